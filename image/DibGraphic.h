@@ -1,0 +1,311 @@
+#pragma once
+// TDibGraphic: the one in-memory image of the system, in one of six pixel formats, with its palette,
+// its resolution and, for a multi-page file, the list of its pages (frames).
+//
+// Pixel layout: rows are stored top-down (ScanLine(0) is the first row in memory and the top row of
+// the picture), each padded to a multiple of 4 bytes. 1-bit rows hold the leftmost pixel in the most
+// significant bit; 4-bit rows the even pixel in the high nibble; 24-bit pixels are blue, green, red.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image/Colors.h"
+#include "image/Errors.h"
+#include "image/Geometry.h"
+#include "image/Progress.h"
+#include "image/Stream.h"
+
+namespace lumi {
+
+class ITimer;
+class TDibCanvas;
+
+enum TImageFormat : std::uint8_t {
+    pxBilevel = 0,   // 1 bit; palette index 0 black, 1 white
+    pxGray16 = 1,    // 4 bits
+    pxGray256 = 2,   // 8 bits
+    pxColor16 = 3,   // 4 bits
+    pxColor256 = 4,  // 8 bits
+    pxRgb24 = 5,     // 24 bits, blue, green, red
+};
+
+// "Black and white", ...; empty for a value above 5.
+std::string ImageFormatName(TImageFormat format);
+// 1, 4, 8 or 24; EVadodovaError "Internal error: Invalid image format" for a value above 5.
+int ImageFormatBitCount(TImageFormat format);
+// ((Width * BitCount + 31) div 32) * 4.
+int CalcBytesPerScanLine(int width, int bitCount);
+// Exchanges the first and third byte of every 3-byte group of ByteCount div 3 groups.
+void SwapRedBlue(std::uint8_t* row, int byteCount);
+// Raises EOutOfResources "Out of resources".
+[[noreturn]] void RaiseOutOfResources();
+
+struct TPaletteEntry {
+    std::uint8_t peRed = 0;
+    std::uint8_t peGreen = 0;
+    std::uint8_t peBlue = 0;
+    std::uint8_t peFlags = 0;
+    friend bool operator==(const TPaletteEntry&, const TPaletteEntry&) = default;
+};
+
+// A logical palette: version $300 once set, the entry count and 256 entries in red-green-blue order.
+struct TMaxLogPalette {
+    std::uint16_t palVersion = 0;
+    std::uint16_t palNumEntries = 0;
+    std::array<TPaletteEntry, 256> palPalEntry{};
+    friend bool operator==(const TMaxLogPalette&, const TMaxLogPalette&) = default;
+};
+
+void MakeBWPalette(TMaxLogPalette& palette);
+void MakeGray16Palette(TMaxLogPalette& palette);
+void MakeGray256Palette(TMaxLogPalette& palette);
+void MakeColor16Palette(TMaxLogPalette& palette);
+void MakeColor256Palette(TMaxLogPalette& palette);
+// The default palette of a palettized format, made once and read-only afterwards.
+const TMaxLogPalette& DefaultPalette(TImageFormat format);
+
+// The colour table entry of the bitmap header: blue, green, red, 0.
+struct TRgbQuadEntry {
+    std::uint8_t rgbBlue = 0;
+    std::uint8_t rgbGreen = 0;
+    std::uint8_t rgbRed = 0;
+    std::uint8_t rgbReserved = 0;
+};
+
+struct TBitmapInfoHeader {
+    std::uint32_t biSize = 0;
+    std::int32_t biWidth = 0;
+    std::int32_t biHeight = 0;
+    std::uint16_t biPlanes = 0;
+    std::uint16_t biBitCount = 0;
+    std::uint32_t biCompression = 0;
+    std::uint32_t biSizeImage = 0;
+    std::int32_t biXPelsPerMeter = 0;
+    std::int32_t biYPelsPerMeter = 0;
+    std::uint32_t biClrUsed = 0;
+    std::uint32_t biClrImportant = 0;
+};
+
+struct TBitmapInfo {
+    TBitmapInfoHeader bmiHeader;
+    std::array<TRgbQuadEntry, 256> bmiColors{};
+};
+
+// Nearest palette index of a colour, with a cache of 1020 slots that is never cleared.
+class TRgbToPaletteConverter {
+public:
+    explicit TRgbToPaletteConverter(const TMaxLogPalette* palette);
+    int NearestIndex(TRgbQuadColor color);
+    const TMaxLogPalette* Palette() const { return palette_; }
+    long long Hits = 0;
+    long long Misses = 0;
+
+private:
+    struct TSlot {
+        std::uint32_t Color = 0;
+        std::int16_t Index = -1;
+    };
+    static constexpr std::size_t kSlots = 1020;
+    const TMaxLogPalette* palette_;
+    std::array<TSlot, kSlots> cache_{};
+};
+
+enum TTransparentPixel : std::uint8_t {
+    tpTopLeft = 0,
+    tpTopRight = 1,
+    tpBottomLeft = 2,
+    tpBottomRight = 3,
+    tpCustom = 4,
+};
+
+class TDibGraphic;
+
+// A registered format class: its name and its virtual constructor.
+struct TDibGraphicClass {
+    const char* ClassName;
+    std::unique_ptr<TDibGraphic> (*Create)();
+};
+
+class TDibGraphic {
+public:
+    TDibGraphic();
+    virtual ~TDibGraphic();
+    TDibGraphic(const TDibGraphic&) = delete;
+    TDibGraphic& operator=(const TDibGraphic&) = delete;
+
+    // The virtual constructor: a new, empty object of the same class.
+    virtual std::unique_ptr<TDibGraphic> CreateNew() const;
+    virtual const char* ClassName() const { return "TDibGraphic"; }
+    static const TDibGraphicClass& Class();
+
+    // --- shape ---------------------------------------------------------------------------------
+    // The only way to give the image a size, format and palette. Palette nullptr takes the format's
+    // default; a given palette is copied with its own entry count. A dpi of 0 takes the screen's.
+    // Pixel memory starts as all zero bytes. On failure the image is empty and the error passes on.
+    virtual void NewImage(int width, int height, TImageFormat format, const TMaxLogPalette* palette,
+                          std::uint16_t xDpi, std::uint16_t yDpi);
+    // Frees the pixels, canvas and converter; keeps ImageFormat, LogPalette, frames and settings.
+    void ReleaseImage();
+    bool IsEmpty() const { return bits_.empty(); }
+    bool GetEmpty() const { return IsEmpty(); }
+
+    int Width() const { return bitmapInfo_.bmiHeader.biWidth; }
+    int Height() const { return bitmapInfo_.bmiHeader.biHeight; }
+    // Raise EVadodovaError "Dimensions must be change with the NewImage method".
+    void SetWidth(int value);
+    void SetHeight(int value);
+    TImageFormat ImageFormat() const { return imageFormat_; }
+    int BitCount() const { return bitmapInfo_.bmiHeader.biBitCount; }
+    int BytesPerScanLine() const { return bytesPerScanLine_; }
+    std::size_t ImageSize() const { return bits_.size(); }
+
+    // --- rows and pixels (no range checks: callers keep 0 <= X < Width, 0 <= Y < Height) -------
+    std::uint8_t* ScanLine(int row) { return bits_.data() + static_cast<std::size_t>(row) * bytesPerScanLine_; }
+    const std::uint8_t* ScanLine(int row) const {
+        return bits_.data() + static_cast<std::size_t>(row) * bytesPerScanLine_;
+    }
+    // The first byte of the pixel memory (the top row).
+    std::uint8_t* Bits() { return bits_.data(); }
+    const std::uint8_t* Bits() const { return bits_.data(); }
+
+    TRgbQuadColor GetPixel(int x, int y) const;
+    void SetPixel(int x, int y, TRgbQuadColor color);
+    // Palettized images only; EVadodovaError "The image does not have a palette" on true colour.
+    std::uint8_t GetPixelIndex(int x, int y) const;
+    void SetPixelIndex(int x, int y, std::uint8_t index);
+    // Sets every pixel to Color.
+    void Fill(TRgbQuadColor color);
+
+    // --- palette -------------------------------------------------------------------------------
+    const TMaxLogPalette& LogPalette() const { return logPalette_; }
+    // Changing entries here must be followed by SyncColorTable() so the colour table stays equal.
+    TMaxLogPalette& LogPalette() { return logPalette_; }
+    void SyncColorTable();
+    const TBitmapInfo& BitmapInfo() const { return bitmapInfo_; }
+    TRgbToPaletteConverter* PaletteConverter() { return paletteConverter_.get(); }
+
+    // --- resolution ----------------------------------------------------------------------------
+    int XPelsPerMeter() const { return bitmapInfo_.bmiHeader.biXPelsPerMeter; }
+    int YPelsPerMeter() const { return bitmapInfo_.bmiHeader.biYPelsPerMeter; }
+    void SetXPelsPerMeter(int value) { bitmapInfo_.bmiHeader.biXPelsPerMeter = value; }
+    void SetYPelsPerMeter(int value) { bitmapInfo_.bmiHeader.biYPelsPerMeter = value; }
+    std::uint16_t XDpi() const;
+    std::uint16_t YDpi() const;
+    std::uint16_t GetXDpi() const { return XDpi(); }
+    std::uint16_t GetYDpi() const { return YDpi(); }
+    void SetXDpi(std::uint16_t value);
+    void SetYDpi(std::uint16_t value);
+
+    // --- transparency --------------------------------------------------------------------------
+    bool Transparent = false;
+    TTransparentPixel TransparentPixel = tpBottomLeft;
+    TRgbQuadColor TransparentColor = kWhite;
+    // In the platform's colour order; std::runtime_error "Invalid TransparentPixel" for a bad value.
+    TColorRef GetTransparentColor() const;
+    // The same colour in pixel order.
+    TRgbQuadColor TransparentRgbQuad() const;
+
+    // --- copying and drawing -------------------------------------------------------------------
+    // Becomes a copy of Source (size, format, palette, resolution, pixels, FrameInterval); nullptr
+    // or an empty source empties the image.
+    virtual void Assign(const TDibGraphic* source);
+    void AssignTo(TDibGraphic& dest) const { dest.Assign(this); }
+    // Draws the whole image stretched into Rect of another image's canvas (colour-on-colour).
+    void Draw(TDibCanvas& canvas, const TRect& rect) const;
+    // The drawing surface over the pixels; EVadodovaError on an empty image.
+    TDibCanvas& Canvas();
+
+    // --- events --------------------------------------------------------------------------------
+    TVadodovaProgressEvent OnProgress;
+    std::function<void(const TDibGraphic* sender)> OnAfterDraw;
+    std::function<void(TDibGraphic* sender)> OnChange;
+    void Changed() {
+        if (OnChange) OnChange(this);
+    }
+
+    // --- multi-image files and frames ----------------------------------------------------------
+    int ImageToLoad = 1;
+    int FrameInterval = 200;
+    bool LoadAllFrames() const { return loadAllFrames_; }
+    void SetLoadAllFrames(bool value) { loadAllFrames_ = value; }
+    int GetFrameCount() const { return static_cast<int>(frames_.size()); }
+    // 1-based; EVadodovaError "Frame %d does not exist" outside 1..count.
+    TDibGraphic& GetFrame(int index);
+    void SetCurrentFrame(int index);
+    int CurrentFrame() const { return currentFrame_; }
+    void SetCurrentFrameNumber(int value) { currentFrame_ = value; }
+    bool Animate() const { return animate_; }
+    void SetAnimate(bool value);
+    void AnimationTimer();
+    ITimer& FrameTimer() { return *frameTimer_; }
+
+    // Reads page ImageToLoad, or every page into the frames when LoadAllFrames is set.
+    void LoadFromStream(TStream& stream);
+    void LoadFromFile(const std::string& fileName);
+    // Writes the current image; the file is replaced only when the whole write succeeded.
+    void SaveToFile(const std::string& fileName);
+    virtual void SaveToStream(TStream& stream);
+    // Appends the image as a further page of an existing multi-image file.
+    void AppendToFile(const std::string& fileName);
+
+    virtual bool IsValidFormat(TStream& stream);
+    virtual int ImageCount(TStream& stream);
+    // Reads image Index (1-based) of the stream into this object through NewImage.
+    virtual void LoadImage(TStream& stream, int index);
+    // Base: EVadodovaError "The %s format does not support multiple images".
+    virtual void AppendToStream(TStream& stream);
+
+protected:
+    // Copies the shape-independent part a format class adds; called by Assign after the pixels.
+    virtual void AssignExtra(const TDibGraphic& /*source*/) {}
+
+private:
+    using TReadPixelProc = std::uint32_t (*)(const std::uint8_t* row, int x);
+    using TWritePixelProc = void (*)(std::uint8_t* row, int x, std::uint32_t value);
+
+    std::vector<std::uint8_t> bits_;
+    TImageFormat imageFormat_ = pxBilevel;
+    TBitmapInfo bitmapInfo_;
+    TMaxLogPalette logPalette_;
+    int bytesPerScanLine_ = 0;
+    std::unique_ptr<TDibCanvas> canvas_;
+    std::unique_ptr<TRgbToPaletteConverter> paletteConverter_;
+    TReadPixelProc readPixelProc_ = nullptr;
+    TWritePixelProc writePixelProc_ = nullptr;
+
+    bool loadAllFrames_ = false;
+    std::vector<std::unique_ptr<TDibGraphic>> frames_;
+    bool animate_ = false;
+    std::unique_ptr<ITimer> frameTimer_;
+    int currentFrame_ = -1;
+
+    void ShapeImage(int width, int height, TImageFormat format, const TMaxLogPalette* palette,
+                    std::uint16_t xDpi, std::uint16_t yDpi);
+};
+
+// --- the format registry -------------------------------------------------------------------------
+
+// Registers a format class under an extension (without its dot). A second registration of the same
+// extension adds a second pair; lookups find the first.
+void RegisterDibGraphic(const std::string& extension, const std::string& description,
+                        const TDibGraphicClass& graphicClass);
+// The class registered for the file name's extension, or nullptr.
+const TDibGraphicClass* FindDibGraphicClass(const std::string& fileName);
+// A new, empty object of the class registered for the extension; EVadodovaError
+// "Graphic files of %s format are not supported or not registered" when there is none.
+std::unique_ptr<TDibGraphic> CreateDibGraphicFromFileName(const std::string& fileName);
+
+struct TRegisteredFormat {
+    std::string Extension;  // upper case, no dot
+    std::string Description;
+    const TDibGraphicClass* Class;
+};
+// Every registration in order (for file dialogs).
+const std::vector<TRegisteredFormat>& RegisteredFormats();
+
+}  // namespace lumi

@@ -1,0 +1,53 @@
+#pragma once
+// Exceptions of the image units. Messages are English; the programs show their own texts to the operator.
+
+#include <stdexcept>
+#include <string>
+
+namespace lumi {
+
+// The image library's own errors.
+class EVadodovaError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class ETiffError : public EVadodovaError {
+public:
+    using EVadodovaError::EVadodovaError;
+};
+
+class EJpegError : public EVadodovaError {
+public:
+    using EVadodovaError::EVadodovaError;
+};
+
+// The platform could not give a resource (memory for the pixels, a device).
+class EOutOfResources : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// File errors: a file that cannot be opened, read or written.
+class EFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+class EFOpenError : public EFileError {
+public:
+    using EFileError::EFileError;
+};
+class EReadError : public EFileError {
+public:
+    using EFileError::EFileError;
+};
+class EWriteError : public EFileError {
+public:
+    using EFileError::EFileError;
+};
+
+// printf-style formatting of the messages that carry a value ("Frame %d does not exist").
+std::string Format(const char* pattern, const std::string& value);
+std::string Format(const char* pattern, long long value);
+
+}  // namespace lumi

@@ -1,11 +1,11 @@
-// Entry of the Qt-side tests: one QApplication for the whole run (offscreen platform).
+// Entry of the Qt-side tests: one application object for the whole run (offscreen platform).
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include "platform/qt/Application.h"
 
 int main(int argc, char** argv) {
     if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    lumi::TLumiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -55,9 +55,17 @@ void ErrorExit(j_common_ptr info) {
     std::longjmp(err.jump, 1);
 }
 
-// Warnings (recoverable data errors) are counted; trace messages are dropped.
+// Warnings (recoverable data errors) are counted; trace messages are dropped. A decoder's warning
+// after the stream has ended means the data was cut short (see TStreamSource).
+bool SourceEnded(j_common_ptr info);
+
 void EmitMessage(j_common_ptr info, int level) {
-    if (level < 0) ++ErrorsOf(info).warnings;
+    if (level >= 0) return;
+    ++ErrorsOf(info).warnings;
+    if (SourceEnded(info)) {
+        info->err->msg_code = JERR_INPUT_EOF;
+        ErrorExit(info);
+    }
 }
 
 void OutputMessage(j_common_ptr) {}
@@ -92,18 +100,30 @@ void InstallErrorManager(TJpegErrorManager& err) {
 //
 // Reads the stream from its position in blocks. The library's stock source only warns at the end of
 // the data and fills the rest of the picture grey; this one makes an early end a fatal error, so a
-// damaged page is never mistaken for a whole one. Only once every row has been read is a missing end
-// marker forgiven.
+// damaged page is never mistaken for a whole one.
+//
+// A file whose data is whole but whose end marker is missing is still read: in a single-scan file the
+// end of the stream stands in for the end marker, and any complaint of the decoder after that (data
+// it needed was not there) is the fatal "Premature end of input file". A multi-scan file is read
+// whole before the first row comes out, so there the end must not come before the last row.
 
 struct TStreamSource {
     jpeg_source_mgr pub{};
     TStream* stream = nullptr;
     bool startOfFile = true;
+    bool singleScanStarted = false;  // decoding a single-scan file has begun
     bool allRowsRead = false;
+    bool endReached = false;
     std::vector<JOCTET> buffer = std::vector<JOCTET>(kStreamBufferSize);
 };
 
 TStreamSource& SourceOf(j_decompress_ptr info) { return *reinterpret_cast<TStreamSource*>(info->src); }
+
+bool SourceEnded(j_common_ptr info) {
+    if (!info->is_decompressor) return false;
+    const auto decompressor = reinterpret_cast<j_decompress_ptr>(info);
+    return decompressor->src != nullptr && SourceOf(decompressor).endReached;
+}
 
 void InitSource(j_decompress_ptr info) { SourceOf(info).startOfFile = true; }
 
@@ -119,9 +139,9 @@ boolean FillInputBuffer(j_decompress_ptr info) {
     if (error) FailWith(reinterpret_cast<j_common_ptr>(info), std::move(error));
     if (count == 0) {
         if (src.startOfFile) ERREXIT(info, JERR_INPUT_EMPTY);
-        if (!src.allRowsRead) ERREXIT(info, JERR_INPUT_EOF);
-        // The picture is complete: stand in for the missing end marker.
-        WARNMS(info, JWRN_JPEG_EOF);
+        if (!src.allRowsRead && !src.singleScanStarted) ERREXIT(info, JERR_INPUT_EOF);
+        // Stand in for the missing end marker.
+        src.endReached = true;
         src.buffer[0] = 0xFF;
         src.buffer[1] = JPEG_EOI;
         count = 2;
@@ -226,6 +246,7 @@ public:
         TJpegCall(err_, std::forward<F>(f));
     }
     jpeg_decompress_struct& Info() { return info_; }
+    void SingleScanStarted() { source_.singleScanStarted = true; }
     void AllRowsRead() { source_.allRowsRead = true; }
 
 private:
@@ -329,7 +350,12 @@ void TJpegGraphic::LoadImage(TStream& stream, int) {
         default: throw EJpegError("Unsupported color space");
     }
 
-    jpeg.Call([&info] { jpeg_start_decompress(&info); });
+    bool multiScan = true;
+    jpeg.Call([&info, &multiScan] {
+        jpeg_start_decompress(&info);
+        multiScan = jpeg_has_multiple_scans(&info);
+    });
+    if (!multiScan) jpeg.SingleScanStarted();
     const int width = static_cast<int>(info.output_width);
     const int height = static_cast<int>(info.output_height);
     const int samples = info.output_components;

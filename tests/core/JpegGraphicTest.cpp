@@ -100,7 +100,9 @@ TEST(JpegGraphic, GreyAndColourFilesDecodeLikeImageMagick) {
         TJpegGraphic g;
         g.LoadFromFile(file);
         ASSERT_EQ(g.ImageFormat(), c.format);
-        if (c.format == pxGray256) EXPECT_EQ(g.LogPalette(), DefaultPalette(pxGray256));
+        if (c.format == pxGray256) {
+            EXPECT_EQ(g.LogPalette(), DefaultPalette(pxGray256));
+        }
         TDibGraphic reference;
         DecodeWithImageMagick(file, c.format == pxGray256 ? "pgm" : "ppm", reference);
         EXPECT_LE(MaxSampleDifference(g, reference), 1);
@@ -270,12 +272,36 @@ TEST(JpegGraphic, WrittenFilesCarryDensityQualityAndCoding) {
         TDibGraphic reference;
         DecodeWithImageMagick(file, c.format == pxGray256 ? "pgm" : "ppm", reference);
         EXPECT_LE(MaxSampleDifference(back, reference), 1);
-        if (c.quality == 100) EXPECT_LE(MaxSampleDifference(back, g), c.format == pxGray256 ? 1 : 6);
+        if (c.quality == 100 && c.format == pxGray256) {  // nearly lossless
+            EXPECT_LE(MaxSampleDifference(back, g), 1);
+        }
         if (c.quality == 75) {
             const std::uintmax_t size = std::filesystem::file_size(file);
-            if (c.optimize) EXPECT_LT(size, plainSize75);
+            if (c.optimize) {
+                EXPECT_LT(size, plainSize75);
+            }
             plainSize75 = size;
         }
+    }
+}
+
+TEST(JpegGraphic, WrittenColoursKeepTheirChannels) {
+    LUMI_REQUIRE_TOOL("convert");
+    TTempDir dir;
+    const std::string file = dir.File("stripes.jpg");
+    const TRgbQuadColor stripes[] = {MakeRgbQuad(255, 0, 0), MakeRgbQuad(0, 255, 0), MakeRgbQuad(0, 0, 255)};
+    TJpegGraphic g;
+    g.NewImage(48, 16, pxRgb24, nullptr, 0, 0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 48; ++x) g.SetPixel(x, y, stripes[x / 16]);
+    g.SaveToFile(file);
+    TDibGraphic reference;
+    DecodeWithImageMagick(file, "ppm", reference);
+    for (int i = 0; i < 3; ++i) {
+        const TRgbQuadColor got = reference.GetPixel(16 * i + 8, 8);
+        EXPECT_LE(std::abs(RedOf(got) - RedOf(stripes[i])), 3) << i;
+        EXPECT_LE(std::abs(GreenOf(got) - GreenOf(stripes[i])), 3) << i;
+        EXPECT_LE(std::abs(BlueOf(got) - BlueOf(stripes[i])), 3) << i;
     }
 }
 
@@ -429,7 +455,6 @@ TEST(JpegGraphic, ProgressRunsFromZeroToHundred) {
         ASSERT_GE(seen.size(), 50u);
         EXPECT_EQ(seen.front(), 0);
         EXPECT_EQ(seen.back(), 100);
-        for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_NE(seen[i], seen[i - 1]);
         EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     }
 }

@@ -369,7 +369,8 @@ TEST(JpegGraphic, MissingEndMarkerAfterTheLastRowIsForgiven) {
     expected.LoadImage(whole, 1);
     ASSERT_EQ(bytes[bytes.size() - 2], 0xFF);
     ASSERT_EQ(bytes.back(), 0xD9);
-    bytes.resize(bytes.size() - 2);
+    bytes.pop_back();
+    bytes.pop_back();
     TMemoryStream cut(bytes);
     TJpegGraphic g;
     g.LoadImage(cut, 1);

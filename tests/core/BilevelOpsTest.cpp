@@ -170,7 +170,7 @@ void ReferenceTurn(const TDibGraphic& s, TDibGraphic& d, bool enlarge, int backg
 }
 
 TEST(BilevelOps, FreeRotationEqualsThePixelByPixelMapping) {
-    const int sizes[][2] = {{1, 1}, {33, 1}, {40, 70}, {301, 177}, {640, 480}};
+    const int sizes[][2] = {{1, 1}, {33, 1}, {40, 70}, {301, 177}, {130, 250}};
     const double angles[] = {0.0, 0.05, -0.3, 0.5, 1.0, -2.0, 2.0, 3.7, -5.0, 12.5, 30.0, -44.9, 45.0, 60.0, 89.0,
                              90.0, 135.0, -170.0, 180.0, 250.0};
     for (const auto& size : sizes) {

@@ -3,10 +3,13 @@
 #include "image/DibGraphic.h"
 #include "image/JpegGraphic.h"
 #include "image/PnmGraphic.h"
+#include "image/TiffGraphic.h"
 
 namespace lumi {
 
 void RegisterBuiltInFormats() {
+    RegisterDibGraphic("TIF", "Tagged Image File Format", TTiffGraphic::Class());
+    RegisterDibGraphic("TIFF", "Tagged Image File Format", TTiffGraphic::Class());
     RegisterDibGraphic("JPG", "JPEG", TJpegGraphic::Class());
     RegisterDibGraphic("JPEG", "JPEG", TJpegGraphic::Class());
     RegisterDibGraphic("PPM", "Portable Pixelmap", TPnmGraphic::Class());

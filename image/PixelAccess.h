@@ -104,4 +104,44 @@ private:
     std::uint32_t table_[256];
 };
 
+// The index that TDibGraphic::SetPixel stores for a colour in a palettized image (the nearest entry,
+// the lowest index on ties), with exact shortcuts for the two-entry and default grey palettes.
+class TNearestIndex {
+public:
+    explicit TNearestIndex(TDibGraphic& image) : image_(image) {
+        const TMaxLogPalette& pal = image.LogPalette();
+        if (pal.palNumEntries == 2)
+            kind_ = kTwo;
+        else if (image.ImageFormat() == pxGray256 && pal == DefaultPalette(pxGray256))
+            kind_ = kGrey256;
+        else if (image.ImageFormat() == pxGray16 && pal == DefaultPalette(pxGray16))
+            kind_ = kGrey16;
+        e0_ = pal.palPalEntry[0];
+        e1_ = pal.palPalEntry[1];
+    }
+
+    std::uint32_t operator()(std::uint32_t colour) const {
+        const TRgbQuadColor c{colour};
+        const int r = RedOf(c), g = GreenOf(c), b = BlueOf(c);
+        switch (kind_) {
+            case kTwo: {
+                const int d0 = Sq(r - e0_.peRed) + Sq(g - e0_.peGreen) + Sq(b - e0_.peBlue);
+                const int d1 = Sq(r - e1_.peRed) + Sq(g - e1_.peGreen) + Sq(b - e1_.peBlue);
+                return d1 < d0 ? 1u : 0u;
+            }
+            // Entry i of a grey ramp is nearest to the mean of the channels; the mean, a third of
+            // an integer, is never halfway between two entries.
+            case kGrey256: return static_cast<std::uint32_t>((r + g + b + 1) / 3);
+            case kGrey16: return static_cast<std::uint32_t>((2 * (r + g + b) + 51) / 102);
+            default: return static_cast<std::uint32_t>(image_.PaletteConverter()->NearestIndex(c));
+        }
+    }
+
+private:
+    static int Sq(int v) { return v * v; }
+    enum { kGeneral, kTwo, kGrey256, kGrey16 } kind_ = kGeneral;
+    TDibGraphic& image_;
+    TPaletteEntry e0_, e1_;
+};
+
 }  // namespace lumi::pixels

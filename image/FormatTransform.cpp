@@ -65,7 +65,7 @@ void TImageFormatTransform::MapConvert(const TDibGraphic& source, TDibGraphic& d
         }
         return;
     }
-    const TNearestIndex nearest(dest);
+    TNearestIndex nearest(dest);
     WithBitCount(dest.BitCount(), [&](auto destBits) {
         using Out = TPixel<decltype(destBits)::value>;
         if (source.ImageFormat() == pxRgb24) {
@@ -101,7 +101,7 @@ void TImageFormatTransform::DitherConvert(const TDibGraphic& source, TDibGraphic
     std::vector<int> curR(n, 0), curG(n, 0), curB(n, 0), nextR(n, 0), nextG(n, 0), nextB(n, 0);
     std::vector<std::uint32_t> colours(n);
     const TRowColorReader reader(source);
-    const TNearestIndex nearest(dest);
+    TNearestIndex nearest(dest);
     const TMaxLogPalette& pal = dest.LogPalette();
     const auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
 

@@ -364,3 +364,42 @@ TEST(BuildPalette, BinCountsStopAt65535) {
     EXPECT_EQ(palette.palPalEntry[0], (TPaletteEntry{0, 0, 0, 0}));
     EXPECT_EQ(palette.palPalEntry[1], (TPaletteEntry{248, 248, 248, 0}));
 }
+
+TEST(ImageFormatTransform, NearestEntryWithTiesTakesTheLowestIndex) {
+    // A random palette with repeated entries; every pixel must take the lowest of its nearest entries.
+    std::mt19937 rng(11);
+    TMaxLogPalette preset{};
+    preset.palVersion = 0x300;
+    preset.palNumEntries = 200;
+    for (int i = 0; i < 200; ++i)
+        preset.palPalEntry[i] = i >= 100 && i % 3 == 0 ? preset.palPalEntry[i - 100]
+                                                       : TPaletteEntry{std::uint8_t(rng()), std::uint8_t(rng()),
+                                                                       std::uint8_t(rng() & 0xF0), 0};
+    TDibGraphic src;
+    FillRandom(src, 256, 128, pxRgb24, 12);
+    for (int x = 0; x < 200; ++x) {  // the entries themselves, and points halfway between two of them
+        const TPaletteEntry& a = preset.palPalEntry[x];
+        const TPaletteEntry& b = preset.palPalEntry[(x * 7) % 200];
+        src.SetPixel(x, 0, MakeRgbQuad(a.peRed, a.peGreen, a.peBlue));
+        src.SetPixel(x, 1, MakeRgbQuad(std::uint8_t((a.peRed + b.peRed) / 2), std::uint8_t((a.peGreen + b.peGreen) / 2),
+                                       std::uint8_t((a.peBlue + b.peBlue) / 2)));
+    }
+    TImageFormatTransform t;
+    t.Format = pxColor256;
+    t.OptimizePalette = false;
+    t.Dither = false;
+    t.Palette = preset;
+    TDibGraphic dst;
+    t.ApplyOnDest(src, dst);
+    for (int y = 0; y < src.Height(); ++y)
+        for (int x = 0; x < src.Width(); ++x) {
+            const TRgbQuadColor c = src.GetPixel(x, y);
+            int best = INT_MAX, index = 0;
+            for (int i = 0; i < 200; ++i) {
+                const TPaletteEntry& e = preset.palPalEntry[i];
+                const int d = Dist2(RedOf(c), GreenOf(c), BlueOf(c), e.peRed, e.peGreen, e.peBlue);
+                if (d < best) best = d, index = i;
+            }
+            ASSERT_EQ(dst.GetPixelIndex(x, y), index) << x << "," << y;
+        }
+}

@@ -86,7 +86,7 @@ void TNoiseData::Scan() {
         default:
             return;
     }
-    finished_ = labeller.Components();
+    finished_ = labeller.Finish();
 }
 
 void TNoiseData::RemoveNoise(int maxWidth, int maxHeight, TRegionList regions, bool insideRegions) {

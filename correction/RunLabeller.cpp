@@ -17,15 +17,13 @@ int TRunLabeller::Unite(int a, int b) {
     a = Find(a);
     b = Find(b);
     if (a == b) return a;
-    if (nodes_[a].Size < nodes_[b].Size) std::swap(a, b);
-    TNode& root = nodes_[a];
-    const TNode& other = nodes_[b];
-    root.Size += other.Size;
-    root.Order = std::min(root.Order, other.Order);
-    root.Box.FirstRow = std::min(root.Box.FirstRow, other.Box.FirstRow);
-    root.Box.LastRow = std::max(root.Box.LastRow, other.Box.LastRow);
-    root.Box.MinX = std::min(root.Box.MinX, other.Box.MinX);
-    root.Box.MaxX = std::max(root.Box.MaxX, other.Box.MaxX);
+    if (b < a) std::swap(a, b);  // the set keeps its first-made node as root
+    TNoiseComponent& box = nodes_[a].Box;
+    const TNoiseComponent& other = nodes_[b].Box;
+    box.FirstRow = std::min(box.FirstRow, other.FirstRow);
+    box.LastRow = std::max(box.LastRow, other.LastRow);
+    box.MinX = std::min(box.MinX, other.MinX);
+    box.MaxX = std::max(box.MaxX, other.MaxX);
     nodes_[b].Parent = a;
     return a;
 }
@@ -38,7 +36,7 @@ void TRunLabeller::AddRun(int x1, int x2) {
         node = node < 0 ? Find(above_[k].Node) : Unite(node, above_[k].Node);
     if (node < 0) {
         node = static_cast<int>(nodes_.size());
-        nodes_.push_back(TNode{node, 1, node, TNoiseComponent{row_, x1, x2, row_}});
+        nodes_.push_back(TNode{node, TNoiseComponent{row_, x1, x2, row_}});
     } else {
         TNoiseComponent& box = nodes_[node].Box;
         box.MinX = std::min(box.MinX, x1);
@@ -49,24 +47,37 @@ void TRunLabeller::AddRun(int x1, int x2) {
 }
 
 void TRunLabeller::EndRow() {
+    constexpr int kUnused = -1;
+    constexpr int kKept = -2;
+    const int count = static_cast<int>(nodes_.size());
+    remap_.assign(nodes_.size(), kUnused);
+    for (TRun& run : current_) {
+        run.Node = Find(run.Node);
+        remap_[run.Node] = kKept;
+    }
+    // Every other set has ended; newest first.
+    for (int i = count - 1; i >= 0; --i)
+        if (nodes_[i].Parent == i && remap_[i] == kUnused) finished_.push_back(nodes_[i].Box);
+    // The roots still growing move to the front, keeping their order; their other nodes go.
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        if (remap_[i] != kKept) continue;
+        remap_[i] = kept;
+        nodes_[kept] = TNode{kept, nodes_[i].Box};
+        ++kept;
+    }
+    nodes_.resize(static_cast<std::size_t>(kept));
+    for (TRun& run : current_) run.Node = remap_[run.Node];
+
     std::swap(above_, current_);
     current_.clear();
     firstCandidate_ = 0;
     ++row_;
 }
 
-std::vector<TNoiseComponent> TRunLabeller::Components() const {
-    std::vector<const TNode*> roots;
-    for (std::size_t i = 0; i < nodes_.size(); ++i)
-        if (nodes_[i].Parent == static_cast<int>(i)) roots.push_back(&nodes_[i]);
-    std::sort(roots.begin(), roots.end(), [](const TNode* a, const TNode* b) {
-        if (a->Box.LastRow != b->Box.LastRow) return a->Box.LastRow < b->Box.LastRow;
-        return a->Order > b->Order;
-    });
-    std::vector<TNoiseComponent> result;
-    result.reserve(roots.size());
-    for (const TNode* root : roots) result.push_back(root->Box);
-    return result;
+std::vector<TNoiseComponent> TRunLabeller::Finish() {
+    EndRow();  // a row without runs ends every component
+    return std::move(finished_);
 }
 
 }  // namespace lumi

@@ -126,6 +126,13 @@ void BM_DarkenBWNoisePage(benchmark::State& state) {
     Correct(state, *NoisePage(0.5), [](TDibGraphic& g) { DarkenBW(g, 4, {}, false); });
 }
 
+void BM_DarkenRGB(benchmark::State& state) {
+    Correct(state, *ColourTextPage(), [](TDibGraphic& g) { DarkenRGB(g, 4, 216, {}, false); });
+}
+void BM_LightenRGB(benchmark::State& state) {
+    Correct(state, *ColourTextPage(), [](TDibGraphic& g) { LightenRGB(g, 4, 216, {}, false); });
+}
+
 }  // namespace
 
 BENCHMARK(BM_ComponentsTextPage)->Unit(benchmark::kMillisecond);
@@ -133,5 +140,7 @@ BENCHMARK(BM_ComponentsNoisePage)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_DarkenBW)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LightenBW)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DarkenBWNoisePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DarkenRGB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LightenRGB)->Unit(benchmark::kMillisecond);
 
 }  // namespace lumi

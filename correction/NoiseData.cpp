@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "correction/BitRows.h"
+#include "correction/DarkPixel.h"
 #include "correction/RunLabeller.h"
 #include "image/Canvas.h"
-#include "image/Colors.h"
 #include "image/DibGraphic.h"
 
 namespace lumi {
@@ -51,11 +51,12 @@ void ScanBilevel(const TDibGraphic& graphic, TRunLabeller& labeller) {
 // Runs of a true-colour page; every light pixel is set to white on the way.
 void ScanRgb(TDibGraphic& graphic, int threshold, TRunLabeller& labeller) {
     const int width = graphic.Width();
+    const TDarkPixelTest dark(threshold);
     for (int y = 0; y < graphic.Height(); ++y) {
         std::uint8_t* p = graphic.ScanLine(y);
         int start = -1;
         for (int x = 0; x < width; ++x, p += 3) {
-            if (Luminance(p[2], p[1], p[0]) < threshold) {
+            if (dark(p)) {
                 if (start < 0) start = x;
             } else {
                 p[0] = p[1] = p[2] = 255;

@@ -69,13 +69,14 @@ TEST(MeasureSkew, GivesZeroWhereNothingCanBeMeasured) {
     EXPECT_EQ(work.Height(), 150);
 }
 
-TEST(MeasureSkew, RealGreyScanMeasuresStraight) {
+TEST(MeasureSkew, RealScanInGreyMeasuresAsImageMagickDoes) {
     LUMI_REQUIRE_CORPUS();
     TTiffGraphic scan;
-    scan.LoadFromFile((lumi::test::CorpusDir() / "scans" / "jpeg-coded.tif").string());
-    TDibGraphic work;
-    // ImageMagick's -deskew 40% finds 0 on this page.
-    EXPECT_NEAR(MeasureSkew(scan, &work), 0.0f, 0.15f);
+    scan.LoadFromFile((lumi::test::CorpusDir() / "scans" / "bois-2.tif").string());
+    TDibGraphic grey, work;
+    GreyCopy(scan, grey);
+    // ImageMagick's -deskew 40% finds -0.5315 degrees on this page.
+    EXPECT_NEAR(MeasureSkew(grey, &work), -0.5315f, 0.15f);
     EXPECT_EQ(work.ImageFormat(), pxBilevel);
 }
 

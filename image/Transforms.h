@@ -109,6 +109,20 @@ protected:
     void MapConvert(const TDibGraphic& source, TDibGraphic& dest);
 };
 
+// Scaling to Width x Height by a stretched copy: averaging (halftone) for true-colour sources of more than
+// 1024 pixels, nearest pixel (colour-on-colour) otherwise. The resolution is carried over, not rescaled.
+class TResizeTransform : public TImageTransform {
+public:
+    const char* ClassName() const override { return "TResizeTransform"; }
+    void ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) override;
+
+    int Width = 300;
+    int Height = 200;
+    // The result takes Format instead of the source's format.
+    bool ChangeFormat = false;
+    TImageFormat Format = pxRgb24;
+};
+
 // Colour to grey with integer luminance weights.
 class TConvertToGrayTransform : public TImageTransform {
 public:

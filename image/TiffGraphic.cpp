@@ -161,13 +161,21 @@ private:
         uint32_t libraryRows = 0;
         TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &libraryRows);
         const int stripRows = static_cast<int>(std::clamp<uint32_t>(libraryRows, 1, static_cast<uint32_t>(h)));
-        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(stripRows) * lineSize);
+        // Rows as long as the image's own are decoded straight into the image.
+        const bool direct = !rgb && lineSize == static_cast<std::size_t>(image_.BytesPerScanLine());
+        std::vector<std::uint8_t> buffer(direct ? 0 : static_cast<std::size_t>(stripRows) * lineSize);
         for (int g = 0; g < h; g += stripRows) {
             progress_.Position(g, 0, h);
             const int n = std::min(stripRows, h - g);
             const tmsize_t wanted = static_cast<tmsize_t>(n) * static_cast<tmsize_t>(lineSize);
             const tstrip_t strip = TIFFComputeStrip(tif_, static_cast<uint32_t>(g), 0);
-            if (TIFFReadEncodedStrip(tif_, strip, buffer.data(), wanted) < wanted) client_.Fail("TIFFReadEncodedStrip");
+            std::uint8_t* target = direct ? image_.ScanLine(g) : buffer.data();
+            if (TIFFReadEncodedStrip(tif_, strip, target, wanted) < wanted) client_.Fail("TIFFReadEncodedStrip");
+            if (direct) {
+                if (invert)
+                    for (int r = 0; r < n; ++r) InvertBits(image_.ScanLine(g + r), pixelBits_);
+                continue;
+            }
             for (int r = 0; r < n; ++r) {
                 const std::uint8_t* src = buffer.data() + static_cast<std::size_t>(r) * lineSize;
                 std::uint8_t* row = image_.ScanLine(g + r);

@@ -1,5 +1,8 @@
 #include "shared/SaveFolderNotice.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -95,6 +98,13 @@ std::optional<std::string> TMessageReader::Next() {
 
 // --- the window-class channel ------------------------------------------------------------------------
 
+bool PeerIsSameUser(int socketDescriptor) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(socketDescriptor, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) return false;
+    return peer.uid == ::getuid();
+}
+
 std::string WindowClassSocketPath(const std::string& className) {
     return IncludeTrailingPathDelimiter(
                QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString()) +
@@ -124,6 +134,12 @@ bool TWindowClassServer::IsListening() const { return server_ && server_->isList
 
 void TWindowClassServer::AcceptConnections() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        // Only the user's own programs may talk to the window.
+        if (!PeerIsSameUser(static_cast<int>(socket->socketDescriptor()))) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto reader = std::make_shared<TMessageReader>();
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader] {
@@ -159,6 +175,8 @@ bool SendToWindowClass(const std::string& className, const std::string& text) {
     QLocalSocket socket;
     socket.connectToServer(QString::fromStdString(WindowClassSocketPath(className)));
     if (!socket.waitForConnected(kConnectTimeoutMs)) return false;
+    // Tell nothing to a window served by another user.
+    if (!PeerIsSameUser(static_cast<int>(socket.socketDescriptor()))) return false;
     socket.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
     bool sent = true;
     while (sent && socket.bytesToWrite() > 0) sent = socket.waitForBytesWritten(kWriteTimeoutMs);

@@ -58,6 +58,9 @@ private:
     bool failed_ = false;
 };
 
+// Whether the process at the other end of a connected local socket runs as this program's user.
+bool PeerIsSameUser(int socketDescriptor);
+
 // The socket of a window class.
 std::string WindowClassSocketPath(const std::string& className);
 

@@ -1,7 +1,13 @@
 // The save-folder notice and the window-class channel between the two programs.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -126,6 +132,45 @@ TEST(WindowClassChannelTest, NoticeReachesTheViewTransWindow) {
     // A socket left behind by a program that died does not block the next one.
     TWindowClassServer again(kViewTransClass);
     EXPECT_TRUE(again.Listen());
+}
+
+}  // namespace
+}  // namespace lumi
+
+namespace lumi {
+namespace {
+
+// A peer of another user is refused: a child process that gives up root connects to a socket of ours.
+TEST(WindowClassChannelTest, PeerOfAnotherUserIsRefused) {
+    if (::getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    char folder[] = "/tmp/lumi-peer-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    ::chmod(folder, 0777);
+    const std::string path = std::string(folder) + "/s";
+    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::chmod(path.c_str(), 0777);
+    ASSERT_EQ(::listen(server, 1), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setuid(65534) != 0) _exit(2);
+        const int c = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        _exit(::connect(c, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? 0 : 3);
+    }
+    const int accepted = ::accept(server, nullptr, nullptr);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_GE(accepted, 0);
+    EXPECT_FALSE(PeerIsSameUser(accepted));
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    EXPECT_TRUE(PeerIsSameUser(pair[0]));
+    for (int fd : {accepted, server, pair[0], pair[1]}) ::close(fd);
+    ::unlink(path.c_str());
+    ::rmdir(folder);
 }
 
 }  // namespace

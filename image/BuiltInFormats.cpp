@@ -2,10 +2,13 @@
 
 #include "image/DibGraphic.h"
 #include "image/PnmGraphic.h"
+#include "image/TiffGraphic.h"
 
 namespace lumi {
 
 void RegisterBuiltInFormats() {
+    RegisterDibGraphic("TIF", "Tagged Image File Format", TTiffGraphic::Class());
+    RegisterDibGraphic("TIFF", "Tagged Image File Format", TTiffGraphic::Class());
     RegisterDibGraphic("PPM", "Portable Pixelmap", TPnmGraphic::Class());
     RegisterDibGraphic("PGM", "Portable Greymap", TPnmGraphic::Class());
     RegisterDibGraphic("PBM", "Portable Bitmap", TPnmGraphic::Class());

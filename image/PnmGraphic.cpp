@@ -82,7 +82,7 @@ void TPnmGraphic::LoadImage(TStream& stream, int) {
     const bool raw = kind >= 4;
     const int maxValue = bitmap ? 1 : in.Number(65535);
     if (maxValue == 0) throw EVadodovaError("Invalid PNM file: maximum value 0");
-    if (raw) in.Next();  // the single white space before the raw samples
+    // Number() has consumed the single white space that ends the header.
 
     NewImage(width, height, bitmap ? pxBilevel : colour ? pxRgb24 : pxGray256, nullptr, 0, 0);
     const int samples = colour ? 3 : 1;

@@ -1,0 +1,398 @@
+#include "correction/BilevelOps.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <numbers>
+
+namespace lumi {
+
+namespace {
+
+// 1-bit rows are handled as big-endian words: the leftmost pixel of a group in the most significant bit.
+inline std::uint32_t LoadBE32(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return __builtin_bswap32(v);
+}
+
+inline void StoreBE32(std::uint8_t* p, std::uint32_t v) {
+    v = __builtin_bswap32(v);
+    std::memcpy(p, &v, 4);
+}
+
+// 64 bits of a row from byte Index on; bytes past the row's end read as 0.
+inline std::uint64_t LoadBE64(const std::uint8_t* row, int rowBytes, int index) {
+    if (index + 8 <= rowBytes) {
+        std::uint64_t v;
+        std::memcpy(&v, row + index, 8);
+        return __builtin_bswap64(v);
+    }
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v = (v << 8) | (index + i < rowBytes ? row[index + i] : 0u);
+    return v;
+}
+
+// Count (1..32) pixels of a row from pixel X on, right-aligned.
+inline std::uint32_t ReadBits(const std::uint8_t* row, int rowBytes, int x, int count) {
+    const std::uint64_t v = LoadBE64(row, rowBytes, x >> 3);
+    return static_cast<std::uint32_t>((v << (x & 7)) >> (64 - count));
+}
+
+inline std::uint32_t ReadBit(const std::uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1u; }
+
+inline std::uint32_t ReverseBits32(std::uint32_t v) {
+    v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
+    v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
+    v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
+    return __builtin_bswap32(v);
+}
+
+// Mask of the pixels 0 .. Count - 1 of a big-endian word (Count 1..32).
+inline std::uint32_t LeadingMask(int count) { return count >= 32 ? ~0u : ~(~0u >> count); }
+
+// Transposes a 32 x 32 bit matrix in place: row r, column c (c = 0 at the most significant bit)
+// goes to row c, column r.
+void Transpose32(std::array<std::uint32_t, 32>& a) {
+    std::uint32_t m = 0x0000FFFFu;
+    for (int j = 16; j != 0; j >>= 1, m ^= (m << j)) {
+        for (int k = 0; k < 32; k = (k + j + 1) & ~j) {
+            const std::uint32_t t = (a[k] ^ (a[k + j] >> j)) & m;
+            a[k] ^= t;
+            a[k + j] ^= (t << j);
+        }
+    }
+}
+
+// Appends bits to a 1-bit row from its left edge; bits after the last one written stay 0.
+class TBitRowWriter {
+public:
+    explicit TBitRowWriter(std::uint8_t* row) : row_(row) {}
+    // Count (0..32) right-aligned bits.
+    void Put(std::uint32_t bits, int count) {
+        if (count <= 0) return;
+        acc_ = (acc_ << count) | (bits & (count >= 32 ? ~0u : ((1u << count) - 1u)));
+        n_ += count;
+        if (n_ >= 32) {
+            n_ -= 32;
+            StoreBE32(row_, static_cast<std::uint32_t>(acc_ >> n_));
+            row_ += 4;
+        }
+    }
+    void Repeat(std::uint32_t bit, int count) {
+        const std::uint32_t word = bit ? ~0u : 0u;
+        for (; count > 0; count -= 32) Put(word, std::min(count, 32));
+    }
+    void Finish() {
+        if (n_ == 0) return;
+        std::uint64_t rest = acc_ << (64 - n_);  // pending bits at the top, zeros below
+        for (int left = n_; left > 0; left -= 8) {
+            *row_++ = static_cast<std::uint8_t>(rest >> 56);
+            rest <<= 8;
+        }
+        n_ = 0;
+    }
+
+private:
+    std::uint8_t* row_;
+    std::uint64_t acc_ = 0;
+    int n_ = 0;
+};
+
+// Runs Turn into Dest, through a temporary when Dest is the source itself.
+template <class TTurn>
+void IntoDest(const TDibGraphic& source, TDibGraphic& dest, TTurn turn) {
+    if (&source != &dest) {
+        turn(source, dest);
+        return;
+    }
+    TDibGraphic temp;
+    turn(source, temp);
+    dest.Assign(&temp);
+}
+
+void CheckNotEmpty(const TDibGraphic& source) {
+    if (source.IsEmpty()) throw EVadodovaError("Cannot turn an empty image");
+}
+
+void MakeDest(const TDibGraphic& source, TDibGraphic& dest, int width, int height) {
+    dest.NewImage(width, height, pxBilevel, &source.LogPalette(), source.XDpi(), source.YDpi());
+}
+
+void Turn90(const TDibGraphic& source, TDibGraphic& dest) {
+    const int w = source.Width();
+    const int h = source.Height();
+    MakeDest(source, dest, h, w);
+    const int words = (w + 31) / 32;
+    std::array<std::uint32_t, 32> block;
+    // Band k takes source rows H - 32 (k + 1) .. H - 1 - 32 k, bottom row first, and fills Dest columns
+    // 32 k .. 32 k + 31; Dest column 32 k + 31 - i comes from band row i.
+    for (int k = 0, bandStart = h - 32; bandStart > -32; ++k, bandStart -= 32) {
+        for (int m = 0; m < words; ++m) {
+            for (int i = 0; i < 32; ++i) {
+                const int row = bandStart + i;
+                block[31 - i] = row >= 0 ? LoadBE32(source.ScanLine(row) + 4 * m) : 0u;
+            }
+            Transpose32(block);
+            const int rows = std::min(32, w - 32 * m);
+            for (int p = 0; p < rows; ++p) StoreBE32(dest.ScanLine(32 * m + p) + 4 * k, block[p]);
+        }
+    }
+}
+
+void Turn270(const TDibGraphic& source, TDibGraphic& dest) {
+    const int w = source.Width();
+    const int h = source.Height();
+    MakeDest(source, dest, h, w);
+    const int words = (w + 31) / 32;
+    std::array<std::uint32_t, 32> block;
+    // Band k takes source rows 32 k .. 32 k + 31 and fills Dest columns 32 k .. 32 k + 31; source pixel
+    // 32 m + p goes to Dest row W - 1 - 32 m - p.
+    for (int k = 0, bandStart = 0; bandStart < h; ++k, bandStart += 32) {
+        for (int m = 0; m < words; ++m) {
+            for (int i = 0; i < 32; ++i) {
+                const int row = bandStart + i;
+                block[i] = row < h ? LoadBE32(source.ScanLine(row) + 4 * m) : 0u;
+            }
+            Transpose32(block);
+            const int rows = std::min(32, w - 32 * m);
+            for (int p = 0; p < rows; ++p) StoreBE32(dest.ScanLine(w - 1 - 32 * m - p) + 4 * k, block[p]);
+        }
+    }
+}
+
+void Turn180(const TDibGraphic& source, TDibGraphic& dest) {
+    const int w = source.Width();
+    const int h = source.Height();
+    MakeDest(source, dest, w, h);
+    const int words = (w + 31) / 32;
+    // Reversing a row of Words words puts source pixel x at bit 32 Words - 1 - x; Dest pixel x is source
+    // pixel W - 1 - x, so the reversed row is shifted left by the padding width.
+    const int pad = 32 * words - w;
+    const std::uint32_t lastMask = LeadingMask(32 - pad);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* src = source.ScanLine(h - 1 - y);
+        std::uint8_t* dst = dest.ScanLine(y);
+        std::uint32_t current = ReverseBits32(LoadBE32(src + 4 * (words - 1)));
+        for (int j = 0; j < words; ++j) {
+            const std::uint32_t next = j + 1 < words ? ReverseBits32(LoadBE32(src + 4 * (words - 2 - j))) : 0u;
+            std::uint32_t word = pad == 0 ? current : (current << pad) | (next >> (32 - pad));
+            if (j == words - 1) word &= lastMask;
+            StoreBE32(dst + 4 * j, word);
+            current = next;
+        }
+    }
+}
+
+// The free rotation, row by row. Along a Dest row the source point moves monotonically, so the pixels
+// that fall inside the source form one interval, and within it the pixels whose source point walks
+// along one source row one column per pixel form runs that are copied as whole bit groups.
+class TBWAngleTurn {
+public:
+    TBWAngleTurn(const TDibGraphic& source, TDibGraphic& dest, const TBWAngleMapping& map, int destWidth,
+                 std::uint32_t background)
+        : source_(source),
+          dest_(dest),
+          map_(map),
+          w_(source.Width()),
+          h_(source.Height()),
+          nw_(destWidth),
+          ncx_(destWidth / 2),
+          rowBytes_(source.BytesPerScanLine()),
+          background_(background) {}
+
+    void Row(int y, int dy) {
+        row_ = map_.Row(dy);
+        TBitRowWriter out(dest_.ScanLine(y));
+        int first = 0;
+        int last = nw_ - 1;
+        if (!InsideInterval(first, last)) {
+            out.Repeat(background_, nw_);
+            out.Finish();
+            return;
+        }
+        out.Repeat(background_, first);
+        int x = first;
+        while (x <= last) {
+            const int sx = SourceX(x);
+            const int sy = SourceY(x);
+            if (sx >= w_ || sy >= h_) {  // one past the right or bottom edge: the last column or row
+                out.Put(ReadBit(source_.ScanLine(std::min(sy, h_ - 1)), std::min(sx, w_ - 1)), 1);
+                ++x;
+                continue;
+            }
+            const int length = RunLength(x, sx, sy, std::min(w_ - sx, last - x + 1));
+            const std::uint8_t* src = source_.ScanLine(sy);
+            for (int done = 0; done < length; done += 32) {
+                const int n = std::min(32, length - done);
+                out.Put(ReadBits(src, rowBytes_, sx + done, n), n);
+            }
+            x += length;
+        }
+        out.Repeat(background_, nw_ - 1 - last);
+        out.Finish();
+    }
+
+private:
+    const TDibGraphic& source_;
+    TDibGraphic& dest_;
+    const TBWAngleMapping& map_;
+    const int w_, h_, nw_, ncx_, rowBytes_;
+    const std::uint32_t background_;
+    TBWAngleMapping::TRow row_{};
+
+    int SourceX(int x) const { return map_.SourceX(row_, x - ncx_); }
+    int SourceY(int x) const { return map_.SourceY(row_, x - ncx_); }
+
+    // Narrows First..Last to the pixels whose source point lies in 0..W x 0..H (the edge one past the
+    // last column or row is taken as the last one). False when there is none.
+    bool InsideInterval(int& first, int& last) const {
+        const auto narrow = [&](auto inside) {
+            const bool atStart = inside(0);
+            const bool atEnd = inside(nw_ - 1);
+            if (atStart == atEnd) return atStart;
+            int lo = 0, hi = nw_ - 1;  // inside(lo) == atStart, inside(hi) == atEnd
+            while (hi - lo > 1) {
+                const int mid = lo + (hi - lo) / 2;
+                (inside(mid) == atStart ? lo : hi) = mid;
+            }
+            if (atStart)
+                last = std::min(last, lo);
+            else
+                first = std::max(first, hi);
+            return true;
+        };
+        const bool any = narrow([&](int x) { return SourceX(x) >= 0; }) &&
+                         narrow([&](int x) { return SourceX(x) <= w_; }) &&
+                         narrow([&](int x) { return SourceY(x) >= 0; }) &&
+                         narrow([&](int x) { return SourceY(x) <= h_; });
+        return any && first <= last;
+    }
+
+    // True when pixel X + Length - 1 still maps to (SX + Length - 1, SY).
+    bool Straight(int x, int sx, int sy, int length) const {
+        return SourceY(x + length - 1) == sy && SourceX(x + length - 1) == sx + length - 1;
+    }
+
+    // The longest run (1..MaxLength) from X whose source points are (SX + k, SY). The end is first
+    // estimated from the slopes and then checked; a wrong estimate falls back to a bisection.
+    int RunLength(int x, int sx, int sy, int maxLength) const {
+        if (maxLength <= 1) return 1;
+        const long double dx = static_cast<long double>(x - ncx_);
+        const long double vx = dx * map_.Cos + row_.DySin - sx + map_.HalfW;  // in sx - 0.5 .. sx + 0.5
+        const long double vy = -dx * map_.Sin + row_.DyCos - sy + map_.HalfH;
+        long double steps = maxLength;
+        if (map_.Sin > 0) steps = std::min(steps, (vy + 0.5L) / map_.Sin);
+        if (map_.Sin < 0) steps = std::min(steps, (0.5L - vy) / -map_.Sin);
+        if (map_.Cos < 1) steps = std::min(steps, (vx + 0.5L) / (1 - static_cast<long double>(map_.Cos)));
+        const int guess = std::clamp(static_cast<int>(steps) + 1, 1, maxLength);
+
+        int good = 1;             // known straight
+        int bad = maxLength + 1;  // known not straight (or beyond the limit)
+        if (Straight(x, sx, sy, guess)) {
+            good = guess;
+            if (guess == maxLength || !Straight(x, sx, sy, guess + 1)) return guess;
+            good = guess + 1;
+        } else {
+            bad = guess;
+        }
+        while (bad - good > 1) {
+            const int mid = good + (bad - good) / 2;
+            (Straight(x, sx, sy, mid) ? good : bad) = mid;
+        }
+        return good;
+    }
+};
+
+void TurnAngle(const TDibGraphic& source, TDibGraphic& dest, bool enlarge, std::uint32_t background, double angle) {
+    const long double a = static_cast<long double>(angle) * std::numbers::pi_v<long double> / 180.0L;
+    TBWAngleMapping map;
+    map.Sin = static_cast<double>(std::sin(a));
+    map.Cos = static_cast<double>(std::cos(a));
+    const int w = source.Width();
+    const int h = source.Height();
+    map.HalfW = w / 2;
+    map.HalfH = h / 2;
+    int nw = w;
+    int nh = h;
+    if (enlarge) {
+        const int corners[4][2] = {{0, 0}, {0, h - 1}, {w - 1, h - 1}, {w - 1, 0}};
+        int minX = 0, maxX = 0, minY = 0, maxY = 0;
+        for (int i = 0; i < 4; ++i) {
+            int rx, ry;
+            RotatePoint(corners[i][0], corners[i][1], 0, map.Sin, map.Cos, 0, w / 2, h / 2, rx, ry);
+            if (i == 0) {
+                minX = maxX = rx;
+                minY = maxY = ry;
+            }
+            minX = std::min(minX, rx);
+            maxX = std::max(maxX, rx);
+            minY = std::min(minY, ry);
+            maxY = std::max(maxY, ry);
+        }
+        nw = maxX - minX + 1;
+        nh = maxY - minY + 1;
+    }
+    MakeDest(source, dest, nw, nh);
+    TBWAngleTurn turn(source, dest, map, nw, background);
+    const int ncy = nh / 2;
+    for (int y = 0; y < nh; ++y) turn.Row(y, y - ncy);
+}
+
+}  // namespace
+
+bool RotateBW90(const TDibGraphic& Source, TDibGraphic& Dest) {
+    if (Source.ImageFormat() != pxBilevel) return false;
+    CheckNotEmpty(Source);
+    IntoDest(Source, Dest, Turn90);
+    return true;
+}
+
+bool RotateBW180(const TDibGraphic& Source, TDibGraphic& Dest) {
+    if (Source.ImageFormat() != pxBilevel) return false;
+    CheckNotEmpty(Source);
+    IntoDest(Source, Dest, Turn180);
+    return true;
+}
+
+bool RotateBW270(const TDibGraphic& Source, TDibGraphic& Dest) {
+    if (Source.ImageFormat() != pxBilevel) return false;
+    CheckNotEmpty(Source);
+    IntoDest(Source, Dest, Turn270);
+    return true;
+}
+
+double RotateBWAngle(const TDibGraphic& Source, TDibGraphic& Dest, bool Enlarge, TRgbQuadColor Color,
+                     double /*Limit*/, double Angle) {
+    if (Source.ImageFormat() != pxBilevel) return 0.0;
+    CheckNotEmpty(Source);
+    if (!std::isfinite(Angle)) throw EVadodovaError("Invalid rotation angle");
+    const std::uint32_t background = RedOf(Color) == 255 ? 1u : 0u;
+    IntoDest(Source, Dest, [&](const TDibGraphic& s, TDibGraphic& d) { TurnAngle(s, d, Enlarge, background, Angle); });
+    return Angle;
+}
+
+double RotateBWAngleWhite(const TDibGraphic& Source, TDibGraphic& Dest, bool Enlarge, double Limit, double Angle) {
+    return RotateBWAngle(Source, Dest, Enlarge, MakeRgbQuad(255, 255, 255), Limit, Angle);
+}
+
+void RotatePoint(int X, int Y, int OffX, double Sin, double Cos, int OffY, int CX, int CY, int& RX, int& RY) {
+    RX = static_cast<int>(std::nearbyint((X - CX) * Cos - (Y - CY) * Sin + CX + OffX));
+    RY = static_cast<int>(std::nearbyint((X - CX) * Sin + (Y - CY) * Cos + CY + OffY));
+}
+
+int ColumnBlackCount(const TDibGraphic& Graphic, int X, int Y1, int Y2) {
+    if (X < 0 || X >= Graphic.Width()) return 0;
+    const int top = std::min(Y1, Y2);
+    const int bottom = std::max(Y1, Y2);
+    const int byte = X >> 3;
+    const std::uint8_t mask = static_cast<std::uint8_t>(0x80u >> (X & 7));
+    int count = 0;
+    for (int y = top; y <= bottom; ++y)
+        if ((Graphic.ScanLine(y)[byte] & mask) == 0) ++count;
+    return count;
+}
+
+}  // namespace lumi

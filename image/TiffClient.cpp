@@ -1,0 +1,164 @@
+#include "image/TiffClient.h"
+
+#include <array>
+#include <cstdio>
+#include <limits>
+#include <mutex>
+
+#include "image/Errors.h"
+
+namespace lumi {
+
+namespace {
+
+TIFFExtendProc previousExtender = nullptr;
+
+const std::array<TIFFFieldInfo, kUserTagCount>& UserTagInfo() {
+    static char names[kUserTagCount][12];
+    static const std::array<TIFFFieldInfo, kUserTagCount> info = [] {
+        std::array<TIFFFieldInfo, kUserTagCount> result{};
+        for (int i = 0; i < kUserTagCount; ++i) {
+            std::snprintf(names[i], sizeof names[i], "UserTag%d", i + 1);
+            result[i] = TIFFFieldInfo{static_cast<ttag_t>(kFirstUserTag + i), TIFF_VARIABLE, TIFF_VARIABLE,
+                                      TIFF_ASCII, FIELD_CUSTOM, 1, 0, names[i]};
+        }
+        return result;
+    }();
+    return info;
+}
+
+void ExtendTags(TIFF* tif) {
+    const auto& info = UserTagInfo();
+    TIFFMergeFieldInfo(tif, info.data(), static_cast<uint32_t>(info.size()));
+    if (previousExtender) previousExtender(tif);
+}
+
+}  // namespace
+
+void RegisterTiffUserTags() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        UserTagInfo();
+        previousExtender = TIFFSetTagExtender(ExtendTags);
+    });
+}
+
+std::string TiffErrorText(const std::string& step) { return "ETiffError " + step; }
+
+TTiffClient::TTiffClient(TStream& stream, TMode mode, std::int64_t base) : stream_(stream), base_(base) {
+    stream_.SetPosition(base_);
+    RegisterTiffUserTags();
+    struct TOptions {
+        TIFFOpenOptions* p = TIFFOpenOptionsAlloc();
+        ~TOptions() { TIFFOpenOptionsFree(p); }
+    } options;
+    if (!options.p) throw ETiffError(TiffErrorText("TIFFOpen"));
+    TIFFOpenOptionsSetErrorHandlerExtR(options.p, &TTiffClient::ErrorHandler, this);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.p, &TTiffClient::WarningHandler, this);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.p, kMaxTiffAllocation);
+    // "m": no memory mapping; the map procs refuse anyway.
+    const char* modeText = mode == TMode::tmRead ? "rm" : mode == TMode::tmWrite ? "wm" : "am";
+    tif_ = TIFFClientOpenExt("stream", modeText, static_cast<thandle_t>(this), &TTiffClient::ReadProc,
+                             &TTiffClient::WriteProc, &TTiffClient::SeekProc, &TTiffClient::CloseProc,
+                             &TTiffClient::SizeProc, &TTiffClient::MapProc, &TTiffClient::UnmapProc, options.p);
+    if (!tif_) Fail("TIFFOpen");
+}
+
+TTiffClient::~TTiffClient() {
+    if (tif_) TIFFClose(tif_);
+}
+
+void TTiffClient::Close() {
+    if (!tif_) return;
+    const bool flushed = TIFFFlush(tif_) != 0 && !streamFailed_;
+    TIFFClose(tif_);
+    tif_ = nullptr;
+    if (!flushed) Fail("TIFFWriteDirectory");
+}
+
+void TTiffClient::Fail(const std::string& step) const {
+    const std::string& reason = lastError_.empty() ? lastWarning_ : lastError_;
+    if (reason.empty()) throw ETiffError(TiffErrorText(step));
+    throw ETiffError(TiffErrorText(step) + ": " + reason);
+}
+
+tmsize_t TTiffClient::ReadProc(thandle_t h, void* buf, tmsize_t size) {
+    auto* self = static_cast<TTiffClient*>(h);
+    if (size < 0) return -1;
+    try {
+        return static_cast<tmsize_t>(self->stream_.Read(buf, static_cast<std::size_t>(size)));
+    } catch (...) {
+        self->streamFailed_ = true;
+        return -1;
+    }
+}
+
+tmsize_t TTiffClient::WriteProc(thandle_t h, void* buf, tmsize_t size) {
+    auto* self = static_cast<TTiffClient*>(h);
+    if (size < 0) return -1;
+    try {
+        const std::size_t written = self->stream_.Write(buf, static_cast<std::size_t>(size));
+        if (written != static_cast<std::size_t>(size)) self->streamFailed_ = true;
+        return static_cast<tmsize_t>(written);
+    } catch (...) {
+        self->streamFailed_ = true;
+        return -1;
+    }
+}
+
+toff_t TTiffClient::SeekProc(thandle_t h, toff_t off, int whence) {
+    auto* self = static_cast<TTiffClient*>(h);
+    const toff_t failed = static_cast<toff_t>(-1);
+    try {
+        TSeekOrigin origin = TSeekOrigin::soBeginning;
+        if (whence == SEEK_CUR) origin = TSeekOrigin::soCurrent;
+        if (whence == SEEK_END) origin = TSeekOrigin::soEnd;
+        // Offsets from the start are unsigned; anything beyond the signed range is no position.
+        if (origin == TSeekOrigin::soBeginning &&
+            off > static_cast<toff_t>(std::numeric_limits<std::int64_t>::max() - self->base_))
+            return failed;
+        std::int64_t offset = static_cast<std::int64_t>(off);
+        if (origin == TSeekOrigin::soBeginning) offset += self->base_;
+        const std::int64_t pos = self->stream_.Seek(offset, origin) - self->base_;
+        return pos < 0 ? failed : static_cast<toff_t>(pos);
+    } catch (...) {
+        return failed;
+    }
+}
+
+int TTiffClient::CloseProc(thandle_t) { return 0; }
+
+toff_t TTiffClient::SizeProc(thandle_t h) {
+    auto* self = static_cast<TTiffClient*>(h);
+    try {
+        const std::int64_t size = self->stream_.Size() - self->base_;
+        return size < 0 ? 0 : static_cast<toff_t>(size);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int TTiffClient::MapProc(thandle_t, void**, toff_t*) { return 0; }
+void TTiffClient::UnmapProc(thandle_t, void*, toff_t) {}
+
+void TTiffClient::Keep(std::string& into, const char* module, const char* fmt, va_list ap) {
+    try {
+        char text[512];
+        std::vsnprintf(text, sizeof text, fmt, ap);
+        into = module && *module ? std::string(module) + ": " + text : std::string(text);
+    } catch (...) {
+        // No memory for the message: keep the one we had.
+    }
+}
+
+int TTiffClient::ErrorHandler(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
+    if (auto* self = static_cast<TTiffClient*>(user)) Keep(self->lastError_, module, fmt, ap);
+    return 1;
+}
+
+int TTiffClient::WarningHandler(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
+    if (auto* self = static_cast<TTiffClient*>(user)) Keep(self->lastWarning_, module, fmt, ap);
+    return 1;
+}
+
+}  // namespace lumi

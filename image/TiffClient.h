@@ -1,0 +1,71 @@
+#pragma once
+// One libtiff handle opened over a TStream: reads, writes and 64-bit seeks go to the stream (offsets
+// counted from its position 0), no memory mapping, and the library's error and warning messages are
+// kept per handle instead of being printed. No C++ exception ever crosses the library's C frames: the
+// stream callbacks catch everything and report a failure to the library instead.
+
+#include <cstdarg>
+#include <string>
+
+#include <tiffio.h>
+
+#include "image/Stream.h"
+
+namespace lumi {
+
+// The private ASCII tags 40000..40019 ("UserTag1".."UserTag20").
+constexpr int kFirstUserTag = 40000;
+constexpr int kUserTagCount = 20;
+
+// Hands the private tags to the library once per process; safe to call before every open.
+void RegisterTiffUserTags();
+
+// Largest single allocation the library may make for one handle, and the largest page (in pixels)
+// the reader accepts. Together they bound the memory a damaged or hostile file can make us take.
+constexpr std::int64_t kMaxTiffAllocation = std::int64_t{1} << 30;
+constexpr std::int64_t kMaxTiffPixels = std::int64_t{1} << 28;
+
+class TTiffClient {
+public:
+    enum class TMode { tmRead, tmWrite, tmAppend };
+
+    // Raises ETiffError "ETiffError TIFFOpen" (with the library's reason when it gave one). The TIFF
+    // begins at Base in the stream: the library's offsets count from there.
+    TTiffClient(TStream& stream, TMode mode, std::int64_t base = 0);
+    ~TTiffClient();
+    TTiffClient(const TTiffClient&) = delete;
+    TTiffClient& operator=(const TTiffClient&) = delete;
+
+    TIFF* Handle() const { return tif_; }
+    // Flushes the pending directory and data, raising ETiffError "TIFFWriteDirectory" when that fails,
+    // then closes the handle. The destructor closes without checking.
+    void Close();
+
+    // ETiffError "ETiffError <Step>", followed by ": <library message>" when the library gave one (its
+    // last error, or else its last warning, which often names the cause of a failed decode).
+    [[noreturn]] void Fail(const std::string& step) const;
+
+private:
+    TStream& stream_;
+    std::int64_t base_ = 0;
+    TIFF* tif_ = nullptr;
+    std::string lastError_;
+    std::string lastWarning_;
+    bool streamFailed_ = false;
+
+    static tmsize_t ReadProc(thandle_t h, void* buf, tmsize_t size);
+    static tmsize_t WriteProc(thandle_t h, void* buf, tmsize_t size);
+    static toff_t SeekProc(thandle_t h, toff_t off, int whence);
+    static int CloseProc(thandle_t h);
+    static toff_t SizeProc(thandle_t h);
+    static int MapProc(thandle_t h, void** base, toff_t* size);
+    static void UnmapProc(thandle_t h, void* base, toff_t size);
+    static void Keep(std::string& into, const char* module, const char* fmt, va_list ap);
+    static int ErrorHandler(TIFF*, void* user, const char* module, const char* fmt, va_list ap);
+    static int WarningHandler(TIFF*, void* user, const char* module, const char* fmt, va_list ap);
+};
+
+// "ETiffError <Step>": the message form of every error of the TIFF units.
+std::string TiffErrorText(const std::string& step);
+
+}  // namespace lumi

@@ -1,0 +1,578 @@
+#include "image/TiffGraphic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <limits>
+#include <vector>
+
+#include "image/TiffClient.h"
+
+namespace lumi {
+
+namespace {
+
+constexpr int kWholeImage = 2147483647;
+
+// The TIFF tags of the nine text fields, in tag order.
+constexpr ttag_t kTextTags[9] = {TIFFTAG_DOCUMENTNAME, TIFFTAG_IMAGEDESCRIPTION, TIFFTAG_MAKE,
+                                 TIFFTAG_MODEL,        TIFFTAG_PAGENAME,         TIFFTAG_SOFTWARE,
+                                 TIFFTAG_DATETIME,     TIFFTAG_ARTIST,           TIFFTAG_HOSTCOMPUTER};
+
+std::array<std::string*, 9> TextFields(TTiffGraphic& g) {
+    return {&g.DocumentName, &g.ImageDescription, &g.Make,     &g.Model,       &g.PageName,
+            &g.Software,     &g.DateTime,         &g.Artist,   &g.HostComputer};
+}
+
+bool IsFaxCompression(int compression) {
+    return compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTFAX3 ||
+           compression == COMPRESSION_CCITTFAX4 || compression == COMPRESSION_CCITTRLEW;
+}
+
+bool IsCcitt(TTiffCompression c) { return c == tcGroup3_1D || c == tcGroup3_2D || c == tcGroup4; }
+
+// Dots per inch of one axis, limited to what the image model holds (0 = absent: the screen's).
+std::uint16_t ResolutionDpi(TIFF* tif, ttag_t tag, int unit) {
+    float value = 0;
+    if (!TIFFGetField(tif, tag, &value)) return 0;
+    double dpi = (unit == RESUNIT_NONE || unit == RESUNIT_INCH) ? value : value * 2.54;
+    if (!std::isfinite(dpi) || dpi <= 0) return 0;
+    dpi = std::nearbyint(dpi);
+    return dpi > 65535 ? 65535 : static_cast<std::uint16_t>(dpi);
+}
+
+// Writes 8-bit indices into a packed row of 1, 4 or 8 bits per pixel.
+void PackIndices(const std::uint8_t* indices, int width, int bitCount, std::uint8_t* row) {
+    if (bitCount == 8) {
+        std::copy(indices, indices + width, row);
+    } else if (bitCount == 4) {
+        for (int x = 0; x < width; x += 2) {
+            const std::uint8_t lo = x + 1 < width ? (indices[x + 1] & 0x0F) : 0;
+            row[x / 2] = static_cast<std::uint8_t>((indices[x] & 0x0F) << 4 | lo);
+        }
+    } else {
+        std::fill(row, row + (width + 7) / 8, 0);
+        for (int x = 0; x < width; ++x)
+            if (indices[x]) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    }
+}
+
+void UnpackIndices(const std::uint8_t* row, int width, int bitCount, std::uint8_t* indices) {
+    if (bitCount == 8) {
+        std::copy(row, row + width, indices);
+    } else if (bitCount == 4) {
+        for (int x = 0; x < width; ++x) indices[x] = (x & 1) ? (row[x / 2] & 0x0F) : (row[x / 2] >> 4);
+    } else {
+        for (int x = 0; x < width; ++x) indices[x] = (row[x / 8] >> (7 - x % 8)) & 1;
+    }
+}
+
+// Turns the page by 180 degrees: the rows in reverse order, each row mirrored.
+void Rotate180(TDibGraphic& g) {
+    const int w = g.Width(), h = g.Height(), bits = g.BitCount();
+    std::vector<std::uint8_t> a(static_cast<std::size_t>(w));
+    auto mirror = [&](std::uint8_t* row) {
+        if (bits == 24) {
+            for (int l = 0, r = w - 1; l < r; ++l, --r) std::swap_ranges(row + 3 * l, row + 3 * l + 3, row + 3 * r);
+        } else if (bits == 8) {
+            std::reverse(row, row + w);
+        } else {
+            UnpackIndices(row, w, bits, a.data());
+            std::reverse(a.begin(), a.end());
+            PackIndices(a.data(), w, bits, row);
+        }
+    };
+    const int stride = g.BytesPerScanLine();
+    for (int top = 0, bottom = h - 1; top <= bottom; ++top, --bottom) {
+        mirror(g.ScanLine(top));
+        if (top != bottom) {
+            mirror(g.ScanLine(bottom));
+            std::swap_ranges(g.ScanLine(top), g.ScanLine(top) + stride, g.ScanLine(bottom));
+        }
+    }
+}
+
+// Inverts the indices of a black-and-white or grey row of Bits bits; the bits past the last pixel stay 0.
+void InvertBits(std::uint8_t* row, std::size_t bits) {
+    const std::size_t whole = bits / 8;
+    for (std::size_t i = 0; i < whole; ++i) row[i] = static_cast<std::uint8_t>(~row[i]);
+    if (bits % 8) row[whole] = static_cast<std::uint8_t>(~row[whole] & (0xFF00u >> (bits % 8)));
+}
+
+std::string CurrentDateTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y:%m:%d %H:%M:%S", &local);
+    return text;
+}
+
+int TiffCompressionCode(TTiffCompression c) {
+    switch (c) {
+        case tcNone: return COMPRESSION_NONE;
+        case tcPackbits: return COMPRESSION_PACKBITS;
+        case tcGroup3_1D:
+        case tcGroup3_2D: return COMPRESSION_CCITTFAX3;
+        case tcGroup4: return COMPRESSION_CCITTFAX4;
+        case tcZLib: return COMPRESSION_DEFLATE;
+        case tcJpeg: return COMPRESSION_JPEG;
+        case tcLzw: return COMPRESSION_LZW;
+    }
+    return COMPRESSION_NONE;
+}
+
+// How one page's pixels come out of the library.
+enum class TReadPath { rpWide, rpFax, rpRgbStrips, rpStrips, rpWhole };
+
+// Reads the pixels of the page the client stands on into an image already shaped for it.
+class TTiffPixelReader {
+public:
+    TTiffPixelReader(TTiffClient& client, TDibGraphic& image, TProgressReporter& progress)
+        : client_(client),
+          tif_(client.Handle()),
+          image_(image),
+          progress_(progress),
+          pixelBits_(static_cast<std::size_t>(image.Width()) * static_cast<std::size_t>(image.BitCount())) {}
+
+    void Read(TReadPath path, std::size_t lineSize, bool invert) {
+        switch (path) {
+            case TReadPath::rpWide: ReadWide(lineSize, invert); break;
+            case TReadPath::rpFax: ReadScanLines(lineSize, invert); break;
+            case TReadPath::rpRgbStrips:
+            case TReadPath::rpStrips: ReadStrips(lineSize, invert, path == TReadPath::rpRgbStrips); break;
+            case TReadPath::rpWhole: ReadWhole(); break;
+        }
+    }
+
+private:
+    TTiffClient& client_;
+    TIFF* tif_;
+    TDibGraphic& image_;
+    TProgressReporter& progress_;
+    std::size_t pixelBits_;
+
+    void ReadLine(std::vector<std::uint8_t>& buffer, int y) {
+        if (TIFFReadScanline(tif_, buffer.data(), static_cast<uint32_t>(y), 0) < 0) client_.Fail("TIFFReadScanline");
+    }
+
+    void ReadWide(std::size_t lineSize, bool invert) {
+        std::vector<std::uint8_t> buffer(lineSize);
+        const int w = image_.Width();
+        for (int y = 0; y < image_.Height(); ++y) {
+            progress_.Position(y, 0, image_.Height() - 1);
+            ReadLine(buffer, y);
+            const auto* samples = reinterpret_cast<const std::uint16_t*>(buffer.data());
+            std::uint8_t* row = image_.ScanLine(y);
+            for (int x = 0; x < w; ++x) row[x] = static_cast<std::uint8_t>(samples[x] >> 8);
+            if (invert) InvertBits(row, 8 * static_cast<std::size_t>(w));
+        }
+    }
+
+    void ReadScanLines(std::size_t lineSize, bool invert) {
+        std::vector<std::uint8_t> buffer(lineSize);
+        for (int y = 0; y < image_.Height(); ++y) {
+            progress_.Position(y, 0, image_.Height() - 1);
+            ReadLine(buffer, y);
+            std::uint8_t* row = image_.ScanLine(y);
+            std::copy(buffer.begin(), buffer.end(), row);
+            if (invert) InvertBits(row, pixelBits_);
+        }
+    }
+
+    void ReadStrips(std::size_t lineSize, bool invert, bool rgb) {
+        const int h = image_.Height(), w = image_.Width();
+        uint32_t libraryRows = 0;
+        TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &libraryRows);
+        const int stripRows = static_cast<int>(std::clamp<uint32_t>(libraryRows, 1, static_cast<uint32_t>(h)));
+        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(stripRows) * lineSize);
+        for (int g = 0; g < h; g += stripRows) {
+            progress_.Position(g, 0, h);
+            const int n = std::min(stripRows, h - g);
+            const tmsize_t wanted = static_cast<tmsize_t>(n) * static_cast<tmsize_t>(lineSize);
+            const tstrip_t strip = TIFFComputeStrip(tif_, static_cast<uint32_t>(g), 0);
+            if (TIFFReadEncodedStrip(tif_, strip, buffer.data(), wanted) < wanted) client_.Fail("TIFFReadEncodedStrip");
+            for (int r = 0; r < n; ++r) {
+                const std::uint8_t* src = buffer.data() + static_cast<std::size_t>(r) * lineSize;
+                std::uint8_t* row = image_.ScanLine(g + r);
+                if (rgb) {
+                    for (int x = 0; x < w; ++x, src += 3) {
+                        row[3 * x] = src[2];
+                        row[3 * x + 1] = src[1];
+                        row[3 * x + 2] = src[0];
+                    }
+                } else {
+                    std::copy(src, src + lineSize, row);
+                    if (invert) InvertBits(row, pixelBits_);
+                }
+            }
+        }
+    }
+
+    // The library's RGBA reader: any layout it knows, with polarity and orientation applied.
+    void ReadWhole() {
+        char reason[1024] = "";
+        if (!TIFFRGBAImageOK(tif_, reason)) throw ETiffError(TiffErrorText(std::string("TIFFReadRGBAImage: ") + reason));
+        progress_.Position(5, 0, 100);
+        const int w = image_.Width(), h = image_.Height();
+        std::vector<uint32_t> raster(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        progress_.Position(10, 0, 100);
+        if (!TIFFReadRGBAImageOriented(tif_, static_cast<uint32_t>(w), static_cast<uint32_t>(h), raster.data(),
+                                       ORIENTATION_TOPLEFT, 1))
+            client_.Fail("TIFFReadRGBAImage");
+        progress_.Position(80, 0, 100);
+        const TImageFormat format = image_.ImageFormat();
+        const bool greyRamp = format == pxGray256 && image_.LogPalette() == DefaultPalette(pxGray256);
+        std::vector<std::uint8_t> indices(format == pxRgb24 ? 0 : static_cast<std::size_t>(w));
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* src = raster.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+            std::uint8_t* row = image_.ScanLine(y);
+            if (format == pxRgb24) {
+                for (int x = 0; x < w; ++x) {
+                    row[3 * x] = static_cast<std::uint8_t>(TIFFGetB(src[x]));
+                    row[3 * x + 1] = static_cast<std::uint8_t>(TIFFGetG(src[x]));
+                    row[3 * x + 2] = static_cast<std::uint8_t>(TIFFGetR(src[x]));
+                }
+                continue;
+            }
+            TRgbToPaletteConverter& nearest = *image_.PaletteConverter();
+            for (int x = 0; x < w; ++x) {
+                const auto r = static_cast<std::uint8_t>(TIFFGetR(src[x]));
+                const auto gr = static_cast<std::uint8_t>(TIFFGetG(src[x]));
+                const auto b = static_cast<std::uint8_t>(TIFFGetB(src[x]));
+                indices[x] = (greyRamp && r == gr && gr == b) ? r
+                                                              : static_cast<std::uint8_t>(nearest.NearestIndex(
+                                                                    MakeRgbQuad(r, gr, b)));
+            }
+            PackIndices(indices.data(), w, image_.BitCount(), row);
+        }
+        progress_.Position(90, 0, 100);
+    }
+};
+
+}  // namespace
+
+std::string TTiffCompressionName(TTiffCompression value) {
+    switch (value) {
+        case tcNone: return "None";
+        case tcPackbits: return "Packbits";
+        case tcGroup3_1D: return "CCITT Group 3, 1D";
+        case tcGroup3_2D: return "CCITT Group 3, 2D";
+        case tcGroup4: return "CCITT Group 4";
+        case tcZLib: return "ZLib";
+        case tcJpeg: return "JPEG";
+        case tcLzw: return "LZW";
+    }
+    return "";
+}
+
+const TDibGraphicClass& TTiffGraphic::Class() {
+    static const TDibGraphicClass cls{"TTiffGraphic", [] { return std::unique_ptr<TDibGraphic>(new TTiffGraphic); }};
+    return cls;
+}
+
+TTiffGraphic::TTiffGraphic() {
+    RegisterTiffUserTags();
+    CustomTags[0].Enabled = true;
+}
+
+void TTiffGraphic::NewImage(int width, int height, TImageFormat format, const TMaxLogPalette* palette,
+                            std::uint16_t xDpi, std::uint16_t yDpi) {
+    TDibGraphic::NewImage(width, height, format, palette, xDpi, yDpi);
+    compression_ = format == pxBilevel ? tcGroup4 : tcPackbits;
+}
+
+void TTiffGraphic::AssignExtra(const TDibGraphic& source) {
+    if (const auto* tiff = dynamic_cast<const TTiffGraphic*>(&source)) rowsPerStrip_ = tiff->rowsPerStrip_;
+}
+
+void TTiffGraphic::SetCompression(TTiffCompression value) {
+    bool allowed = false;
+    switch (ImageFormat()) {
+        case pxBilevel: allowed = value <= tcLzw && value != tcJpeg; break;
+        case pxGray16:
+        case pxColor16:
+        case pxColor256: allowed = value == tcNone || value == tcPackbits || value == tcZLib || value == tcLzw; break;
+        case pxGray256:
+        case pxRgb24: allowed = value <= tcLzw && !IsCcitt(value); break;
+    }
+    if (!allowed) {
+        std::string text = "%s compression not supported with %s images";
+        text.replace(text.find("%s"), 2, TTiffCompressionName(value));
+        text.replace(text.find("%s"), 2, ImageFormatName(ImageFormat()));
+        throw EVadodovaError(text);
+    }
+    compression_ = value;
+}
+
+void TTiffGraphic::SetRowsPerStrip(long long value) {
+    rowsPerStrip_ = static_cast<int>(std::clamp<long long>(value, 1, kWholeImage));
+}
+
+bool TTiffGraphic::IsValidFormat(TStream& stream) {
+    std::uint8_t sig[4] = {0, 0, 0, 0};
+    const std::size_t got = stream.Read(sig, 4);
+    stream.Seek(-static_cast<std::int64_t>(got), TSeekOrigin::soCurrent);
+    if (got != 4) return false;
+    return (sig[0] == 'I' && sig[1] == 'I' && sig[2] == 42 && sig[3] == 0) ||
+           (sig[0] == 'M' && sig[1] == 'M' && sig[2] == 0 && sig[3] == 42);
+}
+
+int TTiffGraphic::ImageCount(TStream& stream) {
+    const std::int64_t start = stream.Position();
+    TTiffClient client(stream, TTiffClient::TMode::tmRead, start);
+    int count = 1;
+    // The library refuses a directory that loops back into the chain, which ends the count.
+    while (count < 65535 && TIFFReadDirectory(client.Handle())) ++count;
+    stream.SetPosition(start);
+    return count;
+}
+
+void TTiffGraphic::LoadImage(TStream& stream, int index) {
+    TProgressReporter progress(OnProgress, this);
+    progress.Start();
+    ReadTiffImage(stream, index);
+    progress.Finish();
+}
+
+void TTiffGraphic::ReadTiffImage(TStream& stream, int index) {
+    TProgressReporter progress(OnProgress, this);
+    const std::string noPage = Format("TIFFSetDirectory: page %d does not exist", index);
+    if (index < 1) throw ETiffError(TiffErrorText(noPage));
+    TTiffClient client(stream, TTiffClient::TMode::tmRead, stream.Position());
+    TIFF* tif = client.Handle();
+    if (index > 1 && !TIFFSetDirectory(tif, static_cast<tdir_t>(index - 1))) throw ETiffError(TiffErrorText(noPage));
+
+    uint32_t width = 0, height = 0;
+    uint16_t photometric = 0, compression = COMPRESSION_NONE, bits = 0, planar = PLANARCONFIG_CONTIG;
+    uint16_t orientation = ORIENTATION_TOPLEFT, unit = RESUNIT_INCH, samples = 1;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF ||
+        static_cast<std::int64_t>(width) * height > kMaxTiffPixels)
+        throw ETiffError(TiffErrorText(Format("Image size not supported, %s",
+                                              std::to_string(width) + " x " + std::to_string(height))));
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+    const bool fax = IsFaxCompression(compression);
+    if (!TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits)) {
+        if (!fax) throw ETiffError(TiffErrorText("Bits per sample not specified"));
+        bits = 1;
+    }
+    TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    const std::uint16_t xDpi = ResolutionDpi(tif, TIFFTAG_XRESOLUTION, unit);
+    const std::uint16_t yDpi = ResolutionDpi(tif, TIFFTAG_YRESOLUTION, unit);
+
+    const std::uint64_t lineSize64 = TIFFScanlineSize64(tif);
+    if (lineSize64 == 0 || lineSize64 > static_cast<std::uint64_t>(kMaxTiffAllocation)) client.Fail("TIFFScanlineSize");
+    const auto lineSize = static_cast<std::size_t>(lineSize64);
+    const int bytePerPixel =
+        std::max(1, static_cast<int>(std::nearbyint(static_cast<double>(lineSize) / static_cast<double>(width))));
+    const bool tiled = TIFFIsTiled(tif) != 0;
+
+    bool whole = compression == COMPRESSION_JPEG || tiled || photometric == PHOTOMETRIC_SEPARATED ||
+                 photometric == PHOTOMETRIC_YCBCR || bits > 8 || planar > 1;
+    if (!whole) {
+        const int product = bytePerPixel * bits;
+        whole = !(product == 1 || product == 4 || product == 8 || product == 24);
+    }
+    if (photometric == PHOTOMETRIC_MINISBLACK && fax) photometric = PHOTOMETRIC_MINISWHITE;
+
+    // Format, palette and polarity; a later row of the table overrides an earlier one.
+    TImageFormat format = pxRgb24;
+    TMaxLogPalette palette{};
+    const TMaxLogPalette* paletteToUse = nullptr;
+    bool invert = false;
+    const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+    const bool whiteIsZero = photometric == PHOTOMETRIC_MINISWHITE;
+    if (grey && bits == 1) format = pxBilevel, invert = whiteIsZero;
+    if (grey && bits == 4) format = pxGray16, invert = whiteIsZero;
+    if (grey && bits == 8) format = pxGray256, invert = whiteIsZero;
+    if (photometric == PHOTOMETRIC_PALETTE) {
+        format = bits < 5 ? pxColor16 : pxColor256;
+        uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+        if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue)) client.Fail("TIFFGetField: ColorMap");
+        const int entries = bits >= 8 ? 256 : 1 << bits;
+        bool wide = false;
+        for (int i = 0; i < entries; ++i) wide = wide || red[i] > 255 || green[i] > 255 || blue[i] > 255;
+        const int shift = wide ? 8 : 0;
+        palette.palVersion = 0x300;
+        palette.palNumEntries = static_cast<std::uint16_t>(entries);
+        for (int i = 0; i < entries; ++i)
+            palette.palPalEntry[i] = TPaletteEntry{static_cast<std::uint8_t>(red[i] >> shift),
+                                                   static_cast<std::uint8_t>(green[i] >> shift),
+                                                   static_cast<std::uint8_t>(blue[i] >> shift), 0};
+        paletteToUse = &palette;
+    }
+    if (grey && bits == 16) format = pxGray256, invert = whiteIsZero;
+
+    // Which path reads the pixels. Raw rows are copied only where their layout is the image's own.
+    TReadPath path = TReadPath::rpWhole;
+    const int formatBits = ImageFormatBitCount(format);
+    const bool rawFits = samples == 1 && bits == formatBits && lineSize <= static_cast<std::size_t>(
+                                                                               CalcBytesPerScanLine(width, formatBits));
+    if (grey && bits == 16 && samples == 1 && !tiled)
+        path = TReadPath::rpWide;
+    else if (!whole && fax && rawFits)
+        path = TReadPath::rpFax;
+    else if (!whole && rawFits)
+        path = TReadPath::rpStrips;
+    else if (!whole && format == pxRgb24 && photometric == PHOTOMETRIC_RGB && samples == 3 && bits == 8)
+        path = TReadPath::rpRgbStrips;
+    // The library's RGBA reader applies white-is-zero itself.
+    if (path == TReadPath::rpWhole || path == TReadPath::rpRgbStrips) invert = false;
+    if (format == pxColor16 || format == pxColor256) invert = false;
+
+    NewImage(static_cast<int>(width), static_cast<int>(height), format, paletteToUse, xDpi, yDpi);
+
+    for (int i = 0; i < kUserTagCount; ++i) {
+        TCustomTiffTag& tag = CustomTags[static_cast<std::size_t>(i)];
+        char* text = nullptr;
+        tag.Value = tag.Enabled && TIFFGetField(tif, static_cast<ttag_t>(kFirstUserTag + i), &text) && text
+                        ? std::string(text)
+                        : std::string();
+    }
+    const auto fields = TextFields(*this);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        char* text = nullptr;
+        *fields[i] = TIFFGetField(tif, kTextTags[i], &text) && text ? std::string(text) : std::string();
+    }
+
+    switch (compression) {
+        case COMPRESSION_NONE: SetCompression(tcNone); break;
+        case COMPRESSION_CCITTRLE:
+        case COMPRESSION_CCITTRLEW: SetCompression(tcGroup3_1D); break;
+        case COMPRESSION_CCITTFAX3: {
+            uint32_t options = 0;
+            const bool twoD = TIFFGetField(tif, TIFFTAG_GROUP3OPTIONS, &options) && (options & GROUP3OPT_2DENCODING);
+            SetCompression(twoD ? tcGroup3_2D : tcGroup3_1D);
+            break;
+        }
+        case COMPRESSION_CCITTFAX4: SetCompression(tcGroup4); break;
+        case COMPRESSION_LZW: SetCompression(tcLzw); break;
+        case COMPRESSION_JPEG: SetCompression(tcJpeg); break;
+        case COMPRESSION_PACKBITS: SetCompression(tcPackbits); break;
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE: SetCompression(tcZLib); break;
+        default: throw ETiffError(TiffErrorText(Format("Unsupported compression tag, %d", compression)));
+    }
+
+    uint32_t rows = 0;
+    if (!TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rows))
+        rowsPerStrip_ = kWholeImage;
+    else
+        rowsPerStrip_ = static_cast<int>(std::clamp<uint32_t>(rows, 1, height));
+
+    TTiffPixelReader(client, *this, progress).Read(path, lineSize, invert);
+
+    if (orientation == ORIENTATION_BOTRIGHT && path != TReadPath::rpWhole) Rotate180(*this);
+}
+
+// --- writing ---------------------------------------------------------------------------------------
+
+void TTiffGraphic::SaveToStream(TStream& stream) {
+    if (IsEmpty()) throw EVadodovaError("Graphic is empty");
+    if (stream.Position() == 0) {
+        WriteTiffImage(stream, TWriteMode::wmNew, rowsPerStrip_);
+        return;
+    }
+    TMemoryStream memory;
+    WriteTiffImage(memory, TWriteMode::wmNew, rowsPerStrip_);
+    stream.WriteBuffer(memory.Data().data(), memory.Data().size());
+}
+
+void TTiffGraphic::AppendToStream(TStream& stream) {
+    if (IsEmpty()) throw EVadodovaError("Graphic is empty");
+    if (stream.Size() == 0) {
+        stream.SetPosition(0);
+        SaveToStream(stream);
+        return;
+    }
+    stream.SetPosition(0);
+    WriteTiffImage(stream, TWriteMode::wmAppend, rowsPerStrip_);
+}
+
+void TTiffGraphic::WriteTiffImage(TStream& stream, TWriteMode mode, int rowsPerStrip) {
+    if (IsEmpty()) throw EVadodovaError("Graphic is empty");
+    TProgressReporter progress(OnProgress, this);
+    progress.Start();
+    TTiffClient client(stream, mode == TWriteMode::wmNew ? TTiffClient::TMode::tmWrite : TTiffClient::TMode::tmAppend);
+    TIFF* tif = client.Handle();
+
+    const auto setInt = [&](ttag_t tag, uint32_t value) {
+        if (!TIFFSetField(tif, tag, value)) client.Fail("TIFFSetIntField: Tag = " + std::to_string(tag));
+    };
+    const auto setFloat = [&](ttag_t tag, double value) {
+        if (!TIFFSetField(tif, tag, value)) client.Fail("TIFFSetFloatField: Tag = " + std::to_string(tag));
+    };
+    const auto setText = [&](ttag_t tag, const std::string& value) {
+        if (!TIFFSetField(tif, tag, value.c_str())) client.Fail("TIFFSetField: Tag = " + std::to_string(tag));
+    };
+
+    const TImageFormat format = ImageFormat();
+    const TTiffCompression compression = compression_;
+    if (compression == tcGroup3_1D || compression == tcGroup3_2D) {
+        setInt(TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
+        setInt(TIFFTAG_GROUP3OPTIONS, compression == tcGroup3_2D ? GROUP3OPT_FILLBITS | GROUP3OPT_2DENCODING
+                                                                 : GROUP3OPT_FILLBITS);
+    }
+    if (rowsPerStrip > 0) setInt(TIFFTAG_ROWSPERSTRIP, compression == tcJpeg ? 8u : static_cast<uint32_t>(rowsPerStrip));
+    setInt(TIFFTAG_COMPRESSION, static_cast<uint32_t>(TiffCompressionCode(compression)));
+    if (compression == tcJpeg) TIFFSetField(tif, TIFFTAG_JPEGQUALITY, static_cast<int>(JpegQuality));
+    setInt(TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    const auto fields = TextFields(*this);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (!fields[i]->empty()) setText(kTextTags[i], *fields[i]);
+    if (DateTime.empty()) setText(TIFFTAG_DATETIME, CurrentDateTime());
+    setInt(TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    setFloat(TIFFTAG_XRESOLUTION, XDpi());
+    setFloat(TIFFTAG_YRESOLUTION, YDpi());
+    setInt(TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(Width()));
+    setInt(TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(Height()));
+
+    const int bits = format == pxRgb24 ? 8 : BitCount();
+    uint32_t photometric = PHOTOMETRIC_MINISBLACK;
+    if (format == pxBilevel && IsCcitt(compression)) photometric = PHOTOMETRIC_MINISWHITE;
+    if (format == pxColor16 || format == pxColor256) photometric = PHOTOMETRIC_PALETTE;
+    if (format == pxRgb24) photometric = PHOTOMETRIC_RGB;
+    setInt(TIFFTAG_BITSPERSAMPLE, static_cast<uint32_t>(bits));
+    setInt(TIFFTAG_SAMPLESPERPIXEL, format == pxRgb24 ? 3u : 1u);
+    setInt(TIFFTAG_PHOTOMETRIC, photometric);
+    if (photometric == PHOTOMETRIC_PALETTE) {
+        // v x 257 maps 0..255 onto 0..65535, and the reader's v >> 8 gives v back.
+        const std::size_t entries = std::size_t{1} << bits;
+        std::vector<uint16_t> red(entries, 0), green(entries, 0), blue(entries, 0);
+        const TMaxLogPalette& pal = LogPalette();
+        for (std::size_t i = 0; i < std::min<std::size_t>(pal.palNumEntries, entries); ++i) {
+            red[i] = static_cast<uint16_t>(pal.palPalEntry[i].peRed * 257);
+            green[i] = static_cast<uint16_t>(pal.palPalEntry[i].peGreen * 257);
+            blue[i] = static_cast<uint16_t>(pal.palPalEntry[i].peBlue * 257);
+        }
+        if (!TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data())) client.Fail("TIFFSetColormap");
+    }
+    setInt(TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    setInt(TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    setInt(TIFFTAG_FILLORDER, LsbFillOrder ? FILLORDER_LSB2MSB : FILLORDER_MSB2LSB);
+
+    const bool invertRows = format == pxBilevel && IsCcitt(compression);
+    const bool swapRows = format == pxRgb24;
+    std::vector<std::uint8_t> buffer(invertRows || swapRows ? static_cast<std::size_t>(BytesPerScanLine()) : 0);
+    for (int y = 0; y < Height(); ++y) {
+        progress.Position(y, 0, Height() - 1);
+        std::uint8_t* row = ScanLine(y);
+        if (invertRows || swapRows) {
+            std::copy(row, row + BytesPerScanLine(), buffer.begin());
+            if (invertRows) InvertBits(buffer.data(), buffer.size() * 8);
+            if (swapRows) SwapRedBlue(buffer.data(), Width() * 3);
+            row = buffer.data();
+        }
+        if (TIFFWriteScanline(tif, row, static_cast<uint32_t>(y), 0) < 0) client.Fail("TIFFWriteScanLine");
+    }
+    client.Close();
+    progress.Finish();
+}
+
+}  // namespace lumi

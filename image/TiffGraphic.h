@@ -1,0 +1,90 @@
+#pragma once
+// TIFF files: every page of a file read into the image, and pages written with one of eight
+// compressions, one page per file or appended to a multi-page file. libtiff does the coding through a
+// TTiffClient over our own streams.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "image/DibGraphic.h"
+
+namespace lumi {
+
+enum TTiffCompression : std::uint8_t {
+    tcNone = 0,
+    tcPackbits = 1,
+    tcGroup3_1D = 2,
+    tcGroup3_2D = 3,
+    tcGroup4 = 4,
+    tcZLib = 5,
+    tcJpeg = 6,
+    tcLzw = 7,
+};
+
+// "None", "Packbits", "CCITT Group 3, 1D", ...; empty for a value above 7.
+std::string TTiffCompressionName(TTiffCompression value);
+
+// One of the private text tags 40000..40019.
+struct TCustomTiffTag {
+    bool Enabled = false;  // the reader takes the tag's text from the file
+    std::string Value;
+};
+
+class TTiffGraphic : public TDibGraphic {
+public:
+    TTiffGraphic();
+    std::unique_ptr<TDibGraphic> CreateNew() const override { return std::make_unique<TTiffGraphic>(); }
+    const char* ClassName() const override { return "TTiffGraphic"; }
+    static const TDibGraphicClass& Class();
+
+    // --- writing settings --------------------------------------------------------------------
+    TTiffCompression Compression() const { return compression_; }
+    // EVadodovaError "%s compression not supported with %s images" when the image format refuses
+    // Value; Compression is then left as it was.
+    void SetCompression(TTiffCompression value);
+    int RowsPerStrip() const { return rowsPerStrip_; }
+    // Limited to 1..2147483647.
+    void SetRowsPerStrip(long long value);
+    std::uint8_t JpegQuality = 70;
+    bool LsbFillOrder = false;
+
+    // --- text tags -----------------------------------------------------------------------------
+    std::array<TCustomTiffTag, 20> CustomTags;
+    std::string DocumentName, ImageDescription, Make, Model, PageName, Software, DateTime, Artist, HostComputer;
+    const std::string& GetUserTag1() const { return CustomTags[0].Value; }
+    void SetUserTag1(const std::string& text) { CustomTags[0].Value = text; }
+
+    // --- the image model's operations ----------------------------------------------------------
+    // Runs the base NewImage, then sets the default compression: tcGroup4 for black and white,
+    // tcPackbits for every other format.
+    void NewImage(int width, int height, TImageFormat format, const TMaxLogPalette* palette, std::uint16_t xDpi,
+                  std::uint16_t yDpi) override;
+    // True when the stream begins "II*\0" or "MM\0*"; the stream is moved back by the bytes read.
+    bool IsValidFormat(TStream& stream) override;
+    // The number of pages (image directories) of the TIFF that begins at the stream's position 0.
+    int ImageCount(TStream& stream) override;
+    // Reads page Index (1-based) of the TIFF that begins at the stream's position.
+    void LoadImage(TStream& stream, int index) override;
+    // Writes the image as a one-page TIFF at the stream's position.
+    void SaveToStream(TStream& stream) override;
+    // Adds the image as a further page of the TIFF in Stream (from its position 0); an empty stream
+    // gets a one-page TIFF.
+    void AppendToStream(TStream& stream) override;
+
+    enum class TWriteMode { wmNew, wmAppend };
+    // The writer: the image as one page of a TIFF at the stream's position 0.
+    void WriteTiffImage(TStream& stream, TWriteMode mode, int rowsPerStrip);
+
+protected:
+    void AssignExtra(const TDibGraphic& source) override;
+
+private:
+    TTiffCompression compression_ = tcNone;
+    int rowsPerStrip_ = 2147483647;
+
+    void ReadTiffImage(TStream& stream, int index);
+};
+
+}  // namespace lumi

@@ -1,0 +1,37 @@
+#pragma once
+// TLumiApplication: the application object of both programs. It is the one place where every event
+// is dispatched, so it carries the application-wide key handler and the default exception handler:
+// an exception thrown by any handler is shown to the operator and the program goes on; none ever
+// escapes into Qt.
+
+#include <QApplication>
+#include <functional>
+
+class QKeyEvent;
+
+namespace lumi {
+
+class TLumiApplication : public QApplication {
+    Q_OBJECT
+public:
+    TLumiApplication(int& argc, char** argv);
+
+    // Called once per key press, before the widget with the focus gets it. Return True to consume it.
+    using TKeyHook = std::function<bool(QObject* receiver, QKeyEvent* event)>;
+    void SetKeyHook(TKeyHook hook) { keyHook_ = std::move(hook); }
+
+    // Shows an error's message; the default writes it to standard error.
+    using TErrorHook = std::function<void(const QString& message)>;
+    void SetErrorHook(TErrorHook hook) { errorHook_ = std::move(hook); }
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // The default exception handler: shows the message of the exception in flight.
+    void HandleException() noexcept;
+
+private:
+    TKeyHook keyHook_;
+    TErrorHook errorHook_;
+};
+
+}  // namespace lumi

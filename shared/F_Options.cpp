@@ -1,0 +1,294 @@
+#include "shared/F_Options.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+
+namespace lumi {
+
+namespace {
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, int maxLength) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setMaxLength(maxLength);
+    return e;
+}
+
+QComboBox* MakeCombo(QWidget* parent, const char* name, std::initializer_list<const char*> items) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    for (const char* item : items) c->addItem(QString::fromUtf8(item));
+    return c;
+}
+
+QLabel* Caption(const char* text) { return new QLabel(QString::fromUtf8(text)); }
+
+QGroupBox* Group(QWidget* parent, const char* name, const char* title, int x, int y, int w, int h) {
+    auto* g = new QGroupBox(QString::fromUtf8(title), parent);
+    g->setObjectName(QLatin1String(name));
+    g->setGeometry(x, y, w, h);
+    new QGridLayout(g);
+    return g;
+}
+
+QGridLayout* Grid(QGroupBox* g) { return static_cast<QGridLayout*>(g->layout()); }
+
+}  // namespace
+
+bool OptionsKeyAllowed(QChar c, bool boldLevel) {
+    const ushort u = c.unicode();
+    if (u == 8 || u == 9 || u == 12 || c == QLatin1Char('.')) return true;
+    if (boldLevel) return u >= '1' && u <= '8';
+    return u >= '0' && u <= '9';
+}
+
+int TFOptions::SwatchColor(const QLabel* swatch) { return swatch->property("SwatchColor").toInt(); }
+
+void TFOptions::SetSwatchColor(QLabel* swatch, int color) {
+    swatch->setProperty("SwatchColor", color);
+    const QColor c(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+    swatch->setStyleSheet(QStringLiteral("background-color: %1;").arg(c.name()));
+}
+
+TFOptions::TFOptions(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FOptions"));
+    setWindowTitle(QStringLiteral("환경 설정"));
+    setFixedSize(580, 500);
+
+    auto* g1 = Group(this, "GroupBox1", "[ 기울기 보정 ]", 8, 8, 180, 110);
+    cbxResize = MakeCombo(g1, "cbxResize", {"크기 고정", "크기 증가"});
+    cbxDirection = MakeCombo(g1, "cbxDirection", {"가로 쓰기", "세로 쓰기"});
+    Grid(g1)->addWidget(Caption("회전후 문서크기"), 0, 0);
+    Grid(g1)->addWidget(cbxResize, 1, 0);
+    Grid(g1)->addWidget(Caption("문서 형태"), 2, 0);
+    Grid(g1)->addWidget(cbxDirection, 3, 0);
+
+    auto* g2 = Group(this, "GroupBox2", "[ 잡티제거 ]", 196, 8, 180, 70);
+    Edit1 = MakeEdit(g2, "Edit1", 4);
+    Edit2 = MakeEdit(g2, "Edit2", 4);
+    Grid(g2)->addWidget(Caption("가로크기(pixel)"), 0, 0);
+    Grid(g2)->addWidget(Caption("세로크기(pixel)"), 0, 1);
+    Grid(g2)->addWidget(Edit1, 1, 0);
+    Grid(g2)->addWidget(Edit2, 1, 1);
+
+    auto* g3 = Group(this, "GroupBox3", "[ 진하게 하기 ]", 196, 82, 180, 48);
+    Edit12 = MakeEdit(g3, "Edit12", 1);
+    Grid(g3)->addWidget(Caption("진하기 정도(1~8)"), 0, 0);
+    Grid(g3)->addWidget(Edit12, 0, 1);
+
+    auto* g4 = Group(this, "GroupBox4", "[ 가운데 정렬 ]", 384, 8, 188, 150);
+    Edit10 = MakeEdit(g4, "Edit10", 4);
+    Edit11 = MakeEdit(g4, "Edit11", 4);
+    ComboBox3 = MakeCombo(g4, "ComboBox3", {"가운데정렬", "왼쪽기준", "오른쪽기준", "정렬안함"});
+    ComboBox4 = MakeCombo(g4, "ComboBox4", {"가운데정렬", "위쪽기준", "아래쪽기준", "정렬안함"});
+    Edit17 = MakeEdit(g4, "Edit17", 4);
+    Edit18 = MakeEdit(g4, "Edit18", 4);
+    Grid(g4)->addWidget(Caption("가로선 검정색(px)"), 0, 0);
+    Grid(g4)->addWidget(Caption("세로선 검정색(px)"), 0, 1, 1, 2);
+    Grid(g4)->addWidget(Edit10, 1, 0);
+    Grid(g4)->addWidget(Edit11, 1, 1, 1, 2);
+    Grid(g4)->addWidget(Caption("정렬"), 2, 0);
+    Grid(g4)->addWidget(ComboBox3, 2, 1);
+    Grid(g4)->addWidget(Edit17, 3, 0);
+    Grid(g4)->addWidget(Caption("pixel"), 3, 1);
+    Grid(g4)->addWidget(Caption("기준"), 4, 0);
+    Grid(g4)->addWidget(ComboBox4, 4, 1);
+    Grid(g4)->addWidget(Edit18, 5, 0);
+    Grid(g4)->addWidget(Caption("pixel"), 5, 1);
+
+    auto* g5 = Group(this, "GroupBox5", "[ 여백(테두리) ]", 8, 122, 368, 80);
+    CheckBox6 = new QCheckBox(QStringLiteral("테두리선 보기"), g5);
+    CheckBox6->setObjectName(QStringLiteral("CheckBox6"));
+    Label9 = new QLabel(QStringLiteral("선색"), g5);
+    Label9->setObjectName(QStringLiteral("Label9"));
+    Edit5 = MakeEdit(g5, "Edit5", 3);
+    Edit6 = MakeEdit(g5, "Edit6", 3);
+    Edit7 = MakeEdit(g5, "Edit7", 3);
+    Edit8 = MakeEdit(g5, "Edit8", 3);
+    Grid(g5)->addWidget(CheckBox6, 0, 0, 1, 2);
+    Grid(g5)->addWidget(Label9, 0, 2);
+    const char* marginCaptions[] = {"좌(mm)", "상(mm)", "우(mm)", "하(mm)"};
+    QLineEdit* margins[] = {Edit5, Edit6, Edit7, Edit8};
+    for (int i = 0; i < 4; ++i) {
+        Grid(g5)->addWidget(Caption(marginCaptions[i]), 1, i);
+        Grid(g5)->addWidget(margins[i], 2, i);
+    }
+
+    auto* g6 = Group(this, "GroupBox6", "[ 이미지 회전/이동/크기 ]", 8, 206, 368, 70);
+    Edit3 = MakeEdit(g6, "Edit3", 5);
+    Edit4 = MakeEdit(g6, "Edit4", 3);
+    Edit9 = MakeEdit(g6, "Edit9", 3);
+    Grid(g6)->addWidget(Caption("회전각도"), 0, 0);
+    Grid(g6)->addWidget(Caption("이동(mm)"), 0, 1);
+    Grid(g6)->addWidget(Caption("확대/축소(%)"), 0, 2);
+    Grid(g6)->addWidget(Edit3, 1, 0);
+    Grid(g6)->addWidget(Edit4, 1, 1);
+    Grid(g6)->addWidget(Edit9, 1, 2);
+
+    auto* g10 = Group(this, "GroupBox10", "[ 저장 압축 방식 ]", 384, 162, 188, 114);
+    ComboBox1 = MakeCombo(g10, "ComboBox1", {"원본과 같게", "Group3", "Group4", "Deflate", "JPEG", "Packbits", "LZW"});
+    Edit15 = MakeEdit(g10, "Edit15", 3);
+    Grid(g10)->addWidget(Caption("TIF 압축"), 0, 0);
+    Grid(g10)->addWidget(ComboBox1, 1, 0);
+    Grid(g10)->addWidget(Caption("JPG압축(1-100)"), 2, 0);
+    Grid(g10)->addWidget(Edit15, 3, 0);
+
+    auto* g9 = Group(this, "GroupBox9", "[ 문서(용지) 크기 ]", 8, 280, 368, 110);
+    ComboBox2 = MakeCombo(g9, "ComboBox2",
+                          {"A4  210-297(mm)", "A5  148-210(mm)", "B4  257-364(mm)", "B5  182-257(mm)",
+                           "사용자 정의(mm)", "사용자 정의(pixel)"});
+    CheckBox5 = new QCheckBox(QStringLiteral("이미지크기 변경"), g9);
+    CheckBox5->setObjectName(QStringLiteral("CheckBox5"));
+    Label16 = new QLabel(g9);
+    Label16->setObjectName(QStringLiteral("Label16"));
+    Label17 = new QLabel(g9);
+    Label17->setObjectName(QStringLiteral("Label17"));
+    Edit13 = MakeEdit(g9, "Edit13", 5);
+    Edit14 = MakeEdit(g9, "Edit14", 5);
+    Grid(g9)->addWidget(Caption("용지종류"), 0, 0);
+    Grid(g9)->addWidget(ComboBox2, 1, 0);
+    Grid(g9)->addWidget(CheckBox5, 2, 0);
+    Grid(g9)->addWidget(Label16, 0, 1);
+    Grid(g9)->addWidget(Edit13, 1, 1);
+    Grid(g9)->addWidget(Label17, 0, 2);
+    Grid(g9)->addWidget(Edit14, 1, 2);
+
+    auto* g11 = Group(this, "GroupBox11", "[ 기타 옵션 ]", 384, 280, 188, 170);
+    CheckBox7 = new QCheckBox(QStringLiteral("설정된 고정영역 보이기"), g11);
+    CheckBox7->setObjectName(QStringLiteral("CheckBox7"));
+    Label19 = new QLabel(QStringLiteral("선색"), g11);
+    Label19->setObjectName(QStringLiteral("Label19"));
+    CheckBox1 = new QCheckBox(QStringLiteral("반전된 이미지로 보기"), g11);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox4 = new QCheckBox(QStringLiteral("부드럽게 보기(AntiAlised)"), g11);
+    CheckBox4->setObjectName(QStringLiteral("CheckBox4"));
+    CheckBox2 = new QCheckBox(QStringLiteral("십자선 보기"), g11);
+    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    CheckBox3 = new QCheckBox(QStringLiteral("격자 보기(Grid)"), g11);
+    CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
+    Edit20 = MakeEdit(g11, "Edit20", 2);
+    Edit21 = MakeEdit(g11, "Edit21", 2);
+    Label26 = new QLabel(QStringLiteral("선색"), g11);
+    Label26->setObjectName(QStringLiteral("Label26"));
+    Grid(g11)->addWidget(CheckBox7, 0, 0, 1, 2);
+    Grid(g11)->addWidget(Label19, 0, 2);
+    Grid(g11)->addWidget(CheckBox1, 1, 0, 1, 3);
+    Grid(g11)->addWidget(CheckBox4, 2, 0, 1, 3);
+    Grid(g11)->addWidget(CheckBox2, 3, 0, 1, 3);
+    Grid(g11)->addWidget(CheckBox3, 4, 0, 1, 3);
+    Grid(g11)->addWidget(Caption("세로선수"), 5, 0);
+    Grid(g11)->addWidget(Caption("가로선수"), 5, 1);
+    Grid(g11)->addWidget(Edit20, 6, 0);
+    Grid(g11)->addWidget(Edit21, 6, 1);
+    Grid(g11)->addWidget(Label26, 6, 2);
+
+    auto* g8 = Group(this, "GroupBox8", "[ 회색(칼러) 흰색처리 ]", 8, 394, 368, 70);
+    Label28 = new QLabel(g8);
+    Label28->setObjectName(QStringLiteral("Label28"));
+    Label28->setAlignment(Qt::AlignCenter);
+    Label28->setAutoFillBackground(true);
+    TrackBar1 = new QSlider(Qt::Horizontal, g8);
+    TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
+    TrackBar1->setRange(0, 255);
+    TrackBar1->setPageStep(10);
+    Grid(g8)->addWidget(Label28, 0, 0);
+    Grid(g8)->addWidget(TrackBar1, 1, 0);
+
+    BitBtn1 = new QPushButton(QStringLiteral("확 인"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(384, 462, 90, 28);
+    BitBtn2 = new QPushButton(QStringLiteral("취 소"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2->setGeometry(482, 462, 90, 28);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+
+    connect(CheckBox3, &QCheckBox::toggled, this, &TFOptions::GridClick);
+    connect(CheckBox6, &QCheckBox::toggled, this, &TFOptions::GridClick);
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this, &TFOptions::PaperChange);
+    connect(TrackBar1, &QSlider::valueChanged, this, &TFOptions::TrackBarChange);
+    connect(ComboBox3, &QComboBox::currentIndexChanged, this, &TFOptions::AlignChange);
+    connect(ComboBox4, &QComboBox::currentIndexChanged, this, &TFOptions::AlignChange);
+    for (QLabel* swatch : {Label9, Label19, Label26}) {
+        SetSwatchColor(swatch, 0);
+        swatch->installEventFilter(this);
+    }
+    for (QLineEdit* e : findChildren<QLineEdit*>()) e->installEventFilter(this);
+}
+
+void TFOptions::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    GridClick();
+    PaperChange();
+    AlignChange();
+    TrackBarChange();
+}
+
+void TFOptions::GridClick() {
+    Edit20->setEnabled(CheckBox3->isChecked());
+    Edit21->setEnabled(CheckBox3->isChecked());
+}
+
+void TFOptions::PaperChange() {
+    static const int presets[4][2] = {{210, 297}, {148, 210}, {257, 364}, {182, 257}};
+    const int index = ComboBox2->currentIndex();
+    const bool preset = index >= 0 && index <= 3;
+    Edit13->setEnabled(!preset);
+    Edit14->setEnabled(!preset);
+    if (preset) {
+        Edit13->setText(QString::number(presets[index][0]));
+        Edit14->setText(QString::number(presets[index][1]));
+    }
+    const QString unit = index == 5 ? QStringLiteral("pixel") : QStringLiteral("mm");
+    Label16->setText(QStringLiteral("가로크기(%1)").arg(unit));
+    Label17->setText(QStringLiteral("세로크기(%1)").arg(unit));
+}
+
+void TFOptions::TrackBarChange() {
+    const int level = TrackBar1->value();
+    Label28->setText(QString::number(level));
+    Label28->setStyleSheet(QStringLiteral("background-color: rgb(%1,%1,%1); color: %2;")
+                               .arg(level)
+                               .arg(level >= 150 ? QStringLiteral("blue") : QStringLiteral("yellow")));
+}
+
+void TFOptions::AlignChange() {
+    const auto follow = [](QComboBox* combo, QLineEdit* edit) {
+        const bool on = combo->currentIndex() == 1 || combo->currentIndex() == 2;
+        edit->setEnabled(on);
+        if (!on) edit->clear();
+    };
+    follow(ComboBox3, Edit17);
+    follow(ComboBox4, Edit18);
+}
+
+void TFOptions::SwatchClick(QLabel* swatch) {
+    const int c = SwatchColor(swatch);
+    const QColor chosen = QColorDialog::getColor(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF), this);
+    if (chosen.isValid()) SetSwatchColor(swatch, chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16));
+}
+
+bool TFOptions::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        for (QLabel* swatch : {Label9, Label19, Label26})
+            if (watched == swatch) {
+                SwatchClick(swatch);
+                return true;
+            }
+    }
+    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched)) {
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (text.size() == 1 && text[0].isPrint() && !OptionsKeyAllowed(text[0], watched == Edit12)) return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace lumi

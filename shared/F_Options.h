@@ -1,0 +1,87 @@
+#pragma once
+// TFOptions: the dialog in which the correction and view settings are edited ("환경 설정"). It only
+// shows controls and keeps them consistent with each other; the caller fills it, shows it modally and
+// reads it back on confirmation.
+
+#include <QDialog>
+
+class QCheckBox;
+class QColorDialog;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+
+namespace lumi {
+
+class TFOptions : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFOptions(QWidget* parent = nullptr);
+
+    QPushButton* BitBtn1;  // "확 인"
+    QPushButton* BitBtn2;  // "취 소"
+    QComboBox* cbxResize;
+    QComboBox* cbxDirection;
+    QLineEdit* Edit1;  // spot width
+    QLineEdit* Edit2;  // spot height
+    QLineEdit* Edit12;  // bold level
+    QLineEdit* Edit10;  // centre: horizontal line
+    QLineEdit* Edit11;  // centre: vertical line
+    QComboBox* ComboBox3;
+    QLineEdit* Edit17;
+    QComboBox* ComboBox4;
+    QLineEdit* Edit18;
+    QCheckBox* CheckBox6;  // outline
+    QLabel* Label9;        // outline colour
+    QLineEdit* Edit5;      // margins: left, top, right, bottom
+    QLineEdit* Edit6;
+    QLineEdit* Edit7;
+    QLineEdit* Edit8;
+    QLineEdit* Edit3;  // rotate angle
+    QLineEdit* Edit4;  // move distance
+    QLineEdit* Edit9;  // scale percent
+    QComboBox* ComboBox1;  // TIFF compression
+    QLineEdit* Edit15;     // JPEG quality
+    QComboBox* ComboBox2;  // paper kind
+    QCheckBox* CheckBox5;  // scale to paper
+    QLabel* Label16;
+    QLabel* Label17;
+    QLineEdit* Edit13;  // paper width
+    QLineEdit* Edit14;  // paper height
+    QCheckBox* CheckBox7;  // fixed areas
+    QLabel* Label19;       // fixed-area colour
+    QCheckBox* CheckBox1;  // invert
+    QCheckBox* CheckBox4;  // anti-aliased
+    QCheckBox* CheckBox2;  // cross line
+    QCheckBox* CheckBox3;  // grid
+    QLineEdit* Edit20;
+    QLineEdit* Edit21;
+    QLabel* Label26;  // grid colour
+    QSlider* TrackBar1;
+    QLabel* Label28;
+
+    // A swatch's colour in the platform's order (red in the low byte), as the settings hold it.
+    static int SwatchColor(const QLabel* swatch);
+    static void SetSwatchColor(QLabel* swatch, int color);
+
+    // The consistency handlers; each also runs once when the dialog is shown.
+    void GridClick();
+    void PaperChange();
+    void TrackBarChange();
+    void AlignChange();
+    // Opens the colour dialog for a swatch (the colour changes when the choice is confirmed).
+    void SwatchClick(QLabel* swatch);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Whether a typed character passes the dialog's key filters: backspace, tab, form feed, "." and the
+// digits (1 to 8 only for the bold level).
+bool OptionsKeyAllowed(QChar c, bool boldLevel);
+
+}  // namespace lumi

@@ -1,0 +1,75 @@
+#pragma once
+// Folder watching: the worker thread TFileMonitor posts WM_FORMNOTIFY codes to its form when watching
+// starts, when a file of the folder has been written or moved in, and when the folder cannot be
+// watched; the form compares snapshots of the folder on the user-interface thread.
+
+#include <QEvent>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lumi {
+
+// The private message of the forms, as an event type of its own.
+constexpr int WM_FORMNOTIFY = 1801;
+
+enum TFormNotifyCode : int {
+    wnWatchStarted = 100,
+    wnFolderChanged = 200,
+    wnWatchFailed = 900,
+};
+
+// WM_FORMNOTIFY: a code, a second parameter (0 unless a sender says otherwise), and for the watcher's
+// change notices the name of the file whose writing ended or that was moved in.
+class TFormNotifyEvent : public QEvent {
+public:
+    static QEvent::Type EventType();
+    TFormNotifyEvent(int code, int param = 0, QString fileName = {})
+        : QEvent(EventType()), Code(code), Param(param), FileName(std::move(fileName)) {}
+    const int Code;
+    const int Param;
+    const QString FileName;
+};
+
+// Watches one folder (not its sub-folders) on a worker thread that only posts events to NotifyWnd.
+// Files count as changed when their writing ends or they are moved in, so a file is never taken
+// half-written. Destroying the monitor stops the thread and waits for it.
+class TFileMonitor {
+public:
+    TFileMonitor() = default;
+    ~TFileMonitor();
+    TFileMonitor(const TFileMonitor&) = delete;
+    TFileMonitor& operator=(const TFileMonitor&) = delete;
+
+    // Set before Start, not changed afterwards.
+    std::string Folder;
+    unsigned NotifyFilter = 16;  // last-write changes of files
+    QPointer<QObject> NotifyWnd;
+    // The longest wait of one slice; a stop request also wakes the thread at once.
+    int WaitSliceMs = 5000;
+
+    void Start();
+    // Asks the thread to stop and waits for it.
+    void Terminate();
+    bool Running() const { return thread_.joinable(); }
+
+private:
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    int wakeFd_ = -1;
+    void Execute();
+    void Post(int code, const QString& fileName = {}) const;
+};
+
+// Appends the names (without folder) of all files directly in Folder; folders are not listed.
+void ListFolderFiles(QStringList& list, const QString& folder);
+// Appends to List the first file directly in Folder that it does not hold (names compared without
+// regard to case) and returns True; False when every file is already listed. With Ready given, only
+// the files named there (their writing has ended) are considered.
+bool AddFirstNewFile(QStringList& list, const QString& folder, const QStringList* ready = nullptr);
+
+}  // namespace lumi

@@ -1,0 +1,769 @@
+#include <gtest/gtest.h>
+
+#include <tiffio.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include "TestSupport.h"
+#include "image/BuiltInFormats.h"
+#include "image/TiffGraphic.h"
+
+using namespace lumi;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string MessageOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+bool HaveTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+int RunTool(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+std::vector<std::uint8_t> ReadAll(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A page with a pattern that uses every index or colour the format holds.
+void FillPattern(TDibGraphic& g, int width, int height, TImageFormat format, unsigned seed = 1) {
+    TMaxLogPalette palette{};
+    const TMaxLogPalette* pal = nullptr;
+    std::mt19937 rnd(seed);
+    if (format == pxColor16 || format == pxColor256) {
+        palette.palVersion = 0x300;
+        palette.palNumEntries = format == pxColor16 ? 16 : 256;
+        for (int i = 0; i < palette.palNumEntries; ++i)
+            palette.palPalEntry[i] = {static_cast<std::uint8_t>(rnd()), static_cast<std::uint8_t>(rnd()),
+                                      static_cast<std::uint8_t>(rnd()), 0};
+        pal = &palette;
+    }
+    g.NewImage(width, height, format, pal, 300, 200);
+    const int used = (width * g.BitCount() + 7) / 8;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = g.ScanLine(y);
+        for (int i = 0; i < used; ++i) row[i] = static_cast<std::uint8_t>(rnd());
+        // Clear the bits past the last pixel so rows compare byte for byte.
+        const int tailBits = used * 8 - width * g.BitCount();
+        if (tailBits > 0) row[used - 1] &= static_cast<std::uint8_t>(0xFF << tailBits);
+    }
+}
+
+// A smooth page for the lossy JPEG compression.
+void FillSmooth(TDibGraphic& g, int width, int height, TImageFormat format) {
+    g.NewImage(width, height, format, nullptr, 300, 200);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            g.SetPixel(x, y, MakeRgbQuad(static_cast<std::uint8_t>(x * 2), static_cast<std::uint8_t>(y * 3),
+                                         static_cast<std::uint8_t>(x + y)));
+}
+
+void ExpectSamePixels(const TDibGraphic& a, const TDibGraphic& b) {
+    ASSERT_EQ(a.Width(), b.Width());
+    ASSERT_EQ(a.Height(), b.Height());
+    ASSERT_EQ(a.ImageFormat(), b.ImageFormat());
+    const int used = (a.Width() * a.BitCount() + 7) / 8;
+    for (int y = 0; y < a.Height(); ++y)
+        ASSERT_EQ(0, std::memcmp(a.ScanLine(y), b.ScanLine(y), static_cast<std::size_t>(used))) << "row " << y;
+}
+
+int MaxColourDifference(const TDibGraphic& a, const TDibGraphic& b) {
+    int worst = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) {
+            const auto p = static_cast<std::uint32_t>(a.GetPixel(x, y));
+            const auto q = static_cast<std::uint32_t>(b.GetPixel(x, y));
+            for (int shift = 0; shift < 24; shift += 8)
+                worst = std::max(worst, std::abs(static_cast<int>((p >> shift) & 255) - static_cast<int>((q >> shift) & 255)));
+        }
+    return worst;
+}
+
+// A small TIFF made directly with the library, for the cases our writer never produces.
+struct TRawTiff {
+    uint32_t width = 8, height = 4;
+    uint16_t bits = 8, samples = 1, photometric = PHOTOMETRIC_MINISBLACK, compression = COMPRESSION_NONE;
+    uint16_t orientation = 0;
+    uint32_t rowsPerStrip = 0;  // 0: not written
+    float xRes = 0;
+    uint16_t unit = 0;
+    std::vector<uint16_t> colormap;  // 3 x 2^bits entries
+    std::function<uint8_t(uint32_t x, uint32_t y, uint16_t s)> sample = [](uint32_t x, uint32_t y, uint16_t s) {
+        return static_cast<uint8_t>(x * 17 + y * 31 + s * 50);
+    };
+
+    void Write(const std::string& name) const {
+        TIFF* tif = TIFFOpen(name.c_str(), "w");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        if (orientation) TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+        if (rowsPerStrip) TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+        if (xRes > 0) {
+            TIFFSetField(tif, TIFFTAG_XRESOLUTION, xRes);
+            TIFFSetField(tif, TIFFTAG_YRESOLUTION, xRes);
+        }
+        if (unit) TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, unit);
+        if (!colormap.empty()) {
+            const std::size_t n = colormap.size() / 3;
+            TIFFSetField(tif, TIFFTAG_COLORMAP, colormap.data(), colormap.data() + n, colormap.data() + 2 * n);
+        }
+        const tmsize_t line = TIFFScanlineSize(tif);
+        std::vector<uint8_t> row(static_cast<std::size_t>(line));
+        for (uint32_t y = 0; y < height; ++y) {
+            std::fill(row.begin(), row.end(), 0);
+            for (uint32_t x = 0; x < width; ++x)
+                for (uint16_t s = 0; s < samples; ++s) {
+                    const uint32_t bitPos = (x * samples + s) * bits;
+                    const uint8_t v = sample(x, y, s);
+                    if (bits == 8) row[bitPos / 8] = v;
+                    else if (bits == 16) reinterpret_cast<uint16_t*>(row.data())[x * samples + s] = static_cast<uint16_t>(v * 257);
+                    else row[bitPos / 8] |= static_cast<uint8_t>((v & ((1 << bits) - 1)) << (8 - bits - bitPos % 8));
+                }
+            ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, 0), 1);
+        }
+        TIFFClose(tif);
+    }
+};
+
+// Reads a tag of directory Page of a file with the library.
+template <typename T>
+bool ReadTag(const std::string& name, ttag_t tag, T& value, int page = 0) {
+    TIFF* tif = TIFFOpen(name.c_str(), "r");
+    if (!tif) return false;
+    bool ok = TIFFSetDirectory(tif, static_cast<tdir_t>(page)) && TIFFGetField(tif, tag, &value);
+    TIFFClose(tif);
+    return ok;
+}
+
+// The reference picture of one page: tiff2rgba's RGB output, turned into raw RGB bytes by ImageMagick.
+struct TReference {
+    int Width = 0, Height = 0;
+    std::vector<std::uint8_t> Rgb;
+};
+
+bool ReferencePage(const std::string& rgbTiff, int page, const std::string& raw, TReference& out) {
+    TIFF* tif = TIFFOpen(rgbTiff.c_str(), "r");
+    if (!tif) return false;
+    uint32_t w = 0, h = 0;
+    const bool ok = TIFFSetDirectory(tif, static_cast<tdir_t>(page - 1)) && TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) &&
+                    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    TIFFClose(tif);
+    if (!ok) return false;
+    if (RunTool("convert " + Quote(rgbTiff + "[" + std::to_string(page - 1) + "]") + " -depth 8 " + Quote("rgb:" + raw)) != 0)
+        return false;
+    out.Width = static_cast<int>(w);
+    out.Height = static_cast<int>(h);
+    out.Rgb = ReadAll(raw);
+    return out.Rgb.size() == static_cast<std::size_t>(w) * h * 3;
+}
+
+int MaxColourDifference(const TDibGraphic& a, const TReference& b) {
+    int worst = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) {
+            const auto p = static_cast<std::uint32_t>(a.GetPixel(x, y));
+            const std::uint8_t* q = b.Rgb.data() + (static_cast<std::size_t>(y) * b.Width + x) * 3;
+            for (int i = 0; i < 3; ++i)
+                worst = std::max(worst, std::abs(static_cast<int>((p >> (16 - 8 * i)) & 255) - static_cast<int>(q[i])));
+        }
+    return worst;
+}
+
+// Sets entry Index of the 4-entry LONG array of a tag in the first directory of a little-endian TIFF.
+bool PatchStripArray(std::vector<std::uint8_t>& tiff, ttag_t tag, int index, std::uint32_t value) {
+    auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(tiff[at] | tiff[at + 1] << 8); };
+    auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (tiff.size() < 8 || tiff[0] != 'I') return false;
+    const std::size_t ifd = u32(4);
+    const std::uint32_t entries = u16(ifd);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        const std::size_t e = ifd + 2 + 12 * i;
+        if (u16(e) != tag) continue;
+        const std::uint32_t type = u16(e + 2);
+        const int size = type == TIFF_LONG ? 4 : type == TIFF_SHORT ? 2 : 0;
+        if (size == 0 || u32(e + 4) != 4 || value >> (8 * size - 1) >> 1) return false;
+        const std::size_t at = u32(e + 8) + static_cast<std::size_t>(size) * static_cast<std::size_t>(index);
+        for (int b = 0; b < size; ++b) tiff[at + b] = static_cast<std::uint8_t>(value >> (8 * b));
+        return true;
+    }
+    return false;
+}
+
+int DirectoryCount(const std::string& name) {
+    TIFF* tif = TIFFOpen(name.c_str(), "r");
+    if (!tif) return 0;
+    int n = 1;
+    while (TIFFReadDirectory(tif)) ++n;
+    TIFFClose(tif);
+    return n;
+}
+
+class TiffGraphicTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { TIFFSetWarningHandler(nullptr); }
+    test::TTempDir dir;
+};
+
+}  // namespace
+
+// --- conformance with the reference tools over real files -----------------------------------------
+
+TEST_F(TiffGraphicTest, EveryCorpusFileReadsAsTheReferenceToolsOrFailsClearly) {
+    LUMI_REQUIRE_CORPUS();
+    if (!HaveTool("tiff2rgba") || !HaveTool("convert")) GTEST_SKIP() << "tiff2rgba or ImageMagick convert missing";
+    // What the reader does not read, and the message it gives instead.
+    const std::map<std::string, std::string> unsupported = {
+        {"logluv-3c-16b.tiff", "ETiffError Unsupported compression tag, 34676"},
+        {"webp_lossless_rgba_alpha_fully_opaque.tif", "ETiffError Unsupported compression tag, 50001"},
+        {"ojpeg_chewey_subsamp21_multi_strip.tiff", "ETiffError Unsupported compression tag, 6"},
+        {"ojpeg_single_strip_no_rowsperstrip.tiff", "ETiffError Unsupported compression tag, 6"},
+        {"ojpeg_zackthecat_subsamp22_single_strip.tiff", "ETiffError Unsupported compression tag, 6"},
+        {"test_float64_predictor2_be_lzw.tif", "ETiffError TIFFReadRGBAImage: Sorry, can not handle images with 64-bit samples"},
+        // libtiff itself cannot decode these: tiff2rgba gives a blank page, tiffcp "can't read strip 0".
+        {"testfax3_bug54_1dnoEOL.tif", "ETiffError TIFFReadScanline: Fax3Decode1D: Premature EOL"},
+        {"testfax3_bug_513.tiff", "ETiffError TIFFReadScanline: Fax3Decode1D: Buffer overflow"},
+        {"test_float64_predictor2_le_lzw.tif", "ETiffError TIFFReadRGBAImage: Sorry, can not handle images with 64-bit samples"},
+    };
+    int files = 0, pages = 0;
+    for (const char* folder : {"libtiff", "scans"}) {
+        for (const auto& entry : fs::directory_iterator(test::CorpusDir() / folder)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext != ".tif" && ext != ".tiff") continue;
+            const std::string name = entry.path().filename().string();
+            const std::string path = entry.path().string();
+            SCOPED_TRACE(name);
+            ++files;
+            TTiffGraphic tiff;
+            int count = 0;
+            {
+                TFileStream stream(path, TFileMode::fmOpenRead);
+                count = tiff.ImageCount(stream);
+            }
+            const auto known = unsupported.find(name);
+            if (known != unsupported.end()) {
+                const std::string message = MessageOf([&] { tiff.LoadFromFile(path); });
+                EXPECT_EQ(message.rfind(known->second, 0), 0u) << message;
+                continue;
+            }
+            const std::string rgb = dir.File(name + ".rgb.tif");
+            ASSERT_EQ(RunTool("tiff2rgba -c none -n " + Quote(path) + " " + Quote(rgb)), 0);
+            EXPECT_EQ(count, DirectoryCount(rgb)) << "page count";
+            for (int page = 1; page <= count; ++page) {
+                SCOPED_TRACE("page " + std::to_string(page));
+                TTiffGraphic g;
+                g.ImageToLoad = page;
+                ASSERT_NO_THROW(g.LoadFromFile(path));
+                TReference reference;
+                ASSERT_TRUE(ReferencePage(rgb, page, dir.File("ref.rgb"), reference));
+                ASSERT_EQ(g.Width(), reference.Width);
+                ASSERT_EQ(g.Height(), reference.Height);
+                EXPECT_EQ(MaxColourDifference(g, reference), 0);
+                ++pages;
+            }
+        }
+    }
+    EXPECT_GT(files, 30);
+    EXPECT_GT(pages, 25);
+}
+
+TEST_F(TiffGraphicTest, CorpusFilesGiveTheExpectedFormatCompressionAndResolution) {
+    LUMI_REQUIRE_CORPUS();
+    struct Case {
+        const char* file;
+        TImageFormat format;
+        TTiffCompression compression;
+        int rowsPerStrip;
+    };
+    const Case cases[] = {
+        {"scans/feyn.tif", pxBilevel, tcGroup4, 3300},
+                {"libtiff/lzw-single-strip.tiff", pxBilevel, tcLzw, 3122},
+        {"libtiff/miniswhite-1c-1b.tiff", pxBilevel, tcNone, 151},
+        {"libtiff/minisblack-1c-8b.tiff", pxGray256, tcNone, 52},
+        {"libtiff/minisblack-1c-16b.tiff", pxGray256, tcNone, 26},
+        {"libtiff/palette-1c-1b.tiff", pxColor16, tcNone, 151},
+        {"libtiff/palette-1c-4b.tiff", pxColor16, tcNone, 103},
+        {"libtiff/palette-1c-8b.tiff", pxColor256, tcNone, 52},
+        {"libtiff/rgb-3c-8b.tiff", pxRgb24, tcNone, 17},
+        {"libtiff/quad-lzw-compat.tiff", pxRgb24, tcLzw, 5},
+        {"libtiff/quad-tile.jpg.tiff", pxRgb24, tcJpeg, 2147483647},
+        {"libtiff/deflate-last-strip-extra-data.tiff", pxGray256, tcZLib, 16},
+        {"libtiff/32bpp-None-jpeg.tiff", pxRgb24, tcPackbits, 16},
+        {"scans/jpeg-coded.tif", pxGray256, tcJpeg, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TTiffGraphic g;
+        g.LoadFromFile((test::CorpusDir() / c.file).string());
+        EXPECT_EQ(g.ImageFormat(), c.format);
+        EXPECT_EQ(g.Compression(), c.compression);
+        EXPECT_EQ(g.RowsPerStrip(), c.rowsPerStrip);
+    }
+    TTiffGraphic feyn;
+    feyn.LoadFromFile((test::CorpusDir() / "scans/feyn.tif").string());
+    EXPECT_EQ(feyn.LogPalette().palPalEntry[0], (TPaletteEntry{0, 0, 0, 0})) << "index 0 is black";
+}
+
+// --- writing: every format with every compression it takes -----------------------------------------
+
+TEST_F(TiffGraphicTest, EveryFormatAndAllowedCompressionRoundTripsAndTheLibraryToolsAcceptIt) {
+    const bool tiffinfo = HaveTool("tiffinfo");
+    const TImageFormat formats[] = {pxBilevel, pxGray16, pxGray256, pxColor16, pxColor256, pxRgb24};
+    int written = 0;
+    for (TImageFormat format : formats) {
+        for (int c = tcNone; c <= tcLzw; ++c) {
+            const auto compression = static_cast<TTiffCompression>(c);
+            TTiffGraphic g;
+            if (compression == tcJpeg)
+                FillSmooth(g, 61, 37, format);
+            else
+                FillPattern(g, 61, 37, format, static_cast<unsigned>(c + 10 * format));
+            const bool allowed = MessageOf([&] { g.SetCompression(compression); }).empty();
+            if (!allowed) continue;
+            SCOPED_TRACE(ImageFormatName(format) + " / " + TTiffCompressionName(compression));
+            const std::string name = dir.File("rt" + std::to_string(written++) + ".tif");
+            g.SaveToFile(name);
+            if (tiffinfo) {
+                EXPECT_EQ(RunTool("tiffinfo -D " + Quote(name)), 0) << "tiffinfo refuses the file";
+            }
+
+            TTiffGraphic back;
+            back.LoadFromFile(name);
+            EXPECT_EQ(back.Compression(), compression);
+            EXPECT_EQ(back.XDpi(), 300);
+            EXPECT_EQ(back.YDpi(), 200);
+            if (compression == tcJpeg) {
+                EXPECT_EQ(back.ImageFormat(), format);
+                EXPECT_LE(MaxColourDifference(g, back), 12);
+                uint32_t rows = 0;
+                EXPECT_TRUE(ReadTag(name, TIFFTAG_ROWSPERSTRIP, rows));
+                EXPECT_EQ(rows, 8u) << "JPEG strips are 8 rows";
+                EXPECT_EQ(g.RowsPerStrip(), 2147483647) << "the image's own setting stays";
+            } else {
+                ExpectSamePixels(g, back);
+                if (format == pxColor16 || format == pxColor256) {
+                    EXPECT_EQ(back.LogPalette(), g.LogPalette());
+                }
+            }
+            if (format == pxBilevel) {
+                uint16_t photometric = 99;
+                ASSERT_TRUE(ReadTag(name, TIFFTAG_PHOTOMETRIC, photometric));
+                const bool ccitt = compression == tcGroup3_1D || compression == tcGroup3_2D || compression == tcGroup4;
+                EXPECT_EQ(photometric, ccitt ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
+            }
+        }
+    }
+    EXPECT_EQ(written, 7 + 4 + 5 + 4 + 4 + 5);
+}
+
+TEST_F(TiffGraphicTest, BlackAndWhitePagesLookTheSameInTiff2rgbaWhateverTheCompression) {
+    if (!HaveTool("tiff2rgba") || !HaveTool("convert")) GTEST_SKIP() << "tiff2rgba or ImageMagick convert missing";
+    TTiffGraphic g;
+    FillPattern(g, 50, 20, pxBilevel);
+    for (TTiffCompression c : {tcGroup4, tcGroup3_2D, tcLzw, tcNone}) {
+        SCOPED_TRACE(TTiffCompressionName(c));
+        g.SetCompression(c);
+        const std::string name = dir.File("bw.tif"), rgb = dir.File("bw.rgb.tif");
+        g.SaveToFile(name);
+        ASSERT_EQ(RunTool("tiff2rgba -c none -n " + Quote(name) + " " + Quote(rgb)), 0);
+        TReference reference;
+        ASSERT_TRUE(ReferencePage(rgb, 1, dir.File("bw.rgb"), reference));
+        EXPECT_EQ(MaxColourDifference(g, reference), 0) << "index 0 must show black";
+    }
+}
+
+TEST_F(TiffGraphicTest, SetCompressionFollowsTheFormatRules) {
+    TTiffGraphic g;
+    EXPECT_EQ(g.Compression(), tcNone);
+    g.NewImage(4, 4, pxBilevel, nullptr, 0, 0);
+    EXPECT_EQ(g.Compression(), tcGroup4);
+    EXPECT_EQ(MessageOf([&] { g.SetCompression(tcJpeg); }), "JPEG compression not supported with Black and white images");
+    EXPECT_EQ(g.Compression(), tcGroup4);
+    g.NewImage(4, 4, pxColor256, nullptr, 0, 0);
+    EXPECT_EQ(g.Compression(), tcPackbits);
+    EXPECT_EQ(MessageOf([&] { g.SetCompression(tcGroup4); }), "CCITT Group 4 compression not supported with 256 color images");
+    EXPECT_EQ(MessageOf([&] { g.SetCompression(static_cast<TTiffCompression>(8)); }),
+              " compression not supported with 256 color images");
+    g.NewImage(4, 4, pxGray256, nullptr, 0, 0);
+    EXPECT_NO_THROW(g.SetCompression(tcJpeg));
+    TDibGraphic rgb;
+    rgb.NewImage(3, 3, pxRgb24, nullptr, 0, 0);
+    TTiffGraphic copy;
+    copy.SetRowsPerStrip(0);
+    EXPECT_EQ(copy.RowsPerStrip(), 1);
+    copy.Assign(&rgb);
+    EXPECT_EQ(copy.Compression(), tcPackbits);
+    EXPECT_EQ(TTiffCompressionName(tcGroup3_1D), "CCITT Group 3, 1D");
+}
+
+TEST_F(TiffGraphicTest, TagsWrittenAndTextFieldsKept) {
+    TTiffGraphic g;
+    FillPattern(g, 9, 5, pxGray256);
+    g.Artist = "ink";
+    g.PageName = "p1";
+    g.SetUserTag1("annotation");
+    const std::string name = dir.File("tags.tif");
+    g.SaveToFile(name);
+
+    uint32_t subfile = 0;
+    uint16_t orientation = 0, unit = 0, fill = 0;
+    char* date = nullptr;
+    EXPECT_TRUE(ReadTag(name, TIFFTAG_SUBFILETYPE, subfile));
+    EXPECT_EQ(subfile, static_cast<uint32_t>(FILETYPE_PAGE));
+    EXPECT_TRUE(ReadTag(name, TIFFTAG_ORIENTATION, orientation));
+    EXPECT_EQ(orientation, 1);
+    EXPECT_TRUE(ReadTag(name, TIFFTAG_RESOLUTIONUNIT, unit));
+    EXPECT_EQ(unit, RESUNIT_INCH);
+    EXPECT_TRUE(ReadTag(name, TIFFTAG_FILLORDER, fill));
+    EXPECT_EQ(fill, FILLORDER_MSB2LSB);
+    TIFF* tif = TIFFOpen(name.c_str(), "r");
+    ASSERT_TRUE(tif);
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_DATETIME, &date));
+    EXPECT_EQ(std::string(date).size(), 19u);
+    EXPECT_EQ(date[4], ':');
+    EXPECT_EQ(date[10], ' ');
+    EXPECT_EQ(date[13], ':');
+    const std::string written = date;
+    TIFFClose(tif);
+    EXPECT_TRUE(g.DateTime.empty()) << "the writer's time does not change the field";
+
+    TTiffGraphic back;
+    back.LoadFromFile(name);
+    EXPECT_EQ(back.Artist, "ink");
+    EXPECT_EQ(back.PageName, "p1");
+    EXPECT_EQ(back.DateTime, written);
+    EXPECT_EQ(back.GetUserTag1(), "") << "private tags are never written";
+    EXPECT_EQ(back.RowsPerStrip(), 5) << "2147483647 is stored and read back as the height";
+}
+
+TEST_F(TiffGraphicTest, PrivateUserTagIsReadOnlyWhenEnabled) {
+    const std::string name = dir.File("user.tif");
+    {
+        TTiffGraphic registerTags;  // installs the library's knowledge of the private tags
+        TIFF* tif = TIFFOpen(name.c_str(), "w");
+        ASSERT_TRUE(tif);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 8);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        ASSERT_TRUE(TIFFSetField(tif, 40000, "first"));
+        ASSERT_TRUE(TIFFSetField(tif, 40001, "second"));
+        std::uint8_t row[8] = {};
+        TIFFWriteScanline(tif, row, 0, 0);
+        TIFFClose(tif);
+    }
+    TTiffGraphic g;
+    g.LoadFromFile(name);
+    EXPECT_EQ(g.GetUserTag1(), "first");
+    EXPECT_EQ(g.CustomTags[1].Value, "") << "tag 40001 is not enabled";
+    g.CustomTags[1].Enabled = true;
+    g.LoadFromFile(name);
+    EXPECT_EQ(g.CustomTags[1].Value, "second");
+}
+
+// --- multi-page files -----------------------------------------------------------------------------
+
+TEST_F(TiffGraphicTest, TenPagesAppendedReadBackPageByPage) {
+    const std::string name = dir.File("multi.tif");
+    const TImageFormat formats[] = {pxBilevel, pxGray16, pxGray256, pxColor16, pxColor256, pxRgb24};
+    std::vector<std::unique_ptr<TTiffGraphic>> pages;
+    for (int i = 0; i < 10; ++i) {
+        auto page = std::make_unique<TTiffGraphic>();
+        FillPattern(*page, 20 + i, 10 + i, formats[i % 6], static_cast<unsigned>(i));
+        if (i == 0) page->SaveToFile(name);
+        else page->AppendToFile(name);
+        pages.push_back(std::move(page));
+    }
+    if (HaveTool("tiffinfo")) {
+        EXPECT_EQ(RunTool("tiffinfo " + Quote(name)), 0);
+    }
+    TTiffGraphic reader;
+    {
+        TFileStream stream(name, TFileMode::fmOpenRead);
+        EXPECT_EQ(reader.ImageCount(stream), 10);
+        for (int i = 1; i <= 10; ++i) {
+            SCOPED_TRACE(i);
+            stream.SetPosition(0);
+            reader.LoadImage(stream, i);
+            ExpectSamePixels(*pages[static_cast<std::size_t>(i - 1)], reader);
+        }
+        stream.SetPosition(0);
+        EXPECT_EQ(MessageOf([&] { reader.LoadImage(stream, 11); }),
+                  "ETiffError TIFFSetDirectory: page 11 does not exist");
+        stream.SetPosition(0);
+        EXPECT_EQ(MessageOf([&] { reader.LoadImage(stream, 0); }), "ETiffError TIFFSetDirectory: page 0 does not exist");
+    }
+    TTiffGraphic all;
+    all.SetLoadAllFrames(true);
+    all.LoadFromFile(name);
+    ASSERT_EQ(all.GetFrameCount(), 10);
+    ExpectSamePixels(*pages[9], all.GetFrame(10));
+
+    // Appending to an empty file writes a one-page file.
+    const std::string empty = dir.File("empty.tif");
+    std::ofstream(empty).close();
+    pages[0]->AppendToFile(empty);
+    TFileStream stream(empty, TFileMode::fmOpenRead);
+    EXPECT_EQ(reader.ImageCount(stream), 1);
+}
+
+TEST_F(TiffGraphicTest, PalettesSurviveRepeatedSaveAndLoad) {
+    for (TImageFormat format : {pxColor16, pxColor256}) {
+        TTiffGraphic g;
+        FillPattern(g, 16, 16, format, 7);
+        const TMaxLogPalette original = g.LogPalette();
+        const std::string name = dir.File("pal.tif");
+        for (int cycle = 0; cycle < 5; ++cycle) {
+            g.SaveToFile(name);
+            g.LoadFromFile(name);
+        }
+        EXPECT_EQ(g.LogPalette(), original) << ImageFormatName(format);
+    }
+    // A 16-entry palette in a 256-colour image: entries 16 to 255 are written as 0.
+    TTiffGraphic small;
+    TMaxLogPalette pal{};
+    pal.palVersion = 0x300;
+    pal.palNumEntries = 16;
+    for (int i = 0; i < 16; ++i) pal.palPalEntry[i] = {static_cast<uint8_t>(i * 16), 1, 255, 0};
+    small.NewImage(4, 4, pxColor256, &pal, 0, 0);
+    const std::string name = dir.File("pal16.tif");
+    small.SaveToFile(name);
+    TIFF* tif = TIFFOpen(name.c_str(), "r");
+    uint16_t *r, *gr, *b;
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &gr, &b));
+    EXPECT_EQ(r[15], 240 * 257);
+    EXPECT_EQ(b[15], 65535);
+    EXPECT_EQ(r[16], 0);
+    EXPECT_EQ(b[255], 0);
+    TIFFClose(tif);
+}
+
+TEST_F(TiffGraphicTest, ColourMapsWithEightBitValuesAreKeptUnscaled) {
+    TRawTiff raw;
+    raw.photometric = PHOTOMETRIC_PALETTE;
+    raw.colormap.assign(3 * 256, 0);
+    for (int i = 0; i < 256; ++i) raw.colormap[i] = static_cast<uint16_t>(i);        // red 0..255
+    raw.colormap[256 + 1] = 200;                                                      // green of entry 1
+    const std::string name = dir.File("pal8.tif");
+    raw.Write(name);
+    TTiffGraphic g;
+    g.LoadFromFile(name);
+    EXPECT_EQ(g.LogPalette().palPalEntry[255].peRed, 255);
+    EXPECT_EQ(g.LogPalette().palPalEntry[1].peGreen, 200);
+    raw.colormap[0] = 65535;
+    raw.colormap[1] = 32768;
+    raw.Write(name);
+    g.LoadFromFile(name);
+    EXPECT_EQ(g.LogPalette().palPalEntry[0].peRed, 255);
+    EXPECT_EQ(g.LogPalette().palPalEntry[1].peRed, 128);
+}
+
+// --- reading rules -----------------------------------------------------------------------------------
+
+TEST_F(TiffGraphicTest, RowsPerStripIsReadUnsignedAndLimitedToTheHeight) {
+    struct Case {
+        uint32_t tag;
+        int expected;
+    };
+    for (const Case& c : {Case{0xFFFFFFFF, 4}, Case{0x80000000, 4}, Case{3, 3}, Case{100, 4}}) {
+        TRawTiff raw;
+        raw.rowsPerStrip = c.tag;
+        const std::string name = dir.File("rps.tif");
+        raw.Write(name);
+        TTiffGraphic g;
+        g.LoadFromFile(name);
+        EXPECT_EQ(g.RowsPerStrip(), c.expected) << c.tag;
+    }
+    // Kept on rewrite.
+    TRawTiff raw;
+    raw.height = 10;
+    raw.rowsPerStrip = 3;
+    const std::string name = dir.File("rps3.tif");
+    raw.Write(name);
+    TTiffGraphic g;
+    g.LoadFromFile(name);
+    g.SaveToFile(dir.File("rps3b.tif"));
+    uint32_t rows = 0;
+    EXPECT_TRUE(ReadTag(dir.File("rps3b.tif"), TIFFTAG_ROWSPERSTRIP, rows));
+    EXPECT_EQ(rows, 3u);
+}
+
+TEST_F(TiffGraphicTest, ResolutionUnitsAndPolarity) {
+    TRawTiff raw;
+    raw.xRes = 118.11f;
+    raw.unit = RESUNIT_CENTIMETER;
+    const std::string name = dir.File("res.tif");
+    raw.Write(name);
+    TTiffGraphic g;
+    g.LoadFromFile(name);
+    EXPECT_EQ(g.XDpi(), 300);
+    raw.xRes = 0;
+    raw.unit = 0;
+    raw.Write(name);
+    g.LoadFromFile(name);
+    EXPECT_EQ(g.XDpi(), 96) << "no resolution: the screen's";
+
+    // White-is-zero grey: white paper shows as 255 whether the page is in strips or read whole.
+    raw.photometric = PHOTOMETRIC_MINISWHITE;
+    raw.sample = [](uint32_t, uint32_t, uint16_t) { return uint8_t{0}; };
+    raw.Write(name);
+    g.LoadFromFile(name);
+    EXPECT_EQ(g.ImageFormat(), pxGray256);
+    EXPECT_EQ(g.GetPixel(3, 2), kWhite);
+    raw.bits = 16;
+    raw.Write(name);
+    g.LoadFromFile(name);
+    EXPECT_EQ(g.GetPixel(3, 2), kWhite);
+
+    // A fax page that states black-is-zero reads like one that states white-is-zero.
+    TTiffGraphic page;
+    FillPattern(page, 40, 8, pxBilevel);
+    const std::string g4 = dir.File("g4.tif");
+    page.SaveToFile(g4);
+    {
+        TIFF* tif = TIFFOpen(g4.c_str(), "r+");
+        ASSERT_TRUE(tif);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFRewriteDirectory(tif);
+        TIFFClose(tif);
+    }
+    uint16_t photometric = 9;
+    ASSERT_TRUE(ReadTag(g4, TIFFTAG_PHOTOMETRIC, photometric));
+    ASSERT_EQ(photometric, PHOTOMETRIC_MINISBLACK);
+    g.LoadFromFile(g4);
+    ExpectSamePixels(page, g);
+}
+
+TEST_F(TiffGraphicTest, OrientationBottomRightTurnsThePageAsTheReferenceTool) {
+    if (!HaveTool("tiff2rgba") || !HaveTool("convert")) GTEST_SKIP() << "tiff2rgba or ImageMagick convert missing";
+    struct Case {
+        uint16_t bits, samples, photometric;
+        uint32_t width;
+    };
+    for (const Case& c : {Case{1, 1, PHOTOMETRIC_MINISBLACK, 13}, Case{4, 1, PHOTOMETRIC_MINISBLACK, 7},
+                          Case{8, 1, PHOTOMETRIC_MINISWHITE, 9}, Case{8, 3, PHOTOMETRIC_RGB, 5},
+                          Case{16, 1, PHOTOMETRIC_MINISBLACK, 6}}) {
+        SCOPED_TRACE(c.bits * c.samples);
+        TRawTiff raw;
+        raw.bits = c.bits;
+        raw.samples = c.samples;
+        raw.photometric = c.photometric;
+        raw.width = c.width;
+        raw.height = 5;
+        raw.orientation = ORIENTATION_BOTRIGHT;
+        raw.sample = [&](uint32_t x, uint32_t y, uint16_t s) {
+            return static_cast<uint8_t>(c.bits == 1 ? (x + y) % 3 == 0 : (x * 37 + y * 11 + s * 80) >> (8 - std::min<int>(c.bits, 8)));
+        };
+        const std::string name = dir.File("orient.tif"), rgb = dir.File("orient.rgb.tif");
+        raw.Write(name);
+        ASSERT_EQ(RunTool("tiff2rgba -c none -n " + Quote(name) + " " + Quote(rgb)), 0);
+        TReference reference;
+        ASSERT_TRUE(ReferencePage(rgb, 1, dir.File("orient.rgb"), reference));
+        TTiffGraphic g;
+        g.LoadFromFile(name);
+        EXPECT_EQ(MaxColourDifference(g, reference), 0);
+    }
+}
+
+TEST_F(TiffGraphicTest, StreamsThatDoNotStartAtZero) {
+    TTiffGraphic g;
+    FillPattern(g, 30, 7, pxRgb24);
+    TMemoryStream stream;
+    std::vector<std::uint8_t> lead(100, 0xAB);
+    stream.WriteBuffer(lead.data(), lead.size());
+    g.SaveToStream(stream);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(stream.Data()[static_cast<std::size_t>(i)], 0xAB);
+    EXPECT_EQ(std::memcmp(stream.Data().data() + 100, "II*\0", 4), 0);
+    stream.SetPosition(100);
+    EXPECT_TRUE(g.IsValidFormat(stream));
+    EXPECT_EQ(stream.Position(), 100);
+    TTiffGraphic back;
+    stream.SetPosition(100);
+    back.LoadImage(stream, 1);
+    ExpectSamePixels(g, back);
+    stream.SetPosition(100);
+    EXPECT_EQ(back.ImageCount(stream), 1);
+}
+
+// --- failures ----------------------------------------------------------------------------------------
+
+TEST_F(TiffGraphicTest, FailuresRaiseClearErrorsAndLeaveFilesAlone) {
+    TTiffGraphic empty;
+    TMemoryStream memory;
+    EXPECT_EQ(MessageOf([&] { empty.SaveToStream(memory); }), "Graphic is empty");
+    EXPECT_EQ(memory.Size(), 0);
+    EXPECT_EQ(MessageOf([&] { empty.AppendToStream(memory); }), "Graphic is empty");
+
+    const std::string name = dir.File("keep.tif");
+    TTiffGraphic page;
+    FillPattern(page, 20, 20, pxBilevel);
+    page.SaveToFile(name);
+    const auto before = ReadAll(name);
+    EXPECT_EQ(MessageOf([&] { empty.SaveToFile(name); }), "Graphic is empty");
+    EXPECT_EQ(ReadAll(name), before);
+
+    // Appending to a file that holds no TIFF.
+    const std::string text = dir.File("text.tif");
+    std::ofstream(text) << "not a tiff at all";
+    const auto textBefore = ReadAll(text);
+    EXPECT_EQ(MessageOf([&] { page.AppendToFile(text); }).rfind("ETiffError TIFFOpen", 0), 0u);
+    EXPECT_EQ(ReadAll(text), textBefore);
+
+    TTiffGraphic reader;
+    TMemoryStream junk(std::vector<std::uint8_t>{'P', '4', '\n', '1'});
+    EXPECT_EQ(MessageOf([&] { reader.LoadImage(junk, 1); }).rfind("ETiffError TIFFOpen", 0), 0u);
+    TMemoryStream nothing;
+    EXPECT_EQ(MessageOf([&] { reader.ImageCount(nothing); }).rfind("ETiffError TIFFOpen", 0), 0u);
+    EXPECT_FALSE(reader.IsValidFormat(junk));
+}
+
+TEST_F(TiffGraphicTest, DamagedStripsRaiseInsteadOfGivingABlankPage) {
+    // The last strip moved beyond the end of the data, or the first strip cut to three bytes.
+    struct Case {
+        TTiffCompression compression;
+        ttag_t tag;
+        std::uint32_t value;
+    };
+    for (const Case& c : {Case{tcLzw, TIFFTAG_STRIPOFFSETS, 1u << 20}, Case{tcGroup4, TIFFTAG_STRIPOFFSETS, 1u << 20},
+                          Case{tcNone, TIFFTAG_STRIPOFFSETS, 1u << 20}, Case{tcGroup4, TIFFTAG_STRIPBYTECOUNTS, 3},
+                          Case{tcGroup3_2D, TIFFTAG_STRIPBYTECOUNTS, 3}, Case{tcZLib, TIFFTAG_STRIPBYTECOUNTS, 3}}) {
+        SCOPED_TRACE(TTiffCompressionName(c.compression) + " " + std::to_string(c.tag));
+        TTiffGraphic page;
+        FillPattern(page, 64, 64, c.compression == tcZLib ? pxGray256 : pxBilevel, 3);
+        page.SetCompression(c.compression);
+        page.SetRowsPerStrip(16);
+        TMemoryStream stream;
+        page.SaveToStream(stream);
+        ASSERT_TRUE(PatchStripArray(stream.Data(), c.tag, c.tag == TIFFTAG_STRIPOFFSETS ? 3 : 0, c.value));
+        stream.SetPosition(0);
+        TTiffGraphic g;
+        const std::string message = MessageOf([&] { g.LoadImage(stream, 1); });
+        EXPECT_EQ(message.rfind("ETiffError TIFFRead", 0), 0u) << message;
+    }
+}
+
+TEST_F(TiffGraphicTest, TiffIsRegisteredForBothExtensions) {
+    RegisterBuiltInFormats();
+    EXPECT_STREQ(CreateDibGraphicFromFileName("a.tif")->ClassName(), "TTiffGraphic");
+    EXPECT_STREQ(CreateDibGraphicFromFileName("B.TIFF")->ClassName(), "TTiffGraphic");
+}

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+
+#include "TestSupport.h"
+#include "shared/FileMonitor.h"
+
+using namespace lumi;
+
+namespace {
+
+// Collects the notices posted to it.
+class TNoticeSink : public QObject {
+public:
+    std::vector<std::pair<int, QString>> Notices;
+    bool event(QEvent* e) override {
+        if (e->type() != TFormNotifyEvent::EventType()) return QObject::event(e);
+        const auto* n = static_cast<TFormNotifyEvent*>(e);
+        Notices.emplace_back(n->Code, n->FileName);
+        return true;
+    }
+    // Runs the event loop until Count notices have come (or ten seconds passed).
+    bool WaitFor(std::size_t count) {
+        QDeadlineTimer deadline(10000);
+        while (Notices.size() < count && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return Notices.size() >= count;
+    }
+};
+
+void WriteFile(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+}  // namespace
+
+TEST(FileMonitor, ReportsFilesWhoseWritingEndedAndFilesMovedIn) {
+    test::TTempDir dir;
+    const QString folder = QString::fromStdString(dir.Path().string()) + "/";
+    WriteFile(folder + "a.tif", "old");
+    TNoticeSink sink;
+    TFileMonitor monitor;
+    monitor.Folder = folder.toStdString();
+    monitor.NotifyWnd = &sink;
+    monitor.Start();
+    ASSERT_TRUE(sink.WaitFor(1));
+    EXPECT_EQ(sink.Notices[0].first, wnWatchStarted);
+    QStringList snapshot;
+    ListFolderFiles(snapshot, folder);
+    EXPECT_EQ(snapshot, QStringList{"a.tif"});
+
+    // A file still open for writing is not reported until it is closed.
+    {
+        QFile growing(folder + "b.tif");
+        ASSERT_TRUE(growing.open(QIODevice::WriteOnly));
+        growing.write("part");
+        growing.flush();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+        EXPECT_EQ(sink.Notices.size(), 1u);
+    }
+    ASSERT_TRUE(sink.WaitFor(2));
+    EXPECT_EQ(sink.Notices[1], std::make_pair(int(wnFolderChanged), QString("b.tif")));
+
+    test::TTempDir outside;
+    const QString staged = QString::fromStdString(outside.File("c.TIF"));
+    WriteFile(staged, "moved");
+    ASSERT_EQ(std::rename(staged.toUtf8().constData(), (folder + "c.TIF").toUtf8().constData()), 0);
+    ASSERT_TRUE(sink.WaitFor(3));
+    EXPECT_EQ(sink.Notices[2], std::make_pair(int(wnFolderChanged), QString("c.TIF")));
+
+    // One new file per call, names compared without regard to case.
+    QStringList ready{"b.tif", "c.TIF"};
+    snapshot << "C.tif";
+    EXPECT_TRUE(AddFirstNewFile(snapshot, folder, &ready));
+    EXPECT_EQ(snapshot.last(), "b.tif");
+    EXPECT_FALSE(AddFirstNewFile(snapshot, folder, &ready));
+    monitor.Terminate();
+    EXPECT_FALSE(monitor.Running());
+}
+
+TEST(FileMonitor, ReportsAFolderThatCannotBeWatchedOrDisappears) {
+    TNoticeSink sink;
+    {
+        TFileMonitor missing;
+        missing.Folder = "/no/such/folder/";
+        missing.NotifyWnd = &sink;
+        missing.Start();
+        ASSERT_TRUE(sink.WaitFor(1));
+        EXPECT_EQ(sink.Notices[0].first, wnWatchFailed);
+    }
+    auto dir = std::make_unique<test::TTempDir>();
+    TFileMonitor monitor;
+    monitor.Folder = dir->Path().string() + "/";
+    monitor.NotifyWnd = &sink;
+    monitor.Start();
+    ASSERT_TRUE(sink.WaitFor(2));
+    EXPECT_EQ(sink.Notices[1].first, wnWatchStarted);
+    dir.reset();  // removes the folder
+    ASSERT_TRUE(sink.WaitFor(3));
+    EXPECT_EQ(sink.Notices[2].first, wnWatchFailed);
+}
+
+TEST(FileMonitor, SeveralFilesAtOnceAreEachReported) {
+    test::TTempDir dir;
+    const QString folder = QString::fromStdString(dir.Path().string()) + "/";
+    TNoticeSink sink;
+    TFileMonitor monitor;
+    monitor.Folder = folder.toStdString();
+    monitor.NotifyWnd = &sink;
+    monitor.Start();
+    ASSERT_TRUE(sink.WaitFor(1));
+    for (const char* name : {"1.jpg", "2.jpg", "3.pdf"}) WriteFile(folder + name, "x");
+    ASSERT_TRUE(sink.WaitFor(4));
+    QStringList snapshot;
+    int taken = 0;
+    while (AddFirstNewFile(snapshot, folder)) ++taken;
+    EXPECT_EQ(taken, 3);
+}

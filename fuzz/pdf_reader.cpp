@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <exception>
 
-#include "image/PdfParser.h"
+#include "image/PdfGraphic.h"
 
 using namespace lumi;
 
@@ -11,15 +11,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TMemoryStream stream(data, size);
     try {
         TPDFParser parser;
-        if (!parser.Parse(stream)) return 0;
-        for (int i = 0; i < parser.PageCount() && i < 16; ++i) {
-            TPdfPageInfo info;
-            if (parser.ReadPageInfo(i) && parser.GetPageInfo(i, info)) {
-                const std::size_t end = *info.Data + static_cast<std::size_t>(info.Length);
-                if (end > parser.Buffer().size()) __builtin_trap();
+        if (parser.Parse(stream)) {
+            for (int i = 0; i < parser.PageCount() && i < 16; ++i) {
+                TPdfPageInfo info;
+                if (parser.ReadPageInfo(i) && parser.GetPageInfo(i, info)) {
+                    const std::size_t end = *info.Data + static_cast<std::size_t>(info.Length);
+                    if (end > parser.Buffer().size()) __builtin_trap();
+                }
+            }
+            parser.Parse(stream);
+        }
+    } catch (const std::exception&) {
+    }
+    // The page loader, on the first pages, with images capped so that a run stays quick.
+    TPdfGraphic pdf;
+    try {
+        const int count = pdf.ImageCount(stream);
+        for (int page = 1; page <= count && page <= 3; ++page) {
+            try {
+                TPDFParser probe;
+                TPdfPageInfo info;
+                if (!probe.Parse(stream) || !probe.ReadPageInfo(page - 1) || !probe.GetPageInfo(page - 1, info) ||
+                    static_cast<long long>(info.Width) * info.Height > 4'000'000)
+                    continue;
+                pdf.LoadImage(stream, page);
+            } catch (const std::exception&) {
             }
         }
-        parser.Parse(stream);
     } catch (const std::exception&) {
     }
     return 0;

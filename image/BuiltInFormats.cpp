@@ -1,6 +1,7 @@
 #include "image/BuiltInFormats.h"
 
 #include "image/DibGraphic.h"
+#include "image/PdfGraphic.h"
 #include "image/PnmGraphic.h"
 #include "image/TiffGraphic.h"
 
@@ -9,6 +10,7 @@ namespace lumi {
 void RegisterBuiltInFormats() {
     RegisterDibGraphic("TIF", "Tagged Image File Format", TTiffGraphic::Class());
     RegisterDibGraphic("TIFF", "Tagged Image File Format", TTiffGraphic::Class());
+    RegisterDibGraphic("PDF", "PDF file", TPdfGraphic::Class());
     RegisterDibGraphic("PPM", "Portable Pixelmap", TPnmGraphic::Class());
     RegisterDibGraphic("PGM", "Portable Greymap", TPnmGraphic::Class());
     RegisterDibGraphic("PBM", "Portable Bitmap", TPnmGraphic::Class());

@@ -40,6 +40,8 @@ std::string Output(const std::string& command) {
     return out;
 }
 
+const std::string kG4Entries = "/Width 8 /Height 2 /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 >>";
+
 std::string Corpus(const std::string& name) { return (lumi::test::CorpusDir() / "pdf" / name).string(); }
 
 std::string MessageOf(const std::function<void()>& f) {
@@ -169,6 +171,15 @@ TEST(PdfGraphic, FlatePagesReadWithTheColoursOfTheExtractedImages) {
     aspect.LoadFromFile(Corpus("aspect.pdf"));
     EXPECT_EQ(aspect.XDpi(), 200);
     EXPECT_EQ(aspect.YDpi(), 100);
+}
+
+TEST(PdfGraphic, RegisteredForPdfAndNeverRecognisedByContent) {
+    const std::unique_ptr<TDibGraphic> g = CreateDibGraphicFromFileName("scan.Pdf");
+    EXPECT_STREQ(g->ClassName(), "TPdfGraphic");
+    const std::string file = OnePage(kG4Entries, "xx").Classic();
+    TMemoryStream stream(file.data(), file.size());
+    EXPECT_FALSE(g->IsValidFormat(stream));
+    EXPECT_EQ(g->ImageCount(stream), 1);
 }
 
 TEST(PdfGraphic, UnreadablePagesAndFilesRaiseAndKeepTheImage) {

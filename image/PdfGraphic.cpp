@@ -10,7 +10,7 @@
 namespace lumi {
 
 const TDibGraphicClass& TPdfGraphic::Class() {
-    static const TDibGraphicClass cls{"TPdfGraphic", [] { return std::unique_ptr<TDibGraphic>(new TPdfGraphic); }};
+    static const TDibGraphicClass cls{"TPdfGraphic", []() -> std::unique_ptr<TDibGraphic> { return std::make_unique<TPdfGraphic>(); }};
     return cls;
 }
 

@@ -265,10 +265,8 @@ bool TPDFParser::DictIntOrRef(std::string_view text, std::string_view key, int& 
         value = number;
         return true;
     }
-    const std::size_t savedCursor = cursor_;
     int index = 0;
     if (!LoadObject(number, index)) return false;
-    cursor_ = savedCursor;
     const std::string target = objects_[index].Text;
     // An object that holds a reference resolves to the first object it refers to.
     std::size_t r = 0;
@@ -302,10 +300,8 @@ bool TPDFParser::ValueText(std::string_view text, std::string_view key, std::str
     std::size_t q = p;
     int number = 0;
     if (ParseInt(text, q, number) && FollowsReference(text, q)) {
-        const std::size_t savedCursor = cursor_;
         int index = 0;
         if (!LoadObject(number, index)) return false;
-        cursor_ = savedCursor;
         value = std::string(Trim(objects_[index].Text));
         return true;
     }
@@ -329,10 +325,8 @@ bool TPDFParser::ReadArray(std::string_view text, std::string_view key) {
         std::size_t q = p;
         int number = 0;
         if (key.empty() || !ParseInt(text, q, number) || !FollowsReference(text, q)) return false;
-        const std::size_t savedCursor = cursor_;
         int index = 0;
         if (!LoadObject(number, index)) return false;
-        cursor_ = savedCursor;
         indirect = std::string(Trim(objects_[index].Text));
         text = indirect;
         p = 0;
@@ -415,10 +409,7 @@ bool TPDFParser::LoadObject(int number, int& index) {
 
     if (!objects_[index].Location) return LoadCompressedObject(number, index);
     TPdfObj& obj = objects_[index];
-    if (obj.Loaded) {
-        cursor_ = obj.End;
-        return true;
-    }
+    if (obj.Loaded) return true;
     const std::size_t location = *obj.Location;
     if (location >= buffer_.size()) return false;
     TPdfScanner scan(buffer_.data(), buffer_.size());
@@ -430,7 +421,6 @@ bool TPDFParser::LoadObject(int number, int& index) {
     obj.Text = std::move(text);
     obj.End = scan.Cursor;
     obj.Loaded = true;
-    cursor_ = obj.End;
     return true;
 }
 
@@ -613,7 +603,6 @@ void TPDFParser::Clear() {
     pages_.clear();
     buffer_.clear();
     buffer_.shrink_to_fit();
-    cursor_ = 0;
     lastStream_ = nullptr;
     lastOutcome_ = false;
     openContainers_.clear();

@@ -131,7 +131,6 @@ public:
 
 private:
     std::vector<std::uint8_t> buffer_;
-    std::size_t cursor_ = 0;
     const TStream* lastStream_ = nullptr;
     bool lastOutcome_ = false;
     std::vector<TPdfObj> objects_;

@@ -384,9 +384,8 @@ bool TPDFParser::ContainsAll(std::string_view text, std::initializer_list<std::s
 // --- objects -------------------------------------------------------------------------------------------
 
 int TPDFParser::FindObject(int number) const {
-    for (std::size_t i = 0; i < objects_.size(); ++i)
-        if (objects_[i].Number == number) return static_cast<int>(i);
-    return -1;
+    const auto it = firstEntry_.find(number);
+    return it == firstEntry_.end() ? -1 : it->second;
 }
 
 void TPDFParser::SetObjectText(int number, const std::string& text) {
@@ -599,6 +598,7 @@ std::vector<std::uint8_t> TPDFParser::Inflate(const std::uint8_t* data, std::siz
 
 void TPDFParser::Clear() {
     objects_.clear();
+    firstEntry_.clear();
     items_.clear();
     pages_.clear();
     buffer_.clear();
@@ -666,6 +666,8 @@ bool TPDFParser::ReadStructure() {
         first = false;
         if (next == prev) break;  // no /Prev
     }
+    // The newest entry of each number (sections were read from the newest to the oldest).
+    for (std::size_t i = 0; i < objects_.size(); ++i) firstEntry_.emplace(objects_[i].Number, static_cast<int>(i));
     return ReadPageTree(root);
 }
 

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "image/Errors.h"
@@ -134,6 +135,7 @@ private:
     const TStream* lastStream_ = nullptr;
     bool lastOutcome_ = false;
     std::vector<TPdfObj> objects_;
+    std::unordered_map<int, int> firstEntry_;  // object number -> index of its first entry
     std::vector<TItem> items_;
     int columns_ = 0;
     int predictor_ = 0;

@@ -17,7 +17,7 @@ fs::path CorpusPdf(const char* name) {
     return fs::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus" / "pdf" / name;
 }
 
-// A 300 dpi A4 page with lines of word-like black blocks, so that Group 4 has runs to code.
+// A 300 dpi A4 page with lines of word-like strokes, so that Group 4 has runs to code.
 void MakeTextPage(TDibGraphic& page) {
     page.NewImage(2480, 3508, pxBilevel, nullptr, 300, 300);
     std::mt19937 rng(3);
@@ -28,7 +28,7 @@ void MakeTextPage(TDibGraphic& page) {
             for (int y = line; y < line + 36; ++y) {
                 std::uint8_t* row = page.ScanLine(y);
                 for (int i = x; i < std::min(x + word, 2240); ++i)
-                    if (rng() % 3 != 0) row[i / 8] &= static_cast<std::uint8_t>(~(0x80 >> (i % 8)));
+                    if ((i - x) % 14 < 4 || (y - line) % 12 < 3) row[i / 8] &= static_cast<std::uint8_t>(~(0x80 >> (i % 8)));
             }
             x += word + 24;
         }

@@ -2,7 +2,11 @@
 // Inline pixel access on raw rows, for the loops of the transforms: a pixel value is the palette index
 // (1, 4 and 8 bits) or the colour $00RRGGBB (24 bits). The layouts are those of TDibGraphic.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <limits>
+#include <vector>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -102,6 +106,90 @@ public:
 private:
     const TDibGraphic& image_;
     std::uint32_t table_[256];
+};
+
+// The index that TDibGraphic::SetPixel stores for a colour in a palettized image (the nearest entry,
+// the lowest index on ties), with exact shortcuts for the two-entry and default grey palettes. For other
+// palettes the colour cube is cut into 32768 cells of 8 x 8 x 8; the first colour of a cell lists the
+// entries that can be nearest to any colour of the cell (those whose least distance to the cell is not
+// above the smallest greatest distance of any entry), and later colours search only that list.
+class TNearestIndex {
+public:
+    explicit TNearestIndex(const TDibGraphic& image) : palette_(image.LogPalette()) {
+        count_ = std::min<int>(palette_.palNumEntries, 256);
+        if (count_ == 2)
+            kind_ = kTwo;
+        else if (image.ImageFormat() == pxGray256 && palette_ == DefaultPalette(pxGray256))
+            kind_ = kGrey256;
+        else if (image.ImageFormat() == pxGray16 && palette_ == DefaultPalette(pxGray16))
+            kind_ = kGrey16;
+    }
+    TNearestIndex(const TNearestIndex&) = delete;
+    TNearestIndex& operator=(const TNearestIndex&) = delete;
+
+    std::uint32_t operator()(std::uint32_t colour) {
+        const TRgbQuadColor c{colour};
+        const int r = RedOf(c), g = GreenOf(c), b = BlueOf(c);
+        switch (kind_) {
+            case kTwo: {
+                const TPaletteEntry& e0 = palette_.palPalEntry[0];
+                const TPaletteEntry& e1 = palette_.palPalEntry[1];
+                const int d0 = Sq(r - e0.peRed) + Sq(g - e0.peGreen) + Sq(b - e0.peBlue);
+                const int d1 = Sq(r - e1.peRed) + Sq(g - e1.peGreen) + Sq(b - e1.peBlue);
+                return d1 < d0 ? 1u : 0u;
+            }
+            // Entry i of a grey ramp is nearest to the mean of the channels; the mean, a third of
+            // an integer, is never halfway between two entries.
+            case kGrey256: return static_cast<std::uint32_t>((r + g + b + 1) / 3);
+            case kGrey16: return static_cast<std::uint32_t>((2 * (r + g + b) + 51) / 102);
+            default: break;
+        }
+        if (count_ == 0) return 0;
+        if (cells_.empty()) cells_.assign(kCells, kUnset);
+        const int cell = (r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10);
+        if (cells_[cell] == kUnset) ListCell(cell);
+        const std::uint32_t start = cells_[cell];
+        const std::uint32_t stop = start + 1 + lists_[start];
+        int best = std::numeric_limits<int>::max();
+        std::uint32_t index = 0;
+        for (std::uint32_t i = start + 1; i < stop; ++i) {  // in index order: the first wins a tie
+            const TPaletteEntry& e = palette_.palPalEntry[lists_[i]];
+            const int d = Sq(r - e.peRed) + Sq(g - e.peGreen) + Sq(b - e.peBlue);
+            if (d < best) best = d, index = lists_[i];
+        }
+        return index;
+    }
+
+private:
+    static constexpr int kCells = 32768;
+    static constexpr std::uint32_t kUnset = 0xFFFFFFFFu;
+    static int Sq(int v) { return v * v; }
+    // Least and greatest squared distance from V to the span Low..Low + 7 of one channel.
+    static int Least(int v, int low) { return v < low ? Sq(low - v) : v > low + 7 ? Sq(v - low - 7) : 0; }
+    static int Most(int v, int low) { return std::max(Sq(v - low), Sq(v - low - 7)); }
+
+    void ListCell(int cell) {
+        const int r0 = (cell & 31) << 3, g0 = ((cell >> 5) & 31) << 3, b0 = (cell >> 10) << 3;
+        int least[256];
+        int bound = std::numeric_limits<int>::max();
+        for (int i = 0; i < count_; ++i) {
+            const TPaletteEntry& e = palette_.palPalEntry[i];
+            least[i] = Least(e.peRed, r0) + Least(e.peGreen, g0) + Least(e.peBlue, b0);
+            bound = std::min(bound, Most(e.peRed, r0) + Most(e.peGreen, g0) + Most(e.peBlue, b0));
+        }
+        const std::size_t at = lists_.size();
+        lists_.push_back(0);
+        for (int i = 0; i < count_; ++i)
+            if (least[i] <= bound) lists_.push_back(static_cast<std::uint32_t>(i));
+        lists_[at] = static_cast<std::uint32_t>(lists_.size() - at - 1);
+        cells_[cell] = static_cast<std::uint32_t>(at);
+    }
+
+    enum { kGeneral, kTwo, kGrey256, kGrey16 } kind_ = kGeneral;
+    const TMaxLogPalette& palette_;
+    int count_ = 0;
+    std::vector<std::uint32_t> cells_;  // start of each cell's list in lists_, or kUnset
+    std::vector<std::uint32_t> lists_;  // per listed cell: the count, then the entry indices
 };
 
 }  // namespace lumi::pixels

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/TiffClient.h"
+#include "image/Transforms.h"
 
 namespace lumi {
 
@@ -43,6 +44,7 @@ std::uint16_t ResolutionDpi(TIFF* tif, ttag_t tag, int unit) {
 
 // Writes 8-bit indices into a packed row of 1, 4 or 8 bits per pixel.
 void PackIndices(const std::uint8_t* indices, int width, int bitCount, std::uint8_t* row) {
+    if (width <= 0) return;
     if (bitCount == 8) {
         std::copy(indices, indices + width, row);
     } else if (bitCount == 4) {
@@ -51,44 +53,10 @@ void PackIndices(const std::uint8_t* indices, int width, int bitCount, std::uint
             row[x / 2] = static_cast<std::uint8_t>((indices[x] & 0x0F) << 4 | lo);
         }
     } else {
-        std::fill(row, row + (width + 7) / 8, 0);
+        const auto bytes = (static_cast<std::size_t>(width) + 7) / 8;
+        std::fill(row, row + bytes, std::uint8_t{0});
         for (int x = 0; x < width; ++x)
             if (indices[x]) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-    }
-}
-
-void UnpackIndices(const std::uint8_t* row, int width, int bitCount, std::uint8_t* indices) {
-    if (bitCount == 8) {
-        std::copy(row, row + width, indices);
-    } else if (bitCount == 4) {
-        for (int x = 0; x < width; ++x) indices[x] = (x & 1) ? (row[x / 2] & 0x0F) : (row[x / 2] >> 4);
-    } else {
-        for (int x = 0; x < width; ++x) indices[x] = (row[x / 8] >> (7 - x % 8)) & 1;
-    }
-}
-
-// Turns the page by 180 degrees: the rows in reverse order, each row mirrored.
-void Rotate180(TDibGraphic& g) {
-    const int w = g.Width(), h = g.Height(), bits = g.BitCount();
-    std::vector<std::uint8_t> a(static_cast<std::size_t>(w));
-    auto mirror = [&](std::uint8_t* row) {
-        if (bits == 24) {
-            for (int l = 0, r = w - 1; l < r; ++l, --r) std::swap_ranges(row + 3 * l, row + 3 * l + 3, row + 3 * r);
-        } else if (bits == 8) {
-            std::reverse(row, row + w);
-        } else {
-            UnpackIndices(row, w, bits, a.data());
-            std::reverse(a.begin(), a.end());
-            PackIndices(a.data(), w, bits, row);
-        }
-    };
-    const int stride = g.BytesPerScanLine();
-    for (int top = 0, bottom = h - 1; top <= bottom; ++top, --bottom) {
-        mirror(g.ScanLine(top));
-        if (top != bottom) {
-            mirror(g.ScanLine(bottom));
-            std::swap_ranges(g.ScanLine(top), g.ScanLine(top) + stride, g.ScanLine(bottom));
-        }
     }
 }
 
@@ -468,7 +436,15 @@ void TTiffGraphic::ReadTiffImage(TStream& stream, int index) {
 
     TTiffPixelReader(client, *this, progress).Read(path, lineSize, invert);
 
-    if (orientation == ORIENTATION_BOTRIGHT && path != TReadPath::rpWhole) Rotate180(*this);
+    // The RGBA reader turns the page itself; a page read as raw rows is turned here.
+    if (orientation == ORIENTATION_BOTRIGHT && path != TReadPath::rpWhole) {
+        TRotateTransform rotate;
+        rotate.Angle = 180.0;
+        TDibGraphic turned;
+        rotate.ApplyOnDest(*this, turned);
+        // Same size, format and palette: take the pixels only, so the fields read above stay.
+        std::copy(turned.Bits(), turned.Bits() + turned.ImageSize(), Bits());
+    }
 }
 
 // --- writing ---------------------------------------------------------------------------------------

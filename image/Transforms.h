@@ -79,6 +79,50 @@ protected:
     void RotateAngle(const TDibGraphic& source, TDibGraphic& dest) override;
 };
 
+// Conversion between the six image formats: by Floyd-Steinberg error diffusion (Dither) or by mapping
+// every colour onto the nearest entry of the target's palette. A 16- or 256-colour target takes a
+// palette built from the image (OptimizePalette), the caller's preset Palette, or the format's default.
+class TImageFormatTransform : public TImageTransform {
+public:
+    TImageFormatTransform() = default;
+    const char* ClassName() const override { return "TImageFormatTransform"; }
+
+    // Does nothing, not even progress, when Graphic already has the target format.
+    void Apply(TDibGraphic& graphic) override;
+    // Always converts, also between equal formats.
+    void ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) override;
+
+    TImageFormat Format = pxRgb24;
+    // The 16- or 256-colour palette: preset, built by a run, or the default filled in by a run; it keeps
+    // the palette of the last run.
+    TMaxLogPalette Palette{};
+    bool OptimizePalette = true;
+    // Error diffusion instead of nearest-colour mapping; no effect for a true-colour target.
+    bool Dither = true;
+
+protected:
+    // Forwards the palette building's percentage into this transform's progress range.
+    void PaletteProgress(std::uint8_t percent);
+    // Floyd-Steinberg on the three channels into Dest, already shaped; Halfway reports 50 to 100 %.
+    void DitherConvert(const TDibGraphic& source, TDibGraphic& dest, bool halfway);
+    // Every pixel onto the nearest colour of Dest's format and palette.
+    void MapConvert(const TDibGraphic& source, TDibGraphic& dest);
+};
+
+// Scaling to Width x Height by a stretched copy: averaging (halftone) for true-colour sources of more than
+// 1024 pixels, nearest pixel (colour-on-colour) otherwise. The resolution is carried over, not rescaled.
+class TResizeTransform : public TImageTransform {
+public:
+    const char* ClassName() const override { return "TResizeTransform"; }
+    void ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) override;
+
+    int Width = 300;
+    int Height = 200;
+    // The result takes Format instead of the source's format.
+    bool ChangeFormat = false;
+    TImageFormat Format = pxRgb24;
+};
+
 // Colour to grey with integer luminance weights.
 class TConvertToGrayTransform : public TImageTransform {
 public:

@@ -767,3 +767,32 @@ TEST_F(TiffGraphicTest, TiffIsRegisteredForBothExtensions) {
     EXPECT_STREQ(CreateDibGraphicFromFileName("a.tif")->ClassName(), "TTiffGraphic");
     EXPECT_STREQ(CreateDibGraphicFromFileName("B.TIFF")->ClassName(), "TTiffGraphic");
 }
+
+TEST_F(TiffGraphicTest, ProgressRunsFromZeroToHundredAndFillOrderTwoReadsTheSame) {
+    for (TImageFormat format : {pxBilevel, pxRgb24}) {
+        TTiffGraphic page;
+        FillPattern(page, 33, 250, format);
+        page.LsbFillOrder = true;
+        std::vector<int> seen;
+        page.OnProgress = [&](const void* sender, std::uint8_t percent) {
+            EXPECT_EQ(sender, &page);
+            seen.push_back(percent);
+        };
+        TMemoryStream stream;
+        page.SaveToStream(stream);
+        ASSERT_GE(seen.size(), 3u);
+        EXPECT_EQ(seen.front(), 0);
+        EXPECT_EQ(seen.back(), 100);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+
+        TTiffGraphic back;
+        std::vector<int> read;
+        back.OnProgress = [&](const void*, std::uint8_t percent) { read.push_back(percent); };
+        stream.SetPosition(0);
+        back.LoadImage(stream, 1);
+        ExpectSamePixels(page, back);
+        ASSERT_GE(read.size(), 3u);
+        EXPECT_EQ(read.front(), 0);
+        EXPECT_EQ(read.back(), 100);
+    }
+}

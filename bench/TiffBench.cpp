@@ -1,0 +1,119 @@
+// TIFF reading and writing of a full A4 page at 300 dpi (2480 x 3508): a black-and-white page in
+// CCITT Group 4 and a grey page in LZW, beside libtiff's own tiffcp doing the same copy of the same file.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "image/TiffGraphic.h"
+
+using namespace lumi;
+
+namespace {
+
+constexpr int kWidth = 2480;
+constexpr int kHeight = 3508;
+
+// A page that looks like printed text: lines of word-sized dark blocks with ragged edges on white.
+void DrawTextPage(TDibGraphic& page, TImageFormat format) {
+    page.NewImage(kWidth, kHeight, format, nullptr, 300, 300);
+    page.Fill(kWhite);
+    std::mt19937 rnd(42);
+    for (int line = 200; line + 40 < kHeight - 200; line += 60) {
+        for (int x = 200; x < kWidth - 300;) {
+            const int word = 40 + static_cast<int>(rnd() % 160);
+            for (int y = line; y < line + 36; ++y) {
+                std::uint8_t* row = page.ScanLine(y);
+                for (int c = x; c < x + word; ++c) {
+                    if (rnd() % 3 == 0) continue;  // glyph gaps
+                    if (format == pxBilevel)
+                        row[c / 8] &= static_cast<std::uint8_t>(~(0x80 >> (c % 8)));
+                    else
+                        row[c] = static_cast<std::uint8_t>(30 + rnd() % 40);
+                }
+            }
+            x += word + 25;
+        }
+    }
+}
+
+struct TPages {
+    std::string Folder, G4, Lzw;
+    TPages() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lumi-bench-XXXXXX").string();
+        Folder = mkdtemp(pattern.data());
+        G4 = Folder + "/page-g4.tif";
+        Lzw = Folder + "/page-lzw.tif";
+        TTiffGraphic page;
+        DrawTextPage(page, pxBilevel);
+        page.SetCompression(tcGroup4);
+        page.SaveToFile(G4);
+        DrawTextPage(page, pxGray256);
+        page.SetCompression(tcLzw);
+        page.SaveToFile(Lzw);
+    }
+    ~TPages() {
+        std::error_code ec;
+        std::filesystem::remove_all(Folder, ec);
+    }
+};
+
+const TPages& Pages() {
+    static const TPages pages;
+    return pages;
+}
+
+void BM_Read(benchmark::State& state, const std::string& (*file)()) {
+    TTiffGraphic page;
+    for (auto _ : state) {
+        page.LoadFromFile(file());
+        benchmark::DoNotOptimize(page.Bits());
+    }
+}
+
+void BM_Write(benchmark::State& state, const std::string& (*file)()) {
+    TTiffGraphic page;
+    page.LoadFromFile(file());
+    for (auto _ : state) {
+        TMemoryStream out;
+        page.SaveToStream(out);
+        benchmark::DoNotOptimize(out.Data().data());
+    }
+}
+
+// The same work as tiffcp: read the file and write it again with the same compression.
+void BM_Copy(benchmark::State& state, const std::string& (*file)()) {
+    TTiffGraphic page;
+    const std::string out = Pages().Folder + "/copy.tif";
+    for (auto _ : state) {
+        page.LoadFromFile(file());
+        page.SaveToFile(out);
+    }
+}
+
+void BM_Tiffcp(benchmark::State& state, const std::string& (*file)(), const char* compression) {
+    if (std::system("command -v tiffcp >/dev/null 2>&1") != 0) {
+        state.SkipWithError("tiffcp not installed");
+        return;
+    }
+    const std::string command =
+        std::string("tiffcp -c ") + compression + " '" + file() + "' '" + Pages().Folder + "/tiffcp.tif'";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0) state.SkipWithError("tiffcp failed");
+}
+
+const std::string& G4File() { return Pages().G4; }
+const std::string& LzwFile() { return Pages().Lzw; }
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_Read, G4Page, G4File)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, G4Page, G4File)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Copy, G4Page, G4File)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Tiffcp, G4Page, G4File, "g4")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Read, GreyLzwPage, LzwFile)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, GreyLzwPage, LzwFile)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Copy, GreyLzwPage, LzwFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Tiffcp, GreyLzwPage, LzwFile, "lzw")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,39 @@
+#pragma once
+// Where a corrected file goes: into the save folder (keeping the layout below the source folder of a
+// folder scan) or over the input file. The extension, and with it the format, never changes.
+
+#include <string>
+
+namespace lumi {
+
+// How the file list was filled.
+enum TListMode : int {
+    lmNone = 0,    // no list source: outputs keep the input path
+    lmFiles = 1,   // single files: save folder + file name
+    lmFolder = 2,  // a folder scan: save folder + the path below the source folder
+};
+
+// The list mode of a stored or received number; any value but 1 and 2 is lmNone.
+TListMode ListModeOf(int value);
+
+// The text after the last "/".
+std::string ExtractFileName(const std::string& path);
+
+// True when Path lies below Folder, compared by whole path components after removing "." and ".."
+// steps (so /scanner/x.tif is not below /scan/, and /scan/../x.tif is not below /scan/).
+bool IsPathBelow(const std::string& path, const std::string& folder);
+
+// The output path of InputPath: the input path itself unless SaveFolder names an existing folder;
+// then lmFiles gives SaveFolder + file name, and lmFolder SaveFolder + the part below SourceFolder
+// (a path outside SourceFolder is treated as a single file); lmNone keeps the input path.
+std::string OutputPathOf(const std::string& inputPath, int listMode, const std::string& sourceFolder,
+                         const std::string& saveFolder);
+// The same with the programs' SourceFolder and SaveFolder.
+std::string OutputPathOf(const std::string& inputPath, int listMode);
+
+// The reduced form the join tool uses: SaveFolder + the part below SourceFolder (or the file name
+// for a path outside it), whatever the list mode and whether SaveFolder exists.
+std::string OutputPathBelowSaveFolder(const std::string& inputPath, const std::string& sourceFolder,
+                                      const std::string& saveFolder);
+
+}  // namespace lumi

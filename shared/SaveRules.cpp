@@ -1,0 +1,110 @@
+#include "shared/SaveRules.h"
+
+#include <cstring>
+#include <memory>
+
+#include "image/Errors.h"
+#include "image/Stream.h"
+
+namespace lumi {
+
+namespace {
+
+constexpr std::uint16_t kMinDpi = 72;
+
+// Whether Image is an object of the class registered for Path's extension.
+bool IsOfPathFormat(const TDibGraphic& image, const std::string& path) {
+    const TDibGraphicClass* graphicClass = FindDibGraphicClass(path);
+    return graphicClass && std::strcmp(graphicClass->ClassName, image.ClassName()) == 0;
+}
+
+void PrepareTiff(TTiffGraphic& image, const TSaveSettings& settings) {
+    if (const auto compression = TiffCompressionOfSetting(settings.TiffCompression, settings.Rule)) {
+        if (settings.Rule == TCompressionRule::crExact && *compression == tcJpeg && image.ImageFormat() == pxBilevel)
+            return;
+        image.SetCompression(*compression);
+        return;
+    }
+    if (settings.Rule == TCompressionRule::crExact && settings.TiffCompression == 10) {
+        if (const auto* source = dynamic_cast<const TTiffGraphic*>(settings.SourcePage))
+            image.SetCompression(source->Compression());
+    }
+}
+
+}  // namespace
+
+std::optional<TTiffCompression> TiffCompressionOfSetting(int setting, TCompressionRule rule) {
+    int code = setting;
+    if (rule == TCompressionRule::crDecade) {
+        code = setting / 10 * 10;
+    }
+    switch (code) {
+        case 20: return tcGroup3_2D;
+        case 30: return tcGroup4;
+        case 40: return tcZLib;
+        case 50: return tcJpeg;
+        case 60: return tcPackbits;
+        case 70: return tcLzw;
+        default: return std::nullopt;
+    }
+}
+
+TSaveSettings SaveSettingsOf(const TEnvSettings& settings, TCompressionRule rule, const TDibGraphic* sourcePage) {
+    TSaveSettings result;
+    result.TiffCompression = settings.TiffCompression;
+    result.JpegQuality = settings.JpegQuality;
+    result.Rule = rule;
+    result.SourcePage = sourcePage;
+    return result;
+}
+
+void PrepareImageForSave(TDibGraphic& image, const TSaveSettings& settings) {
+    if (auto* tiff = dynamic_cast<TTiffGraphic*>(&image)) PrepareTiff(*tiff, settings);
+}
+
+void RaiseResolutionFloor(TDibGraphic& image) {
+    if (image.XDpi() < kMinDpi) image.SetXDpi(kMinDpi);
+    if (image.YDpi() < kMinDpi) image.SetYDpi(kMinDpi);
+}
+
+void SaveSingleImage(TDibGraphic& image, const std::string& path, const TSaveSettings& settings) {
+    if (IsOfPathFormat(image, path)) {
+        PrepareImageForSave(image, settings);
+        image.SaveToFile(path);
+        return;
+    }
+    const std::unique_ptr<TDibGraphic> copy = CreateDibGraphicFromFileName(path);
+    copy->Assign(&image);
+    PrepareImageForSave(*copy, settings);
+    copy->SaveToFile(path);
+}
+
+void SaveTiffPages(int count, const TPageAccess& page, const std::string& path, const TSaveSettings& settings) {
+    TSafeFileWriter writer(path);
+    for (int i = 0; i < count; ++i) {
+        TDibGraphic& source = page(i);
+        std::unique_ptr<TTiffGraphic> copy;
+        auto* tiff = dynamic_cast<TTiffGraphic*>(&source);
+        if (!tiff) {
+            copy = std::make_unique<TTiffGraphic>();
+            copy->Assign(&source);
+            tiff = copy.get();
+        }
+        PrepareTiff(*tiff, settings);
+        // An empty stream gets the first page as a new file; every later page is appended to it.
+        tiff->AppendToStream(writer.Stream());
+    }
+    writer.Commit();
+}
+
+void SaveAllPages(TDibGraphic& image, const std::string& path, const TSaveSettings& settings) {
+    const int frames = image.GetFrameCount();
+    if (frames == 0) {
+        SaveSingleImage(image, path, settings);
+        return;
+    }
+    SaveTiffPages(frames, [&image](int index) -> TDibGraphic& { return image.GetFrame(index + 1); }, path,
+                  settings);
+}
+
+}  // namespace lumi

@@ -1,0 +1,80 @@
+// Output paths: save folder, source folder and list mode.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "TestSupport.h"
+#include "shared/OutputPath.h"
+#include "shared/Utils.h"
+
+namespace lumi {
+namespace {
+
+TEST(OutputPathTest, TableOfCases) {
+    test::TTempDir dir;
+    const std::string out = dir.Path().string() + "/out/";
+    std::filesystem::create_directories(out + "a");
+    const std::string gone = dir.Path().string() + "/gone/";
+    const std::string scan = "/scan/";
+    const std::string file = dir.File("plain.txt");
+    std::ofstream(file) << "x";
+
+    struct TCase {
+        const char* What;
+        std::string Input;
+        int Mode;
+        std::string Source;
+        std::string Save;
+        std::string Expected;
+    } cases[] = {
+        {"single file", "/scan/a/p1.tif", lmFiles, scan, out, out + "p1.tif"},
+        {"folder scan", "/scan/a/p1.tif", lmFolder, scan, out, out + "a/p1.tif"},
+        {"nested folders", "/scan/a/b/c/p1.pdf", lmFolder, scan, out, out + "a/b/c/p1.pdf"},
+        {"file at the top of the scan", "/scan/p1.jpg", lmFolder, scan, out, out + "p1.jpg"},
+        {"source without closing slash", "/scan/a/p1.tif", lmFolder, "/scan", out, out + "a/p1.tif"},
+        {"save folder without closing slash", "/scan/a/p1.tif", lmFolder, scan, out + "a", out + "a/a/p1.tif"},
+        {"path outside the source folder", "/other/p1.tif", lmFolder, scan, out, out + "p1.tif"},
+        {"a name that only begins like the source", "/scanner/x.tif", lmFolder, scan, out, out + "x.tif"},
+        {"steps that climb out of the source", "/scan/../etc/x.tif", lmFolder, scan, out, out + "x.tif"},
+        {"the source folder itself", "/scan/", lmFolder, scan, out, out},
+        {"no list source", "/scan/a/p1.tif", lmNone, scan, out, "/scan/a/p1.tif"},
+        {"unknown mode", "/scan/a/p1.tif", 7, scan, out, "/scan/a/p1.tif"},
+        {"empty save folder", "/scan/a/p1.tif", lmFolder, scan, "", "/scan/a/p1.tif"},
+        {"save folder that does not exist", "/scan/a/p1.tif", lmFiles, scan, gone, "/scan/a/p1.tif"},
+        {"save folder that is a file", "/scan/a/p1.tif", lmFiles, scan, file, "/scan/a/p1.tif"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        EXPECT_EQ(OutputPathOf(c.Input, c.Mode, c.Source, c.Save), c.Expected);
+    }
+}
+
+TEST(OutputPathTest, UsesTheProgramsFolders) {
+    test::TTempDir dir;
+    const std::string out = dir.Path().string() + "/";
+    SourceFolder = "/scan/";
+    SaveFolder = out;
+    EXPECT_EQ(OutputPathOf("/scan/a/p1.tif", lmFolder), out + "a/p1.tif");
+    std::filesystem::remove_all(dir.Path());  // deleted since it was chosen
+    EXPECT_EQ(OutputPathOf("/scan/a/p1.tif", lmFolder), "/scan/a/p1.tif");
+    SourceFolder.clear();
+    SaveFolder.clear();
+}
+
+TEST(OutputPathTest, ReducedFormIgnoresModeAndExistence) {
+    EXPECT_EQ(OutputPathBelowSaveFolder("/scan/a/p1.tif", "/scan/", "/nowhere/"), "/nowhere/a/p1.tif");
+    EXPECT_EQ(OutputPathBelowSaveFolder("/elsewhere/p1.tif", "/scan/", "/nowhere/"), "/nowhere/p1.tif");
+}
+
+TEST(OutputPathTest, ListModeOfNumbers) {
+    EXPECT_EQ(ListModeOf(0), lmNone);
+    EXPECT_EQ(ListModeOf(1), lmFiles);
+    EXPECT_EQ(ListModeOf(2), lmFolder);
+    EXPECT_EQ(ListModeOf(3), lmNone);
+    EXPECT_EQ(ListModeOf(-1), lmNone);
+}
+
+}  // namespace
+}  // namespace lumi

@@ -1,0 +1,281 @@
+// Save rules: compression and quality from the settings, the resolution floor, and writing a single
+// page or a multi-page file so that a failed write never costs the file that was there.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "TestSupport.h"
+#include "image/Errors.h"
+#include "image/TiffGraphic.h"
+#include "shared/SaveRules.h"
+
+namespace lumi {
+namespace {
+
+namespace fs = std::filesystem;
+using enum TCompressionRule;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::size_t FilesIn(const fs::path& dir) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}));
+}
+
+// A page whose rows carry its number, so pages can be told apart after a round trip.
+std::unique_ptr<TTiffGraphic> Page(TImageFormat format, int number, int width = 64, int height = 48) {
+    auto page = std::make_unique<TTiffGraphic>();
+    page->NewImage(width, height, format, nullptr, 200, 200);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = page->ScanLine(y);
+        for (int x = 0; x < page->BytesPerScanLine(); ++x) row[x] = static_cast<std::uint8_t>((x * 7 + y + number * 31) & 0xFF);
+    }
+    return page;
+}
+
+bool SamePixels(const TDibGraphic& a, const TDibGraphic& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height() || a.ImageFormat() != b.ImageFormat()) return false;
+    const int bytes = (a.Width() * a.BitCount() + 7) / 8;
+    for (int y = 0; y < a.Height(); ++y)
+        if (std::memcmp(a.ScanLine(y), b.ScanLine(y), static_cast<std::size_t>(bytes)) != 0) return false;
+    return true;
+}
+
+TSaveSettings Settings(int f, TCompressionRule rule, const TDibGraphic* source = nullptr) {
+    TSaveSettings s;
+    s.TiffCompression = f;
+    s.Rule = rule;
+    s.SourcePage = source;
+    return s;
+}
+
+TEST(SaveRulesTest, CompressionOfTheSetting) {
+    struct TCase {
+        int Setting;
+        std::optional<TTiffCompression> Exact;
+        std::optional<TTiffCompression> Decade;
+    } cases[] = {
+        {10, std::nullopt, std::nullopt}, {20, tcGroup3_2D, tcGroup3_2D}, {30, tcGroup4, tcGroup4},
+        {40, tcZLib, tcZLib},             {50, tcJpeg, tcJpeg},           {60, tcPackbits, tcPackbits},
+        {70, tcLzw, tcLzw},               {25, std::nullopt, tcGroup3_2D}, {79, std::nullopt, tcLzw},
+        {80, std::nullopt, std::nullopt}, {0, std::nullopt, std::nullopt}, {-20, std::nullopt, std::nullopt},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Setting);
+        EXPECT_EQ(TiffCompressionOfSetting(c.Setting, crExact), c.Exact);
+        EXPECT_EQ(TiffCompressionOfSetting(c.Setting, crDecade), c.Decade);
+    }
+    TEnvSettings env;
+    env.TiffCompression = 40;
+    env.JpegQuality = 90;
+    const TSaveSettings s = SaveSettingsOf(env, crDecade);
+    EXPECT_EQ(s.TiffCompression, 40);
+    EXPECT_EQ(s.JpegQuality, 90);
+    EXPECT_EQ(s.Rule, crDecade);
+}
+
+TEST(SaveRulesTest, PreparingATiffPage) {
+    auto bw = Page(pxBilevel, 1);
+    PrepareImageForSave(*bw, Settings(20, crExact));
+    EXPECT_EQ(bw->Compression(), tcGroup3_2D);
+
+    // JPEG is put only on pages that are not black and white in Lumidoc; Lumirun makes no test.
+    bw->SetCompression(tcGroup4);
+    PrepareImageForSave(*bw, Settings(50, crExact));
+    EXPECT_EQ(bw->Compression(), tcGroup4);
+    EXPECT_THROW(PrepareImageForSave(*bw, Settings(50, crDecade)), EVadodovaError);
+    auto grey = Page(pxGray256, 1);
+    PrepareImageForSave(*grey, Settings(50, crExact));
+    EXPECT_EQ(grey->Compression(), tcJpeg);
+
+    // Group 4 on a grey page is the library's error.
+    try {
+        PrepareImageForSave(*grey, Settings(30, crExact));
+        FAIL() << "no error";
+    } catch (const EVadodovaError& e) {
+        EXPECT_STREQ(e.what(), "CCITT Group 4 compression not supported with 256 shades of gray images");
+    }
+    EXPECT_EQ(grey->Compression(), tcJpeg);
+
+    // "As the source": Lumidoc takes the source page's compression, Lumirun keeps the image's own.
+    auto source = Page(pxBilevel, 2);
+    source->SetCompression(tcLzw);
+    PrepareImageForSave(*bw, Settings(10, crExact, source.get()));
+    EXPECT_EQ(bw->Compression(), tcLzw);
+    bw->SetCompression(tcPackbits);
+    PrepareImageForSave(*bw, Settings(10, crDecade, source.get()));
+    EXPECT_EQ(bw->Compression(), tcPackbits);
+    PrepareImageForSave(*bw, Settings(10, crExact));  // no source page: unchanged
+    EXPECT_EQ(bw->Compression(), tcPackbits);
+}
+
+TEST(SaveRulesTest, ResolutionFloorIs72PerAxis) {
+    auto page = Page(pxBilevel, 1);
+    page->SetXDpi(50);
+    page->SetYDpi(300);
+    RaiseResolutionFloor(*page);
+    EXPECT_EQ(page->XDpi(), 72);
+    EXPECT_EQ(page->YDpi(), 300);
+    page->SetYDpi(71);
+    RaiseResolutionFloor(*page);
+    EXPECT_EQ(page->XDpi(), 72);
+    EXPECT_EQ(page->YDpi(), 72);
+}
+
+TEST(SaveRulesTest, SingleTiffPageWithTheChosenCompression) {
+    test::TTempDir dir;
+    const std::string path = dir.File("p1.tif");
+    auto page = Page(pxBilevel, 1);
+    SaveSingleImage(*page, path, Settings(20, crExact));
+
+    TTiffGraphic back;
+    back.LoadFromFile(path);
+    EXPECT_EQ(back.Compression(), tcGroup3_2D);
+    EXPECT_TRUE(SamePixels(back, *page));
+    EXPECT_EQ(FilesIn(dir.Path()), 1u);
+
+    // A plain image is written through a TIFF copy.
+    TDibGraphic plain;
+    plain.NewImage(10, 10, pxGray256, nullptr, 100, 100);
+    SaveSingleImage(plain, path, Settings(70, crExact));
+    back.LoadFromFile(path);
+    EXPECT_EQ(back.Compression(), tcLzw);
+    EXPECT_EQ(back.ImageFormat(), pxGray256);
+
+    if (std::system("command -v tiffinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "tiffinfo not installed";
+    SaveSingleImage(*page, path, Settings(20, crExact));
+    const std::string info = dir.File("info.txt");
+    ASSERT_EQ(std::system(("tiffinfo '" + path + "' > '" + info + "' 2>&1").c_str()), 0);
+    const std::string text = ReadAll(info);
+    EXPECT_NE(text.find("CCITT Group 3"), std::string::npos) << text;
+    EXPECT_NE(text.find("2-d encoding"), std::string::npos) << text;
+}
+
+TEST(SaveRulesTest, MultiPageTiffKeepsPageOrderAndEditedPage) {
+    test::TTempDir dir;
+    const std::string path = dir.File("three.tif");
+    std::vector<std::unique_ptr<TTiffGraphic>> pages;
+    pages.push_back(Page(pxBilevel, 1));
+    pages.push_back(Page(pxGray256, 2));
+    pages.push_back(Page(pxRgb24, 3));
+    SaveTiffPages(3, [&](int i) -> TDibGraphic& { return *pages[i]; }, path, Settings(10, crExact));
+
+    // Loaded with all its frames, page 2 edited and the whole file written again.
+    TTiffGraphic file;
+    file.SetLoadAllFrames(true);
+    file.LoadFromFile(path);
+    ASSERT_EQ(file.GetFrameCount(), 3);
+    auto edited = Page(pxGray256, 9);
+    file.GetFrame(2).Assign(edited.get());
+    SaveAllPages(file, path, Settings(40, crDecade));
+
+    TTiffGraphic back;
+    back.SetLoadAllFrames(true);
+    back.LoadFromFile(path);
+    ASSERT_EQ(back.GetFrameCount(), 3);
+    EXPECT_TRUE(SamePixels(back.GetFrame(1), *pages[0]));
+    EXPECT_TRUE(SamePixels(back.GetFrame(2), *edited));
+    EXPECT_TRUE(SamePixels(back.GetFrame(3), *pages[2]));
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(static_cast<TTiffGraphic&>(back.GetFrame(i)).Compression(), tcZLib);
+    EXPECT_EQ(FilesIn(dir.Path()), 1u);
+}
+
+// The file that was there before a failed save.
+class FailedSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = dir_.File("out.tif");
+        Page(pxBilevel, 5)->SaveToFile(path_);
+        original_ = ReadAll(path_);
+        ASSERT_FALSE(original_.empty());
+    }
+    void ExpectOriginalKept() {
+        EXPECT_EQ(ReadAll(path_), original_);
+        EXPECT_EQ(FilesIn(dir_.Path()), 1u) << "a temporary file was left";
+    }
+    test::TTempDir dir_;
+    std::string path_;
+    std::string original_;
+};
+
+// A full disk: the file size limit makes every write past it fail as a full disk would.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    sighandler_t oldHandler_;
+};
+
+TEST_F(FailedSaveTest, DiskFullDuringASinglePage) {
+    auto big = Page(pxRgb24, 1, 800, 600);
+    {
+        TFileSizeLimit limit(4096);
+        EXPECT_THROW(SaveSingleImage(*big, path_, Settings(60, crExact)), std::runtime_error);
+    }
+    ExpectOriginalKept();
+}
+
+TEST_F(FailedSaveTest, DiskFullDuringALaterPage) {
+    std::vector<std::unique_ptr<TTiffGraphic>> pages;
+    pages.push_back(Page(pxBilevel, 1));
+    pages.push_back(Page(pxRgb24, 2, 800, 600));
+    {
+        TFileSizeLimit limit(8192);
+        EXPECT_THROW(SaveTiffPages(2, [&](int i) -> TDibGraphic& { return *pages[i]; }, path_, Settings(60, crExact)),
+                     std::runtime_error);
+    }
+    ExpectOriginalKept();
+}
+
+TEST_F(FailedSaveTest, RefusedCompressionOnALaterPage) {
+    std::vector<std::unique_ptr<TTiffGraphic>> pages;
+    pages.push_back(Page(pxBilevel, 1));
+    pages.push_back(Page(pxGray256, 2));
+    EXPECT_THROW(SaveTiffPages(2, [&](int i) -> TDibGraphic& { return *pages[i]; }, path_, Settings(30, crExact)),
+                 EVadodovaError);
+    ExpectOriginalKept();
+}
+
+TEST_F(FailedSaveTest, PageSourceFailsPartWay) {
+    auto first = Page(pxBilevel, 1);
+    const auto page = [&](int i) -> TDibGraphic& {
+        if (i == 1) throw EReadError("page 2 cannot be read");
+        return *first;
+    };
+    EXPECT_THROW(SaveTiffPages(3, page, path_, Settings(10, crExact)), EReadError);
+    ExpectOriginalKept();
+}
+
+TEST_F(FailedSaveTest, FolderThatDoesNotExist) {
+    auto page = Page(pxBilevel, 1);
+    EXPECT_THROW(SaveSingleImage(*page, dir_.File("missing/out.tif"), Settings(10, crExact)), EFOpenError);
+    EXPECT_THROW(SaveTiffPages(1, [&](int) -> TDibGraphic& { return *page; }, dir_.File("missing/out.tif"),
+                               Settings(10, crExact)),
+                 EFOpenError);
+    ExpectOriginalKept();
+}
+
+}  // namespace
+}  // namespace lumi

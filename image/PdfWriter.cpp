@@ -81,28 +81,6 @@ std::uint32_t TTiffDecoder::GetTagValue(std::uint16_t tag) const {
 
 namespace {
 
-// A 16-grey, 16-colour or 256-colour page as 256 greys or true colour, through its palette.
-void ExpandPalette(const TDibGraphic& source, TImageFormat format, TDibGraphic& dest) {
-    dest.NewImage(source.Width(), source.Height(), format, nullptr, source.XDpi(), source.YDpi());
-    const TMaxLogPalette& palette = source.LogPalette();
-    const int bits = source.BitCount();
-    for (int y = 0; y < source.Height(); ++y) {
-        const std::uint8_t* in = source.ScanLine(y);
-        std::uint8_t* out = dest.ScanLine(y);
-        for (int x = 0; x < source.Width(); ++x) {
-            const int index = bits == 4 ? (x % 2 == 0 ? in[x / 2] >> 4 : in[x / 2] & 15) : in[x];
-            const TPaletteEntry& e = palette.palPalEntry[static_cast<std::size_t>(index)];
-            if (format == pxGray256) {
-                out[x] = e.peRed;
-            } else {
-                out[x * 3] = e.peBlue;
-                out[x * 3 + 1] = e.peGreen;
-                out[x * 3 + 2] = e.peRed;
-            }
-        }
-    }
-}
-
 std::string Num(long long v) {
     char buffer[24];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
@@ -316,7 +294,9 @@ private:
             jpeg.Assign(&image);
         } else {
             TDibGraphic converted;
-            ExpandPalette(image, format, converted);
+            TImageFormatTransform transform;
+            transform.Format = format;
+            transform.ApplyOnDest(image, converted);
             jpeg.Assign(&converted);
         }
         TMemoryStream m;

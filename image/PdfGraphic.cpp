@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "image/JpegGraphic.h"
+#include "image/PdfJpeg.h"
 #include "image/TiffGraphic.h"
 #include "image/Transforms.h"
 
@@ -186,14 +186,8 @@ std::uint16_t ClampDpi(double dpi) {
 std::unique_ptr<TDibGraphic> TPdfGraphic::DecodePage(const TPdfPageInfo& info, int index) const {
     const std::uint8_t* data = parser_.Buffer().data() + *info.Data;
     const auto length = static_cast<std::size_t>(info.Length);
+    if (info.Compression == 7) return ReadPdfJpeg(data, length);
     TMemoryStream m;
-    if (info.Compression == 7) {
-        m.WriteBuffer(data, length);
-        m.SetPosition(0);
-        auto jpeg = std::make_unique<TJpegGraphic>();
-        jpeg->LoadFromStream(m);
-        return jpeg;
-    }
     if (info.Compression == 32946) {
         const std::vector<std::uint8_t> rows = InflateImage(data, length, info, index);
         WrapTiffStrip(m, rows.data(), rows.size(), 1, info);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "image/JpegGraphic.h"
+#include "image/PdfJpeg.h"
 #include "image/PdfGraphic.h"
 #include "image/TiffGraphic.h"
 #include "image/Transforms.h"
@@ -289,19 +289,12 @@ private:
 
     // The JPEG code of a grey or colour page, converted to 256 greys or true colour first when needed.
     static std::vector<std::uint8_t> JpegCode(const TDibGraphic& image, TImageFormat format) {
-        TJpegGraphic jpeg;
-        if (image.ImageFormat() == format) {
-            jpeg.Assign(&image);
-        } else {
-            TDibGraphic converted;
-            TImageFormatTransform transform;
-            transform.Format = format;
-            transform.ApplyOnDest(image, converted);
-            jpeg.Assign(&converted);
-        }
-        TMemoryStream m;
-        jpeg.SaveToStream(m);
-        return std::move(m.Data());
+        if (image.ImageFormat() == format) return WritePdfJpeg(image);
+        TDibGraphic converted;
+        TImageFormatTransform transform;
+        transform.Format = format;
+        transform.ApplyOnDest(image, converted);
+        return WritePdfJpeg(converted);
     }
 };
 

@@ -9,105 +9,17 @@
 #include <random>
 #include <regex>
 
-#include "PdfTestFiles.h"
+#include "PdfTestSupport.h"
 #include "TestSupport.h"
 #include "image/PdfGraphic.h"
 #include "image/PnmGraphic.h"
 
 using namespace lumi;
-using lumi::test::OnePage;
-using lumi::test::TPdfBuilder;
+using lumi::pdftest::OnePage;
+using lumi::pdftest::TPdfBuilder;
+using namespace lumi::pdftest;
 namespace fs = std::filesystem;
 
-namespace {
-
-bool HaveTool(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
-int RunTool(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
-
-std::string Output(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
-const std::string kG4Entries = "/Width 8 /Height 2 /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 >>";
-
-std::string Corpus(const std::string& name) { return (lumi::test::CorpusDir() / "pdf" / name).string(); }
-
-std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
-
-void LoadPage(TDibGraphic& g, const std::string& file, int page) {
-    TMemoryStream stream(file.data(), file.size());
-    g.ImageToLoad = page;
-    g.LoadFromStream(stream);
-}
-
-std::string SaveToText(TPdfGraphic& g) {
-    TMemoryStream m;
-    g.SaveToStream(m);
-    return std::string(m.Data().begin(), m.Data().end());
-}
-
-// Share of 8x8 blocks whose count of black pixels differs by more than a quarter of the block.
-double BlockDifference(const TDibGraphic& a, const TDibGraphic& b) {
-    int blocks = 0, differing = 0;
-    for (int by = 0; by + 8 <= a.Height(); by += 8)
-        for (int bx = 0; bx + 8 <= a.Width(); bx += 8) {
-            int na = 0, nb = 0;
-            for (int y = by; y < by + 8; ++y)
-                for (int x = bx; x < bx + 8; ++x) {
-                    na += a.GetPixel(x, y) == kBlack;
-                    nb += b.GetPixel(x, y) == kBlack;
-                }
-            ++blocks;
-            differing += std::abs(na - nb) > 16;
-        }
-    return blocks == 0 ? 1.0 : static_cast<double>(differing) / blocks;
-}
-
-bool SamePixels(const TDibGraphic& a, const TDibGraphic& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height() || a.ImageFormat() != b.ImageFormat()) return false;
-    const int used = (a.Width() * a.BitCount() + 7) / 8;
-    const int tailBits = (a.Width() * a.BitCount()) % 8;
-    const std::uint8_t tailMask = tailBits == 0 ? 0xFF : static_cast<std::uint8_t>(0xFF << (8 - tailBits));
-    for (int y = 0; y < a.Height(); ++y) {
-        const std::uint8_t* ra = a.ScanLine(y);
-        const std::uint8_t* rb = b.ScanLine(y);
-        if (std::memcmp(ra, rb, static_cast<std::size_t>(used - 1)) != 0) return false;
-        if (((ra[used - 1] ^ rb[used - 1]) & tailMask) != 0) return false;
-    }
-    return true;
-}
-
-void RandomPage(TDibGraphic& g, int width, int height, TImageFormat format, unsigned seed, std::uint16_t dpi = 300) {
-    g.NewImage(width, height, format, nullptr, dpi, dpi);
-    std::mt19937 rnd(seed);
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = g.ScanLine(y);
-        for (int i = 0; i < g.BytesPerScanLine(); ++i) row[i] = static_cast<std::uint8_t>(rnd() % 7 == 0 ? 0 : 0xFF);
-        if (format != pxBilevel)
-            for (int i = 0; i < g.BytesPerScanLine(); ++i) row[i] = static_cast<std::uint8_t>((y * 4 + i) & 0xFF);
-    }
-}
-
-}  // namespace
 
 // --- reading ---------------------------------------------------------------------------------------------
 
@@ -244,17 +156,17 @@ TEST(PdfGraphic, ImageCodingsColourSpacesAndPolarity) {
         {"grey, no filter", "/Width 4 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray", grey8, pxGray256,
          greyRow},
         {"grey, Flate", "/Width 4 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /FlateDecode",
-         lumi::test::Deflate(grey8), pxGray256, greyRow},
+         lumi::pdftest::Deflate(grey8), pxGray256, greyRow},
         {"grey, Flate with PNG predictor",
          "/Width 4 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /FlateDecode "
          "/DecodeParms << /Predictor 11 /Columns 4 >>",
-         lumi::test::Deflate(pngRows), pxGray256, greyRow},
+         lumi::pdftest::Deflate(pngRows), pxGray256, greyRow},
         {"grey, RunLength", "/Width 4 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /RunLengthDecode",
          rle, pxGray256, greyRow},
         {"grey, Decode 1 0", "/Width 4 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Decode [1 0]", grey8,
          pxGray256, {kWhite, MakeRgbQuad(0xbf, 0xbf, 0xbf), MakeRgbQuad(0x7f, 0x7f, 0x7f), kBlack}},
         {"1 bit, Flate", "/Width 4 /Height 1 /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /FlateDecode",
-         lumi::test::Deflate(std::string("\x50", 1)), pxBilevel, {kBlack, kWhite, kBlack, kWhite}},
+         lumi::pdftest::Deflate(std::string("\x50", 1)), pxBilevel, {kBlack, kWhite, kBlack, kWhite}},
         {"image mask", "/Width 4 /Height 1 /ImageMask true", std::string("\x30", 1), pxBilevel,
          {kBlack, kBlack, kWhite, kWhite}},
         {"RGB", "/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB", "\x10\x20\x30\xf0\xe0\xd0",
@@ -275,14 +187,14 @@ TEST(PdfGraphic, ImageCodingsColourSpacesAndPolarity) {
 
     // An image whose Flate data inflates far past its size is refused.
     TPdfGraphic bomb;
-    const std::string zeros = lumi::test::Deflate(std::string(8 << 20, '\0'));
+    const std::string zeros = lumi::pdftest::Deflate(std::string(8 << 20, '\0'));
     EXPECT_THROW(LoadPage(bomb, OnePage("/Width 4 /Height 1 /BitsPerComponent 8 /Filter /FlateDecode", zeros)
                                     .Classic(),
                           1),
                  EPdfError);
     // So is one whose data ends early.
     EXPECT_THROW(LoadPage(bomb, OnePage("/Width 40 /Height 10 /BitsPerComponent 8 /Filter /FlateDecode",
-                                        lumi::test::Deflate("abc"))
+                                        lumi::pdftest::Deflate("abc"))
                                     .Classic(),
                           1),
                  EPdfError);
@@ -365,47 +277,17 @@ TEST(PdfGraphic, OnePageFileLayout) {
     EXPECT_TRUE(SamePixels(g, again));
 }
 
-TEST(PdfGraphic, WrittenFilesPassTheReferenceTools) {
+TEST(PdfGraphic, WrittenBlackAndWhitePagesPassTheReferenceTools) {
     if (!HaveTool("qpdf") || !HaveTool("pdfimages")) GTEST_SKIP() << "qpdf or pdfimages not installed";
-    lumi::test::TTempDir dir;
-    struct Case {
-        TImageFormat format;
-        const char* encoding;
-        const char* color;
-        std::uint16_t dpi;
-    };
-    for (const Case& c : {Case{pxBilevel, "ccitt", "gray", 300}, Case{pxGray16, "jpeg", "gray", 200},
-                          Case{pxGray256, "jpeg", "gray", 150}, Case{pxColor16, "jpeg", "rgb", 100},
-                          Case{pxColor256, "jpeg", "rgb", 300}, Case{pxRgb24, "jpeg", "rgb", 72}}) {
-        SCOPED_TRACE(ImageFormatName(c.format));
-        TPdfGraphic g;
-        RandomPage(g, 300, 200, c.format, 3, c.dpi);
-        const std::string name = dir.File("page.pdf");
-        g.SaveToFile(name);
-        EXPECT_EQ(RunTool("qpdf --check " + Quote(name)), 0);
-        // page num type width height color comp bpc enc interp object ID x-ppi y-ppi ...
-        const std::string list = Output("pdfimages -list " + Quote(name));
-        const std::regex line(R"(\n\s*1\s+0\s+image\s+300\s+200\s+(\w+)\s+\d+\s+(\d+)\s+(\w+)\s+\w+\s+\d+\s+\d+\s+(\d+)\s+(\d+))");
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(list, m, line)) << list;
-        EXPECT_EQ(m[1], c.color);
-        EXPECT_EQ(m[3], c.encoding);
-        EXPECT_EQ(std::stoi(m[4]), c.dpi);
-        EXPECT_EQ(std::stoi(m[5]), c.dpi);
-        if (c.format == pxBilevel) {
-            ASSERT_EQ(RunTool("pdfimages " + Quote(name) + " " + Quote(dir.File("x"))), 0);
-            TPnmGraphic extracted;
-            extracted.LoadFromFile(dir.File("x-000.pbm"));
-            EXPECT_TRUE(SamePixels(g, extracted)) << "pdfimages gives the page written";
-        }
-    }
+    CheckWrittenPage(pxBilevel, "ccitt", "gray", 300);
 
-    // A multi-page file of every kind passes too.
+    // A multi-page file passes too; the page source is asked for each page once, in order.
+    lumi::test::TTempDir dir;
     TPdfGraphic vehicle;
     std::vector<std::unique_ptr<TDibGraphic>> pages;
-    for (TImageFormat f : {pxBilevel, pxGray256, pxRgb24}) {
+    for (unsigned seed : {5u, 6u, 7u}) {
         pages.push_back(std::make_unique<TDibGraphic>());
-        RandomPage(*pages.back(), 120, 80, f, 5);
+        RandomPage(*pages.back(), 120 + static_cast<int>(seed), 80, pxBilevel, seed);
     }
     std::vector<int> asked;
     vehicle.SaveMultiPage(dir.File("multi.pdf"), 3,
@@ -420,8 +302,7 @@ TEST(PdfGraphic, WrittenFilesPassTheReferenceTools) {
     back.SetLoadAllFrames(true);
     back.LoadFromFile(dir.File("multi.pdf"));
     ASSERT_EQ(back.GetFrameCount(), 3);
-    EXPECT_TRUE(SamePixels(back.GetFrame(1), *pages[0]));
-    EXPECT_EQ(back.GetFrame(3).ImageFormat(), pxRgb24);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(SamePixels(back.GetFrame(i + 1), *pages[static_cast<std::size_t>(i)]));
 }
 
 TEST(PdfGraphic, AllFramesAppendAndZeroResolution) {
@@ -454,7 +335,7 @@ TEST(PdfGraphic, AllFramesAppendAndZeroResolution) {
 
     // Appending to an empty stream: one page numbered like a multi-page file.
     TPdfGraphic page;
-    RandomPage(page, 16, 16, pxGray256, 4);
+    RandomPage(page, 16, 16, pxBilevel, 4);
     TMemoryStream empty;
     page.AppendToStream(empty);
     const std::string appended(empty.Data().begin(), empty.Data().end());

@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "PdfTestFiles.h"
+#include "PdfTestSupport.h"
 #include "TestSupport.h"
 #include "image/PdfParser.h"
 
 using namespace lumi;
-using lumi::test::OnePage;
-using lumi::test::TPdfBuilder;
+using lumi::pdftest::OnePage;
+using lumi::pdftest::TPdfBuilder;
 
 namespace {
 
@@ -325,7 +325,7 @@ TEST(PdfParser, HostileStructuresFailCleanly) {
     EXPECT_EQ(updated.info.X1, 36);
 
     // A decompression bomb stops at the limit.
-    const std::string zeros = lumi::test::Deflate(std::string(1 << 20, '\0'));
+    const std::string zeros = lumi::pdftest::Deflate(std::string(1 << 20, '\0'));
     EXPECT_THROW(TPDFParser::Inflate(reinterpret_cast<const std::uint8_t*>(zeros.data()), zeros.size(), 4096),
                  EPdfError);
     EXPECT_THROW(TPDFParser::Inflate(reinterpret_cast<const std::uint8_t*>(zeros.data()), zeros.size() / 2, 1 << 21),

@@ -1,15 +1,27 @@
 #pragma once
-// Small PDF files built in memory for the reader tests: objects with a classic cross-reference table,
-// or with a Flate cross-reference stream, and object streams.
+// Helpers of the PDF tests: small PDF files built in memory (objects with a classic cross-reference table,
+// or with a Flate cross-reference stream, and object streams), reference tools, page comparisons.
 
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
+#include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
-namespace lumi::test {
+#include "TestSupport.h"
+#include "image/DibGraphic.h"
+#include "image/PdfGraphic.h"
+#include "image/PnmGraphic.h"
+
+namespace lumi::pdftest {
 
 inline std::string Deflate(const std::string& data) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
@@ -129,4 +141,120 @@ inline TPdfBuilder OnePage(const std::string& imageEntries, const std::string& d
     return b;
 }
 
-}  // namespace lumi::test
+inline bool HaveTool(const std::string& name) {
+    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+inline std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+inline int RunTool(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+inline std::string Output(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+inline const std::string kG4Entries = "/Width 8 /Height 2 /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 >>";
+
+inline std::string Corpus(const std::string& name) { return (lumi::test::CorpusDir() / "pdf" / name).string(); }
+
+inline std::string MessageOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+inline void LoadPage(TDibGraphic& g, const std::string& file, int page) {
+    TMemoryStream stream(file.data(), file.size());
+    g.ImageToLoad = page;
+    g.LoadFromStream(stream);
+}
+
+inline std::string SaveToText(TPdfGraphic& g) {
+    TMemoryStream m;
+    g.SaveToStream(m);
+    return std::string(m.Data().begin(), m.Data().end());
+}
+
+// Share of 8x8 blocks whose count of black pixels differs by more than a quarter of the block.
+inline double BlockDifference(const TDibGraphic& a, const TDibGraphic& b) {
+    int blocks = 0, differing = 0;
+    for (int by = 0; by + 8 <= a.Height(); by += 8)
+        for (int bx = 0; bx + 8 <= a.Width(); bx += 8) {
+            int na = 0, nb = 0;
+            for (int y = by; y < by + 8; ++y)
+                for (int x = bx; x < bx + 8; ++x) {
+                    na += a.GetPixel(x, y) == kBlack;
+                    nb += b.GetPixel(x, y) == kBlack;
+                }
+            ++blocks;
+            differing += std::abs(na - nb) > 16;
+        }
+    return blocks == 0 ? 1.0 : static_cast<double>(differing) / blocks;
+}
+
+inline bool SamePixels(const TDibGraphic& a, const TDibGraphic& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height() || a.ImageFormat() != b.ImageFormat()) return false;
+    const int used = (a.Width() * a.BitCount() + 7) / 8;
+    const int tailBits = (a.Width() * a.BitCount()) % 8;
+    const std::uint8_t tailMask = tailBits == 0 ? 0xFF : static_cast<std::uint8_t>(0xFF << (8 - tailBits));
+    for (int y = 0; y < a.Height(); ++y) {
+        const std::uint8_t* ra = a.ScanLine(y);
+        const std::uint8_t* rb = b.ScanLine(y);
+        if (std::memcmp(ra, rb, static_cast<std::size_t>(used - 1)) != 0) return false;
+        if (((ra[used - 1] ^ rb[used - 1]) & tailMask) != 0) return false;
+    }
+    return true;
+}
+
+inline void RandomPage(TDibGraphic& g, int width, int height, TImageFormat format, unsigned seed, std::uint16_t dpi = 300) {
+    g.NewImage(width, height, format, nullptr, dpi, dpi);
+    std::mt19937 rnd(seed);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = g.ScanLine(y);
+        for (int i = 0; i < g.BytesPerScanLine(); ++i) row[i] = static_cast<std::uint8_t>(rnd() % 7 == 0 ? 0 : 0xFF);
+        if (format != pxBilevel)
+            for (int i = 0; i < g.BytesPerScanLine(); ++i) row[i] = static_cast<std::uint8_t>((y * 4 + i) & 0xFF);
+    }
+}
+
+// Writes a 300 x 200 page of Format at Dpi, checks the file with qpdf --check and its image with
+// pdfimages -list (coding, colour, size, resolution); a black-and-white page extracted by pdfimages
+// must equal the page written.
+inline void CheckWrittenPage(TImageFormat format, const std::string& encoding, const std::string& color,
+                             std::uint16_t dpi) {
+    SCOPED_TRACE(ImageFormatName(format));
+    lumi::test::TTempDir dir;
+    TPdfGraphic g;
+    RandomPage(g, 300, 200, format, 3, dpi);
+    const std::string name = dir.File("page.pdf");
+    g.SaveToFile(name);
+    EXPECT_EQ(RunTool("qpdf --check " + Quote(name)), 0);
+    // page num type width height color comp bpc enc interp object ID x-ppi y-ppi ...
+    const std::string list = Output("pdfimages -list " + Quote(name));
+    const std::regex line(
+        R"(\n\s*1\s+0\s+image\s+300\s+200\s+(\w+)\s+\d+\s+(\d+)\s+(\w+)\s+\w+\s+\d+\s+\d+\s+(\d+)\s+(\d+))");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(list, m, line)) << list;
+    EXPECT_EQ(m[1], color);
+    EXPECT_EQ(m[3], encoding);
+    EXPECT_EQ(std::stoi(m[4]), dpi);
+    EXPECT_EQ(std::stoi(m[5]), dpi);
+    if (format == pxBilevel) {
+        ASSERT_EQ(RunTool("pdfimages " + Quote(name) + " " + Quote(dir.File("x"))), 0);
+        TPnmGraphic extracted;
+        extracted.LoadFromFile(dir.File("x-000.pbm"));
+        EXPECT_TRUE(SamePixels(g, extracted)) << "pdfimages gives the page written";
+    }
+}
+
+}  // namespace lumi::pdftest

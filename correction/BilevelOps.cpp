@@ -201,7 +201,9 @@ public:
           nw_(destWidth),
           ncx_(destWidth / 2),
           rowBytes_(source.BytesPerScanLine()),
-          background_(background) {}
+          background_(background),
+          ySteps_(map.Sin != 0 ? 1.0 / std::fabs(map.Sin) : 0.0),
+          xSteps_(map.Cos < 1 ? 1.0 / (1.0 - map.Cos) : 0.0) {}
 
     void Row(int y, int dy) {
         row_ = map_.Row(dy);
@@ -215,36 +217,56 @@ public:
         }
         out.Repeat(background_, first);
         int x = first;
+        TPoint p = PointAt(x);
         while (x <= last) {
-            const int sx = SourceX(x);
-            const int sy = SourceY(x);
-            if (sx >= w_ || sy >= h_) {  // one past the right or bottom edge: the last column or row
-                out.Put(ReadBit(source_.ScanLine(std::min(sy, h_ - 1)), std::min(sx, w_ - 1)), 1);
+            if (p.X >= w_ || p.Y >= h_) {  // one past the right or bottom edge: the last column or row
+                out.Put(ReadBit(source_.ScanLine(std::min(p.Y, h_ - 1)), std::min(p.X, w_ - 1)), 1);
                 ++x;
+                if (x <= last) p = PointAt(x);
                 continue;
             }
-            const int length = RunLength(x, sx, sy, std::min(w_ - sx, last - x + 1));
-            const std::uint8_t* src = source_.ScanLine(sy);
+            TPoint next;
+            const int length = RunLength(x, p, std::min(w_ - p.X, last - x + 1), next);
+            const std::uint8_t* src = source_.ScanLine(p.Y);
             for (int done = 0; done < length; done += 32) {
                 const int n = std::min(32, length - done);
-                out.Put(ReadBits(src, rowBytes_, sx + done, n), n);
+                out.Put(ReadBits(src, rowBytes_, p.X + done, n), n);
             }
             x += length;
+            if (x <= last) p = next.Known ? next : PointAt(x);
         }
         out.Repeat(background_, nw_ - 1 - last);
         out.Finish();
     }
 
 private:
+    struct TPoint {
+        int X = 0;
+        int Y = 0;
+        double FracX = 0;  // exact minus rounded, -0.5 .. 0.5
+        double FracY = 0;
+        bool Known = false;
+    };
+
     const TDibGraphic& source_;
     TDibGraphic& dest_;
     const TBWAngleMapping& map_;
     const int w_, h_, nw_, ncx_, rowBytes_;
     const std::uint32_t background_;
+    const double ySteps_;  // pixels per unit change of the exact source row
+    const double xSteps_;  // pixels per unit slip of the exact source column against the Dest column
     TBWAngleMapping::TRow row_{};
 
     int SourceX(int x) const { return map_.SourceX(row_, x - ncx_); }
     int SourceY(int x) const { return map_.SourceY(row_, x - ncx_); }
+
+    TPoint PointAt(int x) const {
+        const long double ex = map_.ExactX(row_, x - ncx_);
+        const long double ey = map_.ExactY(row_, x - ncx_);
+        const int rx = RoundExtended(ex);
+        const int ry = RoundExtended(ey);
+        return {rx + map_.HalfW, ry + map_.HalfH, static_cast<double>(ex - rx), static_cast<double>(ey - ry), true};
+    }
 
     // Narrows First..Last to the pixels whose source point lies in 0..W x 0..H (the edge one past the
     // last column or row is taken as the last one). False when there is none.
@@ -271,37 +293,53 @@ private:
         return any && first <= last;
     }
 
-    // True when pixel X + Length - 1 still maps to (SX + Length - 1, SY).
-    bool Straight(int x, int sx, int sy, int length) const {
-        return SourceY(x + length - 1) == sy && SourceX(x + length - 1) == sx + length - 1;
+    // The exact source point moves by (cos a, -sin a) per pixel. Its distance from a rounding edge
+    // is known far better than kMargin, so a predicted point that far from every edge rounds as the
+    // mapping itself rounds it.
+    static constexpr double kMargin = 1e-6;
+    double SlipX(const TPoint& p, int k) const { return p.FracX - k * (1.0 - map_.Cos); }
+    double SlipY(const TPoint& p, int k) const { return p.FracY - k * map_.Sin; }
+    bool ClearlyInRun(const TPoint& p, int k) const {
+        return std::fabs(SlipX(p, k)) < 0.5 - kMargin && std::fabs(SlipY(p, k)) < 0.5 - kMargin;
+    }
+    bool ClearlyOutOfRun(const TPoint& p, int k) const {
+        return std::fabs(SlipX(p, k)) > 0.5 + kMargin || std::fabs(SlipY(p, k)) > 0.5 + kMargin;
     }
 
-    // The longest run (1..MaxLength) from X whose source points are (SX + k, SY). The end is first
-    // estimated from the slopes and then checked; a wrong estimate falls back to a bisection.
-    int RunLength(int x, int sx, int sy, int maxLength) const {
-        if (maxLength <= 1) return 1;
-        const long double dx = static_cast<long double>(x - ncx_);
-        const long double vx = dx * map_.Cos + row_.DySin - sx + map_.HalfW;  // in sx - 0.5 .. sx + 0.5
-        const long double vy = -dx * map_.Sin + row_.DyCos - sy + map_.HalfH;
-        long double steps = maxLength;
-        if (map_.Sin > 0) steps = std::min(steps, (vy + 0.5L) / map_.Sin);
-        if (map_.Sin < 0) steps = std::min(steps, (0.5L - vy) / -map_.Sin);
-        if (map_.Cos < 1) steps = std::min(steps, (vx + 0.5L) / (1 - static_cast<long double>(map_.Cos)));
-        const int guess = std::clamp(static_cast<int>(steps) + 1, 1, maxLength);
+    // True when pixel X + Length - 1 still maps to (P.X + Length - 1, P.Y); its point goes to At.
+    bool Straight(int x, const TPoint& p, int length, TPoint& at) const {
+        at = PointAt(x + length - 1);
+        return at.Y == p.Y && at.X == p.X + length - 1;
+    }
 
+    // The longest run (1..MaxLength) from X whose source points are (P.X + k, P.Y). The end is first
+    // estimated from the slopes and then checked; a wrong estimate falls back to a bisection. Next gets
+    // the point of X + length when it was computed on the way.
+    int RunLength(int x, const TPoint& p, int maxLength, TPoint& next) const {
+        next.Known = false;
+        if (maxLength <= 1) return 1;
+        double steps = maxLength;
+        if (map_.Sin > 0) steps = std::min(steps, (p.FracY + 0.5) * ySteps_);
+        if (map_.Sin < 0) steps = std::min(steps, (0.5 - p.FracY) * ySteps_);
+        if (map_.Cos < 1) steps = std::min(steps, (p.FracX + 0.5) * xSteps_);
+        const int guess = std::clamp(static_cast<int>(steps) + 1, 1, maxLength);
+        if (ClearlyInRun(p, guess - 1) && (guess == maxLength || ClearlyOutOfRun(p, guess))) return guess;
+
+        TPoint at;
         int good = 1;             // known straight
         int bad = maxLength + 1;  // known not straight (or beyond the limit)
-        if (Straight(x, sx, sy, guess)) {
-            good = guess;
-            if (guess == maxLength || !Straight(x, sx, sy, guess + 1)) return guess;
+        if (guess == 1 || Straight(x, p, guess, at)) {
+            if (guess == maxLength) return guess;
+            if (!Straight(x, p, guess + 1, next)) return guess;
             good = guess + 1;
         } else {
             bad = guess;
         }
         while (bad - good > 1) {
             const int mid = good + (bad - good) / 2;
-            (Straight(x, sx, sy, mid) ? good : bad) = mid;
+            (Straight(x, p, mid, at) ? good : bad) = mid;
         }
+        next.Known = false;
         return good;
     }
 };

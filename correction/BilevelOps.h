@@ -38,6 +38,18 @@ void RotatePoint(int X, int Y, int OffX, double Sin, double Cos, int OffY, int C
 // 0 when X is outside the image. Rows must lie inside the image.
 int ColumnBlackCount(const TDibGraphic& Graphic, int X, int Y1, int Y2);
 
+// Round to nearest, halves to even, of an extended-precision value (the x87 store rounds by the
+// current rounding mode, nearest-even unless changed).
+inline int RoundExtended(long double v) {
+#if defined(__x86_64__) || defined(__i386__)
+    long long r;
+    __asm__("fistpll %0" : "=m"(r) : "t"(v) : "st");
+    return static_cast<int>(r);
+#else
+    return static_cast<int>(std::lrint(v));
+#endif
+}
+
 // The source point of destination pixel (x', y') in the free rotation, for dx = x' - NW div 2 and
 // dy = y' - NH div 2, before the edge clamping: sx = Round(dx cos a + dy sin a) + W div 2,
 // sy = Round(-dx sin a + dy cos a) + H div 2 (products in extended precision, the dy terms as doubles).
@@ -56,12 +68,10 @@ struct TBWAngleMapping {
         return {static_cast<double>(static_cast<long double>(dy) * Sin),
                 static_cast<double>(static_cast<long double>(dy) * Cos)};
     }
-    int SourceX(const TRow& row, int dx) const {
-        return static_cast<int>(std::nearbyint(static_cast<long double>(dx) * Cos + row.DySin)) + HalfW;
-    }
-    int SourceY(const TRow& row, int dx) const {
-        return static_cast<int>(std::nearbyint(-static_cast<long double>(dx) * Sin + row.DyCos)) + HalfH;
-    }
+    long double ExactX(const TRow& row, int dx) const { return static_cast<long double>(dx) * Cos + row.DySin; }
+    long double ExactY(const TRow& row, int dx) const { return -static_cast<long double>(dx) * Sin + row.DyCos; }
+    int SourceX(const TRow& row, int dx) const { return RoundExtended(ExactX(row, dx)) + HalfW; }
+    int SourceY(const TRow& row, int dx) const { return RoundExtended(ExactY(row, dx)) + HalfH; }
 };
 
 }  // namespace lumi

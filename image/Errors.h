@@ -28,6 +28,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An integer division by zero that a routine reports instead of producing a result.
+class EDivByZero : public std::runtime_error {
+public:
+    EDivByZero() : std::runtime_error("Division by zero") {}
+};
+
 // File errors: a file that cannot be opened, read or written.
 class EFileError : public std::runtime_error {
 public:

@@ -34,7 +34,7 @@ namespace {
 
 // --- the store ------------------------------------------------------------------------------------
 
-// Opens the store for one routine; nullopt when it cannot be read (no rights, a damaged file).
+// Opens the store for one routine; nullptr when it cannot be read (no rights, a damaged file).
 std::unique_ptr<QSettings> OpenSettingsKey() {
     auto settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                                 QStringLiteral("Norvale"), QStringLiteral("Lumidoc"));

@@ -25,8 +25,9 @@ int DpiOr96(double dpi) {
     return rounded > 0 ? static_cast<int>(rounded) : 96;
 }
 
-// Largest mask side we render; a longer line is cut there.
+// Largest mask we render; a longer line is cut at the right.
 constexpr int kMaxMaskSide = 32767;
+constexpr long long kMaxMaskPixels = 1LL << 26;
 
 }  // namespace
 
@@ -66,7 +67,8 @@ TTextMask TQtTextRasterizer::Render(const TFontSpec& spec, const std::string& te
 
     const QFontMetrics metrics(font);
     const QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    mask.Width = std::min(std::max(metrics.horizontalAdvance(line), 0), kMaxMaskSide);
+    const int widthLimit = static_cast<int>(std::min<long long>(kMaxMaskSide, kMaxMaskPixels / mask.Height));
+    mask.Width = std::min(std::max(metrics.horizontalAdvance(line), 0), widthLimit);
     mask.Coverage.assign(static_cast<std::size_t>(mask.Width) * mask.Height, 0);
     if (mask.Width == 0) return mask;
 

@@ -1,0 +1,39 @@
+#pragma once
+// Skew detection of black-and-white pages by projection profiles along slanted lines.
+
+#include <cstdint>
+#include <span>
+
+#include "image/DibGraphic.h"
+#include "image/Transforms.h"
+
+namespace lumi {
+
+class TDeskewTransform : public TImageTransform {
+public:
+    const char* ClassName() const override { return "TDeskewTransform"; }
+
+    // The largest skew searched in either direction, in degrees.
+    double MaxAngle = 5.0;
+
+    // The skew of a 1-bit image in degrees: negative for text lines whose right end is lower, positive
+    // for lines that rise to the right, so that turning the page by the result straightens it. The rows
+    // are read as 1-bit rows whatever the format. Raises EDivByZero when a searched shift leaves no
+    // whole band of rows (an image lower than the largest shift).
+    double DetectAngle(const TDibGraphic& graphic) const;
+
+    // The number of 1 bits among the Count pixels of row Row from column X on (Count >= 1,
+    // X + Count <= width).
+    int CountRunBits(const TDibGraphic& graphic, int X, int Row, int Count) const;
+
+    // A 1-bit source is turned by its detected angle into Dest (enlarging, white background); any other
+    // image is copied unchanged.
+    void ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) override;
+};
+
+// The sum of the squared differences of the first Count values from their mean (the sum div Count),
+// not divided by Count. 0 for a Count below 0; EDivByZero for a Count of 0; EVadodovaError when Count
+// exceeds the values given.
+std::int64_t ProfileVariance(std::span<const int> values, int count);
+
+}  // namespace lumi

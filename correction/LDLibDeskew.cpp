@@ -1,0 +1,39 @@
+#include "correction/LDLibDeskew.h"
+
+#include "correction/DeskewTransform.h"
+#include "image/Transforms.h"
+#include "platform/BusyCursor.h"
+
+namespace lumi {
+
+float MeasureSkew(const TDibGraphic& Graphic, TDibGraphic* Work) {
+    if (Graphic.IsEmpty() || Work == nullptr) return 0.0f;
+    const TBusyCursorScope busy;
+    if (Work != &Graphic) Work->Assign(&Graphic);
+    if (Work->ImageFormat() != pxBilevel) {
+        TImageFormatTransform toBilevel;
+        toBilevel.Format = pxBilevel;
+        toBilevel.OptimizePalette = false;
+        toBilevel.Dither = false;
+        toBilevel.Apply(*Work);
+    }
+    try {
+        const TDeskewTransform deskew;
+        return static_cast<float>(deskew.DetectAngle(*Work));
+    } catch (const std::exception&) {
+        return 0.0f;  // a page the search cannot measure (too low for its largest shift)
+    }
+}
+
+void RotateImage(TDibGraphic& Graphic, TDibGraphic* Backup, bool KeepSize, float Angle) {
+    if (Graphic.IsEmpty() || Angle == 0.0f) return;
+    const TBusyCursorScope busy;
+    if (Backup != nullptr && Backup != &Graphic) Backup->Assign(&Graphic);
+    TRotateTransform2 rotate;
+    rotate.Angle = Angle;
+    rotate.BackgroundColor = MakeRgbQuad(255, 255, 255);
+    rotate.KeepSize = KeepSize;
+    rotate.Apply(Graphic);
+}
+
+}  // namespace lumi

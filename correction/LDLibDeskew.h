@@ -1,0 +1,20 @@
+#pragma once
+// Page routines of the correction library for straightening: measuring the skew of a page of any
+// format and turning a page by an angle on a white background.
+
+#include "image/DibGraphic.h"
+
+namespace lumi {
+
+// The skew of Graphic in degrees (the angle that straightens it when passed to the rotation), measured
+// on a black-and-white copy that Work receives and keeps; 0 when Graphic is empty, Work is nullptr, or
+// the detection fails. Errors of the copy or of the conversion to black and white pass to the caller.
+float MeasureSkew(const TDibGraphic& Graphic, TDibGraphic* Work);
+
+// Turns Graphic in place by Angle degrees (clockwise as displayed for a positive angle) on a white
+// background. Backup, when given, first receives a copy of Graphic. KeepSize keeps the page's width and
+// height, else the page grows to hold the whole turned page. An empty Graphic or an Angle of exactly 0
+// changes nothing, Backup included.
+void RotateImage(TDibGraphic& Graphic, TDibGraphic* Backup, bool KeepSize, float Angle);
+
+}  // namespace lumi

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "core/SyntheticPage.h"
+#include "correction/BilevelOps.h"
+#include "correction/DeskewTransform.h"
+#include "image/TiffGraphic.h"
+
+using namespace lumi;
+using lumi::test::BlackenRun;
+
+namespace {
+
+void WhitePage(TDibGraphic& g, int w, int h, int dpi) {
+    g.NewImage(w, h, pxBilevel, nullptr, static_cast<std::uint16_t>(dpi), static_cast<std::uint16_t>(dpi));
+    std::memset(g.Bits(), 0xFF, g.ImageSize());
+}
+
+// Dark staircase lines, every 40 rows, that step one row down (Falling) or up every Segment pixels,
+// as a line skewed by a whole searched shift is sampled.
+void StaircasePage(TDibGraphic& g, int w, int h, int segment, bool falling) {
+    WhitePage(g, w, h, 300);
+    for (int top = 300; top + 300 < h; top += 40)
+        for (int x0 = 0; x0 < w; x0 += segment) {
+            const int k = x0 / segment;
+            const int row = top + (falling ? k : -k);
+            for (int t = 0; t < 4; ++t)
+                if (row + t >= 0 && row + t < h) BlackenRun(g.ScanLine(row + t), x0, std::min(w, x0 + segment));
+        }
+}
+
+double Degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
+
+}  // namespace
+
+TEST(ProfileVariance, SumsSquaredDeviationsFromTheTruncatedMean) {
+    struct Case {
+        std::vector<int> values;
+        int count;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {{1, 2, 3, 4}, 4, 6},            // mean 10 div 4 = 2: 1 + 0 + 1 + 4
+        {{1, 2, 3, 4}, 2, 1},            // only the first two: mean 1
+        {{5, 5, 5}, 3, 0},
+        {{7}, -1, 0},                    // a negative count: no values
+        {{0, 2000000000}, 2, 2000000000000000000LL},  // held in 64 bits
+    };
+    for (const Case& c : cases) EXPECT_EQ(ProfileVariance(c.values, c.count), c.expected);
+    EXPECT_THROW(ProfileVariance(std::vector<int>{1, 2}, 0), EDivByZero);
+    EXPECT_THROW(ProfileVariance(std::vector<int>{1, 2}, 3), EVadodovaError);
+}
+
+TEST(DeskewTransform, CountRunBitsCountsEachPixelOfTheRunOnce) {
+    TDibGraphic g;
+    g.NewImage(45, 2, pxBilevel, nullptr, 300, 300);
+    std::mt19937 rng(4);
+    for (int i = 0; i < g.BytesPerScanLine(); ++i) g.ScanLine(1)[i] = static_cast<std::uint8_t>(rng());
+    TDeskewTransform d;
+    for (int x = 0; x < 45; ++x)
+        for (int count = 1; x + count <= 45; ++count) {
+            int expected = 0;
+            for (int p = x; p < x + count; ++p) expected += (g.ScanLine(1)[p >> 3] >> (7 - (p & 7))) & 1;
+            ASSERT_EQ(d.CountRunBits(g, x, 1, count), expected) << x << " " << count;
+        }
+}
+
+// The search written out plainly with CountRunBits, to check the row-ordered search with running
+// sums against.
+double PlainDetectAngle(const TDeskewTransform& d, const TDibGraphic& g) {
+    const int w = g.Width(), h = g.Height();
+    const int maxShift = static_cast<int>(std::nearbyint(std::sin(d.MaxAngle * std::numbers::pi / 180) * w));
+    const int step = std::max(1, maxShift / static_cast<int>(std::nearbyint(d.MaxAngle * 10)));
+    const int band = std::max(2, static_cast<int>(std::nearbyint(g.YDpi() / 2.54 / 20)));
+    const bool darkIsZero = g.LogPalette().palPalEntry[0] == TPaletteEntry{0, 0, 0, 0};
+    std::vector<int> falling(h), rising(h);
+    std::int64_t best = 0;
+    int bestShift = 0;
+    for (int s = 0; s <= maxShift; s += step) {
+        const int l = w / (s + 1), m = (h - s) / band;
+        for (int i = 0; i < m; ++i) {
+            int down = 0, up = 0;
+            for (int k = 0; k <= s; ++k) {
+                down += d.CountRunBits(g, k * l, i * band + k, l);
+                up += d.CountRunBits(g, w - (k + 1) * l, i * band + k, l);
+            }
+            falling[i] = darkIsZero ? w - down : down;
+            rising[i] = darkIsZero ? w - up : up;
+        }
+        if (const std::int64_t v = ProfileVariance(falling, m); v > best) best = v, bestShift = -s;
+        if (const std::int64_t v = ProfileVariance(rising, m); v > best) best = v, bestShift = s;
+    }
+    if (bestShift == 0) return 0.0;
+    const double angle = Degrees(std::atan(1.0 / (w / (std::abs(bestShift) + 1))));
+    return bestShift < 0 ? -angle : angle;
+}
+
+TEST(DeskewTransform, DetectAngleFollowsThePlainSearch) {
+    TDibGraphic page;
+    lumi::test::MakeTextPage(page, 827, 1169, 100, 21);  // A4 at 100 dpi: shifts 0, 1, .. 72; band 2
+    TDeskewTransform d;
+    for (double angle : {-3.3, -1.2, 0.4, 2.5, 4.4}) {
+        TDibGraphic turned;
+        RotateBWAngleWhite(page, turned, false, 15.0, angle);
+        lumi::test::AddNoise(turned, 20, 5);
+        EXPECT_EQ(d.DetectAngle(turned), PlainDetectAngle(d, turned)) << angle;
+    }
+}
+
+TEST(DeskewTransform, DetectAngleOnTheEdgeCases) {
+    TDeskewTransform d;
+    EXPECT_EQ(d.MaxAngle, 5.0);
+    TDibGraphic g;
+
+    WhitePage(g, 2480, 3508, 300);  // no dark pixel
+    EXPECT_EQ(d.DetectAngle(g), 0.0);
+
+    StaircasePage(g, 2480, 3508, 2480, true);  // horizontal lines
+    EXPECT_EQ(d.DetectAngle(g), 0.0);
+
+    // Lines that step one row every 118 pixels are the staircase of shift 20 (2480 div 21 = 118): the
+    // angle of that slope, negative when they fall to the right.
+    const double slope = Degrees(std::atan(1.0 / 118));
+    StaircasePage(g, 2480, 3508, 118, true);
+    EXPECT_NEAR(d.DetectAngle(g), -slope, 1e-9);
+    StaircasePage(g, 2480, 3508, 118, false);
+    EXPECT_NEAR(d.DetectAngle(g), slope, 1e-9);
+
+    // The same page with its bits and palette inverted (entry 0 white) measures the same.
+    for (int y = 0; y < g.Height(); ++y)
+        for (int i = 0; i < g.BytesPerScanLine(); ++i) g.ScanLine(y)[i] = static_cast<std::uint8_t>(~g.ScanLine(y)[i]);
+    std::swap(g.LogPalette().palPalEntry[0], g.LogPalette().palPalEntry[1]);
+    g.SyncColorTable();
+    EXPECT_NEAR(d.DetectAngle(g), slope, 1e-9);
+
+    // A strip lower than the largest shift: shift 148 leaves 2 rows, no whole band of 6.
+    StaircasePage(g, 2480, 150, 2480, true);
+    EXPECT_THROW(d.DetectAngle(g), EDivByZero);
+}
+
+TEST(DeskewTransform, MeasuresTurnedTextPagesWithinASixthOfADegree) {
+    TDibGraphic page;
+    lumi::test::MakeTextPage(page, 2480, 3508, 300, 11);
+    TDeskewTransform d;
+    for (bool noise : {false, true})
+        for (int tenths = -49; tenths <= 49; tenths += 7) {
+            const double angle = tenths / 10.0;
+            TDibGraphic turned;
+            RotateBWAngleWhite(page, turned, false, 15.0, angle);
+            if (noise) lumi::test::AddNoise(turned, 5, static_cast<unsigned>(tenths + 100));
+            // Turning by the measured angle undoes the turn: it is the opposite of the turn.
+            EXPECT_NEAR(d.DetectAngle(turned), -angle, 0.15) << "turned by " << angle << (noise ? " with noise" : "");
+        }
+}
+
+TEST(DeskewTransform, ApplyOnDestStraightensBilevelPagesAndCopiesOthers) {
+    TDibGraphic page, turned, got, expected;
+    lumi::test::MakeTextPage(page, 1240, 1754, 150, 3);
+    RotateBWAngleWhite(page, turned, false, 15.0, 2.0);
+    TDeskewTransform d;
+    d.ApplyOnDest(turned, got);
+    TRotateTransform rotate;
+    rotate.Angle = d.DetectAngle(turned);
+    EXPECT_NEAR(rotate.Angle, -2.0, 0.15);
+    rotate.ApplyOnDest(turned, expected);
+    ASSERT_EQ(got.Width(), expected.Width());
+    ASSERT_EQ(got.Height(), expected.Height());
+    EXPECT_EQ(std::memcmp(got.Bits(), expected.Bits(), got.ImageSize()), 0);
+
+    TDibGraphic grey;
+    grey.NewImage(30, 20, pxGray256, nullptr, 300, 300);
+    grey.ScanLine(3)[4] = 77;
+    d.ApplyOnDest(grey, got);
+    EXPECT_EQ(got.ImageFormat(), pxGray256);
+    EXPECT_EQ(got.Width(), 30);
+    EXPECT_EQ(got.ScanLine(3)[4], 77);
+}
+
+// The skew ImageMagick finds with -deskew 40%, in the same sign convention (negative for lines that
+// fall to the right); NaN when it cannot be run.
+double ImageMagickSkew(const std::string& file) {
+    const std::string command = "convert '" + file + "[0]' -deskew 40% -format '%[deskew:angle]' info: 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return NAN;
+    char text[64] = {};
+    const bool read = std::fgets(text, sizeof text, pipe) != nullptr;
+    if (pclose(pipe) != 0 || !read) return NAN;
+    return std::atof(text);
+}
+
+TEST(DeskewTransform, RealScansMeasureAsImageMagickDoes) {
+    LUMI_REQUIRE_CORPUS();
+    if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick convert not installed";
+    TDeskewTransform d;
+    struct Case {
+        const char* name;
+        double tolerance;
+    };
+    // feyn.tif holds columns whose baselines do not line up across the page: the lines of the search
+    // run across the whole width, and their variance peaks at shift 52 (1.22 degrees) where the page is
+    // skewed by about 0.95 degrees (turned back by that, both measures give about 0).
+    const Case cases[] = {{"bois-2.tif", 0.15}, {"pageseg1.tif", 0.15}, {"scots-frag.tif", 0.15}, {"feyn.tif", 0.35}};
+    for (const auto& [name, tolerance] : cases) {
+        const std::string file = (lumi::test::CorpusDir() / "scans" / name).string();
+        TTiffGraphic scan;
+        scan.LoadFromFile(file);
+        ASSERT_EQ(scan.ImageFormat(), pxBilevel) << name;
+        const double reference = ImageMagickSkew(file);
+        ASSERT_FALSE(std::isnan(reference)) << name;
+        EXPECT_NEAR(d.DetectAngle(scan), reference, tolerance) << name;
+    }
+}

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "TestSupport.h"
+#include "core/SyntheticPage.h"
+#include "correction/BilevelOps.h"
+#include "correction/LDLibDeskew.h"
+#include "image/TiffGraphic.h"
+#include "platform/BusyCursor.h"
+
+using namespace lumi;
+
+namespace {
+
+// Records the busy cursor's changes for the life of the object.
+class TBusyRecorder {
+public:
+    TBusyRecorder() {
+        TBusyCursor::SetHook([this](bool busy) { changes.push_back(busy); });
+    }
+    ~TBusyRecorder() { TBusyCursor::SetHook({}); }
+    std::vector<bool> changes;
+};
+
+// A 256-grey copy of a 1-bit page: black 0, white 255.
+void GreyCopy(const TDibGraphic& bw, TDibGraphic& grey) {
+    grey.NewImage(bw.Width(), bw.Height(), pxGray256, nullptr, bw.XDpi(), bw.YDpi());
+    for (int y = 0; y < bw.Height(); ++y)
+        for (int x = 0; x < bw.Width(); ++x)
+            grey.ScanLine(y)[x] = ((bw.ScanLine(y)[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
+}
+
+bool SameImage(const TDibGraphic& a, const TDibGraphic& b) {
+    return a.Width() == b.Width() && a.Height() == b.Height() && a.ImageFormat() == b.ImageFormat() &&
+           a.ImageSize() == b.ImageSize() && std::memcmp(a.Bits(), b.Bits(), a.ImageSize()) == 0;
+}
+
+}  // namespace
+
+TEST(MeasureSkew, MeasuresAGreyPageOnABlackAndWhiteCopy) {
+    TDibGraphic bw, turned, grey, work;
+    lumi::test::MakeTextPage(bw, 1654, 2339, 200, 8);
+    RotateBWAngleWhite(bw, turned, false, 15.0, 1.5);
+    GreyCopy(turned, grey);
+    TBusyRecorder busy;
+    EXPECT_NEAR(MeasureSkew(grey, &work), -1.5f, 0.15f);
+    EXPECT_EQ(busy.changes, (std::vector<bool>{true, false}));
+    EXPECT_EQ(grey.ImageFormat(), pxGray256);  // the page keeps its format
+    EXPECT_EQ(work.ImageFormat(), pxBilevel);  // the copy measured stays in Work
+    EXPECT_EQ(work.Width(), grey.Width());
+    EXPECT_TRUE(SameImage(work, turned));
+}
+
+TEST(MeasureSkew, GivesZeroWhereNothingCanBeMeasured) {
+    TDibGraphic empty, work, page;
+    work.NewImage(3, 3, pxRgb24, nullptr, 0, 0);
+    EXPECT_EQ(MeasureSkew(empty, &work), 0.0f);
+    EXPECT_EQ(work.Width(), 3);  // untouched
+    lumi::test::MakeTextPage(page, 400, 400, 100, 2);
+    EXPECT_EQ(MeasureSkew(page, nullptr), 0.0f);
+
+    // A strip lower than the largest shift of the search.
+    TDibGraphic strip;
+    lumi::test::MakeTextPage(strip, 2480, 150, 300, 2);
+    for (int x = 100; x < 2400; ++x) strip.ScanLine(70)[x >> 3] &= static_cast<std::uint8_t>(~(0x80 >> (x & 7)));
+    EXPECT_EQ(MeasureSkew(strip, &work), 0.0f);
+    EXPECT_EQ(work.Height(), 150);
+}
+
+TEST(MeasureSkew, RealScanInGreyMeasuresAsImageMagickDoes) {
+    LUMI_REQUIRE_CORPUS();
+    TTiffGraphic scan;
+    scan.LoadFromFile((lumi::test::CorpusDir() / "scans" / "bois-2.tif").string());
+    TDibGraphic grey, work;
+    GreyCopy(scan, grey);
+    // ImageMagick's -deskew 40% finds -0.5315 degrees on this page.
+    EXPECT_NEAR(MeasureSkew(grey, &work), -0.5315f, 0.15f);
+    EXPECT_EQ(work.ImageFormat(), pxBilevel);
+}
+
+TEST(RotateImage, TurnsOnWhiteKeepingABackup) {
+    TDibGraphic page, original, backup;
+    page.NewImage(120, 80, pxRgb24, nullptr, 150, 150);
+    page.Fill(MakeRgbQuad(10, 20, 30));
+    original.Assign(&page);
+
+    backup.NewImage(2, 2, pxBilevel, nullptr, 0, 0);
+    RotateImage(page, &backup, true, 0.0f);  // angle 0: nothing at all
+    EXPECT_TRUE(SameImage(page, original));
+    EXPECT_EQ(backup.Width(), 2);
+
+    RotateImage(page, &backup, true, 10.0f);
+    EXPECT_TRUE(SameImage(backup, original));
+    EXPECT_EQ(page.Width(), 120);
+    EXPECT_EQ(page.Height(), 80);
+    EXPECT_EQ(page.GetPixel(0, 0), MakeRgbQuad(255, 255, 255));  // a corner uncovered
+    EXPECT_EQ(page.GetPixel(60, 40), MakeRgbQuad(10, 20, 30));
+
+    page.Assign(&original);
+    RotateImage(page, nullptr, false, 10.0f);
+    EXPECT_GT(page.Width(), 120);
+    EXPECT_GT(page.Height(), 80);
+    EXPECT_EQ(page.GetPixel(0, 0), MakeRgbQuad(255, 255, 255));
+
+    TDibGraphic empty;
+    RotateImage(empty, &backup, false, 5.0f);
+    EXPECT_TRUE(empty.IsEmpty());
+}

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <functional>
 #include <random>
-#include <regex>
 
 #include "PdfTestSupport.h"
 #include "TestSupport.h"

@@ -12,7 +12,8 @@
 #include <functional>
 #include <map>
 #include <random>
-#include <regex>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -240,15 +241,22 @@ inline void CheckWrittenPage(TImageFormat format, const std::string& encoding, c
     g.SaveToFile(name);
     EXPECT_EQ(RunTool("qpdf --check " + Quote(name)), 0);
     // page num type width height color comp bpc enc interp object ID x-ppi y-ppi ...
-    const std::string list = Output("pdfimages -list " + Quote(name));
-    const std::regex line(
-        R"(\n\s*1\s+0\s+image\s+300\s+200\s+(\w+)\s+\d+\s+(\d+)\s+(\w+)\s+\w+\s+\d+\s+\d+\s+(\d+)\s+(\d+))");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(list, m, line)) << list;
-    EXPECT_EQ(m[1], color);
-    EXPECT_EQ(m[3], encoding);
-    EXPECT_EQ(std::stoi(m[4]), dpi);
-    EXPECT_EQ(std::stoi(m[5]), dpi);
+    std::istringstream list(Output("pdfimages -list " + Quote(name)));
+    std::string text;
+    std::vector<std::string> fields;
+    while (std::getline(list, text)) {
+        std::istringstream words(text);
+        std::vector<std::string> row{std::istream_iterator<std::string>(words), {}};
+        if (row.size() >= 14 && row[0] == "1") fields = row;
+    }
+    ASSERT_FALSE(fields.empty()) << "no image in pdfimages -list";
+    EXPECT_EQ(fields[2], "image");
+    EXPECT_EQ(fields[3], "300");
+    EXPECT_EQ(fields[4], "200");
+    EXPECT_EQ(fields[5], color);
+    EXPECT_EQ(fields[8], encoding);
+    EXPECT_EQ(std::stoi(fields[12]), dpi);
+    EXPECT_EQ(std::stoi(fields[13]), dpi);
     if (format == pxBilevel) {
         ASSERT_EQ(RunTool("pdfimages " + Quote(name) + " " + Quote(dir.File("x"))), 0);
         TPnmGraphic extracted;

@@ -31,6 +31,13 @@ void PrepareTiff(TTiffGraphic& image, const TSaveSettings& settings) {
     }
 }
 
+// The number of pages of a file, by the format class of its extension.
+int PageCountOf(const std::string& path) {
+    const std::unique_ptr<TDibGraphic> graphic = CreateDibGraphicFromFileName(path);
+    TFileStream stream(path, TFileMode::fmOpenRead);
+    return graphic->ImageCount(stream);
+}
+
 }  // namespace
 
 std::optional<TTiffCompression> TiffCompressionOfSetting(int setting, TCompressionRule rule) {
@@ -77,6 +84,24 @@ void SaveSingleImage(TDibGraphic& image, const std::string& path, const TSaveSet
     copy->Assign(&image);
     PrepareImageForSave(*copy, settings);
     copy->SaveToFile(path);
+}
+
+bool PrepareMultiPageOutput(const std::string& inputPath, const std::string& outputPath) {
+    if (outputPath == inputPath) return false;
+    if (FileExists(outputPath)) {
+        // An output that cannot be read as its format is replaced like one of another page count.
+        int outputPages = -1;
+        try {
+            outputPages = PageCountOf(outputPath);
+        } catch (const std::exception&) {
+        }
+        if (outputPages == PageCountOf(inputPath)) return false;
+    }
+    TFileStream source(inputPath, TFileMode::fmOpenRead);
+    TSafeFileWriter writer(outputPath);
+    writer.Stream().CopyFrom(source, 0);
+    writer.Commit();
+    return true;
 }
 
 void SaveTiffPages(int count, const TPageAccess& page, const std::string& path, const TSaveSettings& settings) {

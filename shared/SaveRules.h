@@ -44,6 +44,11 @@ void RaiseResolutionFloor(TDibGraphic& image);
 // when it is of another), prepared by the settings.
 void SaveSingleImage(TDibGraphic& image, const std::string& path, const TSaveSettings& settings);
 
+// Before the first page of a multi-page entry is shown, its output file is made as a copy of the
+// source when it does not exist yet or holds another number of pages. Returns whether it copied;
+// nothing happens when the output path is the input path.
+bool PrepareMultiPageOutput(const std::string& inputPath, const std::string& outputPath);
+
 // Writes Count pages as one TIFF file: page 0 as a new file, the others appended, all into one
 // temporary file that replaces Path only when every page is written. A page that is not a TIFF image
 // is written from a TIFF copy. Each page is prepared by the settings.

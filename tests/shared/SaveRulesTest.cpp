@@ -190,6 +190,46 @@ TEST(SaveRulesTest, MultiPageTiffKeepsPageOrderAndEditedPage) {
     EXPECT_EQ(FilesIn(dir.Path()), 1u);
 }
 
+TEST(SaveRulesTest, MultiPageOutputStartsAsACopyOfTheSource) {
+    test::TTempDir dir;
+    const std::string input = dir.File("in.tif");
+    const std::string output = dir.File("out.tif");
+    std::vector<std::unique_ptr<TTiffGraphic>> pages;
+    for (int i = 1; i <= 3; ++i) pages.push_back(Page(pxBilevel, i));
+    const TPageAccess source = [&](int i) -> TDibGraphic& { return *pages[i]; };
+    SaveTiffPages(3, source, input, Settings(10, crExact));
+
+    EXPECT_FALSE(PrepareMultiPageOutput(input, input));
+    EXPECT_TRUE(PrepareMultiPageOutput(input, output));
+    EXPECT_EQ(ReadAll(output), ReadAll(input));
+    EXPECT_FALSE(PrepareMultiPageOutput(input, output));  // same page count: kept
+
+    // Page 2 edited and saved: pages 1 and 3 as copied, page 2 as edited.
+    TTiffGraphic right;
+    right.SetLoadAllFrames(true);
+    right.LoadFromFile(output);
+    auto edited = Page(pxBilevel, 8);
+    right.GetFrame(2).Assign(edited.get());
+    SaveAllPages(right, output, Settings(10, crExact));
+    TTiffGraphic back;
+    back.SetLoadAllFrames(true);
+    back.LoadFromFile(output);
+    ASSERT_EQ(back.GetFrameCount(), 3);
+    EXPECT_TRUE(SamePixels(back.GetFrame(1), *pages[0]));
+    EXPECT_TRUE(SamePixels(back.GetFrame(2), *edited));
+    EXPECT_TRUE(SamePixels(back.GetFrame(3), *pages[2]));
+    EXPECT_FALSE(PrepareMultiPageOutput(input, output));  // edited, same count: kept
+
+    // Another page count, or a damaged output: copied again.
+    SaveTiffPages(2, source, output, Settings(10, crExact));
+    EXPECT_TRUE(PrepareMultiPageOutput(input, output));
+    EXPECT_EQ(ReadAll(output), ReadAll(input));
+    std::ofstream(output, std::ios::trunc) << "not a TIFF";
+    EXPECT_TRUE(PrepareMultiPageOutput(input, output));
+    EXPECT_EQ(ReadAll(output), ReadAll(input));
+    EXPECT_EQ(FilesIn(dir.Path()), 2u);
+}
+
 // The file that was there before a failed save.
 class FailedSaveTest : public ::testing::Test {
 protected:

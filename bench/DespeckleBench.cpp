@@ -6,6 +6,7 @@
 #include <random>
 
 #include "correction/DarkenLighten.h"
+#include "correction/Despeckle.h"
 #include "correction/NoiseData.h"
 #include "image/DibGraphic.h"
 
@@ -116,6 +117,17 @@ void Correct(benchmark::State& state, const TDibGraphic& source, TRoutine routin
     }
 }
 
+void BM_DespeckleTextPage(benchmark::State& state) {
+    Correct(state, *TextPage(), [](TDibGraphic& g) { Despeckle(g, 9, 9, 216, {}, false); });
+}
+void BM_DespeckleNoisePage(benchmark::State& state) {
+    const double black = static_cast<double>(state.range(0)) / 100;
+    Correct(state, *NoisePage(black), [](TDibGraphic& g) { Despeckle(g, 9, 9, 216, {}, false); });
+}
+void BM_DespeckleColourTextPage(benchmark::State& state) {
+    Correct(state, *ColourTextPage(), [](TDibGraphic& g) { Despeckle(g, 9, 9, 216, {}, false); });
+}
+
 void BM_DarkenBW(benchmark::State& state) {
     Correct(state, *TextPage(), [](TDibGraphic& g) { DarkenBW(g, 4, {}, false); });
 }
@@ -137,6 +149,9 @@ void BM_LightenRGB(benchmark::State& state) {
 
 BENCHMARK(BM_ComponentsTextPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComponentsNoisePage)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DespeckleTextPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DespeckleNoisePage)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DespeckleColourTextPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DarkenBW)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LightenBW)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DarkenBWNoisePage)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "image/BuiltInFormats.h"
 
 #include "image/DibGraphic.h"
+#include "image/JpegGraphic.h"
 #include "image/PdfGraphic.h"
 #include "image/PnmGraphic.h"
 #include "image/TiffGraphic.h"
@@ -10,6 +11,8 @@ namespace lumi {
 void RegisterBuiltInFormats() {
     RegisterDibGraphic("TIF", "Tagged Image File Format", TTiffGraphic::Class());
     RegisterDibGraphic("TIFF", "Tagged Image File Format", TTiffGraphic::Class());
+    RegisterDibGraphic("JPG", "JPEG", TJpegGraphic::Class());
+    RegisterDibGraphic("JPEG", "JPEG", TJpegGraphic::Class());
     RegisterDibGraphic("PDF", "PDF file", TPdfGraphic::Class());
     RegisterDibGraphic("PPM", "Portable Pixelmap", TPnmGraphic::Class());
     RegisterDibGraphic("PGM", "Portable Greymap", TPnmGraphic::Class());

@@ -114,25 +114,28 @@ public:
         : palettized_(source.ImageFormat() != pxRgb24), bilevel_(source.BitCount() == 1) {
         if (palettized_)
             for (int i = 0; i < 256; ++i) {
-                colors_[static_cast<std::size_t>(i)] = raster::EntryColor(source, i);
-                darkKeys_[static_cast<std::size_t>(i)] =
-                    (std::uint32_t(raster::LuminanceOf(colors_[static_cast<std::size_t>(i)])) << 24) | std::uint32_t(i);
+                const std::uint32_t color = raster::EntryColor(source, i);
+                colors_[static_cast<std::size_t>(i)] = color;
+                darkKeys_[static_cast<std::size_t>(i)] = Key(color, static_cast<std::uint32_t>(i));
             }
     }
     std::uint32_t Color(std::uint32_t v) const { return palettized_ ? colors_[v & 0xFF] : v; }
     // Smaller keys are darker; the low 24 bits give the stored value back. A 1-bit source is ranked by
     // its bit, so that keeping the smallest is an AND of the bits.
-    std::uint32_t DarkKey(std::uint32_t v) const {
+    std::uint64_t DarkKey(std::uint32_t v) const {
         if (bilevel_) return v;
         if (palettized_) return darkKeys_[v & 0xFF];
-        return (std::uint32_t(raster::LuminanceOf(v)) << 24) | v;
+        return Key(v, v);
     }
 
 private:
     bool palettized_;
     bool bilevel_;
     std::array<std::uint32_t, 256> colors_{};
-    std::array<std::uint32_t, 256> darkKeys_{};
+    std::array<std::uint64_t, 256> darkKeys_{};
+    static std::uint64_t Key(std::uint32_t color, std::uint32_t value) {
+        return (static_cast<std::uint64_t>(raster::Brightness(color)) << 24) | value;
+    }
 };
 
 // The source pixels that make one destination pixel along an axis: [First, Last) when combining,
@@ -267,11 +270,11 @@ private:
         TValueMap map(source_, dest_, raster::SameFormatAndPalette(source_, dest_.Image()));
         const TSourceColors colors(source_);
         std::vector<std::uint32_t> line(static_cast<std::size_t>(srcCount_));
-        std::vector<std::uint32_t> acc(static_cast<std::size_t>(srcCount_));
+        std::vector<std::uint64_t> acc(static_cast<std::size_t>(srcCount_));
         std::vector<std::uint32_t> out(cols_.size());
         for (std::size_t r = 0; r < rows_.size(); ++r) {
             const TSpan& rs = rows_[r];
-            std::fill(acc.begin(), acc.end(), 0xFFFFFFFFu);
+            std::fill(acc.begin(), acc.end(), ~std::uint64_t{0});
             for (int y = rs.First; y < rs.Last; ++y) {
                 raster::ReadSpan(source_, y, srcX0_, srcCount_, line.data());
                 for (int i = 0; i < srcCount_; ++i) acc[i] = std::min(acc[i], colors.DarkKey(line[i]));
@@ -279,7 +282,7 @@ private:
             for (std::size_t i = 0; i < cols_.size(); ++i) {
                 const auto first = acc.begin() + (cols_[i].First - srcX0_);
                 const auto last = acc.begin() + (cols_[i].Last - srcX0_);
-                out[i] = map(*std::min_element(first, last) & 0xFFFFFFu);
+                out[i] = map(static_cast<std::uint32_t>(*std::min_element(first, last) & 0xFFFFFFu));
             }
             dest_.WriteSpan(y0_ + int(r), x0_, out.data(), Count(), op);
         }

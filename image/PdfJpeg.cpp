@@ -1,17 +1,22 @@
 #include "image/PdfJpeg.h"
 
-#include "image/PdfParser.h"
+#include "image/JpegGraphic.h"
 
 namespace lumi {
 
-// The JPEG reader and writer are not part of this build yet: DCT pages raise a clear error.
-
-std::unique_ptr<TDibGraphic> ReadPdfJpeg(const std::uint8_t*, std::size_t) {
-    throw EPdfError("PDF pages coded as JPEG cannot be read: the JPEG reader is not built in");
+std::unique_ptr<TDibGraphic> ReadPdfJpeg(const std::uint8_t* data, std::size_t length) {
+    TMemoryStream m(data, length);
+    auto jpeg = std::make_unique<TJpegGraphic>();
+    jpeg->LoadFromStream(m);
+    return jpeg;
 }
 
-std::vector<std::uint8_t> WritePdfJpeg(const TDibGraphic&) {
-    throw EPdfError("Grey and colour PDF pages cannot be written: the JPEG writer is not built in");
+std::vector<std::uint8_t> WritePdfJpeg(const TDibGraphic& image) {
+    TJpegGraphic jpeg;
+    jpeg.Assign(&image);
+    TMemoryStream m;
+    jpeg.SaveToStream(m);
+    return std::move(m.Data());
 }
 
 }  // namespace lumi

@@ -229,7 +229,7 @@ std::uint32_t TColorMapper::NearestOfTwo(std::uint32_t color) const {
 
 TDestination::TDestination(TDibGraphic& image) : image_(image), bitCount_(image.BitCount()), mapper_(image) {
     if (bitCount_ != 24)
-        for (int i = 0; i < 256; ++i) luminance_[i] = static_cast<std::uint8_t>(LuminanceOf(EntryColor(image, i)));
+        for (int i = 0; i < 256; ++i) brightness_[i] = Brightness(EntryColor(image, i));
 }
 
 void TDestination::FillSpan(int row, int x0, int x1, std::uint32_t value) {
@@ -257,7 +257,7 @@ void TDestination::WriteSpan(int row, int x0, const std::uint32_t* values, int c
     }
     auto keep = [&](std::uint32_t current, std::uint32_t v) {
         if (op == TRasterOp::SrcCopy) return true;
-        const int lv = ValueLuminance(v), lc = ValueLuminance(current);
+        const int lv = ValueBrightness(v), lc = ValueBrightness(current);
         return op == TRasterOp::SrcAnd ? lv < lc : lv > lc;
     };
     switch (bitCount_) {

@@ -42,6 +42,12 @@ inline int LuminanceOf(std::uint32_t color) {
                      static_cast<std::uint8_t>(color));
 }
 
+// Luminance times 1000 (299 R + 587 G + 114 B): orders colours from dark to light without dividing.
+inline int Brightness(std::uint32_t color) {
+    return 299 * static_cast<int>(color >> 16 & 0xFF) + 587 * static_cast<int>(color >> 8 & 0xFF) +
+           114 * static_cast<int>(color & 0xFF);
+}
+
 // Maps colours to what a destination stores: the nearest palette index on palettized images (a 1-bit
 // image keeps its two entries), the colour itself on true colour. Default grey and black-and-white
 // palettes are answered by formula, which gives the same index as the nearest-colour search.
@@ -86,8 +92,9 @@ public:
     TDibGraphic& Image() { return image_; }
     int BitCount() const { return bitCount_; }
     std::uint32_t Map(std::uint32_t color) { return mapper_.Map(color); }
-    int ValueLuminance(std::uint32_t value) const {
-        return bitCount_ == 24 ? LuminanceOf(value) : luminance_[value & 0xFF];
+    // Brightness of a stored value: what the darker/lighter raster operations compare.
+    int ValueBrightness(std::uint32_t value) const {
+        return bitCount_ == 24 ? Brightness(value) : brightness_[value & 0xFF];
     }
     // Fills pixels [X0, X1) of Row with the stored value Value.
     void FillSpan(int row, int x0, int x1, std::uint32_t value);
@@ -99,7 +106,7 @@ private:
     TDibGraphic& image_;
     int bitCount_;
     TColorMapper mapper_;
-    std::array<std::uint8_t, 256> luminance_{};
+    std::array<int, 256> brightness_{};
     std::vector<std::uint8_t> bitRow_;
 };
 

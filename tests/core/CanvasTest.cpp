@@ -47,7 +47,11 @@ std::uint32_t Value(const TDibGraphic& g, int x, int y) {
     return g.ImageFormat() == pxRgb24 ? ToUInt(g.GetPixel(x, y)) : g.GetPixelIndex(x, y);
 }
 
-int Lum(const TDibGraphic& g, int x, int y) { return Luminance(g.GetPixel(x, y)); }
+// Luminance times 1000: what AND and OR compare on grey, palette and colour pages.
+int Lum(const TDibGraphic& g, int x, int y) {
+    const TRgbQuadColor c = g.GetPixel(x, y);
+    return 299 * RedOf(c) + 587 * GreenOf(c) + 114 * BlueOf(c);
+}
 
 std::string Name(TImageFormat f) { return ImageFormatName(f); }
 

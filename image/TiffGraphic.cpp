@@ -14,6 +14,8 @@ namespace lumi {
 namespace {
 
 constexpr int kWholeImage = 2147483647;
+constexpr int kMaxSamplesPerPixel = 8;
+constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{4} << 30;
 
 // The TIFF tags of the nine text fields, in tag order.
 constexpr ttag_t kTextTags[9] = {TIFFTAG_DOCUMENTNAME, TIFFTAG_IMAGEDESCRIPTION, TIFFTAG_MAKE,
@@ -91,7 +93,10 @@ int TiffCompressionCode(TTiffCompression c) {
 }
 
 // How one page's pixels come out of the library.
-enum class TReadPath { rpWide, rpFax, rpRgbStrips, rpStrips, rpWhole };
+enum class TReadPath { rpWide, rpFax, rpRgbStrips, rpStrips, rpWideTiles, rpRgbTiles, rpTiles, rpWhole };
+
+// How a tile's samples become image bytes.
+enum class TTileLayout { tlRaw, tlRgb, tlWide };
 
 // Reads the pixels of the page the client stands on into an image already shaped for it.
 class TTiffPixelReader {
@@ -109,6 +114,9 @@ public:
             case TReadPath::rpFax: ReadScanLines(lineSize, invert); break;
             case TReadPath::rpRgbStrips:
             case TReadPath::rpStrips: ReadStrips(lineSize, invert, path == TReadPath::rpRgbStrips); break;
+            case TReadPath::rpWideTiles: ReadTiles(invert, TTileLayout::tlWide); break;
+            case TReadPath::rpRgbTiles: ReadTiles(invert, TTileLayout::tlRgb); break;
+            case TReadPath::rpTiles: ReadTiles(invert, TTileLayout::tlRaw); break;
             case TReadPath::rpWhole: ReadWhole(); break;
         }
     }
@@ -153,13 +161,21 @@ private:
         uint32_t libraryRows = 0;
         TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &libraryRows);
         const int stripRows = static_cast<int>(std::clamp<uint32_t>(libraryRows, 1, static_cast<uint32_t>(h)));
-        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(stripRows) * lineSize);
+        // Rows as long as the image's own are decoded straight into the image.
+        const bool direct = !rgb && lineSize == static_cast<std::size_t>(image_.BytesPerScanLine());
+        std::vector<std::uint8_t> buffer(direct ? 0 : static_cast<std::size_t>(stripRows) * lineSize);
         for (int g = 0; g < h; g += stripRows) {
             progress_.Position(g, 0, h);
             const int n = std::min(stripRows, h - g);
             const tmsize_t wanted = static_cast<tmsize_t>(n) * static_cast<tmsize_t>(lineSize);
             const tstrip_t strip = TIFFComputeStrip(tif_, static_cast<uint32_t>(g), 0);
-            if (TIFFReadEncodedStrip(tif_, strip, buffer.data(), wanted) < wanted) client_.Fail("TIFFReadEncodedStrip");
+            std::uint8_t* target = direct ? image_.ScanLine(g) : buffer.data();
+            if (TIFFReadEncodedStrip(tif_, strip, target, wanted) < wanted) client_.Fail("TIFFReadEncodedStrip");
+            if (direct) {
+                if (invert)
+                    for (int r = 0; r < n; ++r) InvertBits(image_.ScanLine(g + r), pixelBits_);
+                continue;
+            }
             for (int r = 0; r < n; ++r) {
                 const std::uint8_t* src = buffer.data() + static_cast<std::size_t>(r) * lineSize;
                 std::uint8_t* row = image_.ScanLine(g + r);
@@ -174,6 +190,56 @@ private:
                     if (invert) InvertBits(row, pixelBits_);
                 }
             }
+        }
+    }
+
+    // Tiles in the image's own layout (1, 4 or 8 bits of one sample), 8-bit RGB or 16-bit grey, clipped at
+    // the page's right and bottom edges. Tile widths are multiples of 16 pixels, so every tile starts on
+    // a byte.
+    void ReadTiles(bool invert, TTileLayout layout) {
+        const bool rgb = layout == TTileLayout::tlRgb;
+        const int h = image_.Height(), w = image_.Width(), bits = image_.BitCount();
+        uint32_t tileWidth = 0, tileLength = 0;
+        TIFFGetField(tif_, TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(tif_, TIFFTAG_TILELENGTH, &tileLength);
+        const tmsize_t tileSize = TIFFTileSize(tif_);
+        const tmsize_t tileRow = TIFFTileRowSize(tif_);
+        if (tileWidth == 0 || tileLength == 0 || tileWidth % 16 != 0 || tileSize <= 0 || tileRow <= 0)
+            client_.Fail("TIFFReadEncodedTile");
+        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(tileSize));
+        for (int ty = 0; ty < h; ty += static_cast<int>(tileLength)) {
+            progress_.Position(ty, 0, h);
+            const int rows = std::min(static_cast<int>(tileLength), h - ty);
+            for (int tx = 0; tx < w; tx += static_cast<int>(tileWidth)) {
+                const int cols = std::min(static_cast<int>(tileWidth), w - tx);
+                const ttile_t tile = TIFFComputeTile(tif_, static_cast<uint32_t>(tx), static_cast<uint32_t>(ty), 0, 0);
+                if (TIFFReadEncodedTile(tif_, tile, buffer.data(), tileSize) < tileSize) client_.Fail("TIFFReadEncodedTile");
+                for (int r = 0; r < rows; ++r) {
+                    const std::uint8_t* src = buffer.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(tileRow);
+                    std::uint8_t* row = image_.ScanLine(ty + r);
+                    if (rgb) {
+                        for (int c = 0; c < cols; ++c, src += 3) {
+                            row[3 * (tx + c)] = src[2];
+                            row[3 * (tx + c) + 1] = src[1];
+                            row[3 * (tx + c) + 2] = src[0];
+                        }
+                    } else if (layout == TTileLayout::tlWide) {
+                        const auto* samples = reinterpret_cast<const std::uint16_t*>(src);
+                        for (int c = 0; c < cols; ++c) row[tx + c] = static_cast<std::uint8_t>(samples[c] >> 8);
+                    } else {
+                        const std::size_t from = static_cast<std::size_t>(tx) * static_cast<std::size_t>(bits) / 8;
+                        const std::size_t count = (static_cast<std::size_t>(cols) * static_cast<std::size_t>(bits) + 7) / 8;
+                        std::copy(src, src + count, row + from);
+                    }
+                }
+            }
+        }
+        if (rgb) return;
+        for (int y = 0; y < h; ++y) {
+            if (invert)
+                InvertBits(image_.ScanLine(y), pixelBits_);
+            else if (pixelBits_ % 8)  // tile padding past the last pixel
+                image_.ScanLine(y)[pixelBits_ / 8] &= static_cast<std::uint8_t>(0xFF00u >> (pixelBits_ % 8));
         }
     }
 
@@ -334,14 +400,23 @@ void TTiffGraphic::ReadTiffImage(TStream& stream, int index) {
     const std::uint16_t xDpi = ResolutionDpi(tif, TIFFTAG_XRESOLUTION, unit);
     const std::uint16_t yDpi = ResolutionDpi(tif, TIFFTAG_YRESOLUTION, unit);
 
+    // Grey, palette, RGB, CMYK and YCbCr pages have at most a few extra samples; thousands of samples
+    // per pixel would only make a small damaged file decode gigabytes.
+    if (samples > kMaxSamplesPerPixel)
+        throw ETiffError(TiffErrorText(Format("Samples per pixel not supported, %d", samples)));
     const std::uint64_t lineSize64 = TIFFScanlineSize64(tif);
     if (lineSize64 == 0 || lineSize64 > static_cast<std::uint64_t>(kMaxTiffAllocation)) client.Fail("TIFFScanlineSize");
+    if (lineSize64 * height > kMaxDecodedBytes)
+        throw ETiffError(TiffErrorText(Format("Image size not supported, %s",
+                                              std::to_string(width) + " x " + std::to_string(height))));
     const auto lineSize = static_cast<std::size_t>(lineSize64);
     const int bytePerPixel =
         std::max(1, static_cast<int>(std::nearbyint(static_cast<double>(lineSize) / static_cast<double>(width))));
     const bool tiled = TIFFIsTiled(tif) != 0;
 
-    bool whole = compression == COMPRESSION_JPEG || tiled || photometric == PHOTOMETRIC_SEPARATED ||
+    // Pages the library's RGBA reader takes whole. Tiles of a plain layout are read as raw tiles instead,
+    // which is faster and avoids the library's RGBA reader failing on small uncompressed tiles.
+    bool whole = compression == COMPRESSION_JPEG || photometric == PHOTOMETRIC_SEPARATED ||
                  photometric == PHOTOMETRIC_YCBCR || bits > 8 || planar > 1;
     if (!whole) {
         const int product = bytePerPixel * bits;
@@ -382,16 +457,14 @@ void TTiffGraphic::ReadTiffImage(TStream& stream, int index) {
     const int formatBits = ImageFormatBitCount(format);
     const bool rawFits = samples == 1 && bits == formatBits && lineSize <= static_cast<std::size_t>(
                                                                                CalcBytesPerScanLine(width, formatBits));
-    if (grey && bits == 16 && samples == 1 && !tiled)
-        path = TReadPath::rpWide;
-    else if (!whole && fax && rawFits)
-        path = TReadPath::rpFax;
+    if (grey && bits == 16 && samples == 1)
+        path = tiled ? TReadPath::rpWideTiles : TReadPath::rpWide;
     else if (!whole && rawFits)
-        path = TReadPath::rpStrips;
+        path = tiled ? TReadPath::rpTiles : fax ? TReadPath::rpFax : TReadPath::rpStrips;
     else if (!whole && format == pxRgb24 && photometric == PHOTOMETRIC_RGB && samples == 3 && bits == 8)
-        path = TReadPath::rpRgbStrips;
+        path = tiled ? TReadPath::rpRgbTiles : TReadPath::rpRgbStrips;
     // The library's RGBA reader applies white-is-zero itself.
-    if (path == TReadPath::rpWhole || path == TReadPath::rpRgbStrips) invert = false;
+    if (path == TReadPath::rpWhole) invert = false;
     if (format == pxColor16 || format == pxColor256) invert = false;
 
     NewImage(static_cast<int>(width), static_cast<int>(height), format, paletteToUse, xDpi, yDpi);

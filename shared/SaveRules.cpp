@@ -1,9 +1,12 @@
 #include "shared/SaveRules.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "image/Errors.h"
+#include "image/Exif.h"
+#include "image/JpegGraphic.h"
 #include "image/Stream.h"
 
 namespace lumi {
@@ -11,6 +14,8 @@ namespace lumi {
 namespace {
 
 constexpr std::uint16_t kMinDpi = 72;
+// Below this a JPEG's resolution is taken from its EXIF block where that is larger.
+constexpr std::uint16_t kExifDpiBelow = 100;
 
 // Whether Image is an object of the class registered for Path's extension.
 bool IsOfPathFormat(const TDibGraphic& image, const std::string& path) {
@@ -67,11 +72,24 @@ TSaveSettings SaveSettingsOf(const TEnvSettings& settings, TCompressionRule rule
 
 void PrepareImageForSave(TDibGraphic& image, const TSaveSettings& settings) {
     if (auto* tiff = dynamic_cast<TTiffGraphic*>(&image)) PrepareTiff(*tiff, settings);
+    // The store checks nothing: keep the quality in the encoder's range rather than let it wrap.
+    if (auto* jpeg = dynamic_cast<TJpegGraphic*>(&image))
+        jpeg->Quality = static_cast<std::uint8_t>(std::clamp(settings.JpegQuality, 1, 100));
 }
 
 void RaiseResolutionFloor(TDibGraphic& image) {
     if (image.XDpi() < kMinDpi) image.SetXDpi(kMinDpi);
     if (image.YDpi() < kMinDpi) image.SetYDpi(kMinDpi);
+}
+
+void ApplyExifResolution(TDibGraphic& image, const std::string& inputPath) {
+    if (!dynamic_cast<TJpegGraphic*>(&image)) return;
+    if (image.XDpi() >= kExifDpiBelow && image.YDpi() >= kExifDpiBelow) return;
+    TExif exif;
+    exif.ReadFromFile(inputPath);
+    if (!exif.Valid) return;
+    if (exif.XResolution > image.XDpi()) image.SetXDpi(static_cast<std::uint16_t>(exif.XResolution));
+    if (exif.YResolution > image.YDpi()) image.SetYDpi(static_cast<std::uint16_t>(exif.YResolution));
 }
 
 void SaveSingleImage(TDibGraphic& image, const std::string& path, const TSaveSettings& settings) {
@@ -128,8 +146,10 @@ void SaveAllPages(TDibGraphic& image, const std::string& path, const TSaveSettin
         SaveSingleImage(image, path, settings);
         return;
     }
-    SaveTiffPages(frames, [&image](int index) -> TDibGraphic& { return image.GetFrame(index + 1); }, path,
-                  settings);
+    // Multi-page PDF files are written by the PDF class, which this build does not have yet.
+    if (IsPdfFile(path)) throw EVadodovaError("Writing multi-page PDF files is not supported yet");
+    const TPageAccess frame = [&image](int index) -> TDibGraphic& { return image.GetFrame(index + 1); };
+    SaveTiffPages(frames, frame, path, settings);
 }
 
 }  // namespace lumi

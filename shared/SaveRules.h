@@ -40,6 +40,10 @@ void PrepareImageForSave(TDibGraphic& image, const TSaveSettings& settings);
 // Raises a horizontal or vertical resolution below 72 dpi to 72 dpi.
 void RaiseResolutionFloor(TDibGraphic& image);
 
+// A JPEG image below 100 dpi on either axis takes, for each axis, the resolution of the EXIF block of
+// InputPath where that is larger. Other images are left alone.
+void ApplyExifResolution(TDibGraphic& image, const std::string& inputPath);
+
 // Writes one image to Path in the format of Path's extension (copied into an image of that format
 // when it is of another), prepared by the settings.
 void SaveSingleImage(TDibGraphic& image, const std::string& path, const TSaveSettings& settings);
@@ -55,8 +59,8 @@ bool PrepareMultiPageOutput(const std::string& inputPath, const std::string& out
 using TPageAccess = std::function<TDibGraphic&(int index)>;
 void SaveTiffPages(int count, const TPageAccess& page, const std::string& path, const TSaveSettings& settings);
 
-// Writes all frames of a multi-page image to Path in the format of Path's extension: a PDF at once,
-// a TIFF page by page (SaveTiffPages on the frames). An image without frames is saved as one page.
+// Writes all frames of a multi-page image to Path as a TIFF page by page (SaveTiffPages on the
+// frames). An image without frames is saved as one page.
 void SaveAllPages(TDibGraphic& image, const std::string& path, const TSaveSettings& settings);
 
 }  // namespace lumi

@@ -654,22 +654,25 @@ TEST_F(TiffGraphicTest, ResolutionUnitsAndPolarity) {
     ExpectSamePixels(page, g);
 }
 
-TEST_F(TiffGraphicTest, OrientationBottomRightTurnsThePageAsTheReferenceTool) {
-    if (!HaveTool("tiff2rgba") || !HaveTool("convert")) GTEST_SKIP() << "tiff2rgba or ImageMagick convert missing";
+// Raw rows are turned and inverted by the reader, tiles by the library's RGBA reader: never both.
+TEST_F(TiffGraphicTest, OrientationAndPolarityMatchTheReferenceToolInStripsAndTiles) {
+    if (!HaveTool("tiff2rgba") || !HaveTool("convert") || !HaveTool("tiffcp"))
+        GTEST_SKIP() << "tiff2rgba, tiffcp or ImageMagick convert missing";
     struct Case {
         uint16_t bits, samples, photometric;
         uint32_t width;
     };
-    for (const Case& c : {Case{1, 1, PHOTOMETRIC_MINISBLACK, 13}, Case{4, 1, PHOTOMETRIC_MINISBLACK, 7},
-                          Case{8, 1, PHOTOMETRIC_MINISWHITE, 9}, Case{8, 3, PHOTOMETRIC_RGB, 5},
-                          Case{16, 1, PHOTOMETRIC_MINISBLACK, 6}}) {
+    // Widths of one, two and three tiles of 16 pixels, the last one cut.
+    for (const Case& c : {Case{1, 1, PHOTOMETRIC_MINISBLACK, 37}, Case{4, 1, PHOTOMETRIC_MINISBLACK, 7},
+                          Case{8, 1, PHOTOMETRIC_MINISWHITE, 19}, Case{8, 3, PHOTOMETRIC_RGB, 5},
+                          Case{16, 1, PHOTOMETRIC_MINISBLACK, 6}, Case{1, 1, PHOTOMETRIC_MINISWHITE, 45}}) {
         SCOPED_TRACE(c.bits * c.samples);
         TRawTiff raw;
         raw.bits = c.bits;
         raw.samples = c.samples;
         raw.photometric = c.photometric;
         raw.width = c.width;
-        raw.height = 5;
+        raw.height = 21;
         raw.orientation = ORIENTATION_BOTRIGHT;
         raw.sample = [&](uint32_t x, uint32_t y, uint16_t s) {
             return static_cast<uint8_t>(c.bits == 1 ? (x + y) % 3 == 0 : (x * 37 + y * 11 + s * 80) >> (8 - std::min<int>(c.bits, 8)));
@@ -681,7 +684,11 @@ TEST_F(TiffGraphicTest, OrientationBottomRightTurnsThePageAsTheReferenceTool) {
         ASSERT_TRUE(ReferencePage(rgb, 1, dir.File("orient.rgb"), reference));
         TTiffGraphic g;
         g.LoadFromFile(name);
-        EXPECT_EQ(MaxColourDifference(g, reference), 0);
+        EXPECT_EQ(MaxColourDifference(g, reference), 0) << "strips";
+        const std::string tiled = dir.File("orient.tiled.tif");
+        ASSERT_EQ(RunTool("tiffcp -t -w 16 -l 16 " + Quote(name) + " " + Quote(tiled)), 0);
+        ASSERT_NO_THROW(g.LoadFromFile(tiled));
+        EXPECT_EQ(MaxColourDifference(g, reference), 0) << "tiles";
     }
 }
 
@@ -728,6 +735,14 @@ TEST_F(TiffGraphicTest, FailuresRaiseClearErrorsAndLeaveFilesAlone) {
     const auto textBefore = ReadAll(text);
     EXPECT_EQ(MessageOf([&] { page.AppendToFile(text); }).rfind("ETiffError TIFFOpen", 0), 0u);
     EXPECT_EQ(ReadAll(text), textBefore);
+
+    // A small file that claims thousands of samples per pixel would decode gigabytes.
+    TRawTiff many;
+    many.samples = 12;
+    many.photometric = PHOTOMETRIC_RGB;
+    const std::string manyName = dir.File("many.tif");
+    many.Write(manyName);
+    EXPECT_EQ(MessageOf([&] { TTiffGraphic().LoadFromFile(manyName); }), "ETiffError Samples per pixel not supported, 12");
 
     TTiffGraphic reader;
     TMemoryStream junk(std::vector<std::uint8_t>{'P', '4', '\n', '1'});

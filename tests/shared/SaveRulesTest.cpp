@@ -12,6 +12,7 @@
 
 #include "TestSupport.h"
 #include "image/Errors.h"
+#include "image/JpegGraphic.h"
 #include "image/TiffGraphic.h"
 #include "shared/SaveRules.h"
 
@@ -228,6 +229,71 @@ TEST(SaveRulesTest, MultiPageOutputStartsAsACopyOfTheSource) {
     EXPECT_TRUE(PrepareMultiPageOutput(input, output));
     EXPECT_EQ(ReadAll(output), ReadAll(input));
     EXPECT_EQ(FilesIn(dir.Path()), 2u);
+}
+
+bool HaveTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+// Standard output of a reference tool.
+std::string RunTool(const std::string& command, const test::TTempDir& dir) {
+    const std::string out = dir.File("tool-output.txt");
+    if (std::system((command + " > '" + out + "' 2>&1").c_str()) != 0) return "(failed) " + ReadAll(out);
+    return ReadAll(out);
+}
+
+TEST(SaveRulesTest, JpegTakesTheQualitySetting) {
+    TJpegGraphic jpeg;
+    for (auto [setting, expected] : {std::pair{90, 90}, {1, 1}, {100, 100}, {0, 1}, {300, 100}, {-5, 1}}) {
+        TSaveSettings s;
+        s.JpegQuality = setting;
+        PrepareImageForSave(jpeg, s);
+        EXPECT_EQ(jpeg.Quality, expected) << setting;
+    }
+
+    test::TTempDir dir;
+    auto page = Page(pxGray256, 1, 200, 150);
+    TSaveSettings s;
+    s.JpegQuality = 90;
+    SaveSingleImage(*page, dir.File("q90.jpg"), s);  // a TIFF page written through a JPEG copy
+    s.JpegQuality = 20;
+    SaveSingleImage(*page, dir.File("q20.jpg"), s);
+    EXPECT_GT(fs::file_size(dir.File("q90.jpg")), fs::file_size(dir.File("q20.jpg")));
+    TJpegGraphic back;
+    back.LoadFromFile(dir.File("q90.jpg"));
+    EXPECT_EQ(back.Width(), 200);
+
+    if (!HaveTool("identify")) GTEST_SKIP() << "ImageMagick identify not installed";
+    EXPECT_EQ(RunTool("identify -format %Q '" + dir.File("q90.jpg") + "'", dir), "90");
+    EXPECT_EQ(RunTool("identify -format %Q '" + dir.File("q20.jpg") + "'", dir), "20");
+}
+
+TEST(SaveRulesTest, LowJpegResolutionTakesTheExifOne) {
+    if (!HaveTool("exiftool")) GTEST_SKIP() << "exiftool not installed";
+    test::TTempDir dir;
+    const std::string path = dir.File("scan.jpg");
+    TJpegGraphic source;
+    source.NewImage(40, 30, pxGray256, nullptr, 72, 72);
+    source.SaveToFile(path);
+    ASSERT_EQ(RunTool("exiftool -q -overwrite_original -EXIF:XResolution=300 -EXIF:YResolution=300 "
+                  "-EXIF:ResolutionUnit=inches '" + path + "'", dir), "");
+
+    struct TCase {
+        std::uint16_t X, Y, ExpectedX, ExpectedY;
+    } cases[] = {{72, 72, 300, 300}, {150, 96, 300, 300}, {150, 150, 150, 150}, {400, 50, 400, 300}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.X) + "x" + std::to_string(c.Y));
+        TJpegGraphic image;
+        image.LoadFromFile(path);
+        image.SetXDpi(c.X);
+        image.SetYDpi(c.Y);
+        ApplyExifResolution(image, path);
+        EXPECT_EQ(image.XDpi(), c.ExpectedX);
+        EXPECT_EQ(image.YDpi(), c.ExpectedY);
+    }
+    // Not a JPEG image: left alone.
+    auto tiff = Page(pxGray256, 1);
+    tiff->SetXDpi(72);
+    ApplyExifResolution(*tiff, path);
+    EXPECT_EQ(tiff->XDpi(), 72);
 }
 
 // The file that was there before a failed save.

@@ -1,0 +1,664 @@
+#include "batch/F_AutoTrans.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <QFileDialog>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QToolTip>
+#include <stdexcept>
+
+#include "batch/BatchSteps.h"
+#include "platform/BusyCursor.h"
+#include "platform/qt/Application.h"
+#include "shared/F_Options.h"
+#include "shared/FileMonitor.h"
+#include "shared/BatchList.h"
+#include "shared/OutputPath.h"
+#include "shared/SaveFolderNotice.h"
+#include "shared/SelectDir.h"
+
+namespace lumi {
+
+namespace {
+
+constexpr int kClientWidth = 404;
+constexpr int kToolBarTop = 343;
+// The frame the platform draws around the client area, as the height rules count it.
+constexpr int kCaptionHeight = 23;
+constexpr int kBorder = 1;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+QToolButton* AddToolButton(QToolBar* bar, const char* name, const QString& hint, QStyle::StandardPixmap icon) {
+    auto* button = new QToolButton(bar);
+    button->setObjectName(QLatin1String(name));
+    button->setToolTip(hint);
+    button->setIcon(bar->style()->standardIcon(icon));
+    button->setAutoRaise(true);
+    bar->addWidget(button);
+    return button;
+}
+
+}  // namespace
+
+QString BatchApplicationTitle() { return QStringLiteral("루미독(Lumidoc) - 이미지 자동 보정"); }
+
+int TFAutoTrans::CollapsedHeight() { return kCaptionHeight + kToolBarTop + 4 * kBorder; }
+
+int TFAutoTrans::FormHeight() const { return height() + kCaptionHeight + 2 * kBorder; }
+
+void TFAutoTrans::SetFormHeight(int h) { setFixedHeight(h - kCaptionHeight - 2 * kBorder); }
+
+TFAutoTrans::TFAutoTrans(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FAutoTrans"));
+    setWindowTitle(QStringLiteral("루미독 - 이미지 자동 보정"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedWidth(kClientWidth);
+    SetFormHeight(kFullHeight);
+    CreateControls();
+    steps_ = std::make_unique<TBatchSteps>(Settings, FixedAreas);
+    engine_ = std::make_unique<TBatchEngine>(Steps, *steps_, Settings, *this);
+    ChooseFiles = [this](const QString& startFolder) {
+        QFileDialog dialog(this, QStringLiteral("Open Image"), startFolder);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setNameFilters({QStringLiteral("TIFF files (*.tiff, *.tif) (*.tiff *.tif)"),
+                               QStringLiteral("JPEG files (*.jpeg, *.jpg) (*.jpeg *.jpg)"),
+                               QStringLiteral("PDF file(*.pdf) (*.pdf)"),
+                               QStringLiteral("All Files(*.jpg, *.tif, *.pdf) (*.jpeg *.jpg *.tiff *.tif *.pdf)")});
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+    };
+}
+
+TFAutoTrans::~TFAutoTrans() {
+    if (auto* app = qobject_cast<TLumiApplication*>(QCoreApplication::instance())) app->SetKeyHook(nullptr);
+}
+
+void TFAutoTrans::CreateControls() {
+    const char* captions[] = {"테두리 제거", "기울기 보정", "잡티 제거",     "가운데 정렬",     "이미지 크기",      "문서 크기",
+                              "진하게 하기", "연하게 하기", "여백에 맞추기", "이미지 회전", "고정영역 지우기", "컬러->회색 변환"};
+    for (int i = 0; i < kCorrectionStepCount; ++i) {
+        auto* b = new QPushButton(QString::fromUtf8(captions[i]), this);
+        b->setObjectName(QStringLiteral("SpeedButton%1").arg(i + 1));
+        b->setProperty("Tag", i + 1);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setGeometry(8, 8 + i * 24, 112, 22);
+        connect(b, &QPushButton::clicked, this, [this, i] { SpeedButton1Click(i + 1); });
+        SpeedButtons.push_back(b);
+    }
+    auto combo = [this](const char* name, int row, std::initializer_list<const char*> items) {
+        auto* c = new QComboBox(this);
+        c->setObjectName(QLatin1String(name));
+        for (const char* item : items) c->addItem(QString::fromUtf8(item));
+        c->setGeometry(124, 8 + row * 24, 84, 22);
+        return c;
+    };
+    Combo1 = combo("Combo1", 0, {"지우기", "자르기"});
+    Combo5 = combo("Combo5", 4, {"크게확대", "작게축소"});
+    Combo6 = combo("Combo6", 5, {"A4 ", "A5", "B4", "B5", "사용자"});
+    Combo10 = combo("Combo10", 9, {"90도", "180도", "270도"});
+
+    ListBox2 = new QListWidget(this);
+    ListBox2->setObjectName(QStringLiteral("ListBox2"));
+    ListBox2->setGeometry(216, 8, 180, 196);
+    connect(ListBox2, &QListWidget::itemDoubleClicked, this, [this] { ListBox2DblClick(); });
+    Label3 = new QLabel(QStringLiteral("선택항목 더블클릭시 제거됨"), this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setGeometry(216, 206, 180, 16);
+
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(8, 300, 300, 16);
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label1->setGeometry(308, 300, 88, 16);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setGeometry(8, 320, 388, 16);
+
+    CBox11 = new QCheckBox(QStringLiteral("저  장 하 기"), this);
+    CBox11->setObjectName(QStringLiteral("CBox11"));
+    CBox11->setChecked(true);
+    CBox11->setGeometry(216, 228, 180, 18);
+    auto button = [this](const char* name, const char* text, int x, int y) {
+        auto* b = new QPushButton(QString::fromUtf8(text), this);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(x, y, 88, 24);
+        return b;
+    };
+    BitBtn1 = button("BitBtn1", "시 작(S)", 216, 248);
+    BitBtn4 = button("BitBtn4", "설 정(H)", 308, 248);
+    BitBtn3 = button("BitBtn3", "목 록(L)", 216, 274);
+    BitBtn2 = button("BitBtn2", "종 료(E)", 308, 274);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setGeometry(0, kToolBarTop, kClientWidth, 30);
+    ToolButton1 = AddToolButton(ToolBar1, "ToolButton1", QStringLiteral("선택한 파일 열기(O)"), QStyle::SP_FileIcon);
+    ToolButton4 = AddToolButton(ToolBar1, "ToolButton4", QStringLiteral("폴더의 모든파일 열기(Ctrl + O)"),
+                                QStyle::SP_DirOpenIcon);
+    ToolButton6 = AddToolButton(ToolBar1, "ToolButton6",
+                                QStringLiteral("폴더에 추가된 파일 자동 인식하여 보정(Ctrl + R)"),
+                                QStyle::SP_BrowserReload);
+    ToolButton6->setCheckable(true);
+    ToolButton2 = AddToolButton(ToolBar1, "ToolButton2", QStringLiteral("저장할 폴더 선택(P)"),
+                                QStyle::SP_DialogSaveButton);
+    ToolButton3 = AddToolButton(ToolBar1, "ToolButton3", QStringLiteral("파일 제거(K)"), QStyle::SP_TrashIcon);
+    ToolButton5 = AddToolButton(ToolBar1, "ToolButton5", QStringLiteral("전체 파일 제거(Ctrl+K)"),
+                                QStyle::SP_DialogDiscardButton);
+    connect(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
+    connect(ToolButton4, &QToolButton::clicked, this, [this] { ToolButton4Click(); });
+    connect(ToolButton6, &QToolButton::clicked, this, [this] { ToolButton6Click(); });
+    connect(ToolButton2, &QToolButton::clicked, this, [this] { ToolButton2Click(); });
+    connect(ToolButton3, &QToolButton::clicked, this, [this] { ToolButton3Click(); });
+    connect(ToolButton5, &QToolButton::clicked, this, [this] { ToolButton5Click(); });
+    connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
+
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListBox1->setGeometry(0, kToolBarTop + 30, kClientWidth, kFullHeight - kToolBarTop - 30 - kCaptionHeight - 2 * kBorder);
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ToolButton2Click(); });
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    N76 = PopupMenu1->addAction(QStringLiteral("홀수 순서 파일 제거"));
+    N76->setData(10);
+    N78 = PopupMenu1->addAction(QStringLiteral("짝수 순서 파일 제거"));
+    N78->setData(20);
+    N79 = PopupMenu1->addAction(QStringLiteral("전체 파일 제거"));
+    N79->setData(30);
+    connect(PopupMenu1, &QMenu::triggered, this, [this](QAction* item) { N79Click(item); });
+
+    ListBox1->setMouseTracking(true);
+    ListBox1->viewport()->installEventFilter(this);
+    for (QComboBox* c : {Combo1, Combo5, Combo6, Combo10}) c->installEventFilter(this);
+}
+
+void TFAutoTrans::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TFAutoTrans::FormShow() {
+    if (auto* app = qobject_cast<TLumiApplication*>(QCoreApplication::instance()))
+        app->SetKeyHook([this](QObject* receiver, QKeyEvent* key) {
+            AppMessage(receiver, key);
+            return false;  // the focused control receives the key too
+        });
+    LoadFixedAreas(FixedAreas);
+    LoadEnvSettings(Settings);
+    SetFormHeight(kFullHeight);
+    engine_->NextIndex = 0;
+    engine_->Running = false;
+    ListMode = lmNone;
+    TPoint pos;
+    LoadFormPos("FAutoTrans", pos);
+    if (pos.X != 0 && pos.Y != 0) move(pos.X, pos.Y);
+    if (auto list = TakeBatchListFile(BatchListFile())) {
+        for (const std::string& entry : list->Entries) ListBox1->addItem(Q(entry));
+        if (list->HasTrailer) {
+            ListMode = list->ListMode;
+            SourceFolder = list->SourceFolder;
+            SaveFolder = list->SaveFolder;
+        }
+    }
+    ListBox1->setSortingEnabled(true);
+    ListBox1->sortItems();
+    Combo1->setCurrentIndex(0);
+    Combo5->setCurrentIndex(0);
+    Combo6->setCurrentIndex(0);
+    Combo10->setCurrentIndex(0);
+}
+
+void TFAutoTrans::SpeedButton1Click(int tag) {
+    QString comboText;
+    switch (tag) {
+        case 1: comboText = Combo1->currentText(); break;
+        case 5: comboText = Combo5->currentText(); break;
+        case 6: comboText = Combo6->currentText(); break;
+        case 10: comboText = Combo10->currentText(); break;
+        default: break;
+    }
+    Steps.Add(tag, S(comboText));
+    auto* item = new QListWidgetItem(Q(Steps[Steps.Count() - 1].Text));
+    item->setData(Qt::UserRole, tag);
+    ListBox2->addItem(item);
+}
+
+void TFAutoTrans::ListBox2DblClick() {
+    const int row = ListBox2->currentRow();
+    if (row < 0 || !ListBox2->currentItem()->isSelected()) return;
+    delete ListBox2->takeItem(row);
+    Steps.Remove(row);
+}
+
+std::vector<std::string> TFAutoTrans::FileListEntries() const {
+    std::vector<std::string> files;
+    files.reserve(static_cast<std::size_t>(ListBox1->count()));
+    for (int i = 0; i < ListBox1->count(); ++i) files.push_back(S(ListBox1->item(i)->text()));
+    return files;
+}
+
+TOutputRules TFAutoTrans::CurrentOutputRules() const { return TOutputRules{SourceFolder, SaveFolder, ListMode}; }
+
+void TFAutoTrans::BitBtn1Click() {
+    if (engine_->Running || FolderMonitor) return;  // a run and a watch never go at the same time
+    if (ListBox1->count() == 0 || ListBox2->count() == 0) {
+        MsgBox("작업할 파일과 작업내용을 선택하세요.", mkInfo);
+        return;
+    }
+    RunBatch(FileListEntries());
+}
+
+void TFAutoTrans::RunBatch(const std::vector<std::string>& files) {
+    if (!DirectoryExists(SaveFolder)) ToolButton2Click();
+    EnableControls(false);
+    BitBtn2->setText(QStringLiteral("중 지"));
+    const bool completed = engine_->RunBatch(files, CurrentOutputRules());
+    BitBtn2->setText(QStringLiteral("종 료"));
+    EnableControls(true);
+    if (!completed) {
+        BitBtn3->setEnabled(false);
+        return;
+    }
+    ProgressBar1->setValue(0);
+    Label1->clear();
+    Label2->clear();
+    MsgBox("변환작업을 모두 마쳤습니다.", mkInfo);
+}
+
+void TFAutoTrans::BitBtn2Click() {
+    if (engine_->Running)
+        engine_->Running = false;
+    else
+        close();
+}
+
+void TFAutoTrans::BitBtn3Click() {
+    if (FormHeight() == kFullHeight)
+        SetFormHeight(CollapsedHeight());
+    else
+        SetFormHeight(kFullHeight);
+}
+
+void TFAutoTrans::EnableControls(bool enable) {
+    for (QWidget* w : {static_cast<QWidget*>(BitBtn1), static_cast<QWidget*>(BitBtn3), static_cast<QWidget*>(BitBtn4),
+                       static_cast<QWidget*>(Combo10), static_cast<QWidget*>(Combo1)})
+        w->setEnabled(enable);
+    if (!enable) SetFormHeight(CollapsedHeight());
+}
+
+void TFAutoTrans::ToolButton2Click() {
+    QString folder;
+    SelectFolder(Q(SaveFolder), QStringLiteral("변환한 파일을 저장할 폴더 선택"), this, folder);
+    SaveFolder = IncludeTrailingPathDelimiter(S(folder));
+    if (SaveFolder.empty()) {
+        MsgBox("저장폴더를 지정하지 않으면 원본파일에 덮어쓰기를 합니다.", mkInfo);
+        return;
+    }
+    SendSaveFolderNotice(SourceFolder, SaveFolder);
+    if (ListMode == lmFolder) MirrorFolders(SourceFolder, SaveFolder);
+}
+
+bool TFAutoTrans::FormCloseQuery() {
+    if (engine_->Running) return false;
+    if (FolderMonitor) {
+        StopWatch();
+        EnableControls(true);
+        BitBtn2->setText(QStringLiteral("종 료"));
+        return false;
+    }
+    SaveFormPos("FAutoTrans", TPoint{x(), y()});
+    return true;
+}
+
+void TFAutoTrans::closeEvent(QCloseEvent* event) {
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+// --- file list ---------------------------------------------------------------------------------------
+
+void TFAutoTrans::ToolButton1Click() {
+    const QStringList files = ChooseFiles(Q(SourceFolder));
+    if (files.isEmpty()) return;
+    for (const QString& f : files) ListBox1->addItem(f);
+    if (!DirectoryExists(SaveFolder)) ToolButton2Click();
+    ListMode = lmFiles;
+    ToolButton4->setEnabled(false);
+}
+
+void TFAutoTrans::ToolButton4Click() {
+    QString folder;
+    SelectFolder(Q(SaveFolder), QStringLiteral("변환할 파일이 있는 폴더 선택"), this, folder);
+    SourceFolder = S(folder);
+    if (SourceFolder.empty()) return;
+    SourceFolder = IncludeTrailingPathDelimiter(SourceFolder);
+    std::vector<std::string> found;
+    ListImageFiles(found, SourceFolder, true);
+    for (const std::string& f : found) ListBox1->addItem(Q(f));
+    if (ListBox1->count() == 0) return;
+    ListMode = lmFolder;
+    ToolButton1->setEnabled(false);
+    ToolButton4->setEnabled(false);
+    ToolButton2Click();
+}
+
+void TFAutoTrans::ToolButton3Click() {
+    if (engine_->NextIndex != 0) {
+        MsgBox("작업을 일시 중단했으므로 삭제할 수 없습니다.", mkInfo);
+        return;
+    }
+    for (int i = ListBox1->count() - 1; i >= 0; --i)
+        if (ListBox1->item(i)->isSelected()) delete ListBox1->takeItem(i);
+    if (ListBox1->count() == 0) ResetList();
+}
+
+void TFAutoTrans::ToolButton5Click() { PopupMenu1->popup(ToolButton5->mapToGlobal(ToolButton5->rect().bottomLeft())); }
+
+void TFAutoTrans::N79Click(QAction* item) {
+    if (engine_->NextIndex != 0) {
+        MsgBox("작업을 일시 중단했으므로 삭제할 수 없습니다.", mkInfo);
+        return;
+    }
+    const int tag = item->data().toInt();
+    for (int i = ListBox1->count() - 1; i >= 0; --i) {
+        const bool remove = tag == 30 || (tag == 10 && i % 2 == 0) || (tag == 20 && i % 2 == 1);
+        if (remove) delete ListBox1->takeItem(i);
+    }
+    const std::string saveFolder = SaveFolder;
+    const int listMode = ListMode;
+    ResetList();
+    if (ListBox1->count() > 0) {
+        SaveFolder = saveFolder;
+        ListMode = listMode;
+    }
+}
+
+void TFAutoTrans::ResetList() {
+    SaveFolder.clear();
+    ListMode = lmNone;
+    ToolButton1->setEnabled(true);
+    ToolButton4->setEnabled(true);
+}
+
+// --- folder watching ---------------------------------------------------------------------------------
+
+void TFAutoTrans::ToolButton6Click() {
+    if (engine_->Running) return;  // a run and a watch never go at the same time
+    TBusyCursorScope busy;
+    if (!ToolButton6->isChecked()) return;
+    QString folder;
+    SelectFolder(Q(SourceFolder), QStringLiteral("감시할 폴더 선택"), this, folder);
+    WatchFolder = folder;
+    if (WatchFolder.isEmpty()) return;
+    ListMode = lmFiles;
+    ToolButton2Click();
+    WatchFolder = Q(IncludeTrailingPathDelimiter(S(WatchFolder)));
+    if (FolderMonitor) StopWatch();
+    auto monitor = std::make_unique<TFileMonitor>();
+    monitor->Folder = S(WatchFolder);
+    monitor->NotifyFilter = 16;
+    monitor->NotifyWnd = this;
+    FolderMonitor = std::move(monitor);
+    FolderMonitor->Start();
+}
+
+void TFAutoTrans::StopWatch() {
+    FolderMonitor.reset();  // waits for the thread
+    WatchSnapshot.clear();
+    readyFiles_.clear();
+    pendingChanges_ = 0;
+}
+
+bool TFAutoTrans::event(QEvent* e) {
+    if (e->type() == TFormNotifyEvent::EventType()) {
+        const auto* notice = static_cast<TFormNotifyEvent*>(e);
+        WMFormNotify(notice->Code, notice->FileName);
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void TFAutoTrans::WMFormNotify(int code, const QString& fileName) {
+    switch (code) {
+        case wnWatchStarted:
+            EnableControls(false);
+            BitBtn2->setText(QStringLiteral("중 지"));
+            readyFiles_.clear();
+            ListFolderFiles(WatchSnapshot, WatchFolder);
+            break;
+        case wnFolderChanged:
+            if (!FolderMonitor) break;
+            if (!fileName.isEmpty() && !readyFiles_.contains(fileName)) readyFiles_ << fileName;
+            ++pendingChanges_;
+            // A notice that comes while a file is being corrected waits for it.
+            if (!correctingWatched_) TakeFolderChange();
+            break;
+        case wnWatchFailed:
+            MsgBox("폴더 감시를 시작할 수 없습니다.", mkInfo);
+            FolderMonitor.reset();
+            ToolButton6->setChecked(false);
+            break;
+        default: break;
+    }
+}
+
+void TFAutoTrans::TakeFolderChange() {
+    while (pendingChanges_ > 0 && FolderMonitor) {
+        --pendingChanges_;
+        if (!AddFirstNewFile(WatchSnapshot, WatchFolder, &readyFiles_)) continue;
+        const QString name = WatchSnapshot.last();
+        const QString ext = Q(LowerExtension(S(name)));
+        if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg") || ext == QLatin1String(".tif") ||
+            ext == QLatin1String(".tiff"))
+            ProcessWatchedFile(WatchFolder + name);
+    }
+}
+
+void TFAutoTrans::ProcessWatchedFile(const QString& path) {
+    struct TCorrecting {
+        bool& flag;
+        explicit TCorrecting(bool& f) : flag(f) { flag = true; }
+        ~TCorrecting() { flag = false; }
+    } correcting(correctingWatched_);
+    ProgressBar1->setMaximum(100);
+    engine_->ProcessWatchedFile(S(path), CurrentOutputRules());
+    ProgressBar1->setValue(100);
+    QCoreApplication::processEvents();
+    ProgressBar1->setValue(0);
+    Label1->clear();
+    Label2->clear();
+}
+
+// --- options -------------------------------------------------------------------------------------------
+
+void TFAutoTrans::BitBtn4Click() {
+    if (options_) return;
+    TFOptions dialog(this);
+    struct TOpen {
+        TFOptions*& slot;
+        ~TOpen() { slot = nullptr; }
+    } open{options_};
+    options_ = &dialog;
+    FillBatchOptions(dialog, Settings);
+    if (dialog.exec() != QDialog::Accepted) return;
+    ReadBatchOptions(dialog, Settings);
+    SaveEnvSettings(Settings);
+}
+
+// --- keys and other events -----------------------------------------------------------------------------
+
+bool TFAutoTrans::AppMessage(QObject* receiver, QKeyEvent* key) {
+    // Only keys typed in this window: not in the options dialog, a name input or a message box.
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget || widget->window() != this) return false;
+    const bool ctrl = key->modifiers() & Qt::ControlModifier;
+    switch (key->key()) {
+        case Qt::Key_E: BitBtn2Click(); return true;
+        case Qt::Key_H: BitBtn4Click(); return true;
+        case Qt::Key_K: ctrl ? ToolButton5Click() : ToolButton3Click(); return true;
+        case Qt::Key_L: BitBtn3Click(); return true;
+        case Qt::Key_O: ctrl ? ToolButton4Click() : ToolButton1Click(); return true;
+        case Qt::Key_P:
+        case Qt::Key_S: ToolButton2Click(); return true;
+        case Qt::Key_R:
+            if (!ctrl) return false;
+            ToolButton6Click();
+            return true;
+        default: return false;
+    }
+}
+
+bool TFAutoTrans::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == ListBox1->viewport() && e->type() == QEvent::MouseMove) {
+        QListWidgetItem* item = ListBox1->itemAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+        const int index = item ? ListBox1->row(item) : -2;
+        if (item && index != lastHintItem_) {
+            QToolTip::hideText();
+            ListBox1->setToolTip(item->text());
+            lastHintItem_ = index;
+        }
+    }
+    if (e->type() == QEvent::KeyPress && qobject_cast<QComboBox*>(watched)) {
+        const QString text = static_cast<QKeyEvent*>(e)->text();
+        if (text.size() == 1 && text[0].isPrint() && !text[0].isDigit() && text[0] != QLatin1Char('.')) return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TFAutoTrans::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void TFAutoTrans::FileStarted(int index, int count) {
+    Label1->setText(QStringLiteral("%1/%2").arg(index + 1).arg(count));
+    ProgressBar1->setMaximum(count);
+    ProgressBar1->setValue(index + 1);
+}
+
+void TFAutoTrans::PageStarted(const std::string& label) { Label2->setText(Q(label)); }
+
+void TFAutoTrans::WatchStepStarted() { ProgressBar1->setValue(10); }
+
+// --- the options dialog as Lumirun uses it ---------------------------------------------------------
+
+namespace {
+int IntOf(const QLineEdit* edit, int fallback) {
+    bool ok = false;
+    const int value = edit->text().trimmed().toInt(&ok, 10);
+    return ok ? value : fallback;
+}
+}  // namespace
+
+void FillBatchOptions(TFOptions& d, const TEnvSettings& s) {
+    // Filling sets the controls only; their handlers run when the dialog shows.
+    const QSignalBlocker blockers[] = {QSignalBlocker(d.ComboBox2), QSignalBlocker(d.ComboBox3),
+                                       QSignalBlocker(d.ComboBox4), QSignalBlocker(d.CheckBox3),
+                                       QSignalBlocker(d.CheckBox6), QSignalBlocker(d.TrackBar1)};
+    auto set = [](QLineEdit* e, int v) { e->setText(QString::number(v)); };
+    set(d.Edit1, s.SpotWidth);
+    set(d.Edit2, s.SpotHeight);
+    d.Edit3->setText(QString::number(static_cast<double>(s.RotateAngle), 'f', 2));
+    set(d.Edit4, s.MoveDistance);
+    set(d.Edit5, s.MarginLeft);
+    set(d.Edit6, s.MarginTop);
+    set(d.Edit7, s.MarginRight);
+    set(d.Edit8, s.MarginBottom);
+    set(d.Edit9, s.ScalePercent);
+    set(d.Edit10, s.CenterHorzLine);
+    set(d.Edit11, s.CenterVertLine);
+    set(d.Edit12, s.BoldLevel);
+    set(d.Edit13, s.PaperWidth);
+    set(d.Edit14, s.PaperHeight);
+    set(d.Edit15, s.JpegQuality);
+    d.Edit17->setText(s.HorzAlignOffset > 0 ? QString::number(s.HorzAlignOffset) : QString());
+    d.Edit18->setText(s.VertAlignOffset > 0 ? QString::number(s.VertAlignOffset) : QString());
+    set(d.Edit20, s.GridVertLines);
+    set(d.Edit21, s.GridHorzLines);
+    d.ComboBox3->setCurrentIndex(s.HorzAlign);
+    d.ComboBox4->setCurrentIndex(s.VertAlign);
+    d.cbxResize->setCurrentIndex(s.SkewSizeMode / 10 - 1);
+    d.cbxDirection->setCurrentIndex(s.WritingDirection / 100 - 1);
+    d.ComboBox1->setCurrentIndex(s.TiffCompression / 10 - 1);
+    d.ComboBox2->setCurrentIndex(s.PaperKind / 10 - 1);
+    d.CheckBox5->setChecked(s.ScaleToPaper == 1);
+    d.CheckBox6->setChecked(s.ShowOutline == 1);
+    d.CheckBox7->setChecked(s.ShowFixed == 1);
+    TFOptions::SetSwatchColor(d.Label26, s.GridColor);
+    TFOptions::SetSwatchColor(d.Label9, s.OutlineColor);
+    TFOptions::SetSwatchColor(d.Label19, s.FixedAreaColor);
+    d.TrackBar1->setValue(s.WhiteThreshold);
+    // The view options belong to Lumidoc.
+    for (QCheckBox* view : {d.CheckBox1, d.CheckBox4, d.CheckBox2, d.CheckBox3}) view->setEnabled(false);
+}
+
+void ReadBatchOptions(const TFOptions& d, TEnvSettings& s) {
+    s.SpotWidth = IntOf(d.Edit1, 9);
+    s.SpotHeight = IntOf(d.Edit2, 9);
+    bool ok = false;
+    const double angle = d.Edit3->text().trimmed().toDouble(&ok);
+    if (!ok) throw std::invalid_argument("'" + d.Edit3->text().toStdString() + "' is not a valid floating point value");
+    s.RotateAngle = static_cast<float>(angle);
+    s.MoveDistance = IntOf(d.Edit4, 20);
+    s.MarginLeft = IntOf(d.Edit5, 30);
+    s.MarginTop = IntOf(d.Edit6, 30);
+    s.MarginRight = IntOf(d.Edit7, 20);
+    s.MarginBottom = IntOf(d.Edit8, 20);
+    s.ScalePercent = IntOf(d.Edit9, 2);
+    s.CenterHorzLine = IntOf(d.Edit10, 3);
+    s.CenterVertLine = IntOf(d.Edit11, 4);
+    s.HorzAlign = d.ComboBox3->currentIndex();
+    s.VertAlign = d.ComboBox4->currentIndex();
+    s.HorzAlignOffset = IntOf(d.Edit17, 0);
+    s.VertAlignOffset = IntOf(d.Edit18, 0);
+    s.JpegQuality = std::min(IntOf(d.Edit15, 80), 100);
+    s.BoldLevel = IntOf(d.Edit12, 4);
+    s.PaperWidth = IntOf(d.Edit13, 210);
+    s.PaperHeight = IntOf(d.Edit14, 297);
+    s.ScaleToPaper = d.CheckBox5->isChecked() ? 1 : 0;
+    s.GridVertLines = IntOf(d.Edit20, 4);
+    s.GridHorzLines = IntOf(d.Edit21, 4);
+    s.GridColor = TFOptions::SwatchColor(d.Label26);
+    s.OutlineColor = TFOptions::SwatchColor(d.Label9);
+    s.FixedAreaColor = TFOptions::SwatchColor(d.Label19);
+    s.SkewSizeMode = d.cbxResize->currentIndex() * 10 + 10;
+    s.WritingDirection = d.cbxDirection->currentIndex() * 100 + 100;
+    s.TiffCompression = d.ComboBox1->currentIndex() * 10 + 10;
+    s.PaperKind = d.ComboBox2->currentIndex() * 10 + 10;
+    s.ShowOutline = d.CheckBox6->isChecked() ? 1 : 0;
+    s.ShowFixed = d.CheckBox7->isChecked() ? 1 : 0;
+    s.WhiteThreshold = d.TrackBar1->value();
+}
+
+}  // namespace lumi

@@ -1,0 +1,161 @@
+#pragma once
+// TFAutoTrans: the one window of Lumirun. The operator builds a list of correction steps, then runs it
+// over every page of every listed file, or lets it correct each new file of a watched folder.
+
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "batch/BatchEngine.h"
+#include "batch/StepList.h"
+#include "image/Geometry.h"
+#include "shared/OutputPath.h"
+#include "shared/Utils.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QAction;
+class QProgressBar;
+class QPushButton;
+class QToolBar;
+class QToolButton;
+class QKeyEvent;
+
+namespace lumi {
+
+class TBatchSteps;
+class TFileMonitor;
+class TFOptions;
+
+class TFAutoTrans : public QWidget, public TBatchView {
+    Q_OBJECT
+public:
+    explicit TFAutoTrans(QWidget* parent = nullptr);
+    ~TFAutoTrans() override;
+
+    // --- controls -------------------------------------------------------------------------------
+    std::vector<QPushButton*> SpeedButtons;  // SpeedButton1 .. SpeedButton12, Tag = index + 1
+    QComboBox* Combo1;
+    QComboBox* Combo5;
+    QComboBox* Combo6;
+    QComboBox* Combo10;
+    QListWidget* ListBox2;  // the step list
+    QLabel* Label3;
+    QLabel* Label2;
+    QLabel* Label1;
+    QProgressBar* ProgressBar1;
+    QCheckBox* CBox11;
+    QPushButton* BitBtn1;  // start
+    QPushButton* BitBtn4;  // options
+    QPushButton* BitBtn3;  // list
+    QPushButton* BitBtn2;  // stop / exit
+    QToolBar* ToolBar1;
+    QToolButton* ToolButton1;
+    QToolButton* ToolButton4;
+    QToolButton* ToolButton6;
+    QToolButton* ToolButton2;
+    QToolButton* ToolButton3;
+    QToolButton* ToolButton5;
+    QListWidget* ListBox1;  // the file list
+    QMenu* PopupMenu1;
+    QAction* N76;
+    QAction* N78;
+    QAction* N79;
+
+    // --- state ----------------------------------------------------------------------------------
+    TEnvSettings Settings;
+    std::vector<TRect> FixedAreas;
+    TStepList Steps;
+    int ListMode = lmNone;
+    TBatchEngine& Engine() { return *engine_; }
+    // The folder watch: the watcher (none while no folder is watched), its folder and the snapshot.
+    std::unique_ptr<TFileMonitor> FolderMonitor;
+    QString WatchFolder;
+    QStringList WatchSnapshot;
+
+    // The open-files dialog; tests replace it. Returns the chosen paths (empty when cancelled).
+    std::function<QStringList(const QString& startFolder)> ChooseFiles;
+    // The options dialog while it is open.
+    TFOptions* Options() const { return options_; }
+
+    // The heights of the form: whole, and collapsed to the step area and run controls.
+    static constexpr int kFullHeight = 700;
+    static int CollapsedHeight();
+    // The form's height as the window frame counts it (caption and borders included).
+    int FormHeight() const;
+    void SetFormHeight(int height);
+
+    // --- handlers -------------------------------------------------------------------------------
+    void FormShow();
+    void SpeedButton1Click(int tag);
+    void ListBox2DblClick();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
+    void ToolButton2Click();
+    void EnableControls(bool enable);
+    // Runs Files from the engine's NextIndex, with the form's controls and texts around it.
+    void RunBatch(const std::vector<std::string>& files);
+    // Whether closing is allowed now (and, when refused because of a watch, the watch is stopped).
+    bool FormCloseQuery();
+
+    void ToolButton1Click();
+    void ToolButton4Click();
+    void ToolButton6Click();
+    void ToolButton3Click();
+    void ToolButton5Click();
+    void N79Click(QAction* item);
+    void ResetList();
+    void BitBtn4Click();
+    void ProcessWatchedFile(const QString& path);
+    void WMFormNotify(int code, const QString& fileName);
+    // The key map: runs the command of a key typed in this window; True when the key was one of them.
+    bool AppMessage(QObject* receiver, QKeyEvent* event);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::unique_ptr<TBatchSteps> steps_;
+    std::unique_ptr<TBatchEngine> engine_;
+    bool shown_ = false;
+    TFOptions* options_ = nullptr;
+    // A watched file is being corrected; change notices meanwhile wait for it.
+    bool correctingWatched_ = false;
+    int pendingChanges_ = 0;
+    // Names whose writing has ended since the watch started; only those are taken.
+    QStringList readyFiles_;
+    int lastHintItem_ = -2;
+
+    void StopWatch();
+    void TakeFolderChange();
+
+    void CreateControls();
+    // TBatchView
+    void ProcessMessages() override;
+    void FileStarted(int index, int count) override;
+    void PageStarted(const std::string& label) override;
+    void WatchStepStarted() override;
+    std::vector<std::string> FileListEntries() const;
+    TOutputRules CurrentOutputRules() const;
+};
+
+// The application title, the caption of every message box of Lumirun.
+QString BatchApplicationTitle();
+
+// The options dialog as Lumirun fills it from its settings and reads it back.
+void FillBatchOptions(TFOptions& dialog, const TEnvSettings& settings);
+// Reads the dialog back in its order; an angle that is not a number raises std::invalid_argument with
+// the values read before it already taken.
+void ReadBatchOptions(const TFOptions& dialog, TEnvSettings& settings);
+
+}  // namespace lumi

@@ -1,0 +1,308 @@
+// The batch window: start-up, the step list, a run started from the window, the folder watch, the
+// options dialog, the keys and the closing rules.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <filesystem>
+#include <fstream>
+
+#include "TestSupport.h"
+#include "batch/F_AutoTrans.h"
+#include "image/Canvas.h"
+#include "image/TiffGraphic.h"
+#include "shared/BatchList.h"
+#include "shared/F_Options.h"
+#include "shared/FileMonitor.h"
+#include "shared/SaveFolderNotice.h"
+#include "shared/SelectDir.h"
+
+using namespace lumi;
+
+namespace {
+
+// Records every message box and answers OK; restores the previous hook when it goes.
+class TMessages {
+public:
+    TMessages() {
+        previous_ = SetMsgBoxHook([this](const std::string& text, TMsgKind) {
+            Shown.push_back(text);
+            return 1;
+        });
+    }
+    ~TMessages() { SetMsgBoxHook(previous_); }
+    std::vector<std::string> Shown;
+
+private:
+    TMsgBoxHook previous_;
+};
+
+// Answers every folder dialog with Folder.
+class TFolderAnswer {
+public:
+    explicit TFolderAnswer(const std::string& folder) {
+        SetSelectFolderHook([folder](const QString&, const QString&) { return QString::fromStdString(folder); });
+    }
+    ~TFolderAnswer() { SetSelectFolderHook(nullptr); }
+};
+
+void WriteBilevelTiff(const std::string& path, int pages) {
+    TSafeFileWriter writer(path);
+    for (int i = 0; i < pages; ++i) {
+        TTiffGraphic page;
+        page.NewImage(120, 90, pxBilevel, nullptr, 300, 300);
+        page.Canvas().FillRect({0, 0, 120, 90});  // white
+        writer.Stream().SetPosition(0);
+        if (i == 0)
+            page.SaveToStream(writer.Stream());
+        else
+            page.AppendToStream(writer.Stream());
+    }
+    writer.Commit();
+}
+
+bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+void Key(QWidget* target, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, mods);
+    QCoreApplication::sendEvent(target, &press);
+}
+
+}  // namespace
+
+TEST(AutoTrans, RunsOnlyWithExactlyThreeParameters) {
+    for (const QStringList& args : {QStringList{}, QStringList{"1,"}, QStringList{"1,", "2,"},
+                                    QStringList{"1,", "2,", "3", "4"}}) {
+        QProcess p;
+        p.start(QStringLiteral(LUMIRUN_PATH), args);
+        ASSERT_TRUE(p.waitForFinished(10000)) << args.size() << " parameters";
+        EXPECT_EQ(p.exitCode(), 0);
+    }
+}
+
+TEST(AutoTrans, StartUpTakesTheListFileAndShowsTheWindowsTexts) {
+    WriteBatchListFile(BatchListFile(), {"/scan/b.tif", "/scan/a.tif"}, "/out/", "/scan/", 2);
+    TFAutoTrans form;
+    form.show();
+    EXPECT_FALSE(std::filesystem::exists(BatchListFile())) << "the list file is deleted";
+    ASSERT_EQ(form.ListBox1->count(), 2);
+    EXPECT_EQ(form.ListBox1->item(0)->text(), "/scan/a.tif") << "entries sorted";
+    EXPECT_EQ(form.ListMode, lmFolder);
+    EXPECT_EQ(SourceFolder, "/scan/");
+    EXPECT_EQ(SaveFolder, "/out/");
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("루미독 - 이미지 자동 보정"));
+    EXPECT_EQ(form.width(), 404);
+    EXPECT_EQ(form.FormHeight(), 700);
+    EXPECT_EQ(form.Combo6->currentText(), QStringLiteral("A4 "));
+    EXPECT_EQ(form.BitBtn1->text(), QStringLiteral("시 작(S)"));
+    EXPECT_EQ(form.CBox11->text(), QStringLiteral("저  장 하 기"));
+    EXPECT_TRUE(form.CBox11->isChecked());
+    EXPECT_EQ(form.ToolButton6->toolTip(), QStringLiteral("폴더에 추가된 파일 자동 인식하여 보정(Ctrl + R)"));
+    EXPECT_EQ(form.SpeedButtons[11]->text(), QStringLiteral("컬러->회색 변환"));
+    EXPECT_EQ(form.Label3->text(), QStringLiteral("선택항목 더블클릭시 제거됨"));
+    SourceFolder.clear();
+    SaveFolder.clear();
+}
+
+TEST(AutoTrans, StepButtonsAddEntriesWithTheirVariant) {
+    TFAutoTrans form;
+    form.show();
+    form.Combo1->setCurrentIndex(1);  // 자르기
+    for (QPushButton* b : form.SpeedButtons) b->click();
+    form.Combo1->setCurrentIndex(0);
+    const QStringList expected = {"테두리 제거-자르기", "기울기 보정", "잡티 제거", "가운데 정렬", "이미지 크기-크게확대",
+                                  "문서 크기-A4 ", "진하게 하기", "연하게 하기", "여백에 맞추기", "이미지 회전-90도",
+                                  "고정영역 지우기", "컬러->회색 변환"};
+    ASSERT_EQ(form.ListBox2->count(), 12);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(form.ListBox2->item(i)->text(), expected[i]);
+        EXPECT_EQ(form.Steps[i].Tag, i + 1);
+    }
+    EXPECT_EQ(form.Steps[0].Text, "테두리 제거-자르기") << "the variant travels with the entry";
+    form.ListBox2->setCurrentRow(1);
+    form.ListBox2DblClick();
+    EXPECT_EQ(form.Steps.Count(), 11);
+    EXPECT_EQ(form.ListBox2->item(1)->text(), QStringLiteral("잡티 제거"));
+}
+
+TEST(AutoTrans, StartRunsTheListAndReportsTheEnd) {
+    test::TTempDir dir;
+    std::filesystem::create_directories(dir.Path() / "out");
+    WriteBilevelTiff(dir.File("a.tif"), 2);
+    TMessages messages;
+    TFolderAnswer answer(dir.File("out"));
+    TFAutoTrans form;
+    form.show();
+    form.BitBtn1Click();
+    EXPECT_EQ(messages.Shown, (std::vector<std::string>{"작업할 파일과 작업내용을 선택하세요."}));
+
+    form.ListBox1->addItem(QString::fromStdString(dir.File("a.tif")));
+    form.ListMode = lmFiles;
+    form.SpeedButtons[9]->click();  // rotate by 90
+    form.BitBtn1Click();
+    EXPECT_EQ(messages.Shown.back(), "변환작업을 모두 마쳤습니다.");
+    EXPECT_EQ(form.BitBtn2->text(), QStringLiteral("종 료"));
+    TTiffGraphic out;
+    out.SetLoadAllFrames(true);
+    out.LoadFromFile(dir.File("out/a.tif"));
+    ASSERT_EQ(out.GetFrameCount(), 2);
+    EXPECT_EQ(out.GetFrame(2).Width(), 90) << "every page turned";
+    SaveFolder.clear();
+}
+
+TEST(AutoTrans, OptionsRoundTripEverySettingTheDialogHolds) {
+    TEnvSettings s;
+    s.SpotWidth = 5; s.SpotHeight = 6; s.RotateAngle = 1.25f; s.MoveDistance = 7; s.MarginLeft = 11;
+    s.MarginTop = 12; s.MarginRight = 13; s.MarginBottom = 14; s.ScalePercent = 15; s.CenterHorzLine = 16;
+    s.CenterVertLine = 17; s.HorzAlign = 1; s.HorzAlignOffset = 18; s.VertAlign = 2; s.VertAlignOffset = 19;
+    s.JpegQuality = 55; s.BoldLevel = 3; s.PaperWidth = 500; s.PaperHeight = 600; s.ScaleToPaper = 0;
+    s.GridVertLines = 6; s.GridHorzLines = 8; s.GridColor = 0x123456; s.OutlineColor = 0x0000FF;
+    s.FixedAreaColor = 0x00FF00; s.SkewSizeMode = 20; s.WritingDirection = 200; s.TiffCompression = 30;
+    s.PaperKind = 60; s.ShowOutline = 1; s.ShowFixed = 1; s.WhiteThreshold = 190;
+    s.Invert = 1; s.AntiAliased = 0; s.CrossLine = 0; s.ShowGrid = 1; s.FitMode = 30; s.PasteMode = 20;
+    s.DblClickNoSave = 1;
+    TFOptions dialog;
+    FillBatchOptions(dialog, s);
+    dialog.show();  // the consistency handlers run
+    TEnvSettings back = s;
+    ReadBatchOptions(dialog, back);
+    for (const TEnvSettingName& n : EnvSettingNames()) EXPECT_EQ(back.*n.Field, s.*n.Field) << n.Name;
+    EXPECT_EQ(back.RotateAngle, s.RotateAngle);
+    EXPECT_FALSE(dialog.CheckBox1->isEnabled()) << "Lumidoc's view options are not offered";
+
+    dialog.Edit10->clear();
+    dialog.Edit11->clear();
+    dialog.Edit15->setText("250");
+    ReadBatchOptions(dialog, back);
+    EXPECT_EQ(back.CenterHorzLine, 3);
+    EXPECT_EQ(back.CenterVertLine, 4);
+    EXPECT_EQ(back.JpegQuality, 100);
+
+    TEnvSettings partial;
+    dialog.Edit1->setText("21");
+    dialog.Edit3->setText(".");
+    EXPECT_THROW(ReadBatchOptions(dialog, partial), std::invalid_argument);
+    EXPECT_EQ(partial.SpotWidth, 21) << "values before the angle are taken";
+    EXPECT_EQ(partial.MoveDistance, TEnvSettings{}.MoveDistance) << "nothing after it";
+}
+
+TEST(AutoTrans, KeysActOnTheBatchWindowOnly) {
+    TFAutoTrans form;
+    form.show();
+    Key(form.ListBox1, Qt::Key_L);
+    EXPECT_EQ(form.FormHeight(), TFAutoTrans::CollapsedHeight());
+    Key(form.ListBox2, Qt::Key_L);
+    EXPECT_EQ(form.FormHeight(), TFAutoTrans::kFullHeight);
+
+    // E typed into the options dialog does not close the program.
+    QTimer::singleShot(0, [&form] {
+        ASSERT_NE(form.Options(), nullptr);
+        Key(form.Options()->Edit1, Qt::Key_E);
+        EXPECT_TRUE(form.isVisible());
+        form.Options()->reject();
+    });
+    Key(form.ListBox1, Qt::Key_H);
+    EXPECT_EQ(form.Options(), nullptr);
+    EXPECT_TRUE(form.isVisible());
+
+    Key(form.ListBox1, Qt::Key_E);
+    EXPECT_FALSE(form.isVisible()) << "E closes the idle window";
+}
+
+TEST(AutoTrans, RemovingEntriesFollowsThePauseAndTheMenu) {
+    TMessages messages;
+    TFAutoTrans form;
+    form.show();
+    for (const char* f : {"/s/1.tif", "/s/2.tif", "/s/3.tif", "/s/4.tif", "/s/5.tif"}) form.ListBox1->addItem(f);
+    SaveFolder = "/out/";
+    form.ListMode = lmFiles;
+    form.N79Click(form.N76);  // odd positions
+    ASSERT_EQ(form.ListBox1->count(), 2);
+    EXPECT_EQ(form.ListBox1->item(0)->text(), "/s/2.tif");
+    EXPECT_EQ(SaveFolder, "/out/") << "kept while entries remain";
+    form.Engine().NextIndex = 1;
+    Key(form.ListBox1, Qt::Key_K);
+    EXPECT_EQ(messages.Shown.back(), "작업을 일시 중단했으므로 삭제할 수 없습니다.");
+    form.Engine().NextIndex = 0;
+    form.N79Click(form.N79);
+    EXPECT_EQ(form.ListBox1->count(), 0);
+    EXPECT_TRUE(SaveFolder.empty());
+    EXPECT_EQ(form.ListMode, lmNone);
+}
+
+TEST(AutoTrans, WatchCorrectsEachNewFileAndACloseRequestStopsTheWatch) {
+    test::TTempDir watched;
+    test::TTempDir out;
+    TMessages messages;
+    TFAutoTrans form;
+    form.show();
+    form.SpeedButtons[9]->click();  // rotate by 90
+    {
+        TFolderAnswer answer(watched.Path().string());
+        form.ToolButton6->setChecked(true);
+        form.ToolButton6Click();
+    }
+    SaveFolder = out.Path().string() + "/";
+    ASSERT_NE(form.FolderMonitor, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return form.BitBtn2->text() == QStringLiteral("중 지"); }));
+    EXPECT_FALSE(form.BitBtn1->isEnabled());
+
+    test::TTempDir staging;
+    WriteBilevelTiff(staging.File("new.TIF"), 1);
+    std::filesystem::rename(staging.File("new.TIF"), watched.File("new.TIF"));
+    { std::ofstream(watched.File("notes.pdf")) << "x"; }
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(out.File("new.TIF")); }));
+    TTiffGraphic result;
+    result.LoadFromFile(out.File("new.TIF"));
+    EXPECT_EQ(result.Width(), 90);
+    ASSERT_TRUE(WaitUntil([&] { return form.WatchSnapshot.contains("notes.pdf"); }));
+    EXPECT_FALSE(FileExists(out.File("notes.pdf"))) << "a PDF is only recorded";
+
+    form.close();
+    EXPECT_TRUE(form.isVisible()) << "the first close request stops the watch";
+    EXPECT_EQ(form.FolderMonitor, nullptr);
+    EXPECT_EQ(form.BitBtn2->text(), QStringLiteral("종 료"));
+    form.close();
+    EXPECT_FALSE(form.isVisible());
+    SaveFolder.clear();
+}
+
+TEST(AutoTrans, ChoosingASaveFolderTellsARunningLumidoc) {
+    std::vector<std::string> received;
+    TWindowClassServer lumidoc(kViewTransClass);
+    ASSERT_TRUE(lumidoc.Listen());
+    lumidoc.OnMessage = [&](const std::string& text) { received.push_back(text); };
+    TMessages messages;
+    TFAutoTrans form;
+    form.show();
+    SourceFolder = "/scan/";
+    {
+        TFolderAnswer answer("/tmp");
+        form.ToolButton2Click();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !received.empty(); }));
+    EXPECT_EQ(received[0], "/scan/|/tmp/");
+    {
+        TFolderAnswer cancel("");
+        form.ToolButton2Click();
+    }
+    EXPECT_EQ(messages.Shown.back(), "저장폴더를 지정하지 않으면 원본파일에 덮어쓰기를 합니다.");
+    SourceFolder.clear();
+    SaveFolder.clear();
+}

@@ -1,0 +1,119 @@
+// The batch engine with the real step routines over TIFF and JPEG files.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TestSupport.h"
+#include "batch/BatchEngine.h"
+#include "batch/BatchSteps.h"
+#include "image/Canvas.h"
+#include "image/JpegGraphic.h"
+#include "image/TiffGraphic.h"
+#include "shared/OutputPath.h"
+
+using namespace lumi;
+
+namespace {
+
+// A 1-bit page of A4 at 100 dpi with a few dark blocks of "text" and a speck.
+void DrawPage(TDibGraphic& page, TImageFormat format) {
+    page.NewImage(827, 1169, format, nullptr, 100, 100);
+    TDibCanvas& c = page.Canvas();
+    c.FillRect({0, 0, 827, 1169});
+    c.BrushColor = format == pxRgb24 ? MakeRgbQuad(20, 40, 160) : kBlack;
+    for (int line = 0; line < 20; ++line) c.FillRect({150, 200 + line * 35, 650, 215 + line * 35});
+    c.FillRect({700, 1100, 702, 1102});  // a speck
+    c.BrushColor = kWhite;
+}
+
+struct TStepsFixture : ::testing::Test {
+    test::TTempDir dir;
+    TStepList steps;
+    TEnvSettings settings;
+    std::vector<TRect> fixedAreas{{0, 0, 10, 10}};
+    TBatchSteps runner{settings, fixedAreas};
+    TBatchView view;
+    TBatchEngine engine{steps, runner, settings, view};
+    TOutputRules rules;
+
+    void SetUp() override {
+        std::filesystem::create_directories(dir.Path() / "out");
+        rules = TOutputRules{dir.Path().string() + "/", dir.File("out") + "/", lmFiles};
+        const char* variants[] = {"지우기", "", "", "", "작게축소", "A4 ", "", "", "", "90도", "", ""};
+        for (int tag = 1; tag <= kCorrectionStepCount; ++tag) steps.Add(tag, variants[tag - 1]);
+    }
+};
+
+}  // namespace
+
+TEST_F(TStepsFixture, EveryStepOnAMultiPageBlackAndWhiteTiff) {
+    {
+        TSafeFileWriter writer(dir.File("doc.tif"));
+        for (int i = 0; i < 2; ++i) {
+            TTiffGraphic page;
+            DrawPage(page, pxBilevel);
+            writer.Stream().SetPosition(0);
+            i == 0 ? page.SaveToStream(writer.Stream()) : page.AppendToStream(writer.Stream());
+        }
+        writer.Commit();
+    }
+    settings.TiffCompression = 30;  // Group 4
+    ASSERT_TRUE(engine.RunBatch({dir.File("doc.tif")}, rules));
+
+    TTiffGraphic out;
+    out.SetLoadAllFrames(true);
+    out.LoadFromFile(dir.File("out/doc.tif"));
+    ASSERT_EQ(out.GetFrameCount(), 2);
+    for (int i = 1; i <= 2; ++i) {
+        auto& page = static_cast<TTiffGraphic&>(out.GetFrame(i));
+        EXPECT_EQ(page.ImageFormat(), pxBilevel);
+        EXPECT_EQ(page.Width(), 1169) << "A4 at 100 dpi, turned a quarter";
+        EXPECT_EQ(page.Height(), 827);
+        EXPECT_EQ(page.Compression(), tcGroup4);
+        EXPECT_EQ(page.XDpi(), 100);
+    }
+}
+
+TEST_F(TStepsFixture, EveryStepOnAColourJpegEndsGreyAndTurned) {
+    {
+        TJpegGraphic page;
+        DrawPage(page, pxRgb24);
+        page.SaveToFile(dir.File("photo.jpg"));
+    }
+    settings.JpegQuality = 90;
+    ASSERT_TRUE(engine.RunBatch({dir.File("photo.jpg")}, rules));
+    TJpegGraphic out;
+    out.LoadFromFile(dir.File("out/photo.jpg"));
+    EXPECT_EQ(out.Width(), 1169);
+    EXPECT_EQ(out.Height(), 827);
+    bool grey = true;
+    for (int y = 0; y < out.Height(); y += 37)
+        for (int x = 0; x < out.Width(); x += 41) {
+            const TRgbQuadColor c = out.GetPixel(x, y);
+            grey = grey && std::abs(RedOf(c) - BlueOf(c)) <= 3 && std::abs(GreenOf(c) - BlueOf(c)) <= 3;
+        }
+    EXPECT_TRUE(grey) << "colour to grey ran";
+}
+
+TEST_F(TStepsFixture, VariantsFollowTheEntryText) {
+    TDibGraphic page;
+    page.NewImage(100, 60, pxBilevel, nullptr, 100, 100);
+    runner.RunStep(MakeStepEntry(10, "180도"), page);
+    EXPECT_EQ(page.Width(), 100);
+    runner.RunStep(MakeStepEntry(10, "270도"), page);
+    EXPECT_EQ(page.Width(), 60);
+    EXPECT_EQ(runner.RotateTransform.Angle, 270.0) << "the angle goes back to its rest value";
+    settings.PaperKind = 60;
+    settings.PaperWidth = 100;
+    settings.PaperHeight = 140;
+    runner.RunStep(MakeStepEntry(6, "사용자"), page);
+    EXPECT_EQ(page.Width(), 100);
+    EXPECT_EQ(page.Height(), 140);
+    runner.RunStep(MakeStepEntry(6, "A5"), page);
+    EXPECT_EQ(page.Width(), 583) << "148 mm at 100 dpi, also with PaperKind 60";
+    TDibGraphic grey;
+    grey.NewImage(10, 10, pxGray256, nullptr, 100, 100);
+    runner.RunStep(MakeStepEntry(7, ""), grey);  // darken leaves a grey page alone
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(grey.GetPixelIndex(x, 5), 0);
+}

@@ -173,7 +173,7 @@ void TExif::ReadFromStream(TStream& stream) {
     const std::int64_t available = stream.Size() - stream.Position() + 8;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(declared, available)));
     const std::size_t headerInBlock = std::min<std::size_t>(bytes.size(), 8);
-    std::memcpy(bytes.data(), tiff + 1, headerInBlock);
+    if (headerInBlock > 0) std::memcpy(bytes.data(), tiff + 1, headerInBlock);
     if (bytes.size() > 8) stream.ReadBuffer(bytes.data() + 8, bytes.size() - 8);
     const TExifBlock block(std::move(bytes), Motorola);
     if (!block.Has(0, 8)) return;

@@ -19,12 +19,7 @@ void TImageFormatTransform::Apply(TDibGraphic& graphic) {
 }
 
 void TImageFormatTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {
-    if (&source == &dest) {  // one image as both: work from a copy
-        TDibGraphic copy;
-        copy.Assign(&source);
-        ApplyOnDest(copy, dest);
-        return;
-    }
+    if (ApplyFromCopyIfSame(source, dest)) return;
     StartProgress();
     const TMaxLogPalette* palette = nullptr;
     if (Format == pxColor16 || Format == pxColor256) {

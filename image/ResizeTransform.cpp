@@ -5,12 +5,7 @@
 namespace lumi {
 
 void TResizeTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {
-    if (&source == &dest) {  // one image as both: work from a copy
-        TDibGraphic copy;
-        copy.Assign(&source);
-        ApplyOnDest(copy, dest);
-        return;
-    }
+    if (ApplyFromCopyIfSame(source, dest)) return;
     StartProgress();
     const TImageFormat format = ChangeFormat ? Format : source.ImageFormat();
     const TMaxLogPalette* palette =

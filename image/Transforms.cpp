@@ -56,6 +56,14 @@ void TImageTransform::Progress(long long pos, long long min, long long max) {
     if (OnProgress) OnProgress(this, percent);
 }
 
+bool TImageTransform::ApplyFromCopyIfSame(const TDibGraphic& source, TDibGraphic& dest) {
+    if (&source != &dest) return false;
+    TDibGraphic copy;
+    copy.Assign(&source);
+    ApplyOnDest(copy, dest);
+    return true;
+}
+
 void TImageTransform::StartProgress() {
     LastPercent = 255;
     Progress(0, 0, 100);
@@ -88,12 +96,7 @@ int TRotateTransform::QuarterTurnOf(double angle) {
 
 void TRotateTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {
     if (!std::isfinite(Angle)) throw EVadodovaError("Invalid rotation angle");
-    if (&source == &dest) {  // one image as both: work from a copy
-        TDibGraphic copy;
-        copy.Assign(&source);
-        ApplyOnDest(copy, dest);
-        return;
-    }
+    if (ApplyFromCopyIfSame(source, dest)) return;
     StartProgress();
     switch (QuarterTurnOf(Angle)) {
         case 0: dest.Assign(&source); break;
@@ -219,12 +222,7 @@ void TConvertToGrayTransform::SetFormat(TImageFormat value) {
 }
 
 void TConvertToGrayTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {
-    if (&source == &dest) {
-        TDibGraphic copy;
-        copy.Assign(&source);
-        ApplyOnDest(copy, dest);
-        return;
-    }
+    if (ApplyFromCopyIfSame(source, dest)) return;
     StartProgress();
     const int w = source.Width(), h = source.Height();
     dest.NewImage(w, h, format_, nullptr, source.XDpi(), source.YDpi());
@@ -372,12 +370,7 @@ void TCropTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {
     right = std::min(right, w);
     bottom = std::min(bottom, h);
     if (top >= bottom || left >= right) throw EVadodovaError("Invalid crop parameters");
-    if (&source == &dest) {
-        TDibGraphic copy;
-        copy.Assign(&source);
-        ApplyOnDest(copy, dest);
-        return;
-    }
+    if (ApplyFromCopyIfSame(source, dest)) return;
     const int width = right - left, height = bottom - top;
     StartProgress();
     NewLike(source, dest, width, height);

@@ -37,6 +37,8 @@ protected:
     // Starts a run: LastPercent := 255, then position 0 of 0..100.
     void StartProgress();
     void FinishProgress() { Progress(100, 0, 100); }
+    // When Source and Dest are one image, runs ApplyOnDest from a copy of it and returns True.
+    bool ApplyFromCopyIfSame(const TDibGraphic& source, TDibGraphic& dest);
 };
 
 // Rotation by Angle degrees; a positive angle turns the content clockwise as displayed. Whole quarter

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace lumi::test {
@@ -16,6 +18,16 @@ inline std::filesystem::path CorpusDir() { return LUMI_CORPUS_DIR; }
         if (!std::filesystem::is_directory(::lumi::test::CorpusDir()))                 \
             GTEST_SKIP() << "corpus folder not found: " << ::lumi::test::CorpusDir();  \
     } while (0)
+
+// The message of the exception F raises; empty when it raises none.
+inline std::string MessageOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
 
 // A fresh temporary folder, removed with everything in it when the object goes.
 class TTempDir {

@@ -6,19 +6,7 @@
 #include "image/DibGraphic.h"
 
 using namespace lumi;
-
-namespace {
-
-std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
-
-}  // namespace
+using lumi::test::MessageOf;
 
 TEST(DibGraphic, NewImageShapesEveryFormatWithPaddedTopDownRows) {
     struct Case {

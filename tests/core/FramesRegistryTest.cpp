@@ -9,6 +9,7 @@
 #include "platform/Platform.h"
 
 using namespace lumi;
+using lumi::test::MessageOf;
 
 namespace {
 
@@ -35,15 +36,6 @@ public:
 TMemoryStream Pages(int count) {
     const std::uint8_t n = static_cast<std::uint8_t>(count);
     return TMemoryStream(&n, 1);
-}
-
-std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
 }
 
 }  // namespace

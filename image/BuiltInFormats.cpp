@@ -2,6 +2,7 @@
 
 #include "image/DibGraphic.h"
 #include "image/JpegGraphic.h"
+#include "image/PdfGraphic.h"
 #include "image/PnmGraphic.h"
 #include "image/TiffGraphic.h"
 
@@ -12,6 +13,7 @@ void RegisterBuiltInFormats() {
     RegisterDibGraphic("TIFF", "Tagged Image File Format", TTiffGraphic::Class());
     RegisterDibGraphic("JPG", "JPEG", TJpegGraphic::Class());
     RegisterDibGraphic("JPEG", "JPEG", TJpegGraphic::Class());
+    RegisterDibGraphic("PDF", "PDF file", TPdfGraphic::Class());
     RegisterDibGraphic("PPM", "Portable Pixelmap", TPnmGraphic::Class());
     RegisterDibGraphic("PGM", "Portable Greymap", TPnmGraphic::Class());
     RegisterDibGraphic("PBM", "Portable Bitmap", TPnmGraphic::Class());

@@ -35,6 +35,8 @@ void TStream::WriteBuffer(const void* buffer, std::size_t count) {
     if (count != 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
 }
 
+void TStream::SetSize(std::int64_t) { throw EWriteError("Stream cannot change its size"); }
+
 void TStream::CopyFrom(TStream& source, std::int64_t count) {
     if (count == 0) {
         source.SetPosition(0);
@@ -121,6 +123,11 @@ std::int64_t TFileStream::Size() {
     return info.st_size;
 }
 
+void TFileStream::SetSize(std::int64_t size) {
+    if (size < 0 || ::ftruncate(fd_, static_cast<off_t>(size)) != 0)
+        throw EWriteError("Cannot write file \"" + fileName_ + "\". " + SystemText(errno));
+}
+
 void TFileStream::Close() {
     if (fd_ < 0) return;
     const int fd = fd_;
@@ -161,6 +168,11 @@ std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
     if (target < 0) throw EReadError("Stream seek error");
     position_ = static_cast<std::size_t>(target);
     return target;
+}
+
+void TMemoryStream::SetSize(std::int64_t size) {
+    if (size < 0) throw EWriteError("Stream write error");
+    data_.resize(static_cast<std::size_t>(size));
 }
 
 // --- TSafeFileWriter -------------------------------------------------------------------------------

@@ -21,6 +21,8 @@ public:
     // Moves to Offset from Origin and returns the new position.
     virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) = 0;
     virtual std::int64_t Size() = 0;
+    // Cuts or extends the stream to Size bytes; the base raises EWriteError.
+    virtual void SetSize(std::int64_t size);
 
     std::int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
     void SetPosition(std::int64_t position) { Seek(position, TSeekOrigin::soBeginning); }
@@ -50,6 +52,7 @@ public:
     std::size_t Write(const void* buffer, std::size_t count) override;
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     std::int64_t Size() override;
+    void SetSize(std::int64_t size) override;
     // Flushes to the disk and closes, raising EWriteError on failure. The destructor closes silently.
     void Close();
     const std::string& FileName() const { return fileName_; }
@@ -72,6 +75,7 @@ public:
     std::size_t Write(const void* buffer, std::size_t count) override;
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     std::int64_t Size() override { return static_cast<std::int64_t>(data_.size()); }
+    void SetSize(std::int64_t size) override;
 
     const std::vector<std::uint8_t>& Data() const { return data_; }
     std::vector<std::uint8_t>& Data() { return data_; }

@@ -1,0 +1,163 @@
+#pragma once
+// TPDFParser: reads just enough of a PDF file to list its pages and, per page, to find the first image
+// the page draws and where that image's stream bytes lie. It holds the whole file in memory, reads each
+// object's dictionary as text and finds keys by searching that text.
+//
+// Every scan is bounded by the buffer it works on; loops of /Prev offsets, of page nodes and of
+// objects that refer to themselves end the walk; inflated structure streams are capped in size.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "image/Errors.h"
+#include "image/Stream.h"
+
+namespace lumi {
+
+// A PDF that cannot be read, or a page of it that cannot be decoded.
+class EPdfError : public EVadodovaError {
+public:
+    using EVadodovaError::EVadodovaError;
+};
+
+// One entry of the object table.
+struct TPdfObj {
+    int Number = 0;
+    int Offset = 0;                       // byte offset in the file, or the index inside its object stream
+    std::optional<std::size_t> Location;  // where "N G obj" begins; none inside an object stream
+    int Container = -1;                   // object stream holding the object
+    std::string Text;                     // the dictionary text, empty until read
+    std::size_t End = 0;                  // just past the dictionary in the file (objects with a location)
+    bool Loaded = false;
+};
+
+// One page, as found by the page tree walk and filled by the page examination.
+struct TPdfPageInfo {
+    int ObjectNumber = 0;
+    int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;  // /MediaBox, each rounded half up
+    int Width = 0, Height = 0;           // of the page's image
+    int Length = -1;                     // -1 not examined yet, 0 examined and unusable
+    // TIFF compression number: 1 none, 2 CCITT 1-D, 3 CCITT Group 3 2-D, 4 Group 4, 7 JPEG,
+    // 32773 PackBits (RunLength), 32946 Deflate (Flate); 0 a coding that cannot be read.
+    int Compression = 0;
+    int BitsPerPixel = 0;  // /BitsPerComponent times the colour components (1 for an indexed image)
+    int Rotate = 0;        // 0, 90, 180 or 270
+    std::optional<std::size_t> Data;  // first byte of the image's stream data
+    // Decoding details beyond the coding:
+    bool MinIsBlack = false;             // the decoded value 0 is black (DeviceGray, image masks, BlackIs1)
+    int Predictor = 0;                   // PNG/TIFF predictor of a Flate image
+    int PredictorColumns = 0;            // /Columns of that predictor
+    std::vector<std::uint8_t> Palette;   // RGB triples of an indexed image; empty otherwise
+    std::string Filter;                  // the /Filter text, for messages
+};
+
+// A read-only view of bytes with a reading point; every operation stops at the end.
+class TPdfScanner {
+public:
+    TPdfScanner(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    std::size_t Cursor = 0;
+    std::size_t Size() const { return size_; }
+    const std::uint8_t* Data() const { return data_; }
+    bool AtEnd() const { return Cursor >= size_; }
+    std::uint8_t Peek() const { return data_[Cursor]; }
+
+    void SkipWhite();
+    bool ReadInt(int& value);
+    bool Match(std::string_view word);
+    bool Search(std::string_view word, bool forward);
+    bool FindKeyInt(std::string_view key, int& value);
+    // The dictionary text of the object at the reading point; False when none can be delimited.
+    bool ReadDictText(std::string& text);
+    bool SeekStreamData();
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    // Moves past a literal string that begins at the reading point; False when it does not end.
+    bool SkipLiteralString();
+};
+
+class TPDFParser {
+public:
+    TPDFParser() = default;
+    TPDFParser(const TPDFParser&) = delete;
+    TPDFParser& operator=(const TPDFParser&) = delete;
+
+    void Clear();
+    // Reads Source from position 0 to its end and its structure; True when the page list was found.
+    // The same stream with the same bytes as the last parse answers from that parse.
+    bool Parse(TStream& source);
+    int PageCount() const { return pageCount_; }
+    bool ReadPageInfo(int pageIndex);
+    bool GetPageInfo(int pageIndex, TPdfPageInfo& info) const;
+    const std::vector<std::uint8_t>& Buffer() const { return buffer_; }
+
+    // --- text operations on a dictionary text ---------------------------------------------------
+    static bool DictInt(std::string_view text, std::string_view key, int& value);
+    bool DictIntOrRef(std::string_view text, std::string_view key, int& value);
+    bool ReadArray(std::string_view text, std::string_view key);
+    static bool ContainsAll(std::string_view text, std::initializer_list<std::string_view> words);
+    // Position of Key in Text where it stands as a whole name (not the head of a longer name).
+    static std::size_t FindKey(std::string_view text, std::string_view key);
+
+    struct TItem {
+        int First = 0;
+        int Second = -1;
+        bool IsReference = false;
+    };
+    const std::vector<TItem>& Items() const { return items_; }
+
+    // --- objects -----------------------------------------------------------------------------------
+    int FindObject(int number) const;
+    bool LoadObject(int number, int& index);
+    void SetObjectText(int number, const std::string& text);
+    const std::vector<TPdfObj>& Objects() const { return objects_; }
+
+    static std::uint32_t ReadBigEndian(const std::uint8_t* bytes, int width);
+    // Reverses PNG row filters: rows of 1 + RowBytes bytes, BytesPerPixel the left neighbour distance.
+    static std::vector<std::uint8_t> Unpredict(const std::vector<std::uint8_t>& data, int rowBytes,
+                                               int bytesPerPixel = 1);
+    // Inflates a zlib stream; EPdfError when it is damaged or grows past Limit bytes.
+    static std::vector<std::uint8_t> Inflate(const std::uint8_t* data, std::size_t length, std::size_t limit);
+
+    // Upper bound of an inflated cross-reference or object stream.
+    static constexpr std::size_t kMaxStructureStream = 64u << 20;
+
+private:
+    std::vector<std::uint8_t> buffer_;
+    const TStream* lastStream_ = nullptr;
+    bool lastOutcome_ = false;
+    std::vector<TPdfObj> objects_;
+    std::unordered_map<int, int> firstEntry_;  // object number -> index of its first entry
+    std::vector<TItem> items_;
+    int columns_ = 0;
+    int predictor_ = 0;
+    int pageCount_ = 0;
+    std::vector<TPdfPageInfo> pages_;
+    int loadDepth_ = 0;
+    std::set<int> openContainers_;
+
+    bool SameAsLast(TStream& source);
+    bool ReadStructure();
+    // Each reads the section at Offset and sets Offset to its /Prev (unchanged when there is none).
+    bool ReadClassicTable(std::size_t& offset, int& root);
+    bool ReadXrefStream(std::size_t& offset, int& root);
+    bool LoadCompressedObject(int number, int& index);
+    bool ReadPageTree(int root);
+    bool ExaminePage(TPdfPageInfo& page);
+    // The text of a page attribute that may be inherited from the page's parents.
+    bool InheritedText(const std::string& pageText, std::string_view key, std::string& owner);
+    bool ReadColorSpace(std::string_view imageText, TPdfPageInfo& page, int bitsPerComponent);
+    // The text of the value of Key: a direct value, or the text of the object it refers to.
+    bool ValueText(std::string_view text, std::string_view key, std::string& value);
+    bool StreamBytes(int objectNumber, std::vector<std::uint8_t>& bytes);
+};
+
+}  // namespace lumi

@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include "PdfTestSupport.h"
+#include "TestSupport.h"
+#include "image/PdfGraphic.h"
+#include "image/PnmGraphic.h"
+
+using namespace lumi;
+using lumi::pdftest::OnePage;
+using lumi::pdftest::TPdfBuilder;
+using namespace lumi::pdftest;
+namespace fs = std::filesystem;
+
+
+// --- reading ---------------------------------------------------------------------------------------------
+
+TEST(PdfGraphic, FaxPagesReadAsTheReferenceRendererDrawsThem) {
+    LUMI_REQUIRE_CORPUS();
+    if (!HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm not installed";
+    lumi::test::TTempDir dir;
+    struct Case {
+        const char* file;
+        int pages;
+    };
+    for (const Case& c : {Case{"ccitt.pdf", 1}, Case{"epson.pdf", 1}, Case{"kcs.pdf", 1},
+                          Case{"2_column_crop_input.pdf", 5}}) {
+        TPdfGraphic pdf;
+        pdf.SetLoadAllFrames(true);
+        pdf.LoadFromFile(Corpus(c.file));
+        ASSERT_EQ(std::max(1, pdf.GetFrameCount()), c.pages) << c.file;
+        for (int page = 1; page <= c.pages; ++page) {
+            SCOPED_TRACE(std::string(c.file) + " page " + std::to_string(page));
+            TDibGraphic& g = c.pages > 1 ? pdf.GetFrame(page) : pdf;
+            EXPECT_EQ(g.ImageFormat(), pxBilevel);
+            EXPECT_EQ(g.XDpi(), 300);
+            EXPECT_EQ(g.YDpi(), 300);
+            const std::string out = dir.File("ref");
+            ASSERT_EQ(RunTool("pdftoppm -mono -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                              " -scale-to-x " + std::to_string(g.Width()) + " -scale-to-y " +
+                              std::to_string(g.Height()) + " " + Quote(Corpus(c.file)) + " " + Quote(out)),
+                      0);
+            std::string name;
+            for (const auto& e : fs::directory_iterator(dir.Path()))
+                if (e.path().extension() == ".pbm") name = e.path().string();
+            TPnmGraphic reference;
+            reference.LoadFromFile(name);
+            fs::remove(name);
+            ASSERT_EQ(reference.Width(), g.Width());
+            ASSERT_EQ(reference.Height(), g.Height());
+            EXPECT_LT(BlockDifference(g, reference), 0.005);
+        }
+    }
+}
+
+TEST(PdfGraphic, FlatePagesReadWithTheColoursOfTheExtractedImages) {
+    LUMI_REQUIRE_CORPUS();
+    if (!HaveTool("pdfimages")) GTEST_SKIP() << "pdfimages not installed";
+    lumi::test::TTempDir dir;
+    for (const auto& [file, format] : {std::pair{"palette.pdf", pxColor256}, std::pair{"aspect.pdf", pxRgb24}}) {
+        SCOPED_TRACE(file);
+        TPdfGraphic pdf;
+        pdf.LoadFromFile(Corpus(file));
+        EXPECT_EQ(pdf.ImageFormat(), format);
+        ASSERT_EQ(RunTool("pdfimages -f 1 -l 1 " + Quote(Corpus(file)) + " " + Quote(dir.File("x"))), 0);
+        TPnmGraphic reference;
+        reference.LoadFromFile(dir.File("x-000.ppm"));
+        ASSERT_EQ(reference.Width(), pdf.Width());
+        ASSERT_EQ(reference.Height(), pdf.Height());
+        for (int y = 0; y < pdf.Height(); ++y)
+            for (int x = 0; x < pdf.Width(); ++x)
+                ASSERT_EQ(pdf.GetPixel(x, y), reference.GetPixel(x, y)) << x << "," << y;
+    }
+    TPdfGraphic aspect;
+    aspect.LoadFromFile(Corpus("aspect.pdf"));
+    EXPECT_EQ(aspect.XDpi(), 200);
+    EXPECT_EQ(aspect.YDpi(), 100);
+}
+
+TEST(PdfGraphic, RegisteredForPdfAndNeverRecognisedByContent) {
+    const std::unique_ptr<TDibGraphic> g = CreateDibGraphicFromFileName("scan.Pdf");
+    EXPECT_STREQ(g->ClassName(), "TPdfGraphic");
+    const std::string file = OnePage(kG4Entries, "xx").Classic();
+    TMemoryStream stream(file.data(), file.size());
+    EXPECT_FALSE(g->IsValidFormat(stream));
+    EXPECT_EQ(g->ImageCount(stream), 1);
+}
+
+TEST(PdfGraphic, UnreadablePagesAndFilesRaiseAndKeepTheImage) {
+    LUMI_REQUIRE_CORPUS();
+    TPdfGraphic g;
+    g.NewImage(3, 2, pxGray256, nullptr, 100, 100);
+    struct Case {
+        const char* file;
+        int page;
+        const char* message;
+    };
+    for (const Case& c : {Case{"skew.pdf", 1, "JBIG2"}, Case{"trivial.pdf", 1, "holds no image"},
+                          Case{"invalid.pdf", 1, "not a readable PDF"}, Case{"ccitt.pdf", 0, "does not exist"},
+                          Case{"ccitt.pdf", 2, "does not exist"}}) {
+        SCOPED_TRACE(c.file);
+        TFileStream stream(Corpus(c.file), TFileMode::fmOpenRead);
+        EXPECT_NE(MessageOf([&] { g.LoadImage(stream, c.page); }).find(c.message), std::string::npos);
+        EXPECT_EQ(g.Width(), 3);
+        EXPECT_EQ(g.ImageFormat(), pxGray256);
+    }
+    TFileStream invalid(Corpus("invalid.pdf"), TFileMode::fmOpenRead);
+    EXPECT_EQ(g.ImageCount(invalid), 0);
+}
+
+TEST(PdfGraphic, FilesRemadeByQpdfReadTheSamePixels) {
+    LUMI_REQUIRE_CORPUS();
+    if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf not installed";
+    lumi::test::TTempDir dir;
+    for (const char* name : {"epson.pdf", "palette.pdf"}) {
+        TPdfGraphic original;
+        original.LoadFromFile(Corpus(name));
+        for (const char* option : {"--object-streams=generate", "--linearize"}) {
+            SCOPED_TRACE(std::string(name) + " " + option);
+            const std::string remade = dir.File(name);
+            ASSERT_EQ(RunTool(std::string("qpdf ") + option + " " + Quote(Corpus(name)) + " " + Quote(remade)), 0);
+            TPdfGraphic again;
+            again.LoadFromFile(remade);
+            EXPECT_TRUE(SamePixels(original, again));
+        }
+    }
+}
+
+TEST(PdfGraphic, ImageCodingsColourSpacesAndPolarity) {
+    const std::string grey8 = std::string("\x00\x40\x80\xff", 4);
+    std::string rle;  // RunLength: 3 literal bytes, then 1 repeated once more, then end
+    rle += '\x02';
+    rle += grey8.substr(0, 3);
+    rle += '\xff';
+    rle += '\xff';
+    rle += '\x80';
+    const std::string pngRows = std::string("\x01\x00\x40\x40\x7f", 5);  // Sub filter of the same row
+    struct Case {
+        const char* name;
+        std::string entries;
+        std::string data;
+        TImageFormat format;
+        std::vector<TRgbQuadColor> row;
+    };
+    const TRgbQuadColor g40 = MakeRgbQuad(0x40, 0x40, 0x40), g80 = MakeRgbQuad(0x80, 0x80, 0x80);
+    const std::vector<TRgbQuadColor> greyRow = {kBlack, g40, g80, kWhite};
+    const Case cases[] = {
+        {"grey, no filter", "/Width 4 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray", grey8, pxGray256,
+         greyRow},
+        {"grey, Flate", "/Width 4 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /FlateDecode",
+         lumi::pdftest::Deflate(grey8), pxGray256, greyRow},
+        {"grey, Flate with PNG predictor",
+         "/Width 4 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /FlateDecode "
+         "/DecodeParms << /Predictor 11 /Columns 4 >>",
+         lumi::pdftest::Deflate(pngRows), pxGray256, greyRow},
+        {"grey, RunLength", "/Width 4 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /RunLengthDecode",
+         rle, pxGray256, greyRow},
+        {"grey, Decode 1 0", "/Width 4 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Decode [1 0]", grey8,
+         pxGray256, {kWhite, MakeRgbQuad(0xbf, 0xbf, 0xbf), MakeRgbQuad(0x7f, 0x7f, 0x7f), kBlack}},
+        {"1 bit, Flate", "/Width 4 /Height 1 /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /FlateDecode",
+         lumi::pdftest::Deflate(std::string("\x50", 1)), pxBilevel, {kBlack, kWhite, kBlack, kWhite}},
+        {"image mask", "/Width 4 /Height 1 /ImageMask true", std::string("\x30", 1), pxBilevel,
+         {kBlack, kBlack, kWhite, kWhite}},
+        {"RGB", "/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB", "\x10\x20\x30\xf0\xe0\xd0",
+         pxRgb24, {MakeRgbQuad(0x10, 0x20, 0x30), MakeRgbQuad(0xf0, 0xe0, 0xd0)}},
+        {"indexed 4 bit",
+         "/Width 2 /Height 1 /BitsPerComponent 4 /ColorSpace [/Indexed /DeviceRGB 1 <102030 A0B0C0>]",
+         std::string("\x10", 1), pxColor16, {MakeRgbQuad(0xa0, 0xb0, 0xc0), MakeRgbQuad(0x10, 0x20, 0x30)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPdfGraphic g;
+        ASSERT_NO_THROW(LoadPage(g, OnePage(c.entries, c.data).Classic(), 1));
+        EXPECT_EQ(g.ImageFormat(), c.format);
+        ASSERT_EQ(g.Width(), static_cast<int>(c.row.size()));
+        for (std::size_t x = 0; x < c.row.size(); ++x)
+            EXPECT_EQ(g.GetPixel(static_cast<int>(x), 0), c.row[x]) << "x " << x;
+    }
+
+    // An image whose Flate data inflates far past its size is refused.
+    TPdfGraphic bomb;
+    const std::string zeros = lumi::pdftest::Deflate(std::string(8 << 20, '\0'));
+    EXPECT_THROW(LoadPage(bomb, OnePage("/Width 4 /Height 1 /BitsPerComponent 8 /Filter /FlateDecode", zeros)
+                                    .Classic(),
+                          1),
+                 EPdfError);
+    // So is one whose data ends early.
+    EXPECT_THROW(LoadPage(bomb, OnePage("/Width 40 /Height 10 /BitsPerComponent 8 /Filter /FlateDecode",
+                                        lumi::pdftest::Deflate("abc"))
+                                    .Classic(),
+                          1),
+                 EPdfError);
+}
+
+TEST(PdfGraphic, RotationAndResolution) {
+    const std::string entries = "/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray";
+    for (const auto& [rotate, firstPixel] : {std::pair{"/Rotate 90", kBlack}, std::pair{"/Rotate -90", kWhite}}) {
+        TPdfGraphic g;
+        LoadPage(g, OnePage(entries, std::string("\x00\xff", 2), rotate).Classic(), 1);
+        ASSERT_EQ(g.Width(), 1) << rotate;
+        ASSERT_EQ(g.Height(), 2);
+        EXPECT_EQ(g.GetPixel(0, 0), firstPixel) << rotate;
+    }
+    // 2 pixels over 72 points is 2 dpi, over 1 point 144 dpi; a resolution that rounds to 0 is clamped.
+    struct Case {
+        const char* box;
+        int dpi;
+    };
+    for (const Case& c : {Case{"[0 0 72 72]", 2}, Case{"[0 0 1 72]", 144}, Case{"[10 0 11 72]", 144},
+                          Case{"[0 0 9999999 72]", 1}}) {
+        TPdfBuilder b = OnePage(entries, std::string("\x00\xff", 2));
+        b.Objects[3] = std::string("<< /Type /Page /Parent 2 0 R /MediaBox ") + c.box +
+                       " /Resources << /XObject << /Im0 5 0 R >> >> >>";
+        TPdfGraphic g;
+        LoadPage(g, b.Classic(), 1);
+        EXPECT_EQ(g.XDpi(), c.dpi) << c.box;
+    }
+    TPdfBuilder b = OnePage("/Width 70000 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+                            std::string(70000, '\x80'));
+    b.Objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1 72] /Resources << /XObject << /Im0 5 0 R >> >> >>";
+    TPdfGraphic wide;
+    LoadPage(wide, b.Classic(), 1);
+    EXPECT_GE(wide.XDpi(), 65534) << "clamped, not wrapped";
+}
+
+// --- writing ---------------------------------------------------------------------------------------------
+
+TEST(PdfGraphic, OnePageFileLayout) {
+    TPdfGraphic g;
+    RandomPage(g, 2480, 3508, pxBilevel, 7);
+    const std::string file = SaveToText(g);
+    EXPECT_EQ(file.substr(0, 13), std::string("%PDF-1.3\xFF\xFE\xFD\r\n"));
+    EXPECT_NE(file.find("/MediaBox [0 0 595 842]"), std::string::npos);
+    EXPECT_NE(file.find("595 0 0 842 0 0 cm"), std::string::npos);
+    EXPECT_NE(file.find("/Im7 Do"), std::string::npos);
+    EXPECT_NE(file.find("6 0 obj\r\n<</Length 51\r\n"), std::string::npos);
+    EXPECT_NE(file.find("/Size 8\r\n/Root 5 0 R\r\n/Info 1 0 R"), std::string::npos);
+    EXPECT_NE(file.find("/Producer (Norvale Lumidoc)"), std::string::npos);
+    EXPECT_NE(file.find("/K -1 >>]"), std::string::npos);
+    // Every cross-reference line is 20 bytes and startxref names the "xref" line; objects stand where listed.
+    const std::size_t xref = file.rfind("xref\r\n0 8\r\n");
+    ASSERT_NE(xref, std::string::npos);
+    const std::size_t start = file.rfind("startxref\r\n");
+    EXPECT_EQ(std::stoul(file.substr(start + 11)), xref);
+    for (int n = 0; n < 8; ++n) {
+        const std::string line = file.substr(xref + 11 + 20 * n, 20);
+        EXPECT_EQ(line.substr(18), "\r\n");
+        if (n > 0) {
+            EXPECT_EQ(file.substr(std::stoul(line.substr(0, 10)), std::to_string(n).size() + 6),
+                      std::to_string(n) + " 0 obj");
+        }
+    }
+    EXPECT_EQ(file.substr(file.size() - 7), "%%EOF\r\n");
+
+    // Read back: the same pixels at 300 dpi.
+    TPdfGraphic back;
+    LoadPage(back, file, 1);
+    EXPECT_TRUE(SamePixels(g, back));
+    EXPECT_EQ(back.XDpi(), 300);
+    EXPECT_EQ(back.YDpi(), 300);
+
+    // Into a stream at position 100: the same objects, positions counted from the PDF's first byte.
+    TMemoryStream m;
+    m.WriteBuffer(std::string(100, ' ').data(), 100);
+    g.SaveToStream(m);
+    const std::string shifted(m.Data().begin() + 100, m.Data().end());
+    TPdfGraphic again;
+    LoadPage(again, shifted, 1);
+    EXPECT_TRUE(SamePixels(g, again));
+}
+
+TEST(PdfGraphic, WrittenBlackAndWhitePagesPassTheReferenceTools) {
+    if (!HaveTool("qpdf") || !HaveTool("pdfimages")) GTEST_SKIP() << "qpdf or pdfimages not installed";
+    CheckWrittenPage(pxBilevel, "ccitt", "gray", 300);
+
+    // A multi-page file passes too; the page source is asked for each page once, in order.
+    lumi::test::TTempDir dir;
+    TPdfGraphic vehicle;
+    std::vector<std::unique_ptr<TDibGraphic>> pages;
+    for (unsigned seed : {5u, 6u, 7u}) {
+        pages.push_back(std::make_unique<TDibGraphic>());
+        RandomPage(*pages.back(), 120 + static_cast<int>(seed), 80, pxBilevel, seed);
+    }
+    std::vector<int> asked;
+    vehicle.SaveMultiPage(dir.File("multi.pdf"), 3,
+                          [&](void*, int index) {
+                              asked.push_back(index);
+                              return pages[static_cast<std::size_t>(index)].get();
+                          },
+                          nullptr);
+    EXPECT_EQ(asked, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(RunTool("qpdf --check " + Quote(dir.File("multi.pdf"))), 0);
+    TPdfGraphic back;
+    back.SetLoadAllFrames(true);
+    back.LoadFromFile(dir.File("multi.pdf"));
+    ASSERT_EQ(back.GetFrameCount(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(SamePixels(back.GetFrame(i + 1), *pages[static_cast<std::size_t>(i)]));
+}
+
+TEST(PdfGraphic, AllFramesAppendAndZeroResolution) {
+    lumi::test::TTempDir dir;
+    TPdfGraphic two;
+    two.SetLoadAllFrames(true);
+    {
+        TPdfGraphic a, b;
+        RandomPage(a, 64, 40, pxBilevel, 1);
+        RandomPage(b, 48, 30, pxBilevel, 2);
+        TMemoryStream m;
+        a.SaveToStream(m);
+        const std::string one(m.Data().begin(), m.Data().end());
+        const std::string name = dir.File("two.pdf");
+        std::ofstream(name, std::ios::binary) << one;
+        b.AppendToFile(name);
+        two.LoadFromFile(name);
+        ASSERT_EQ(two.GetFrameCount(), 2);
+        EXPECT_TRUE(SamePixels(two.GetFrame(1), a));
+        EXPECT_TRUE(SamePixels(two.GetFrame(2), b));
+    }
+    two.SetCurrentFrame(2);
+    const std::string name = dir.File("frames.pdf");
+    two.SaveAllFramesToFile(name);
+    EXPECT_EQ(two.CurrentFrame(), 2);
+    std::ifstream in(name, std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(file.find("/Kids [\r\n4 0 R\r\n8 0 R\r\n]\r\n/Count 2"), std::string::npos);
+    EXPECT_NE(file.find("/Size 12\r\n/Root 3 0 R"), std::string::npos);
+
+    // Appending to an empty stream: one page numbered like a multi-page file.
+    TPdfGraphic page;
+    RandomPage(page, 16, 16, pxBilevel, 4);
+    TMemoryStream empty;
+    page.AppendToStream(empty);
+    const std::string appended(empty.Data().begin(), empty.Data().end());
+    EXPECT_NE(appended.find("/Kids [\r\n4 0 R\r\n]"), std::string::npos);
+    EXPECT_NE(appended.find("/Size 8\r\n/Root 3 0 R"), std::string::npos);
+
+    // A rewrite shorter than the old file leaves no tail.
+    TMemoryStream longer;
+    longer.WriteBuffer(appended.data(), appended.size());
+    longer.WriteBuffer(std::string(50000, '%').data(), 50000);
+    page.AppendToStream(longer);
+    EXPECT_LT(longer.Size(), 50000);
+    const std::string rewritten(longer.Data().begin(), longer.Data().end());
+    EXPECT_EQ(rewritten.substr(rewritten.size() - 7), "%%EOF\r\n");
+    EXPECT_NE(rewritten.find("/Count 2"), std::string::npos);
+
+    // Appending to a file that is no readable PDF raises and leaves it as it was.
+    const std::string junk = dir.File("junk.pdf");
+    std::ofstream(junk, std::ios::binary) << "not a pdf at all";
+    EXPECT_THROW(page.AppendToFile(junk), EPdfError);
+    std::ifstream j(junk, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(j), {}), "not a pdf at all");
+
+    // A resolution of 0 is taken as 72 dpi; an image without frames is one page.
+    TPdfGraphic zero;
+    RandomPage(zero, 100, 50, pxBilevel, 6);
+    zero.SetXPelsPerMeter(0);
+    zero.SetYPelsPerMeter(0);
+    TMemoryStream z;
+    zero.SaveAllFramesToStream(z);
+    const std::string zfile(z.Data().begin(), z.Data().end());
+    EXPECT_NE(zfile.find("/MediaBox [0 0 100 50]"), std::string::npos);
+    EXPECT_NE(zfile.find("/Count 1"), std::string::npos);
+}

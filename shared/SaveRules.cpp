@@ -7,6 +7,7 @@
 #include "image/Errors.h"
 #include "image/Exif.h"
 #include "image/JpegGraphic.h"
+#include "image/PdfGraphic.h"
 #include "image/Stream.h"
 
 namespace lumi {
@@ -140,16 +141,26 @@ void SaveTiffPages(int count, const TPageAccess& page, const std::string& path, 
     writer.Commit();
 }
 
+void SavePdfPages(int count, const TPageAccess& page, const std::string& path) {
+    TPdfGraphic vehicle;
+    vehicle.SaveMultiPage(path, count, [&page](void*, int index) -> const TDibGraphic* { return &page(index); },
+                          nullptr);
+}
+
 void SaveAllPages(TDibGraphic& image, const std::string& path, const TSaveSettings& settings) {
     const int frames = image.GetFrameCount();
     if (frames == 0) {
         SaveSingleImage(image, path, settings);
         return;
     }
-    // Multi-page PDF files are written by the PDF class, which this build does not have yet.
-    if (IsPdfFile(path)) throw EVadodovaError("Writing multi-page PDF files is not supported yet");
     const TPageAccess frame = [&image](int index) -> TDibGraphic& { return image.GetFrame(index + 1); };
-    SaveTiffPages(frames, frame, path, settings);
+    if (!IsPdfFile(path)) {
+        SaveTiffPages(frames, frame, path, settings);
+    } else if (auto* pdf = dynamic_cast<TPdfGraphic*>(&image)) {
+        pdf->SaveAllFramesToFile(path);
+    } else {
+        SavePdfPages(frames, frame, path);
+    }
 }
 
 }  // namespace lumi

@@ -59,8 +59,11 @@ bool PrepareMultiPageOutput(const std::string& inputPath, const std::string& out
 using TPageAccess = std::function<TDibGraphic&(int index)>;
 void SaveTiffPages(int count, const TPageAccess& page, const std::string& path, const TSaveSettings& settings);
 
-// Writes all frames of a multi-page image to Path as a TIFF page by page (SaveTiffPages on the
-// frames). An image without frames is saved as one page.
+// Writes Count pages as one PDF file at once, replacing Path only when the whole file is written.
+void SavePdfPages(int count, const TPageAccess& page, const std::string& path);
+
+// Writes all frames of a multi-page image to Path: to a PDF name all at once, else as a TIFF page by
+// page (SaveTiffPages on the frames). An image without frames is saved as one page.
 void SaveAllPages(TDibGraphic& image, const std::string& path, const TSaveSettings& settings);
 
 }  // namespace lumi

@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "image/Errors.h"
 #include "image/JpegGraphic.h"
+#include "image/PdfGraphic.h"
 #include "image/TiffGraphic.h"
 #include "shared/SaveRules.h"
 
@@ -296,6 +297,44 @@ TEST(SaveRulesTest, LowJpegResolutionTakesTheExifOne) {
     EXPECT_EQ(tiff->XDpi(), 72);
 }
 
+TEST(SaveRulesTest, MultiPagePdfIsWrittenAtOnce) {
+    test::TTempDir dir;
+    const std::string path = dir.File("two.pdf");
+    std::vector<std::unique_ptr<TTiffGraphic>> pages;
+    pages.push_back(Page(pxBilevel, 1));
+    pages.push_back(Page(pxBilevel, 2));
+    SavePdfPages(2, [&](int i) -> TDibGraphic& { return *pages[i]; }, path);
+
+    TPdfGraphic file;
+    file.SetLoadAllFrames(true);
+    file.LoadFromFile(path);
+    ASSERT_EQ(file.GetFrameCount(), 2);
+    auto edited = Page(pxBilevel, 7);
+    file.GetFrame(2).Assign(edited.get());
+    SaveAllPages(file, path, Settings(30, crDecade));
+
+    TPdfGraphic back;
+    back.SetLoadAllFrames(true);
+    back.LoadFromFile(path);
+    ASSERT_EQ(back.GetFrameCount(), 2);
+    EXPECT_TRUE(SamePixels(back.GetFrame(1), *pages[0]));
+    EXPECT_TRUE(SamePixels(back.GetFrame(2), *edited));
+    EXPECT_EQ(FilesIn(dir.Path()), 1u);
+
+    // Frames of another class go to a PDF name through PDF pages as well.
+    TTiffGraphic tiff;
+    SaveTiffPages(2, [&](int i) -> TDibGraphic& { return *pages[i]; }, dir.File("two.tif"), Settings(10, crExact));
+    tiff.SetLoadAllFrames(true);
+    tiff.LoadFromFile(dir.File("two.tif"));
+    SaveAllPages(tiff, dir.File("from-tiff.pdf"), Settings(10, crExact));
+    back.LoadFromFile(dir.File("from-tiff.pdf"));
+    EXPECT_EQ(back.GetFrameCount(), 2);
+
+    if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf not installed";
+    const std::string check = RunTool("qpdf --check '" + path + "'", dir);
+    EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+}
+
 // The file that was there before a failed save.
 class FailedSaveTest : public ::testing::Test {
 protected:
@@ -351,6 +390,21 @@ TEST_F(FailedSaveTest, DiskFullDuringALaterPage) {
         TFileSizeLimit limit(8192);
         EXPECT_THROW(SaveTiffPages(2, [&](int i) -> TDibGraphic& { return *pages[i]; }, path_, Settings(60, crExact)),
                      std::runtime_error);
+    }
+    ExpectOriginalKept();
+}
+
+TEST_F(FailedSaveTest, DiskFullDuringAPdf) {
+    path_ = dir_.File("out.pdf");
+    std::vector<std::unique_ptr<TTiffGraphic>> pages;
+    pages.push_back(Page(pxBilevel, 1));
+    SavePdfPages(1, [&](int i) -> TDibGraphic& { return *pages[i]; }, path_);
+    fs::remove(dir_.File("out.tif"));
+    original_ = ReadAll(path_);
+    pages.push_back(Page(pxRgb24, 2, 800, 600));
+    {
+        TFileSizeLimit limit(8192);
+        EXPECT_THROW(SavePdfPages(2, [&](int i) -> TDibGraphic& { return *pages[i]; }, path_), std::runtime_error);
     }
     ExpectOriginalKept();
 }

@@ -9,6 +9,7 @@
 #include "batch/BatchSteps.h"
 #include "image/Canvas.h"
 #include "image/JpegGraphic.h"
+#include "image/PdfGraphic.h"
 #include "image/TiffGraphic.h"
 #include "shared/OutputPath.h"
 
@@ -116,4 +117,26 @@ TEST_F(TStepsFixture, VariantsFollowTheEntryText) {
     grey.NewImage(10, 10, pxGray256, nullptr, 100, 100);
     runner.RunStep(MakeStepEntry(7, ""), grey);  // darken leaves a grey page alone
     for (int x = 0; x < 10; ++x) EXPECT_EQ(grey.GetPixelIndex(x, 5), 0);
+}
+
+TEST_F(TStepsFixture, EveryStepOnAMultiPagePdfWritesAllPagesAtOnce) {
+    std::vector<std::unique_ptr<TDibGraphic>> pages;
+    for (int i = 0; i < 3; ++i) {
+        pages.push_back(std::make_unique<TDibGraphic>());
+        DrawPage(*pages.back(), i == 1 ? pxRgb24 : pxBilevel);
+    }
+    TPdfGraphic writer;
+    writer.SaveMultiPage(dir.File("doc.pdf"), 3, [&](void*, int index) { return pages[index].get(); }, nullptr);
+    ASSERT_TRUE(engine.RunBatch({dir.File("doc.pdf")}, rules));
+
+    TPdfGraphic out;
+    out.SetLoadAllFrames(true);
+    out.LoadFromFile(dir.File("out/doc.pdf"));
+    ASSERT_EQ(out.GetFrameCount(), 3);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(out.GetFrame(i).Width(), 1169) << "page " << i;
+        EXPECT_EQ(out.GetFrame(i).Height(), 827);
+    }
+    EXPECT_EQ(out.GetFrame(1).ImageFormat(), pxBilevel);
+    EXPECT_EQ(out.GetFrame(2).ImageFormat(), pxRgb24) << "the colour page stays colour (JPEG)";
 }

@@ -49,17 +49,17 @@ void TQtTimer::SetOnTimer(std::function<void()> handler) { handler_ = std::move(
 
 // --- TQtTextRasterizer -------------------------------------------------------------------------------
 
-TTextMask TQtTextRasterizer::Render(const TFontSpec& spec, const std::string& text) const {
+TTextMask TQtTextRasterizer::Render(const TFontSpec& fontSpec, const std::string& text) const {
     TTextMask mask;
-    mask.Height = std::max(spec.PixelHeight, 0);
+    mask.Height = std::max(fontSpec.PixelHeight, 0);
     if (mask.Height == 0 || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return mask;
     mask.Height = std::min(mask.Height, kMaxMaskSide);
 
-    QFont font(QString::fromStdString(spec.Name));
-    font.setBold(spec.Bold);
-    font.setItalic(spec.Italic);
+    QFont font(QString::fromStdString(fontSpec.Name));
+    font.setBold(fontSpec.Bold);
+    font.setItalic(fontSpec.Italic);
     font.setStyleStrategy(QFont::PreferAntialias);
-    // The spec gives the height of the character cell (ascent plus descent): size the font so
+    // PixelHeight is the height of the character cell (ascent plus descent): size the font so
     // that its cell fits that height.
     font.setPixelSize(mask.Height);
     const int cell = QFontMetrics(font).height();

@@ -240,25 +240,26 @@ std::size_t TPDFParser::FindKey(std::string_view text, std::string_view key) {
     return std::string_view::npos;
 }
 
-bool TPDFParser::DictInt(std::string_view text, std::string_view key, int& value) {
+std::size_t TPDFParser::ValueStart(std::string_view text, std::string_view key) {
     std::size_t p = 0;
     if (!key.empty()) {
         p = FindKey(text, key);
-        if (p == std::string_view::npos) return false;
+        if (p == std::string_view::npos) return p;
         p += key.size();
     }
     while (p < text.size() && IsWhite(static_cast<std::uint8_t>(text[p]))) ++p;
+    return p;
+}
+
+bool TPDFParser::DictInt(std::string_view text, std::string_view key, int& value) {
+    std::size_t p = ValueStart(text, key);
+    if (p == std::string_view::npos) return false;
     return ParseInt(text, p, value);
 }
 
 bool TPDFParser::DictIntOrRef(std::string_view text, std::string_view key, int& value) {
-    std::size_t p = 0;
-    if (!key.empty()) {
-        p = FindKey(text, key);
-        if (p == std::string_view::npos) return false;
-        p += key.size();
-    }
-    while (p < text.size() && IsWhite(static_cast<std::uint8_t>(text[p]))) ++p;
+    std::size_t p = ValueStart(text, key);
+    if (p == std::string_view::npos) return false;
     int number = 0;
     if (!ParseInt(text, p, number)) return false;
     if (!FollowsReference(text, p)) {
@@ -293,10 +294,8 @@ bool TPDFParser::DictIntOrRef(std::string_view text, std::string_view key, int& 
 }
 
 bool TPDFParser::ValueText(std::string_view text, std::string_view key, std::string& value) {
-    std::size_t p = FindKey(text, key);
+    std::size_t p = ValueStart(text, key);
     if (p == std::string_view::npos) return false;
-    p += key.size();
-    while (p < text.size() && IsWhite(static_cast<std::uint8_t>(text[p]))) ++p;
     std::size_t q = p;
     int number = 0;
     if (ParseInt(text, q, number) && FollowsReference(text, q)) {
@@ -312,13 +311,8 @@ bool TPDFParser::ValueText(std::string_view text, std::string_view key, std::str
 bool TPDFParser::ReadArray(std::string_view text, std::string_view key) {
     items_.clear();
     std::string indirect;
-    std::size_t p = 0;
-    if (!key.empty()) {
-        p = FindKey(text, key);
-        if (p == std::string_view::npos) return false;
-        p += key.size();
-    }
-    while (p < text.size() && IsWhite(static_cast<std::uint8_t>(text[p]))) ++p;
+    std::size_t p = ValueStart(text, key);
+    if (p == std::string_view::npos) return false;
     if (p >= text.size()) return false;
     if (text[p] != '[') {
         // An array stored as an object of its own.

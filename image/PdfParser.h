@@ -106,6 +106,9 @@ public:
     static bool ContainsAll(std::string_view text, std::initializer_list<std::string_view> words);
     // Position of Key in Text where it stands as a whole name (not the head of a longer name).
     static std::size_t FindKey(std::string_view text, std::string_view key);
+    // Where the value of Key begins (white space skipped); the start of Text for an empty key, npos
+    // when the key is missing.
+    static std::size_t ValueStart(std::string_view text, std::string_view key);
 
     struct TItem {
         int First = 0;

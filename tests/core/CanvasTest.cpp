@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "RandomPage.h"
+
 #include <random>
 #include <string>
 #include <vector>
@@ -15,18 +17,6 @@ namespace {
 const TImageFormat kAllFormats[] = {pxBilevel, pxGray16, pxGray256, pxColor16, pxColor256, pxRgb24};
 
 // An image of random pixels; padding stays zero.
-void MakeRandom(TDibGraphic& g, TImageFormat format, int w, int h, unsigned seed) {
-    g.NewImage(w, h, format, nullptr, 300, 300);
-    std::mt19937 rng(seed);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            if (format == pxRgb24)
-                g.SetPixel(x, y, TRgbQuadColor{static_cast<std::uint32_t>(rng()) & 0xFFFFFF});
-            else
-                g.SetPixelIndex(x, y, static_cast<std::uint8_t>(rng() % (1u << g.BitCount())));
-        }
-}
-
 void MakeFilled(TDibGraphic& g, TImageFormat format, int w, int h, TRgbQuadColor color) {
     g.NewImage(w, h, format, nullptr, 300, 300);
     g.Canvas().BrushColor = color;
@@ -73,7 +63,7 @@ TEST(Canvas, FillRectIsClippedAndMapsTheBrushToEveryFormat) {
         for (const TRect& r : rects) {
             SCOPED_TRACE(Name(f) + " rect " + std::to_string(r.Left) + "," + std::to_string(r.Top));
             TDibGraphic g;
-            MakeRandom(g, f, 37, 5, 7);
+            test::MakeRandomPage(g, f, 37, 5, 7);
             TDibGraphic before;
             before.Assign(&g);
             g.Canvas().BrushColor = MakeRgbQuad(250, 250, 250);
@@ -136,8 +126,8 @@ TEST(Canvas, BitBltSameFormatMatchesPixelReferenceAtEveryOffset) {
                 SCOPED_TRACE(Name(f) + " op " + std::to_string(int(op)) + " dx " + std::to_string(c.dx) + " sx " +
                              std::to_string(c.sx) + " w " + std::to_string(c.w));
                 TDibGraphic src, dst, before;
-                MakeRandom(src, f, 203, 6, 1);
-                MakeRandom(dst, f, 197, 7, 2);
+                test::MakeRandomPage(src, f, 203, 6, 1);
+                test::MakeRandomPage(dst, f, 197, 7, 2);
                 before.Assign(&dst);
                 dst.Canvas().BitBlt(c.dx, c.dy, c.w, c.h, src, c.sx, c.sy, op);
                 for (int y = 0; y < dst.Height(); ++y)
@@ -210,7 +200,7 @@ TEST(Canvas, BitBltBetweenFormatsMapsToTheNearestDestinationColour) {
     }
     // Palette to true colour and 1-bit to 4-bit grey.
     TDibGraphic bw, rgb, g16;
-    MakeRandom(bw, pxBilevel, 21, 2, 5);
+    test::MakeRandomPage(bw, pxBilevel, 21, 2, 5);
     rgb.NewImage(21, 2, pxRgb24, nullptr, 300, 300);
     g16.NewImage(21, 2, pxGray16, nullptr, 300, 300);
     rgb.Canvas().BitBlt(0, 0, 21, 2, bw, 0, 0);
@@ -223,7 +213,7 @@ TEST(Canvas, BitBltBetweenFormatsMapsToTheNearestDestinationColour) {
 
 TEST(Canvas, BitBltOntoItselfCopiesTheOldPixels) {
     TDibGraphic g, ref;
-    MakeRandom(g, pxBilevel, 40, 3, 3);
+    test::MakeRandomPage(g, pxBilevel, 40, 3, 3);
     ref.Assign(&g);
     g.Canvas().BitBlt(3, 0, 37, 3, g, 0, 0);
     for (int x = 3; x < 40; ++x) ASSERT_EQ(g.GetPixelIndex(x, 1), ref.GetPixelIndex(x - 3, 1)) << x;
@@ -290,7 +280,7 @@ TEST(Canvas, StretchEnlargesByRepeatingAndClipsTheDestination) {
     for (TImageFormat f : kAllFormats) {
         SCOPED_TRACE(Name(f));
         TDibGraphic src, dst;
-        MakeRandom(src, f, 5, 3, 11);
+        test::MakeRandomPage(src, f, 5, 3, 11);
         dst.NewImage(12, 7, f, nullptr, 300, 300);
         // Destination origin off the page: the visible part is the source's lower right.
         dst.Canvas().StretchBlt({-4, -2, 11, 7}, src, {0, 0, 5, 3});

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "RandomPage.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -17,18 +19,6 @@ using namespace lumi;
 namespace {
 
 const TImageFormat kPageFormats[] = {pxBilevel, pxGray16, pxGray256, pxColor16, pxColor256, pxRgb24};
-
-void MakeNoise(TDibGraphic& g, TImageFormat format, int w, int h, unsigned seed, std::uint16_t dpi = 300) {
-    g.NewImage(w, h, format, nullptr, dpi, dpi);
-    std::mt19937 rng(seed);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            if (format == pxRgb24)
-                g.SetPixel(x, y, TRgbQuadColor{static_cast<std::uint32_t>(rng()) & 0xFFFFFF});
-            else
-                g.SetPixelIndex(x, y, static_cast<std::uint8_t>(rng() % (1u << g.BitCount())));
-        }
-}
 
 bool SamePixels(const TDibGraphic& a, int ax, int ay, const TDibGraphic& b, int bx, int by) {
     return a.GetPixel(ax, ay) == b.GetPixel(bx, by);
@@ -65,7 +55,7 @@ TEST(PageMargins, EraseOutsideKeepsExactlyWhatCropKeeps) {
     for (TImageFormat f : kPageFormats) {
         SCOPED_TRACE(ImageFormatName(f));
         TDibGraphic page, erased, cropped, both;
-        MakeNoise(page, f, 41, 23, 3);
+        test::MakeRandomPage(page, f, 41, 23, 3);
         const TRect rect{5, 3, 38, 20};
         erased.Assign(&page);
         EraseOutside(erased, rect);
@@ -95,7 +85,7 @@ TEST(PageMargins, EraseOutsideKeepsExactlyWhatCropKeeps) {
 
 TEST(PageMargins, RectanglesBeyondThePageOrWithoutAreaAreHandled) {
     TDibGraphic page, before;
-    MakeNoise(page, pxBilevel, 30, 20, 4);
+    test::MakeRandomPage(page, pxBilevel, 30, 20, 4);
     before.Assign(&page);
     // Margins larger than the page: no area, nothing happens.
     for (const TRect& r : {TRect{20, 5, 10, 15}, TRect{5, 12, 25, 12}}) {
@@ -119,7 +109,7 @@ TEST(PageMargins, SetPaperSizeCentresOrStretchesAndKeepsFormatPaletteAndResoluti
     for (TImageFormat f : kPageFormats) {
         SCOPED_TRACE(ImageFormatName(f));
         TDibGraphic page, backup;
-        MakeNoise(page, f, 20, 10, 5, 200);
+        test::MakeRandomPage(page, f, 20, 10, 5, 200);
         page.SetXPelsPerMeter(7870);  // a resolution that is not a whole dpi stays as it is
         TDibGraphic original;
         original.Assign(&page);
@@ -174,7 +164,7 @@ TEST(PageMargins, SetPaperSizeStretchKeepsBlackOnShrinking) {
 
 TEST(PageMargins, SetPaperSizeRefusesSizesThePageCannotHaveBeforeChangingIt) {
     TDibGraphic page, backup, original;
-    MakeNoise(page, pxRgb24, 8, 8, 6);
+    test::MakeRandomPage(page, pxRgb24, 8, 8, 6);
     original.Assign(&page);
     struct Case {
         int w, h;
@@ -208,7 +198,7 @@ TEST(PageMargins, SetPaperSizeCentredMatchesImageMagickExtent) {
         SCOPED_TRACE(ImageFormatName(c.format) + " " + std::to_string(c.w) + " x " + std::to_string(c.h));
         TPnmGraphic page;
         TDibGraphic backup;
-        MakeNoise(page, c.format, 110, 64, 7);
+        test::MakeRandomPage(page, c.format, 110, 64, 7);
         const std::string in = dir.File("in" + std::to_string(n) + ".pnm");
         const std::string ours = dir.File("ours" + std::to_string(n) + ".pnm");
         const std::string theirs = dir.File("theirs" + std::to_string(n) + ".pnm");

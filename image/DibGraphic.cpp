@@ -254,7 +254,7 @@ void TDibGraphic::ReleaseImage() {
     if (IsEmpty() && !canvas_) return;
     canvas_.reset();
     paletteConverter_.reset();
-    std::vector<std::uint8_t>().swap(bits_);
+    TPixelBuffer().swap(bits_);
     bitmapInfo_ = TBitmapInfo{};
     bytesPerScanLine_ = 0;
     readPixelProc_ = nullptr;
@@ -270,6 +270,18 @@ void TDibGraphic::NewImage(int width, int height, TImageFormat format, const TMa
         ReleaseImage();
         throw;
     }
+}
+
+void TDibGraphic::NewImageForOverwrite(int width, int height, TImageFormat format, const TMaxLogPalette* palette,
+                                       std::uint16_t xDpi, std::uint16_t yDpi) {
+    zeroFillNewImage_ = false;
+    try {
+        NewImage(width, height, format, palette, xDpi, yDpi);
+    } catch (...) {
+        zeroFillNewImage_ = true;
+        throw;
+    }
+    zeroFillNewImage_ = true;
 }
 
 void TDibGraphic::ShapeImage(int width, int height, TImageFormat format, const TMaxLogPalette* palette,
@@ -301,7 +313,15 @@ void TDibGraphic::ShapeImage(int width, int height, TImageFormat format, const T
     SetYDpi(yDpi != 0 ? yDpi : static_cast<std::uint16_t>(Platform().ScreenLogicalDpiY()));
 
     try {
-        bits_.assign(static_cast<std::size_t>(size), 0);
+        if (zeroFillNewImage_) {
+            bits_.assign(static_cast<std::size_t>(size), 0);
+        } else {
+            bits_.resize(static_cast<std::size_t>(size));
+            const std::size_t used = (static_cast<std::size_t>(width) * bitCount + 7) / 8;
+            for (int y = 0; y < height; ++y)
+                std::memset(bits_.data() + static_cast<std::size_t>(y) * stride + used, 0,
+                            static_cast<std::size_t>(stride) - used);
+        }
     } catch (const std::bad_alloc&) {
         RaiseOutOfResources();
     }
@@ -394,8 +414,8 @@ void TDibGraphic::Assign(const TDibGraphic* source) {
     if (source == this) return;
     ReleaseImage();
     if (source == nullptr || source->Width() <= 0 || source->Height() <= 0) return;
-    NewImage(source->Width(), source->Height(), source->ImageFormat(), &source->LogPalette(), source->XDpi(),
-             source->YDpi());
+    NewImageForOverwrite(source->Width(), source->Height(), source->ImageFormat(), &source->LogPalette(),
+                         source->XDpi(), source->YDpi());
     SetXDpi(source->XDpi());
     SetYDpi(source->YDpi());
     FrameInterval = source->FrameInterval;

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/Colors.h"
@@ -149,6 +151,11 @@ public:
     // Pixel memory starts as all zero bytes. On failure the image is empty and the error passes on.
     virtual void NewImage(int width, int height, TImageFormat format, const TMaxLogPalette* palette,
                           std::uint16_t xDpi, std::uint16_t yDpi);
+    // NewImage for a caller that writes every pixel byte of every row before anything reads it: the
+    // pixel memory is not zero-filled first (only each row's padding bytes are zeroed), which spares a
+    // pass over fresh memory on every page that is decoded or computed whole.
+    void NewImageForOverwrite(int width, int height, TImageFormat format, const TMaxLogPalette* palette,
+                              std::uint16_t xDpi, std::uint16_t yDpi);
     // Frees the pixels, canvas and converter; keeps ImageFormat, LogPalette, frames and settings.
     void ReleaseImage();
     bool IsEmpty() const { return bits_.empty(); }
@@ -268,7 +275,29 @@ private:
     using TReadPixelProc = std::uint32_t (*)(const std::uint8_t* row, int x);
     using TWritePixelProc = void (*)(std::uint8_t* row, int x, std::uint32_t value);
 
-    std::vector<std::uint8_t> bits_;
+    // Pixel memory whose growth leaves bytes uninitialised; NewImage zero-fills it explicitly.
+    template <class T>
+    struct TNoInitAllocator : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = TNoInitAllocator<U>;
+        };
+        TNoInitAllocator() = default;
+        template <class U>
+        TNoInitAllocator(const TNoInitAllocator<U>&) noexcept {}
+        template <class U>
+        void construct(U* p) noexcept {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args) {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+    using TPixelBuffer = std::vector<std::uint8_t, TNoInitAllocator<std::uint8_t>>;
+
+    TPixelBuffer bits_;
+    bool zeroFillNewImage_ = true;  // cleared only for the duration of NewImageForOverwrite
     TImageFormat imageFormat_ = pxBilevel;
     TBitmapInfo bitmapInfo_;
     TMaxLogPalette logPalette_;

@@ -33,6 +33,31 @@ TEST(DibGraphic, NewImageShapesEveryFormatWithPaddedTopDownRows) {
     }
 }
 
+TEST(DibGraphic, NewImageForOverwriteShapesAsNewImageAndZeroesOnlyThePadding) {
+    for (const TImageFormat format : {pxBilevel, pxGray16, pxGray256, pxRgb24}) {
+        SCOPED_TRACE(ImageFormatName(format));
+        TDibGraphic dirty;  // fill freed memory so a reuse would show
+        dirty.NewImage(37, 5, format, nullptr, 300, 300);
+        std::memset(dirty.Bits(), 0xA5, dirty.ImageSize());
+        dirty.ReleaseImage();
+
+        TDibGraphic g, reference;
+        g.NewImageForOverwrite(37, 5, format, nullptr, 300, 300);
+        reference.NewImage(37, 5, format, nullptr, 300, 300);
+        EXPECT_EQ(g.BytesPerScanLine(), reference.BytesPerScanLine());
+        EXPECT_EQ(g.ImageSize(), reference.ImageSize());
+        EXPECT_EQ(g.LogPalette().palNumEntries, reference.LogPalette().palNumEntries);
+        EXPECT_EQ(g.XDpi(), 300);
+        const size_t used = (37u * g.BitCount() + 7) / 8;
+        for (int y = 0; y < g.Height(); ++y)
+            for (size_t i = used; i < static_cast<size_t>(g.BytesPerScanLine()); ++i)
+                ASSERT_EQ(g.ScanLine(y)[i], 0) << "padding of row " << y;
+        // A later NewImage zero-fills again.
+        g.NewImage(37, 5, format, nullptr, 300, 300);
+        for (size_t i = 0; i < g.ImageSize(); ++i) ASSERT_EQ(g.Bits()[i], 0);
+    }
+}
+
 TEST(DibGraphic, PixelLayoutPerFormat) {
     TDibGraphic bw;
     bw.NewImage(10, 2, pxBilevel, nullptr, 300, 300);

@@ -22,7 +22,7 @@
 namespace lumi::test {
 
 // A page whose pixels carry its number: a black bar Number x 4 pixels wide at the top left, the rest
-// white (grey and colour pages get a grey ramp below the bar).
+// white (grey and colour pages get a grey ramp in rows 16 to 39).
 inline std::unique_ptr<TTiffGraphic> NumberedPage(TImageFormat format, int number, int width = 96, int height = 64) {
     auto page = std::make_unique<TTiffGraphic>();
     page->NewImage(width, height, format, nullptr, 200, 200);
@@ -30,7 +30,7 @@ inline std::unique_ptr<TTiffGraphic> NumberedPage(TImageFormat format, int numbe
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < number * 4 && x < width; ++x) page->SetPixel(x, y, kBlack);
     if (format != pxBilevel)
-        for (int y = 16; y < height; ++y)
+        for (int y = 16; y < 40 && y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 const auto v = static_cast<std::uint8_t>(x * 255 / width);
                 page->SetPixel(x, y, MakeRgbQuad(v, v, v));

@@ -18,6 +18,7 @@
 #include "image/JpegGraphic.h"
 #include "image/PdfGraphic.h"
 #include "image/TiffGraphic.h"
+#include "shared/Utils.h"
 
 namespace lumi::test {
 
@@ -166,6 +167,20 @@ public:
 
 private:
     int steps_ = 0;
+};
+
+// Collects the messages the dialogs show instead of opening boxes.
+class TMessages {
+public:
+    TMessages() : previous_(SetMsgBoxHook([this](const std::string& text, TMsgKind) {
+                      Shown.push_back(text);
+                      return idOk;
+                  })) {}
+    ~TMessages() { SetMsgBoxHook(previous_); }
+    std::vector<std::string> Shown;
+
+private:
+    TMsgBoxHook previous_;
 };
 
 }  // namespace lumi::test

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "corrector/tools/RunInputs.h"
 #include "corrector/tools/StampText.h"
 #include "corrector/view/ImageScrollBox.h"
 #include "platform/BusyCursor.h"
@@ -40,12 +41,6 @@ QLineEdit* PercentEdit(const QString& text, QWidget* parent) {
     edit->setValidator(new QIntValidator(0, 99, edit));
     edit->setMaximumWidth(48);
     return edit;
-}
-
-std::string ListOf(const std::vector<std::string>& names) {
-    std::string text;
-    for (const std::string& name : names) text += "\n" + name;
-    return text;
 }
 
 }  // namespace
@@ -312,10 +307,7 @@ void TFInsPageNum::Run() {
     previewButton_->setEnabled(true);
     if (finished) {
         progressBar_->hide();
-        if (!result.Skipped.empty())
-            MsgBox("다른 파일의 입력이나 출력을 덮어쓰게 되므로 다음 파일에는 번호를 넣지 않았습니다." +
-                       ListOf(result.Skipped),
-                   mkWarning);
+        WarnSkipped("다른 파일의 입력이나 출력을 덮어쓰게 되므로 다음 파일에는 번호를 넣지 않았습니다.", result.Skipped);
     }
     if (closeAfterRun_) close();
 }

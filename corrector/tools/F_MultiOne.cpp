@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "corrector/tools/RunInputs.h"
 #include "platform/BusyCursor.h"
 #include "shared/Utils.h"
 
@@ -24,12 +25,6 @@ const char* CaptionOf(TMultiOneMode mode) {
         case TMultiOneMode::Convert: break;
     }
     return "멀티TIF <-> PDF 변환하기";
-}
-
-std::string ListOf(const std::vector<std::string>& names) {
-    std::string text;
-    for (const std::string& name : names) text += "\n" + name;
-    return text;
 }
 
 void ShowModal(TMultiOneMode mode, const TMultiOneInput& input, QWidget* parent) {
@@ -129,8 +124,7 @@ void TFMultiOne::Start() {
         done(QDialog::Rejected);
         return;
     }
-    if (!result.Skipped.empty())
-        MsgBox("입력 파일을 덮어쓰게 되므로 다음 파일은 만들지 않았습니다." + ListOf(result.Skipped), mkWarning);
+    WarnSkipped("입력 파일을 덮어쓰게 되므로 다음 파일은 만들지 않았습니다.", result.Skipped);
     statusLabel_->setText(QStringLiteral("작업을 마쳤습니다."));
     startButton_->setEnabled(true);
     formatGroup_->setEnabled(true);

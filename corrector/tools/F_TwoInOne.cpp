@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "corrector/tools/InsPageNumEngine.h"
+#include "corrector/tools/RunInputs.h"
 #include "platform/BusyCursor.h"
 #include "shared/Utils.h"
 
@@ -19,12 +20,6 @@ namespace lumi {
 namespace {
 
 bool joinRunning = false;
-
-std::string ListOf(const std::vector<std::string>& names) {
-    std::string text;
-    for (const std::string& name : names) text += "\n" + name;
-    return text;
-}
 
 QLineEdit* TrimEdit(QWidget* parent) {
     auto* edit = new QLineEdit(QStringLiteral("0"), parent);
@@ -121,8 +116,7 @@ void TFTwoInOne::Run() {
     joinRunning = running_ = false;
     runButton_->setEnabled(true);
     if (finished) {
-        if (!result.Skipped.empty())
-            MsgBox("입력 파일을 덮어쓰게 되므로 다음 파일은 만들지 않았습니다." + ListOf(result.Skipped), mkWarning);
+        WarnSkipped("입력 파일을 덮어쓰게 되므로 다음 파일은 만들지 않았습니다.", result.Skipped);
         if (!result.Stopped) MsgBox("작업을 완료했습니다.", mkInfo);
         progressBar_->setValue(0);
     }

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
 #include <set>
 
 #include "corrector/tools/PageFiles.h"
 #include "corrector/tools/PdfPageWriter.h"
+#include "corrector/tools/RunInputs.h"
 #include "image/Canvas.h"
 #include "image/PdfParser.h"
 #include "image/TiffGraphic.h"
@@ -38,12 +38,6 @@ std::vector<std::string> SplitAtCommas(const std::string& value) {
 
 QSettings OpenStore() {
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Norvale"), QStringLiteral("Lumidoc"));
-}
-
-std::string NormalPath(const std::string& path) {
-    std::error_code ec;
-    const auto canonical = std::filesystem::weakly_canonical(path, ec);
-    return ec ? std::filesystem::path(path).lexically_normal().string() : canonical.string();
 }
 
 }  // namespace
@@ -172,8 +166,7 @@ TStampResult TStampEngine::Run(const TStampJob& job) {
     TStampResult result;
     const int size = static_cast<int>(job.Files.size());
     const int start = std::clamp(job.StartEntry, 0, size);
-    std::set<std::string> inputs;
-    for (const std::string& file : job.Files) inputs.insert(NormalPath(file));
+    const TRunInputs inputs(job.Files);
     std::set<std::string> written;
     long long number = job.First;
     progress_.Reset(size - start);
@@ -181,9 +174,9 @@ TStampResult TStampEngine::Run(const TStampJob& job) {
     for (int i = start; i < size; ++i) {
         const std::string& entry = job.Files[static_cast<std::size_t>(i)];
         const std::string output = OutputPathOf(entry, job.ListMode, job.SourceFolder, job.SaveFolder);
-        const std::string normalOutput = NormalPath(output);
-        const bool ownInput = normalOutput == NormalPath(entry);
-        if ((!ownInput && inputs.count(normalOutput)) || written.count(normalOutput)) {
+        const std::string outputKey = TRunInputs::Key(output);
+        const bool ownInput = outputKey == TRunInputs::Key(entry);
+        if ((!ownInput && inputs.Contains(output)) || written.count(outputKey)) {
             result.Skipped.push_back(entry);
             progress_.Advance();
             continue;
@@ -221,7 +214,7 @@ TStampResult TStampEngine::Run(const TStampJob& job) {
         }
         if (pdf) pdf->Finish();
         writer.Commit();
-        written.insert(normalOutput);
+        written.insert(outputKey);
         result.Written.push_back(output);
     }
     result.NextNumber = number;

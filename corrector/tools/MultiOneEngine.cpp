@@ -8,6 +8,7 @@
 
 #include "corrector/tools/PageFiles.h"
 #include "corrector/tools/PdfPageWriter.h"
+#include "corrector/tools/RunInputs.h"
 #include "image/PdfParser.h"
 #include "image/Stream.h"
 #include "shared/OutputPath.h"
@@ -16,13 +17,6 @@
 namespace lumi {
 
 namespace {
-
-// One spelling per file: links resolved where the file exists, "." and ".." steps removed.
-std::string NormalPath(const std::string& path) {
-    std::error_code ec;
-    const auto canonical = std::filesystem::weakly_canonical(path, ec);
-    return ec ? std::filesystem::path(path).lexically_normal().string() : canonical.string();
-}
 
 std::string ReplaceExtension(const std::string& path, const std::string& extension) {
     const auto slash = path.find_last_of('/');
@@ -77,14 +71,9 @@ std::string ConvertOutputName(const std::string& entry, const std::string& sourc
     return {};
 }
 
-bool TMultiOneEngine::IsInput(const std::string& path) const {
-    return std::find(inputs_.begin(), inputs_.end(), NormalPath(path)) != inputs_.end();
-}
-
 TMultiOneResult TMultiOneEngine::Run(const TMultiOneJob& job) {
     result_ = {};
-    inputs_.clear();
-    for (const std::string& file : job.Files) inputs_.push_back(NormalPath(file));
+    inputs_.emplace(job.Files);
     if (job.Mode == TMultiOneMode::Merge) {
         Merge(job);
     } else {
@@ -106,7 +95,7 @@ void TMultiOneEngine::Merge(const TMultiOneJob& job) {
             result_.Stopped = true;
             return;
         }
-        if (IsInput(group.Output)) {
+        if (inputs_->Contains(group.Output)) {
             result_.Skipped.push_back(group.Output);
             continue;
         }
@@ -117,9 +106,7 @@ void TMultiOneEngine::Merge(const TMultiOneJob& job) {
     }
 }
 
-void TMultiOneEngine::MergePdf(const TMergeGroup& group) {
-    TSafeFileWriter writer(group.Output);
-    TPdfPageWriter pdf(writer.Stream());
+bool TMultiOneEngine::AddGroupPages(const TMergeGroup& group, const std::function<void(TPageFile&, int)>& add) {
     for (const std::string& file : group.Files) {
         const std::unique_ptr<TPageFile> pages = TPageFile::Open(file);
         if (!pages) continue;
@@ -127,14 +114,22 @@ void TMultiOneEngine::MergePdf(const TMergeGroup& group) {
         if (count == 0) throw EPdfError("The file is not a readable PDF file: " + file);
         progress_.Grow(count - 1);
         for (int k = 1; k <= count; ++k) {
-            pdf.AddPage(*pages, k);
+            add(*pages, k);
             progress_.Advance();
             if (progress_.Stopped()) {
                 result_.Stopped = true;
-                return;  // the temporary file goes; an earlier output stays
+                return false;
             }
         }
     }
+    return true;
+}
+
+void TMultiOneEngine::MergePdf(const TMergeGroup& group) {
+    TSafeFileWriter writer(group.Output);
+    TPdfPageWriter pdf(writer.Stream());
+    // A stopped run drops the temporary file; an earlier output stays.
+    if (!AddGroupPages(group, [&pdf](TPageFile& pages, int k) { pdf.AddPage(pages, k); })) return;
     pdf.Finish();
     writer.Commit();
     result_.Written.push_back(group.Output);
@@ -144,21 +139,8 @@ void TMultiOneEngine::MergeTiff(const TMergeGroup& group) {
     TSafeFileWriter writer(group.Output);
     // An output of an earlier run receives the new pages after its own.
     if (FileExists(group.Output)) writer.CopyTarget();
-    for (const std::string& file : group.Files) {
-        const std::unique_ptr<TPageFile> pages = TPageFile::Open(file);
-        if (!pages) continue;
-        const int count = pages->PageCount();
-        if (count == 0) throw EPdfError("The file is not a readable PDF file: " + file);
-        progress_.Grow(count - 1);
-        for (int k = 1; k <= count; ++k) {
-            AppendTiffPage(*pages, k, writer.Stream());
-            progress_.Advance();
-            if (progress_.Stopped()) {
-                result_.Stopped = true;
-                return;
-            }
-        }
-    }
+    TStream& stream = writer.Stream();
+    if (!AddGroupPages(group, [&stream](TPageFile& pages, int k) { AppendTiffPage(pages, k, stream); })) return;
     writer.Commit();
     result_.Written.push_back(group.Output);
 }
@@ -172,7 +154,7 @@ void TMultiOneEngine::Split(const std::string& entry, const TMultiOneJob& job) {
     const int count = pages->PageCount();
     const std::string extension = tiff ? ".tif" : ".pdf";
     for (int k = 1; k <= count; ++k)
-        if (IsInput(SplitPageName(base, k, extension))) {
+        if (inputs_->Contains(SplitPageName(base, k, extension))) {
             result_.Skipped.push_back(entry);
             return;
         }
@@ -201,7 +183,7 @@ void TMultiOneEngine::Convert(const std::string& entry, const TMultiOneJob& job)
     const std::string name = ConvertOutputName(entry, job.SourceFolder, job.SaveFolder);
     if (name.empty()) return;
     progress_.ShowName(name);
-    if (IsInput(name)) {
+    if (inputs_->Contains(name)) {
         result_.Skipped.push_back(entry);
         return;
     }

@@ -13,12 +13,17 @@
 // failure leaves an earlier file byte for byte. Errors (a file that cannot be read or written) end the
 // run with the image units' exception; the outputs finished before it stay.
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "corrector/tools/RunInputs.h"
 #include "corrector/tools/ToolProgress.h"
 
 namespace lumi {
+
+class TPageFile;
 
 enum class TMultiOneMode { Merge = 10, Split = 20, Convert = 30 };
 enum class TMergeFormat { Pdf = 0, Tiff = 1 };
@@ -69,11 +74,12 @@ public:
 
 private:
     IToolProgress& progress_;
-    std::vector<std::string> inputs_;  // the run's inputs, normalised
+    std::optional<TRunInputs> inputs_;  // those of the run at hand
     TMultiOneResult result_;
 
-    bool IsInput(const std::string& path) const;
     void Merge(const TMultiOneJob& job);
+    // Hands every page of the group's files to Add in order; False when the operator stopped the run.
+    bool AddGroupPages(const TMergeGroup& group, const std::function<void(TPageFile&, int)>& add);
     void MergePdf(const TMergeGroup& group);
     void MergeTiff(const TMergeGroup& group);
     void Split(const std::string& entry, const TMultiOneJob& job);

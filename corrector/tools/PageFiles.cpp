@@ -219,31 +219,7 @@ public:
     }
 
     std::optional<TCodedPage> CodedPage(int index) override {
-        TPdfPageInfo info;
-        if (!parsed_ || index < 1 || index > parser_.PageCount() || !parser_.ReadPageInfo(index - 1) ||
-            !parser_.GetPageInfo(index - 1, info) || !info.Data || info.Length <= 0 || info.Rotate != 0)
-            return std::nullopt;
-        const std::uint8_t* data = parser_.Buffer().data() + *info.Data;
-        const auto length = static_cast<std::size_t>(info.Length);
-        TCodedPage page;
-        page.Width = info.Width;
-        page.Height = info.Height;
-        page.PageWidth = std::max(1, info.X1 - info.X0);
-        page.PageHeight = std::max(1, info.Y1 - info.Y0);
-        if (info.Compression == 4 && info.BitsPerPixel == 1) {
-            page.Coding = TCodedPage::TCoding::Group4;
-            page.Inverted = info.MinIsBlack;
-        } else if (info.Compression == 7 && info.Palette.empty()) {
-            const auto header = ReadJpegHeader(data, length);
-            if (!header || header->Width != info.Width || header->Height != info.Height) return std::nullopt;
-            page.Coding = TCodedPage::TCoding::Dct;
-            page.Components = header->Components;
-        } else {
-            return std::nullopt;
-        }
-        if (page.Width <= 0 || page.Height <= 0) return std::nullopt;
-        page.Data.assign(data, data + length);
-        return page;
+        return parsed_ ? CodedPageOf(parser_, index) : std::nullopt;
     }
 
 private:
@@ -254,7 +230,7 @@ private:
 
 class TJpegPageFile : public TPageFile {
 public:
-    explicit TJpegPageFile(const std::string& path) : path_(path), stream_(path, TFileMode::fmOpenRead) {}
+    explicit TJpegPageFile(const std::string& path) : stream_(path, TFileMode::fmOpenRead) {}
 
     int PageCount() override { return 1; }
 
@@ -285,7 +261,6 @@ public:
     }
 
 private:
-    std::string path_;
     TFileStream stream_;
 };
 
@@ -340,6 +315,34 @@ std::optional<TJpegHeader> ReadJpegHeader(const std::uint8_t* data, std::size_t 
         pos += 2 + length;
     }
     return std::nullopt;
+}
+
+std::optional<TCodedPage> CodedPageOf(TPDFParser& parser, int index) {
+    TPdfPageInfo info;
+    if (index < 1 || index > parser.PageCount() || !parser.ReadPageInfo(index - 1) ||
+        !parser.GetPageInfo(index - 1, info) || !info.Data || info.Length <= 0 || info.Rotate != 0)
+        return std::nullopt;
+    const std::uint8_t* data = parser.Buffer().data() + *info.Data;
+    const auto length = static_cast<std::size_t>(info.Length);
+    TCodedPage page;
+    page.Width = info.Width;
+    page.Height = info.Height;
+    page.PageWidth = std::max(1, info.X1 - info.X0);
+    page.PageHeight = std::max(1, info.Y1 - info.Y0);
+    if (info.Compression == 4 && info.BitsPerPixel == 1) {
+        page.Coding = TCodedPage::TCoding::Group4;
+        page.Inverted = info.MinIsBlack;
+    } else if (info.Compression == 7 && info.Palette.empty()) {
+        const auto header = ReadJpegHeader(data, length);
+        if (!header || header->Width != info.Width || header->Height != info.Height) return std::nullopt;
+        page.Coding = TCodedPage::TCoding::Dct;
+        page.Components = header->Components;
+    } else {
+        return std::nullopt;
+    }
+    if (page.Width <= 0 || page.Height <= 0) return std::nullopt;
+    page.Data.assign(data, data + length);
+    return page;
 }
 
 void AppendGroup4Strip(const TCodedPage& page, TStream& dest) {

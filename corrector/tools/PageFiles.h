@@ -20,6 +20,8 @@
 
 namespace lumi {
 
+class TPDFParser;
+
 // A page image as a PDF image stream carries it.
 struct TCodedPage {
     enum class TCoding { Group4, Dct };
@@ -64,6 +66,10 @@ struct TJpegHeader {
     int YDpi = 0;
 };
 std::optional<TJpegHeader> ReadJpegHeader(const std::uint8_t* data, std::size_t size);
+
+// Page Index (1-based) of a parsed PDF as it stands in the file: its Group 4 or DCT image on an unturned
+// page; nothing for any other page.
+std::optional<TCodedPage> CodedPageOf(TPDFParser& parser, int index);
 
 // Writes a coded Group 4 page as a one-strip TIFF page appended to Dest (a new TIFF when Dest is empty).
 void AppendGroup4Strip(const TCodedPage& page, TStream& dest);

@@ -5,9 +5,7 @@
 #include <ctime>
 
 #include "image/PdfGraphic.h"
-#include "image/PdfJpeg.h"
-#include "image/TiffGraphic.h"
-#include "image/Transforms.h"
+#include "image/PdfParser.h"
 
 namespace lumi {
 
@@ -20,24 +18,6 @@ constexpr int kCatalog = 3;
 std::string Num(long long v) { return std::to_string(v); }
 
 std::string Points(double v) { return Num(static_cast<long long>(std::nearbyint(v))); }
-
-// The Group 4 code of a black-and-white page: the single strip of the TIFF writer's output.
-std::vector<std::uint8_t> Group4Code(const TDibGraphic& image) {
-    TTiffGraphic tiff;
-    tiff.Assign(&image);
-    tiff.SetCompression(tcGroup4);
-    tiff.SetRowsPerStrip(image.Height());
-    TMemoryStream m;
-    tiff.SaveToStream(m);
-    m.SetPosition(0);
-    TTiffDecoder decoder(m);
-    decoder.ReadDirectory(0);
-    const std::uint64_t offset = decoder.GetTagValue(273);
-    const std::uint64_t count = decoder.GetTagValue(279);
-    if (offset + count > m.Data().size()) throw EVadodovaError("Group 4 strip lies outside the TIFF");
-    return {m.Data().begin() + static_cast<std::ptrdiff_t>(offset),
-            m.Data().begin() + static_cast<std::ptrdiff_t>(offset + count)};
-}
 
 }  // namespace
 
@@ -63,30 +43,17 @@ void TPdfPageWriter::Line(const std::string& text) {
 
 TCodedPage TPdfPageWriter::Code(const TDibGraphic& image) {
     if (image.IsEmpty()) throw EPdfError("No image for a page");
-    TCodedPage page;
-    page.Width = image.Width();
-    page.Height = image.Height();
-    page.PageWidth = PointsOf(image.Width(), image.XDpi());
-    page.PageHeight = PointsOf(image.Height(), image.YDpi());
-    if (image.ImageFormat() == pxBilevel) {
-        page.Coding = TCodedPage::TCoding::Group4;
-        page.Data = Group4Code(image);
-        return page;
-    }
-    const bool grey = image.ImageFormat() == pxGray16 || image.ImageFormat() == pxGray256;
-    const TImageFormat format = grey ? pxGray256 : pxRgb24;
-    page.Coding = TCodedPage::TCoding::Dct;
-    page.Components = grey ? 1 : 3;
-    if (image.ImageFormat() == format) {
-        page.Data = WritePdfJpeg(image);
-    } else {
-        TDibGraphic converted;
-        TImageFormatTransform transform;
-        transform.Format = format;
-        transform.ApplyOnDest(image, converted);
-        page.Data = WritePdfJpeg(converted);
-    }
-    return page;
+    // The image units' PDF writer codes the page; its image stream is taken over as it stands.
+    TPdfGraphic vehicle;
+    vehicle.Assign(&image);
+    TMemoryStream pdf;
+    vehicle.SaveToStream(pdf);
+    pdf.SetPosition(0);
+    TPDFParser parser;
+    std::optional<TCodedPage> page;
+    if (parser.Parse(pdf)) page = CodedPageOf(parser, 1);
+    if (!page) throw EPdfError("The PDF writer's page image could not be taken over");
+    return std::move(*page);
 }
 
 void TPdfPageWriter::AddImage(const TDibGraphic& image) { AddCoded(Code(image)); }

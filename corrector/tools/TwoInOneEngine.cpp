@@ -1,12 +1,11 @@
 #include "corrector/tools/TwoInOneEngine.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
-#include <set>
 
 #include "corrector/tools/MultiOneEngine.h"
 #include "corrector/tools/PdfPageWriter.h"
+#include "corrector/tools/RunInputs.h"
 #include "image/Canvas.h"
 #include "image/JpegGraphic.h"
 #include "image/PdfGraphic.h"
@@ -43,12 +42,6 @@ TDibGraphic& PageOf(TDibGraphic& graphic, int page) {
     return graphic.GetFrameCount() > 0 ? graphic.GetFrame(page) : graphic;
 }
 
-std::string NormalPath(const std::string& path) {
-    std::error_code ec;
-    const auto canonical = std::filesystem::weakly_canonical(path, ec);
-    return ec ? std::filesystem::path(path).lexically_normal().string() : canonical.string();
-}
-
 void CheckTrims(int t1, int t2, int leftWidth, int rightWidth) {
     if (t1 >= leftWidth || t2 >= rightWidth)
         throw ETrimTooWide("The trims leave no column of a page " + std::to_string(leftWidth) + " and " +
@@ -60,9 +53,7 @@ class TJoinRun {
 public:
     TJoinRun(const TJoinJob& job, IToolProgress& progress, TJoinResult& result)
         : job_(job), progress_(progress), result_(result), t1_(std::max(job.TrimLeft, 0)),
-          t2_(std::max(job.TrimRight, 0)) {
-        for (const std::string& file : job.Files) inputs_.insert(NormalPath(file));
-    }
+          t2_(std::max(job.TrimRight, 0)), inputs_(job.Files) {}
 
     void Walk() {
         const std::vector<std::string>& files = job_.Files;
@@ -120,7 +111,7 @@ private:
     IToolProgress& progress_;
     TJoinResult& result_;
     int t1_, t2_;
-    std::set<std::string> inputs_;
+    TRunInputs inputs_;
 
     int LoneWidth(const TDibGraphic& page) const {
         CheckTrims(t1_, t2_, page.Width(), page.Width());
@@ -130,7 +121,7 @@ private:
     // The output of Entry, or empty (and the entry listed as skipped) when it would replace an input.
     std::string OutputOf(const std::string& entry) {
         const std::string output = OutputPathBelowSaveFolder(entry, job_.SourceFolder, job_.SaveFolder);
-        if (inputs_.count(NormalPath(output))) {
+        if (inputs_.Contains(output)) {
             result_.Skipped.push_back(entry);
             return {};
         }

@@ -20,18 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace lumi::test;
 
-class InsPageNumDialogTest : public ::testing::Test {
+class InsPageNumDialogTest : public ::testing::Test, protected TToolFolders {
 protected:
-    TTempDir dir;
     TMessages messages;
-    std::string In(const std::string& name) {
-        fs::create_directories(dir.File("in"));
-        return dir.File("in/" + name);
-    }
-    std::string OutFolder() {
-        fs::create_directories(dir.File("out"));
-        return dir.File("out/");
-    }
 };
 
 TEST_F(InsPageNumDialogTest, InsPageNumKeepsItsSettingsAndStamps) {

@@ -157,18 +157,13 @@ TEST(InsPageNumGeometryTest, RealFontInkStaysInItsBox) {
     EXPECT_EQ(outside, 0);
 }
 
-class InsPageNumRunTest : public ::testing::Test {
+class InsPageNumRunTest : public ::testing::Test, protected TToolFolders {
 protected:
-    TTempDir dir;
     TCountingProgress progress;
     TBoxRenderer renderer;
     TStampJob job;
 
     void SetUp() override { job.Placement = {50, 90, THorzAlign::Center, TVertAlign::Bottom}; }
-    std::string In(const std::string& name) {
-        fs::create_directories(fs::path(dir.File("in/" + name)).parent_path());
-        return dir.File("in/" + name);
-    }
     void SaveTo(const std::string& folder, int listMode) {
         fs::create_directories(dir.File(folder));
         job.SaveFolder = dir.File(folder) + "/";

@@ -21,18 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace lumi::test;
 
-class MultiOneDialogTest : public ::testing::Test {
+class MultiOneDialogTest : public ::testing::Test, protected TToolFolders {
 protected:
-    TTempDir dir;
     TMessages messages;
-    std::string In(const std::string& name) {
-        fs::create_directories(dir.File("in"));
-        return dir.File("in/" + name);
-    }
-    std::string OutFolder() {
-        fs::create_directories(dir.File("out"));
-        return dir.File("out/");
-    }
 };
 
 TEST_F(MultiOneDialogTest, MultiOneMergesAndReportsAnError) {

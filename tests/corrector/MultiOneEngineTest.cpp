@@ -50,21 +50,12 @@ TEST(MultiOneNamingTest, GroupsGatherAFolderOverTheWholeList) {
     EXPECT_EQ(groups[2].Files, (std::vector<std::string>{"/b/3.tif"}));
 }
 
-class MultiOneEngineTest : public ::testing::Test {
+class MultiOneEngineTest : public ::testing::Test, protected TToolFolders {
 protected:
-    TTempDir dir;
     TCountingProgress progress;
-    std::string In(const std::string& name) {
-        fs::create_directories(fs::path(dir.File("in/" + name)).parent_path());
-        return dir.File("in/" + name);
-    }
-    std::string Out() {
-        fs::create_directories(dir.File("out"));
-        return dir.File("out") + "/";
-    }
     TMultiOneResult Run(TMultiOneJob job) { return TMultiOneEngine(progress).Run(job); }
     std::string MergedName(const std::string& folder, TMergeFormat format) {
-        return MergeOutputName(Out(), dir.File("in/" + folder), format);
+        return MergeOutputName(OutFolder(), dir.File("in/" + folder), format);
     }
 };
 
@@ -74,7 +65,7 @@ TEST_F(MultiOneEngineTest, MergeToPdfKeepsEveryPageInOrder) {
     WriteTiff(grey, pxGray256, {3}, tcLzw);
     WriteTiff(sub, pxBilevel, {9}, tcGroup4);
     WriteJpeg(photo, 4);
-    const auto result = Run({TMultiOneMode::Merge, {bw, sub, grey, photo}, Out(), TMergeFormat::Pdf, "", ""});
+    const auto result = Run({TMultiOneMode::Merge, {bw, sub, grey, photo}, OutFolder(), TMergeFormat::Pdf, "", ""});
 
     const std::string merged = MergedName("a/", TMergeFormat::Pdf);
     EXPECT_EQ(result.Written, (std::vector<std::string>{merged, MergedName("a/b/", TMergeFormat::Pdf)}));
@@ -88,7 +79,7 @@ TEST_F(MultiOneEngineTest, MergeToPdfKeepsEveryPageInOrder) {
 TEST_F(MultiOneEngineTest, Group4PagesPassThroughUnchanged) {
     const std::string bw = In("1.tif");
     WriteTiff(bw, pxBilevel, {1, 5}, tcGroup4);
-    TMultiOneJob job{TMultiOneMode::Merge, {bw}, Out(), TMergeFormat::Pdf, "", ""};
+    TMultiOneJob job{TMultiOneMode::Merge, {bw}, OutFolder(), TMergeFormat::Pdf, "", ""};
     Run(job);
     const std::string merged = MergedName("", TMergeFormat::Pdf);
     // The coded strip of the source stands in the PDF as it is.
@@ -111,7 +102,7 @@ TEST_F(MultiOneEngineTest, MergeToTiffAddsToAnEarlierOutputAndKeepsCompressions)
     WriteTiff(grey, pxGray256, {2}, tcLzw);
     WriteJpeg(photo, 3);
     WritePdf(pdf, pxBilevel, {4});
-    const TMultiOneJob job{TMultiOneMode::Merge, {bw, grey, photo, pdf}, Out(), TMergeFormat::Tiff, "", ""};
+    const TMultiOneJob job{TMultiOneMode::Merge, {bw, grey, photo, pdf}, OutFolder(), TMergeFormat::Tiff, "", ""};
     Run(job);
     Run(job);
     const std::string merged = MergedName("", TMergeFormat::Tiff);
@@ -130,7 +121,7 @@ TEST_F(MultiOneEngineTest, SplitGivesOneFilePerPage) {
     WriteTiff(doc, pxGray256, {1, 2, 3}, tcLzw);
     WritePdf(pdf, pxBilevel, {4, 5});
     fs::create_directories(dir.File("out/sub"));
-    const auto result = Run({TMultiOneMode::Split, {doc, pdf}, "", TMergeFormat::Pdf, dir.File("in/"), Out()});
+    const auto result = Run({TMultiOneMode::Split, {doc, pdf}, "", TMergeFormat::Pdf, dir.File("in/"), OutFolder()});
     ASSERT_EQ(result.Written.size(), 5u);
     EXPECT_EQ(result.Written[0], dir.File("out/sub/doc_00001.tif"));
     EXPECT_EQ(result.Written[4], dir.File("out/sub/two_00002.pdf"));
@@ -184,7 +175,7 @@ TEST_F(MultiOneEngineTest, FailureLeavesTheEarlierOutputByteForByte) {
     const std::string merged = MergedName("", TMergeFormat::Pdf);
     WritePdf(merged, pxBilevel, {8});
     const std::string before = ReadAll(merged);
-    EXPECT_THROW(Run({TMultiOneMode::Merge, {good, broken}, Out(), TMergeFormat::Pdf, "", ""}), std::exception);
+    EXPECT_THROW(Run({TMultiOneMode::Merge, {good, broken}, OutFolder(), TMergeFormat::Pdf, "", ""}), std::exception);
     EXPECT_EQ(ReadAll(merged), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("out")), fs::directory_iterator{}), 1);
 
@@ -197,7 +188,7 @@ TEST_F(MultiOneEngineTest, StopEndsTheRunWithoutAHalfWrittenFile) {
     const std::string doc = In("1.tif");
     WriteTiff(doc, pxBilevel, {1, 2, 3}, tcGroup4);
     progress.StopAfter = 2;
-    const auto result = Run({TMultiOneMode::Merge, {doc}, Out(), TMergeFormat::Pdf, "", ""});
+    const auto result = Run({TMultiOneMode::Merge, {doc}, OutFolder(), TMergeFormat::Pdf, "", ""});
     EXPECT_TRUE(result.Stopped);
     EXPECT_TRUE(result.Written.empty());
     EXPECT_TRUE(fs::is_empty(dir.File("out")));
@@ -210,7 +201,7 @@ TEST_F(MultiOneEngineTest, CorpusScansMergeIntoACleanPdf) {
         files.push_back(In(name));
         fs::copy_file(CorpusDir() / "scans" / name, files.back());
     }
-    Run({TMultiOneMode::Merge, files, Out(), TMergeFormat::Pdf, "", ""});
+    Run({TMultiOneMode::Merge, files, OutFolder(), TMergeFormat::Pdf, "", ""});
     const std::string merged = MergedName("", TMergeFormat::Pdf);
     const auto pages = ReadPages(merged);
     ASSERT_EQ(pages.size(), 4u);

@@ -149,6 +149,23 @@ inline std::vector<std::string> PdfImageCodings(const std::string& path) {
 
 inline bool QpdfClean(const std::string& path) { return RunTool({"qpdf", "--check", path}).has_value(); }
 
+// A temporary folder with the inputs below "in" and the outputs below "out".
+class TToolFolders {
+protected:
+    TTempDir dir;
+    // The path of Name below "in", its folders made.
+    std::string In(const std::string& name) const {
+        const std::string path = dir.File("in/" + name);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        return path;
+    }
+    // The "out" folder, made, with its closing "/".
+    std::string OutFolder() const {
+        std::filesystem::create_directories(dir.File("out"));
+        return dir.File("out/");
+    }
+};
+
 // Counts what an engine reports.
 class TCountingProgress : public IToolProgress {
 public:

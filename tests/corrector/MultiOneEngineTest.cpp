@@ -214,9 +214,13 @@ TEST_F(MultiOneEngineTest, CorpusScansMergeIntoACleanPdf) {
     for (int y = 0; y < feyn.Height(); ++y)
         ASSERT_EQ(std::memcmp(pages[0]->ScanLine(y), feyn.ScanLine(y), static_cast<std::size_t>(feyn.Width() / 8)), 0)
             << "row " << y;
-    if (!HaveTools({"qpdf", "pdfimages"})) GTEST_SKIP() << "qpdf or pdfimages not installed";
+    if (!HaveTools({"qpdf", "pdfimages", "compare"})) GTEST_SKIP() << "qpdf, pdfimages or compare not installed";
     EXPECT_TRUE(QpdfClean(merged));
     EXPECT_EQ(PdfImageCodings(merged), (std::vector<std::string>{"ccitt", "ccitt", "jpeg", "jpeg"}));
+    // The reference tools see the same pixels in the PDF's first image as in the scan.
+    const std::string extracted = dir.File("extracted");
+    ASSERT_TRUE(RunTool({"pdfimages", "-tiff", "-f", "1", "-l", "1", merged, extracted}));
+    EXPECT_TRUE(RunTool({"compare", "-metric", "AE", files[0], extracted + "-000.tif", "null:"}));
 }
 
 }  // namespace

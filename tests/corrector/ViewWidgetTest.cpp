@@ -474,6 +474,8 @@ TEST(ViewWidget, ViewCallsTheSelectionHandlerWhereItMust) {
          },
          {"SetBand 50 100 150 200"}},
         {"clear", [&] { view->Clear(); }, {"RemoveBand", "ClearPaste", "ClearRegions"}},
+        {"a failed load", [&] { EXPECT_ANY_THROW(view->LoadFile("/nonexistent/page.tif")); },
+         {"RemoveBand", "ClearPaste", "ClearRegions"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

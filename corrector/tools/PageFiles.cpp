@@ -100,13 +100,12 @@ public:
         if (compression != COMPRESSION_CCITTFAX4 || options != 0 || fill != FILLORDER_MSB2LSB ||
             orientation != ORIENTATION_TOPLEFT || bits != 1 || samples != 1 || TIFFIsTiled(tif) ||
             TIFFNumberOfStrips(tif) != 1 || width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF ||
-            (photometric != PHOTOMETRIC_MINISWHITE && photometric != PHOTOMETRIC_MINISBLACK))
-            return std::nullopt;
+            photometric != PHOTOMETRIC_MINISWHITE)
+            return std::nullopt;  // (the TIFF reader takes any fax page as white-is-zero: decoded, it looks the same)
         TCodedPage page;
         page.Coding = TCodedPage::TCoding::Group4;
         page.Width = static_cast<int>(width);
         page.Height = static_cast<int>(height);
-        page.Inverted = photometric == PHOTOMETRIC_MINISBLACK;
         page.PageWidth = PointsOf(page.Width, TiffDpi(tif, TIFFTAG_XRESOLUTION));
         page.PageHeight = PointsOf(page.Height, TiffDpi(tif, TIFFTAG_YRESOLUTION));
         page.Data = std::move(ReadRawStrips(client, stream_.Size()).front());
@@ -358,7 +357,8 @@ void AppendGroup4Strip(const TCodedPage& page, TStream& dest) {
     set(TIFFTAG_BITSPERSAMPLE, 1);
     set(TIFFTAG_SAMPLESPERPIXEL, 1);
     set(TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    set(TIFFTAG_PHOTOMETRIC, page.Inverted ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_MINISWHITE);
+    if (page.Inverted) throw EVadodovaError("An inverted Group 4 page cannot be written as it is");
+    set(TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
     set(TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
     set(TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(page.Height));
     set(TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
@@ -375,7 +375,9 @@ void AppendGroup4Strip(const TCodedPage& page, TStream& dest) {
 
 void AppendTiffPage(TPageFile& file, int index, TStream& dest) {
     if (file.CopyTiffPage(index, dest)) return;
-    if (const auto coded = file.CodedPage(index); coded && coded->Coding == TCodedPage::TCoding::Group4) {
+    // An inverted code would need a min-is-black fax page, which the TIFF reader shows as white-is-zero.
+    if (const auto coded = file.CodedPage(index);
+        coded && coded->Coding == TCodedPage::TCoding::Group4 && !coded->Inverted) {
         AppendGroup4Strip(*coded, dest);
         return;
     }

@@ -5,7 +5,7 @@
 // Pass-through, in place of decoding and coding again:
 // - a TIFF page in strips with compression none, PackBits, CCITT, LZW or Deflate (grey, black and
 //   white, palette or RGB samples) is copied into another TIFF strip by strip (CopyTiffPage);
-// - a single-strip Group 4 page of a TIFF, the Group 4 or DCT image of an unturned PDF page, and a JPEG
+// - a single-strip white-is-zero Group 4 page of a TIFF, the Group 4 or DCT image of an unturned PDF page, and a JPEG
 //   file of 8-bit grey or colour samples are PDF image streams as they stand (CodedPage).
 // Every other page is decoded (DecodePage) and coded by the writer. Only the file's own pages are held:
 // a PDF keeps its bytes, a TIFF or JPEG file only its open stream.
@@ -71,7 +71,8 @@ std::optional<TJpegHeader> ReadJpegHeader(const std::uint8_t* data, std::size_t 
 // page; nothing for any other page.
 std::optional<TCodedPage> CodedPageOf(TPDFParser& parser, int index);
 
-// Writes a coded Group 4 page as a one-strip TIFF page appended to Dest (a new TIFF when Dest is empty).
+// Writes a coded Group 4 page as a one-strip white-is-zero TIFF page appended to Dest (a new TIFF when
+// Dest is empty); EVadodovaError for an inverted page.
 void AppendGroup4Strip(const TCodedPage& page, TStream& dest);
 
 // Appends page Index of File to the TIFF in Dest (a new TIFF when Dest is empty): copied as coded where

@@ -8,6 +8,7 @@
 #include "PageToolFixtures.h"
 #include "corrector/tools/MultiOneEngine.h"
 #include "corrector/tools/PageFiles.h"
+#include "corrector/tools/PdfPageWriter.h"
 
 namespace lumi {
 namespace {
@@ -94,6 +95,45 @@ TEST_F(MultiOneEngineTest, Group4PagesPassThroughUnchanged) {
     const std::string back = merged.substr(0, merged.size() - 4) + ".tif";
     EXPECT_EQ(NumbersIn(back), (std::vector<int>{1, 5}));
     EXPECT_NE(ReadAll(back).find(std::string(source->Data.begin(), source->Data.end())), std::string::npos);
+}
+
+// Pixels equal, page by page, as the project's readers see them.
+void ExpectSamePages(const std::string& a, const std::string& b) {
+    const auto left = ReadPages(a), right = ReadPages(b);
+    ASSERT_EQ(left.size(), right.size());
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        ASSERT_EQ(left[i]->Width(), right[i]->Width());
+        ASSERT_EQ(left[i]->Height(), right[i]->Height());
+        for (int y = 0; y < left[i]->Height(); ++y)
+            ASSERT_EQ(std::memcmp(left[i]->ScanLine(y), right[i]->ScanLine(y),
+                                  static_cast<std::size_t>(left[i]->Width() * left[i]->BitCount() / 8)),
+                      0)
+                << "page " << i + 1 << ", row " << y;
+    }
+}
+
+TEST_F(MultiOneEngineTest, InvertedGroup4PagesLookAsTheyDidBefore) {
+    // A PDF page whose Group 4 code stands inverted (a /Decode of [1 0]) becomes a TIFF that looks the same.
+    const std::string white = In("white.tif"), inverted = In("inverted.pdf");
+    WriteTiff(white, pxBilevel, {6}, tcGroup4);
+    {
+        TCodedPage page = *TPageFile::Open(white)->CodedPage(1);
+        page.Inverted = true;
+        TSafeFileWriter writer(inverted);
+        TPdfPageWriter pdf(writer.Stream());
+        pdf.AddCoded(page);
+        pdf.Finish();
+        writer.Commit();
+    }
+    Run({TMultiOneMode::Convert, {inverted}, "", TMergeFormat::Pdf, dir.File("in/"), OutFolder()});
+    ExpectSamePages(inverted, dir.File("out/inverted.tif"));
+
+    // A min-is-black Group 4 TIFF becomes a PDF that looks as the TIFF reader shows it.
+    if (!HaveTools({"convert"})) GTEST_SKIP() << "ImageMagick convert not installed";
+    const std::string black = In("black.tif");
+    ASSERT_TRUE(RunTool({"convert", white, "-compress", "Group4", "-define", "quantum:polarity=min-is-black", black}));
+    Run({TMultiOneMode::Convert, {black}, "", TMergeFormat::Pdf, dir.File("in/"), OutFolder()});
+    ExpectSamePages(black, dir.File("out/black.pdf"));
 }
 
 TEST_F(MultiOneEngineTest, MergeToTiffAddsToAnEarlierOutputAndKeepsCompressions) {
@@ -221,6 +261,32 @@ TEST_F(MultiOneEngineTest, CorpusScansMergeIntoACleanPdf) {
     const std::string extracted = dir.File("extracted");
     ASSERT_TRUE(RunTool({"pdfimages", "-tiff", "-f", "1", "-l", "1", merged, extracted}));
     EXPECT_TRUE(RunTool({"compare", "-metric", "AE", files[0], extracted + "-000.tif", "null:"}));
+}
+
+TEST_F(MultiOneEngineTest, CorpusPdfPagesLookTheSameAfterEveryTool) {
+    LUMI_REQUIRE_CORPUS();
+    // Group 4 stencil masks: the coded black runs paint, so the code stands inverted in the file.
+    const std::string pdf = In("2_column_crop_input.pdf");
+    fs::copy_file(CorpusDir() / "pdf" / "2_column_crop_input.pdf", pdf);
+    const auto source = ReadPages(pdf);
+    ASSERT_EQ(source.size(), 5u);
+    Run({TMultiOneMode::Convert, {pdf}, "", TMergeFormat::Pdf, dir.File("in/"), OutFolder()});
+    Run({TMultiOneMode::Merge, {pdf}, OutFolder(), TMergeFormat::Pdf, "", ""});
+    Run({TMultiOneMode::Split, {pdf}, "", TMergeFormat::Pdf, dir.File("in/"), OutFolder()});
+    for (const std::string& output : {dir.File("out/2_column_crop_input.tif"), MergedName("", TMergeFormat::Pdf),
+                                      dir.File("out/2_column_crop_input_00002.pdf")}) {
+        SCOPED_TRACE(output);
+        const auto pages = ReadPages(output);
+        ASSERT_FALSE(pages.empty());
+        const TDibGraphic& page = *pages[pages.size() == 1 ? 0 : 1];
+        const TDibGraphic& original = *source[1];
+        ASSERT_EQ(page.Width(), original.Width());
+        ASSERT_EQ(page.Height(), original.Height());
+        int differing = 0;
+        for (int y = 0; y < page.Height(); ++y)
+            differing += std::memcmp(page.ScanLine(y), original.ScanLine(y), static_cast<std::size_t>(page.Width() / 8)) != 0;
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The join dialog on the offscreen platform: the trim fields, the run's messages, Esc.
+// The join dialog on the offscreen platform: the trim fields, the run's messages, Esc, one run at a time.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 #include "PageToolFixtures.h"
@@ -54,6 +55,37 @@ TEST_F(TwoInOneDialogTest, TwoInOneTrimsEscAndMissingSaveFolder) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog.isNull());
     EXPECT_FALSE(fs::exists(dir.File("out/b.tif")));
+}
+
+TEST_F(TwoInOneDialogTest, OneRunAtATimeAndClosingWaitsForTheRun) {
+    std::vector<std::string> files;
+    for (const char* name : {"a.tif", "b.tif", "c.tif", "d.tif"}) {
+        files.push_back(In(name));
+        WriteTiff(files.back(), pxBilevel, {1}, tcGroup4);
+    }
+    const TJoinFolders folders{dir.File("in/"), OutFolder()};
+    QPointer<TFTwoInOne> first = new TFTwoInOne(files, [&] { return folders; });
+    QPointer<TFTwoInOne> second = new TFTwoInOne(files, [&] { return folders; });
+    first->show();
+    second->show();
+    bool secondRan = true;
+    // While the first run lets the message queue run: a second run and a close of the first dialog.
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(TFTwoInOne::AnyRunning());
+        EXPECT_FALSE(first->RunButton()->isEnabled());
+        second->Run();
+        secondRan = !messages.Shown.empty();
+        first->close();
+        EXPECT_FALSE(first.isNull());
+    });
+    first->Run();
+    EXPECT_FALSE(secondRan);
+    EXPECT_FALSE(TFTwoInOne::AnyRunning());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());  // closed once its run had stopped
+    EXPECT_TRUE(fs::exists(dir.File("out/b.tif")));
+    EXPECT_FALSE(fs::exists(dir.File("out/d.tif")));  // the run stopped after the page at hand
+    delete second.data();
 }
 
 }  // namespace

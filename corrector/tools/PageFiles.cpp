@@ -117,6 +117,8 @@ public:
         TIFF* in = source.Handle();
         if (!Select(in, index) || !CanCopy(in)) return false;
         auto strips = ReadRawStrips(source, stream_.Size());
+        // A strip without bytes (a page written in part) is left to the reader to judge.
+        if (std::any_of(strips.begin(), strips.end(), [](const auto& strip) { return strip.empty(); })) return false;
 
         const bool fresh = dest.Size() == 0;
         dest.SetPosition(0);

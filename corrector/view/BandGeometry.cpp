@@ -1,5 +1,7 @@
 #include "corrector/view/BandGeometry.h"
 
+#include "corrector/view/ViewGeometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -10,10 +12,6 @@ namespace lumi {
 namespace {
 
 bool Close(int a, int b) { return std::abs(a - b) < 4; }
-
-int TruncHalfUp(double v) { return static_cast<int>(std::trunc(v + 0.5)); }
-
-double Ratio(int image, int display) { return display > 0 ? static_cast<double>(image) / display : 0.0; }
 
 }  // namespace
 
@@ -91,10 +89,9 @@ TBand MoveBandWithin(const TBand& band, int dx, int dy, TSize display) {
 }
 
 TRect DisplayRectToImage(const TRect& r, TSize image, TSize display) {
-    const double fx = Ratio(image.Width, display.Width);
-    const double fy = Ratio(image.Height, display.Height);
-    return TRect{TruncHalfUp(r.Left * fx), TruncHalfUp(r.Top * fy), TruncHalfUp(r.Right * fx),
-                 TruncHalfUp(r.Bottom * fy)};
+    const TViewScale s{image.Width, image.Height, display.Width, display.Height};
+    return TRect{DisplayToImageX(s, r.Left), DisplayToImageY(s, r.Top), DisplayToImageX(s, r.Right),
+                 DisplayToImageY(s, r.Bottom)};
 }
 
 TRect BandImageRect(const TBand& band, TSize image, TSize display) {

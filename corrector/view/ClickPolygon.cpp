@@ -1,7 +1,6 @@
 #include "corrector/view/ClickPolygon.h"
 
-#include <cmath>
-
+#include "corrector/view/ViewGeometry.h"
 #include "image/Canvas.h"
 
 namespace lumi {
@@ -50,11 +49,9 @@ TPolygonClick ClassifyPolygonClick(std::span<const TPoint> corners, TPoint c, TP
 std::vector<TPoint> PolygonToImage(std::span<const TPoint> corners, TSize image, TSize picture) {
     std::vector<TPoint> result;
     if (picture.Width <= 0 || picture.Height <= 0) return result;
-    const double fx = static_cast<double>(image.Width) / picture.Width;
-    const double fy = static_cast<double>(image.Height) / picture.Height;
+    const TViewScale s{image.Width, image.Height, picture.Width, picture.Height};
     result.reserve(corners.size());
-    for (const TPoint& p : corners)
-        result.push_back(TPoint{static_cast<int>(std::trunc(p.X * fx + 0.5)), static_cast<int>(std::trunc(p.Y * fy + 0.5))});
+    for (const TPoint& p : corners) result.push_back(TPoint{DisplayToImageX(s, p.X), DisplayToImageY(s, p.Y)});
     return result;
 }
 

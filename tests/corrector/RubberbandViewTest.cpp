@@ -206,7 +206,12 @@ TEST_F(RubberbandViewTest, SelectAllCopyAndCrop) {
 
 TEST_F(RubberbandViewTest, CrossLineFollowsThePointerAndLeavesWithIt) {
     Show(*MakePage(400, 300, pxRgb24));
+    int rebuilds = 0;
+    view_->OnRedraw = [&](TDibGraphic&) { ++rebuilds; };
+    Move({190, 140});
+    Drag({20, 20}, {100, 90});  // band moves repaint strips, never the display copy
     Move({200, 150});
+    EXPECT_EQ(rebuilds, 0);
     EXPECT_EQ(band_->CrossPos(), (TPoint{200, 150}));
     QImage screen = Screen();
     EXPECT_EQ(screen.pixel(200, 10), kGrey);

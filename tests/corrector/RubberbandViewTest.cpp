@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <memory>
 #include <vector>
@@ -342,6 +343,31 @@ TEST_F(RubberbandViewTest, OutlineIsDraggedOnlyWhileShown) {
     EXPECT_GT(view_->Outline().Left, 10);
     EXPECT_EQ(view_->Outline().Top, 10);
     EXPECT_EQ(band_->GrabHandle(), ghNone);
+}
+
+TEST_F(RubberbandViewTest, MagnifierCopiesUnscaledPixelsAndCrossesTheCentre) {
+    auto page = MakePage(400, 300, pxBilevel);
+    page->SetPixel(52, 53, kBlack);
+    Show(*page);
+    QImage lens(20, 20, QImage::Format_RGB32);
+    lens.fill(Qt::green);
+    {
+        QPainter painter(&lens);
+        painter.setPen(Qt::red);
+        band_->DrawMagnifier(painter, TRect{0, 0, 20, 20}, TPoint{50, 50});  // from (41, 41)
+    }
+    EXPECT_EQ(lens.pixel(11, 12), qRgb(0, 0, 0));
+    EXPECT_EQ(lens.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(lens.pixel(9, 3), kRed);  // the cross at (w div 2 - 1, h div 2 - 1)
+    EXPECT_EQ(lens.pixel(3, 9), kRed);
+
+    lens.fill(Qt::green);
+    {
+        QPainter painter(&lens);
+        band_->DrawMagnifier(painter, TRect{0, 0, 20, 20}, TPoint{0, 0});  // at the corner: off the page stays
+    }
+    EXPECT_EQ(lens.pixel(2, 2), qRgb(0, 255, 0));
+    EXPECT_EQ(lens.pixel(15, 15), qRgb(255, 255, 255));
 }
 
 }  // namespace

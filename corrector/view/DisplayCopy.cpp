@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -163,52 +162,97 @@ void BuildNearest(const TDibGraphic& source, const std::vector<TSpan>& cols, con
     }
 }
 
+// (Num div N) as (Num x M) >> 40 with M = 2^40 div N + 1: exact while Num x N < 2^40, which holds for
+// blocks below 65536 pixels (Num is at most 256 N).
+constexpr int kReciprocalShift = 40;
+constexpr std::uint64_t kMaxReciprocalBlock = 65535;
+
+std::uint64_t ReciprocalOf(std::uint64_t n) { return (std::uint64_t{1} << kReciprocalShift) / n + 1; }
+
+// Row sums: eight bytes at a time widened to eight 16-bit sums (vector extensions of GCC and Clang,
+// compiled for whatever vector unit the target has), the rest one by one.
+using TBytes8 = std::uint8_t __attribute__((vector_size(8)));
+using TWords8 = std::uint16_t __attribute__((vector_size(16)));
+
+template <bool Add>
+void SumRow(std::uint16_t* acc, const std::uint8_t* line, std::size_t count) {
+    std::size_t b = 0;
+    for (; b + 8 <= count; b += 8) {
+        TBytes8 bytes;
+        std::memcpy(&bytes, line + b, sizeof bytes);
+        TWords8 words = __builtin_convertvector(bytes, TWords8);
+        if constexpr (Add) {
+            TWords8 sum;
+            std::memcpy(&sum, acc + b, sizeof sum);
+            words += sum;
+        }
+        std::memcpy(acc + b, &words, sizeof words);
+    }
+    for (; b < count; ++b) acc[b] = static_cast<std::uint16_t>((Add ? acc[b] : 0) + line[b]);
+}
+
+template <bool Add>
+void SumRow(std::uint32_t* acc, const std::uint8_t* line, std::size_t count) {
+    for (std::size_t b = 0; b < count; ++b) acc[b] = (Add ? acc[b] : 0) + line[b];
+}
+
 // Average of the source area of each display pixel (true-colour shrink): the rows of a span are summed
-// byte by byte, then each display column sums its columns of that row sum.
-void BuildAverage(const TDibGraphic& source, const std::vector<TSpan>& cols, const std::vector<TSpan>& rows,
-                  const TDisplayOptions& options, TDibGraphic& dest) {
+// byte by byte into Acc, then each display column sums its columns of that row sum.
+template <class TAcc>
+void AverageRows(const TDibGraphic& source, const std::vector<TSpan>& cols, const std::vector<TSpan>& rows,
+                 const TDisplayOptions& options, TDibGraphic& dest) {
     const std::size_t rowBytes = static_cast<std::size_t>(source.Width()) * 3;
-    std::vector<std::uint32_t> acc(rowBytes);
-    std::vector<double> colInverse(cols.size());
-    for (std::size_t i = 0; i < cols.size(); ++i) colInverse[i] = 1.0 / (cols[i].Last - cols[i].First);
+    std::vector<TAcc> acc(rowBytes);
+    int maxCols = 1;
+    for (const TSpan& c : cols) maxCols = std::max(maxCols, c.Last - c.First);
+    int maxRows = 1;
+    for (const TSpan& r : rows) maxRows = std::max(maxRows, r.Last - r.First);
+    const std::uint64_t maxBlock = static_cast<std::uint64_t>(maxCols) * maxRows;
+    std::vector<std::uint64_t> reciprocal;
+    if (maxBlock <= kMaxReciprocalBlock) {
+        reciprocal.resize(maxBlock + 1);
+        for (std::uint64_t n = 1; n <= maxBlock; ++n) reciprocal[n] = ReciprocalOf(n);
+    }
     const std::uint8_t x = options.Invert ? 0xFF : 0;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const TSpan& rs = rows[r];
-        {
-            const std::uint8_t* line = source.ScanLine(rs.First);
-            std::uint32_t* a = acc.data();
-            for (std::size_t b = 0; b < rowBytes; ++b) a[b] = line[b];
-        }
-        for (int y = rs.First + 1; y < rs.Last; ++y) {
-            const std::uint8_t* line = source.ScanLine(y);
-            std::uint32_t* a = acc.data();
-            for (std::size_t b = 0; b < rowBytes; ++b) a[b] += line[b];
-        }
-        const int height = rs.Last - rs.First;
-        const double rowInverse = 1.0 / height;
+        SumRow<false>(acc.data(), source.ScanLine(rs.First), rowBytes);
+        for (int y = rs.First + 1; y < rs.Last; ++y) SumRow<true>(acc.data(), source.ScanLine(y), rowBytes);
+        const auto height = static_cast<std::uint64_t>(rs.Last - rs.First);
         std::uint8_t* out = dest.ScanLine(static_cast<int>(r));
         for (std::size_t i = 0; i < cols.size(); ++i, out += 3) {
-            const std::uint32_t* a = acc.data() + 3 * static_cast<std::size_t>(cols[i].First);
+            const TAcc* a = acc.data() + 3 * static_cast<std::size_t>(cols[i].First);
             std::uint64_t blue = 0, green = 0, red = 0;
             for (int c = cols[i].First; c < cols[i].Last; ++c, a += 3) {
                 blue += a[0];
                 green += a[1];
                 red += a[2];
             }
-            const std::uint64_t n = static_cast<std::uint64_t>(height) * (cols[i].Last - cols[i].First);
-            // (Sum + n / 2) div n; the reciprocal product is exact for these sizes, the integer division
-            // takes over for blocks too large for it.
-            const auto avg = [&](std::uint64_t sum) -> std::uint8_t {
-                const std::uint64_t num = sum + n / 2;
-                if (n >= (1u << 24)) return static_cast<std::uint8_t>(num / n);
-                return static_cast<std::uint8_t>(
-                    std::floor(static_cast<double>(num) * rowInverse * colInverse[i] + 1e-9));
-            };
-            out[0] = avg(blue) ^ x;
-            out[1] = avg(green) ^ x;
-            out[2] = avg(red) ^ x;
+            const std::uint64_t n = height * static_cast<std::uint64_t>(cols[i].Last - cols[i].First);
+            const std::uint64_t half = n / 2;
+            if (!reciprocal.empty()) {
+                const std::uint64_t m = reciprocal[n];
+                out[0] = static_cast<std::uint8_t>(((blue + half) * m) >> kReciprocalShift) ^ x;
+                out[1] = static_cast<std::uint8_t>(((green + half) * m) >> kReciprocalShift) ^ x;
+                out[2] = static_cast<std::uint8_t>(((red + half) * m) >> kReciprocalShift) ^ x;
+            } else {
+                out[0] = static_cast<std::uint8_t>((blue + half) / n) ^ x;
+                out[1] = static_cast<std::uint8_t>((green + half) / n) ^ x;
+                out[2] = static_cast<std::uint8_t>((red + half) / n) ^ x;
+            }
         }
     }
+}
+
+void BuildAverage(const TDibGraphic& source, const std::vector<TSpan>& cols, const std::vector<TSpan>& rows,
+                  const TDisplayOptions& options, TDibGraphic& dest) {
+    int maxRows = 1;
+    for (const TSpan& r : rows) maxRows = std::max(maxRows, r.Last - r.First);
+    // 16-bit sums hold up to 257 rows of 255.
+    if (maxRows <= 257)
+        AverageRows<std::uint16_t>(source, cols, rows, options, dest);
+    else
+        AverageRows<std::uint32_t>(source, cols, rows, options, dest);
 }
 
 }  // namespace

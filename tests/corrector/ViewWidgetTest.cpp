@@ -373,6 +373,26 @@ TEST(ViewWidget, OutlineDragOnAPageWithoutResolutionKeepsTheMargins) {
     EXPECT_EQ(view->Outline(), (TRect{5, 6, 7, 8}));
 }
 
+TEST(ViewWidget, EraseRectWhitensTheDisplayAndKeepsTheOutline) {
+    auto view = MakeView(300, 300, zmOriginalSize);
+    TDibGraphic page;
+    MakePage(page, 200, 200, pxRgb24);
+    page.Fill(MakeRgbQuad(10, 20, 30));
+    view->AssignGraphic(page);
+    view->SetShowOutline(true);  // margins 0: the frame runs along the page edges
+    for (bool invert : {false, true}) {
+        SCOPED_TRACE(invert);
+        view->SetInvert(invert);
+        view->EraseRect(TRect{0, 50, 199, 60});  // right and bottom inclusive
+        const std::uint32_t erased = invert ? 0u : 0xFFFFFFu;
+        EXPECT_EQ(ToUInt(view->DisplayGraphic().GetPixel(100, 60)), erased);
+        EXPECT_NE(ToUInt(view->DisplayGraphic().GetPixel(100, 61)), erased);
+        EXPECT_EQ(ToUInt(view->DisplayGraphic().GetPixel(0, 55)), 0x808080u);    // outline painted again
+        EXPECT_EQ(ToUInt(view->DisplayGraphic().GetPixel(199, 55)), 0x808080u);
+        EXPECT_EQ(ToUInt(view->Graphic().GetPixel(100, 55)), 0x0A141Eu);  // the page is the caller's
+    }
+}
+
 TEST(ViewWidget, FixedAreas) {
     auto view = MakeView(300, 300, zmOriginalSize);
     TDibGraphic page;

@@ -115,6 +115,20 @@ TEST_F(RubberbandViewTest, DrawResizeAndMoveTheBand) {
     EXPECT_EQ(MessageOf([&] { band_->GetBand(); }), "A region is not selected");
 }
 
+TEST_F(RubberbandViewTest, ScrolledViewKeepsTheBandInContentCoordinates) {
+    Show(*MakePage(1600, 1200, pxRgb24));
+    ASSERT_TRUE(view_->HorzScrollBarVisible());
+    view_->SetHorzScrollPos(100);
+    view_->SetVertScrollPos(50);
+    Drag({10, 10}, {60, 70});
+    EXPECT_EQ(band_->GetBand(), (TRect{110, 60, 160, 120}));
+    Move({60, 70});
+    EXPECT_EQ(view_->PictureCursor(), Qt::SizeFDiagCursor);
+    band_->RemoveBand();
+    view_->PasteGraphic(*MakePage(30, 20, pxRgb24));
+    EXPECT_EQ(band_->GetBand(), (TRect{100, 50, 130, 70}));  // at the top-left of the visible part
+}
+
 TEST_F(RubberbandViewTest, MovingStopsAtTheBorderAndResumesFromThere) {
     Show(*MakePage(400, 300, pxRgb24));
     band_->SetBand(TRect{300, 10, 351, 51});
@@ -245,6 +259,12 @@ TEST_F(RubberbandViewTest, PolygonClosesCancelsAndErases) {
     EXPECT_EQ(Screen().pixel(44, 44), kRed);  // the closing square's frame
     Click({150, 40});
     Click({150, 140});
+    QEvent leave(QEvent::Leave);  // leaving wipes the drawing and keeps the polygon
+    QApplication::sendEvent(view_->viewport(), &leave);
+    EXPECT_EQ(Screen().pixel(44, 44), qRgb(128, 128, 128));
+    EXPECT_EQ(band_->PolygonPoints().size(), 3u);
+    Move({60, 60});
+    EXPECT_EQ(Screen().pixel(44, 44), kRed);
     Click({50, 50});
     EXPECT_EQ(closedWith, 3);
     EXPECT_EQ(seen, (std::vector<TPoint>{{50, 50}, {150, 40}, {150, 140}}));
@@ -308,6 +328,20 @@ TEST_F(RubberbandViewTest, PasteFloatsAndDropsIntoThePage) {
     view_->PasteGraphic(*picture);
     EXPECT_TRUE(band_->FloatGraphic().IsEmpty());
     EXPECT_FALSE(band_->BandVisible());
+}
+
+TEST_F(RubberbandViewTest, PasteIsShownSmoothedAndInvertedAsTheView) {
+    Show(*MakePage(800, 600, pxBilevel));
+    view_->SetZoomPercent(50);
+    view_->SetAntiAliased(true);
+    auto picture = MakePage(40, 40, pxBilevel);
+    view_->PasteGraphic(*picture);
+    EXPECT_EQ(band_->FloatDisplay().ImageFormat(), pxGray256);  // smoothed at its display size
+    EXPECT_EQ(band_->FloatDisplay().Width(), 20);
+    EXPECT_EQ(band_->FloatDisplay().GetPixel(5, 5), kWhite);
+    view_->SetInvert(true);
+    EXPECT_EQ(band_->FloatDisplay().GetPixel(5, 5), kBlack);
+    EXPECT_EQ(band_->FloatGraphic().GetPixel(5, 5), kWhite);  // the page's copy stays as pasted
 }
 
 TEST_F(RubberbandViewTest, TransparentPasteOnAPalettePageCombinesColours) {

@@ -1,6 +1,6 @@
 // One mouse move over a document view with the rubber band's cross-hair on, on a 300 dpi A4 page
 // (2480 x 3508, 1 bit) in a 900 x 1200 view, at fit-to-page and at 100 %: the handler's work alone, and
-// the handler plus the repaint of the strips it touched.
+// the handler plus the repaint of the strips it touched; and the move with an open polygon's rubber line.
 
 #include <benchmark/benchmark.h>
 
@@ -33,11 +33,15 @@ struct TBenchView {
         QApplication::processEvents();
     }
 
-    void Move(int i) {
-        const QPointF p(200 + (i & 255), 300 + (i & 127));
+    void Send(QEvent::Type type, QPointF p, Qt::MouseButton button, Qt::MouseButtons buttons) {
         QWidget* target = view->viewport();
-        QMouseEvent event(QEvent::MouseMove, p, target->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent event(type, p, target->mapToGlobal(p), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(target, &event);
+    }
+    void Move(int i) { Send(QEvent::MouseMove, QPointF(200 + (i & 255), 300 + (i & 127)), Qt::NoButton, Qt::NoButton); }
+    void Click(QPointF p) {
+        Send(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+        Send(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
     }
 };
 
@@ -55,6 +59,20 @@ void BM_CrossLineMove(benchmark::State& state) {
 BENCHMARK(BM_CrossLineMove)
     ->ArgsProduct({{zmFitToPage, zmOriginalSize}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
+
+// The same move with a polygon open: the rubber line follows the pointer as well.
+void BM_RubberLineMove(benchmark::State& state) {
+    TBenchView bench(zmFitToPage);
+    bench.Click({100, 100});
+    bench.Click({700, 150});
+    bench.Click({650, 900});
+    int i = 0;
+    for (auto _ : state) {
+        bench.Move(++i);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_RubberLineMove)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace lumi

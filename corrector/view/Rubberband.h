@@ -198,6 +198,9 @@ private:
     void StartPolygon(int x, int y);
     void PolygonClick(int x, int y);
     void RubberLine(int x, int y);
+    TPoint WindowCorner(TPoint corner) const;
+    // Repaints the thin area along the segment AB (window coordinates).
+    void UpdateSegment(TPoint a, TPoint b) const;
     void PaintBand(QPainter& painter) const;
     void PaintPolygon(QPainter& painter) const;
 };

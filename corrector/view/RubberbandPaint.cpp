@@ -99,7 +99,8 @@ void TRubberbandMouseHandler::PaintOverlay(QPainter& painter) const {
     const QRect picture = ToQRect(PictureWindowRect());
     if (bandVisible_ && !floatPicture_.isNull()) {
         const TBand b = NormalizedBand(WindowBand());
-        if (TransparentPaste) painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+        // The drop keeps the darker colour (white lets the page show): the per-channel darker shows it.
+        if (TransparentPaste) painter.setCompositionMode(QPainter::CompositionMode_Darken);
         painter.drawImage(QRect(b.X1, b.Y1, b.X2 - b.X1, b.Y2 - b.Y1), floatPicture_);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }

@@ -40,33 +40,34 @@ public:
     ~TFAutoTrans() override;
 
     // --- controls -------------------------------------------------------------------------------
-    std::vector<QPushButton*> SpeedButtons;  // SpeedButton1 .. SpeedButton12, Tag = index + 1
-    QComboBox* Combo1;
-    QComboBox* Combo5;
-    QComboBox* Combo6;
-    QComboBox* Combo10;
-    QListWidget* ListBox2;  // the step list
-    QLabel* Label3;
-    QLabel* Label2;
-    QLabel* Label1;
-    QProgressBar* ProgressBar1;
-    QCheckBox* CBox11;
-    QPushButton* BitBtn1;  // start
-    QPushButton* BitBtn4;  // options
-    QPushButton* BitBtn3;  // list
-    QPushButton* BitBtn2;  // stop / exit
-    QToolBar* ToolBar1;
-    QToolButton* ToolButton1;
-    QToolButton* ToolButton4;
-    QToolButton* ToolButton6;
-    QToolButton* ToolButton2;
-    QToolButton* ToolButton3;
-    QToolButton* ToolButton5;
-    QListWidget* ListBox1;  // the file list
-    QMenu* PopupMenu1;
-    QAction* N76;
-    QAction* N78;
-    QAction* N79;
+    // The step buttons, Tag = index + 1.
+    std::vector<QPushButton*> StepButtons;  // SpeedButton1 .. SpeedButton12
+    QComboBox* BorderCombo;                 // Combo1: erase or cut the border
+    QComboBox* ImageSizeCombo;              // Combo5: enlarge or reduce
+    QComboBox* PaperSizeCombo;              // Combo6: paper size
+    QComboBox* RotationCombo;               // Combo10: rotation angle
+    QListWidget* StepListBox;               // ListBox2: the step list
+    QLabel* StepListHint;                   // Label3
+    QLabel* FileLabel;                      // Label2: file and page under way
+    QLabel* CountLabel;                     // Label1: file count
+    QProgressBar* FileProgress;             // ProgressBar1
+    QCheckBox* SaveCheck;                   // CBox11: save the results
+    QPushButton* StartButton;               // BitBtn1: start or resume
+    QPushButton* OptionsButton;             // BitBtn4: options dialog
+    QPushButton* ListButton;                // BitBtn3: show or hide the file list
+    QPushButton* StopExitButton;            // BitBtn2: stop a run, else close
+    QToolBar* FileToolBar;                  // ToolBar1
+    QToolButton* AddFilesButton;            // ToolButton1
+    QToolButton* AddFolderButton;           // ToolButton4
+    QToolButton* WatchButton;               // ToolButton6 (check style)
+    QToolButton* SaveFolderButton;          // ToolButton2
+    QToolButton* RemoveButton;              // ToolButton3: remove the selected entries
+    QToolButton* RemoveMenuButton;          // ToolButton5: pops up the removal menu
+    QListWidget* FileListBox;               // ListBox1: the file list
+    QMenu* RemoveMenu;                      // PopupMenu1
+    QAction* RemoveOddItem;                 // N76
+    QAction* RemoveEvenItem;                // N78
+    QAction* RemoveAllItem;                 // N79
 
     // --- state ----------------------------------------------------------------------------------
     TEnvSettings Settings;

@@ -101,21 +101,21 @@ TEST(AutoTrans, StartUpTakesTheListFileAndShowsTheWindowsTexts) {
     TFAutoTrans form;
     form.show();
     EXPECT_FALSE(std::filesystem::exists(BatchListFile())) << "the list file is deleted";
-    ASSERT_EQ(form.ListBox1->count(), 2);
-    EXPECT_EQ(form.ListBox1->item(0)->text(), "/scan/a.tif") << "entries sorted";
+    ASSERT_EQ(form.FileListBox->count(), 2);
+    EXPECT_EQ(form.FileListBox->item(0)->text(), "/scan/a.tif") << "entries sorted";
     EXPECT_EQ(form.ListMode, lmFolder);
     EXPECT_EQ(SourceFolder, "/scan/");
     EXPECT_EQ(SaveFolder, "/out/");
     EXPECT_EQ(form.windowTitle(), QStringLiteral("루미독 - 이미지 자동 보정"));
     EXPECT_EQ(form.width(), 404);
     EXPECT_EQ(form.FormHeight(), 700);
-    EXPECT_EQ(form.Combo6->currentText(), QStringLiteral("A4 "));
-    EXPECT_EQ(form.BitBtn1->text(), QStringLiteral("시 작(S)"));
-    EXPECT_EQ(form.CBox11->text(), QStringLiteral("저  장 하 기"));
-    EXPECT_TRUE(form.CBox11->isChecked());
-    EXPECT_EQ(form.ToolButton6->toolTip(), QStringLiteral("폴더에 추가된 파일 자동 인식하여 보정(Ctrl + R)"));
-    EXPECT_EQ(form.SpeedButtons[11]->text(), QStringLiteral("컬러->회색 변환"));
-    EXPECT_EQ(form.Label3->text(), QStringLiteral("선택항목 더블클릭시 제거됨"));
+    EXPECT_EQ(form.PaperSizeCombo->currentText(), QStringLiteral("A4 "));
+    EXPECT_EQ(form.StartButton->text(), QStringLiteral("시 작(S)"));
+    EXPECT_EQ(form.SaveCheck->text(), QStringLiteral("저  장 하 기"));
+    EXPECT_TRUE(form.SaveCheck->isChecked());
+    EXPECT_EQ(form.WatchButton->toolTip(), QStringLiteral("폴더에 추가된 파일 자동 인식하여 보정(Ctrl + R)"));
+    EXPECT_EQ(form.StepButtons[11]->text(), QStringLiteral("컬러->회색 변환"));
+    EXPECT_EQ(form.StepListHint->text(), QStringLiteral("선택항목 더블클릭시 제거됨"));
     SourceFolder.clear();
     SaveFolder.clear();
 }
@@ -123,22 +123,22 @@ TEST(AutoTrans, StartUpTakesTheListFileAndShowsTheWindowsTexts) {
 TEST(AutoTrans, StepButtonsAddEntriesWithTheirVariant) {
     TFAutoTrans form;
     form.show();
-    form.Combo1->setCurrentIndex(1);  // 자르기
-    for (QPushButton* b : form.SpeedButtons) b->click();
-    form.Combo1->setCurrentIndex(0);
+    form.BorderCombo->setCurrentIndex(1);  // 자르기
+    for (QPushButton* b : form.StepButtons) b->click();
+    form.BorderCombo->setCurrentIndex(0);
     const QStringList expected = {"테두리 제거-자르기", "기울기 보정", "잡티 제거", "가운데 정렬", "이미지 크기-크게확대",
                                   "문서 크기-A4 ", "진하게 하기", "연하게 하기", "여백에 맞추기", "이미지 회전-90도",
                                   "고정영역 지우기", "컬러->회색 변환"};
-    ASSERT_EQ(form.ListBox2->count(), 12);
+    ASSERT_EQ(form.StepListBox->count(), 12);
     for (int i = 0; i < 12; ++i) {
-        EXPECT_EQ(form.ListBox2->item(i)->text(), expected[i]);
+        EXPECT_EQ(form.StepListBox->item(i)->text(), expected[i]);
         EXPECT_EQ(form.Steps[i].Tag, i + 1);
     }
     EXPECT_EQ(form.Steps[0].Text, "테두리 제거-자르기") << "the variant travels with the entry";
-    form.ListBox2->setCurrentRow(1);
+    form.StepListBox->setCurrentRow(1);
     form.ListBox2DblClick();
     EXPECT_EQ(form.Steps.Count(), 11);
-    EXPECT_EQ(form.ListBox2->item(1)->text(), QStringLiteral("잡티 제거"));
+    EXPECT_EQ(form.StepListBox->item(1)->text(), QStringLiteral("잡티 제거"));
 }
 
 TEST(AutoTrans, StartRunsTheListAndReportsTheEnd) {
@@ -152,12 +152,12 @@ TEST(AutoTrans, StartRunsTheListAndReportsTheEnd) {
     form.BitBtn1Click();
     EXPECT_EQ(messages.Shown, (std::vector<std::string>{"작업할 파일과 작업내용을 선택하세요."}));
 
-    form.ListBox1->addItem(QString::fromStdString(dir.File("a.tif")));
+    form.FileListBox->addItem(QString::fromStdString(dir.File("a.tif")));
     form.ListMode = lmFiles;
-    form.SpeedButtons[9]->click();  // rotate by 90
+    form.StepButtons[9]->click();  // rotate by 90
     form.BitBtn1Click();
     EXPECT_EQ(messages.Shown.back(), "변환작업을 모두 마쳤습니다.");
-    EXPECT_EQ(form.BitBtn2->text(), QStringLiteral("종 료"));
+    EXPECT_EQ(form.StopExitButton->text(), QStringLiteral("종 료"));
     TTiffGraphic out;
     out.SetLoadAllFrames(true);
     out.LoadFromFile(dir.File("out/a.tif"));
@@ -205,9 +205,9 @@ TEST(AutoTrans, OptionsRoundTripEverySettingTheDialogHolds) {
 TEST(AutoTrans, KeysActOnTheBatchWindowOnly) {
     TFAutoTrans form;
     form.show();
-    Key(form.ListBox1, Qt::Key_L);
+    Key(form.FileListBox, Qt::Key_L);
     EXPECT_EQ(form.FormHeight(), TFAutoTrans::CollapsedHeight());
-    Key(form.ListBox2, Qt::Key_L);
+    Key(form.StepListBox, Qt::Key_L);
     EXPECT_EQ(form.FormHeight(), TFAutoTrans::kFullHeight);
 
     // E typed into the options dialog does not close the program.
@@ -217,11 +217,11 @@ TEST(AutoTrans, KeysActOnTheBatchWindowOnly) {
         EXPECT_TRUE(form.isVisible());
         form.Options()->reject();
     });
-    Key(form.ListBox1, Qt::Key_H);
+    Key(form.FileListBox, Qt::Key_H);
     EXPECT_EQ(form.Options(), nullptr);
     EXPECT_TRUE(form.isVisible());
 
-    Key(form.ListBox1, Qt::Key_E);
+    Key(form.FileListBox, Qt::Key_E);
     EXPECT_FALSE(form.isVisible()) << "E closes the idle window";
 }
 
@@ -229,19 +229,19 @@ TEST(AutoTrans, RemovingEntriesFollowsThePauseAndTheMenu) {
     TMessages messages;
     TFAutoTrans form;
     form.show();
-    for (const char* f : {"/s/1.tif", "/s/2.tif", "/s/3.tif", "/s/4.tif", "/s/5.tif"}) form.ListBox1->addItem(f);
+    for (const char* f : {"/s/1.tif", "/s/2.tif", "/s/3.tif", "/s/4.tif", "/s/5.tif"}) form.FileListBox->addItem(f);
     SaveFolder = "/out/";
     form.ListMode = lmFiles;
-    form.N79Click(form.N76);  // odd positions
-    ASSERT_EQ(form.ListBox1->count(), 2);
-    EXPECT_EQ(form.ListBox1->item(0)->text(), "/s/2.tif");
+    form.N79Click(form.RemoveOddItem);  // odd positions
+    ASSERT_EQ(form.FileListBox->count(), 2);
+    EXPECT_EQ(form.FileListBox->item(0)->text(), "/s/2.tif");
     EXPECT_EQ(SaveFolder, "/out/") << "kept while entries remain";
     form.Engine().NextIndex = 1;
-    Key(form.ListBox1, Qt::Key_K);
+    Key(form.FileListBox, Qt::Key_K);
     EXPECT_EQ(messages.Shown.back(), "작업을 일시 중단했으므로 삭제할 수 없습니다.");
     form.Engine().NextIndex = 0;
-    form.N79Click(form.N79);
-    EXPECT_EQ(form.ListBox1->count(), 0);
+    form.N79Click(form.RemoveAllItem);
+    EXPECT_EQ(form.FileListBox->count(), 0);
     EXPECT_TRUE(SaveFolder.empty());
     EXPECT_EQ(form.ListMode, lmNone);
 }
@@ -252,16 +252,16 @@ TEST(AutoTrans, WatchCorrectsEachNewFileAndACloseRequestStopsTheWatch) {
     TMessages messages;
     TFAutoTrans form;
     form.show();
-    form.SpeedButtons[9]->click();  // rotate by 90
+    form.StepButtons[9]->click();  // rotate by 90
     {
         TFolderAnswer answer(watched.Path().string());
-        form.ToolButton6->setChecked(true);
+        form.WatchButton->setChecked(true);
         form.ToolButton6Click();
     }
     SaveFolder = out.Path().string() + "/";
     ASSERT_NE(form.FolderMonitor, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return form.BitBtn2->text() == QStringLiteral("중 지"); }));
-    EXPECT_FALSE(form.BitBtn1->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return form.StopExitButton->text() == QStringLiteral("중 지"); }));
+    EXPECT_FALSE(form.StartButton->isEnabled());
 
     test::TTempDir staging;
     WriteBilevelTiff(staging.File("new.TIF"), 1);
@@ -277,7 +277,7 @@ TEST(AutoTrans, WatchCorrectsEachNewFileAndACloseRequestStopsTheWatch) {
     form.close();
     EXPECT_TRUE(form.isVisible()) << "the first close request stops the watch";
     EXPECT_EQ(form.FolderMonitor, nullptr);
-    EXPECT_EQ(form.BitBtn2->text(), QStringLiteral("종 료"));
+    EXPECT_EQ(form.StopExitButton->text(), QStringLiteral("종 료"));
     form.close();
     EXPECT_FALSE(form.isVisible());
     SaveFolder.clear();

@@ -19,10 +19,14 @@
 #include <QToolButton>
 
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolTip>
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "batch/BatchSteps.h"
@@ -59,6 +63,15 @@ QToolButton* AddToolButton(QToolBar* bar, const char* name, const QString& hint,
 }
 
 }  // namespace
+
+// An entry of the file list; the list keeps them in the order both programs share.
+class TFileEntryItem : public QListWidgetItem {
+public:
+    explicit TFileEntryItem(const QString& text) : QListWidgetItem(text) {}
+    bool operator<(const QListWidgetItem& other) const override {
+        return FileEntryLess(text().toStdString(), other.text().toStdString());
+    }
+};
 
 QString BatchApplicationTitle() { return QStringLiteral("루미독(Lumidoc) - 이미지 자동 보정"); }
 
@@ -153,6 +166,7 @@ void TFAutoTrans::CreateControls() {
     OptionsButton = button("OptionsButton", "설 정(H)", 308, 248);
     ListButton = button("ListButton", "목 록(L)", 216, 274);
     StopExitButton = button("StopExitButton", "종 료(E)", 308, 274);
+    connect(SaveCheck, &QCheckBox::toggled, this, [this](bool on) { engine_->SaveResults = on; });
     connect(StartButton, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(StopExitButton, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connect(ListButton, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
@@ -223,21 +237,50 @@ void TFAutoTrans::FormShow() {
     ListMode = lmNone;
     TPoint pos;
     LoadFormPos("FAutoTrans", pos);
-    if (pos.X != 0 && pos.Y != 0) move(pos.X, pos.Y);
-    if (auto list = TakeBatchListFile(BatchListFile())) {
-        for (const std::string& entry : list->Entries) FileListBox->addItem(Q(entry));
-        if (list->HasTrailer) {
-            ListMode = list->ListMode;
-            SourceFolder = list->SourceFolder;
-            SaveFolder = list->SaveFolder;
-        }
-    }
+    // The client area's corner, as saved; move() would take it for the frame's.
+    if (pos.X != 0 && pos.Y != 0) setGeometry(QRect(PlaceOnScreen(QPoint(pos.X, pos.Y)), size()));
+    TakeListFile();
     FileListBox->setSortingEnabled(true);
     FileListBox->sortItems();
     BorderCombo->setCurrentIndex(0);
     ImageSizeCombo->setCurrentIndex(0);
     PaperSizeCombo->setCurrentIndex(0);
     RotationCombo->setCurrentIndex(0);
+}
+
+void TFAutoTrans::TakeListFile() {
+    const std::string path = BatchListFile();
+    std::optional<TBatchList> list;
+    try {
+        list = TakeBatchListFile(path);
+    } catch (const std::exception& e) {
+        // A list file that is refused (a link, another owner's file) is left alone; the window starts.
+        MsgBox("작업 목록 파일을 읽지 않았습니다.\n" + path + "\n\n" + e.what(), mkWarning);
+        return;
+    }
+    if (!list) return;
+    for (const std::string& entry : list->Entries) AddFileEntry(Q(entry));
+    if (list->HasTrailer) {
+        ListMode = list->ListMode;
+        SourceFolder = list->SourceFolder;
+        SaveFolder = list->SaveFolder;
+    }
+}
+
+void TFAutoTrans::AddFileEntry(const QString& path) { FileListBox->addItem(new TFileEntryItem(path)); }
+
+QPoint TFAutoTrans::PlaceOnScreen(QPoint topLeft) const {
+    const QScreen* screen = QGuiApplication::screenAt(topLeft);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return topLeft;
+    const QRect area = screen->availableGeometry();
+    // TopLeft is the client area's corner: the whole window, its caption included, is to lie in the area.
+    const int right = std::max(area.left(), area.right() + 1 - width());
+    const int top = area.top() + kCaptionHeight;
+    const int bottom = std::max(top, area.bottom() + 1 - height());
+    topLeft.setX(std::clamp(topLeft.x(), area.left(), right));
+    topLeft.setY(std::clamp(topLeft.y(), top, bottom));
+    return topLeft;
 }
 
 void TFAutoTrans::SpeedButton1Click(int tag) {
@@ -272,7 +315,7 @@ std::vector<std::string> TFAutoTrans::FileListEntries() const {
 TOutputRules TFAutoTrans::CurrentOutputRules() const { return TOutputRules{SourceFolder, SaveFolder, ListMode}; }
 
 void TFAutoTrans::BitBtn1Click() {
-    if (engine_->Running || FolderMonitor) return;  // a run and a watch never go at the same time
+    if (Busy() || FolderMonitor) return;  // a run and a watch never go at the same time
     if (FileListBox->count() == 0 || StepListBox->count() == 0) {
         MsgBox("작업할 파일과 작업내용을 선택하세요.", mkInfo);
         return;
@@ -282,19 +325,62 @@ void TFAutoTrans::BitBtn1Click() {
 
 void TFAutoTrans::RunBatch(const std::vector<std::string>& files) {
     if (!DirectoryExists(SaveFolder)) ToolButton2Click();
+    if (!SaveFolder.empty() && !DirectoryExists(SaveFolder)) {
+        ReportMissingSaveFolder(SaveFolder);
+        return;
+    }
+    engine_->SaveResults = SaveCheck->isChecked();
     EnableControls(false);
     StopExitButton->setText(QStringLiteral("중 지"));
-    const bool completed = engine_->RunBatch(files, CurrentOutputRules());
-    StopExitButton->setText(QStringLiteral("종 료"));
-    EnableControls(true);
-    if (!completed) {
-        ListButton->setEnabled(false);
+    TRunResult result = TRunResult::rrStopped;
+    std::string missingFolder;
+    try {
+        result = engine_->RunBatch(files, CurrentOutputRules());
+    } catch (const ESaveFolderMissing& e) {
+        missingFolder = e.Folder;
+    }
+    ShowIdle();
+    if (!missingFolder.empty()) {
+        ReportMissingSaveFolder(missingFolder);
+        return;
+    }
+    if (result == TRunResult::rrFailed) {
+        const TFileProblem& failed = engine_->Problems().back();
+        MsgBox("파일을 처리하지 못해 작업을 멈췄습니다.\n" + failed.Path + "\n\n" + failed.Message, mkError);
+    }
+    if (result != TRunResult::rrDone && engine_->NextIndex != 0) {
+        ListButton->setEnabled(false);  // paused: Start resumes with the next file
         return;
     }
     FileProgress->setValue(0);
     CountLabel->clear();
     FileLabel->clear();
-    MsgBox("변환작업을 모두 마쳤습니다.", mkInfo);
+    MsgBox(EndMessage(engine_->Problems()), mkInfo);
+}
+
+std::string EndMessage(const std::vector<TFileProblem>& problems) {
+    std::string text = "변환작업을 모두 마쳤습니다.";
+    if (problems.empty()) return text;
+    text += "\n\n찾지 못했거나 읽지 못한 파일: " + std::to_string(problems.size()) + "개";
+    for (const TFileProblem& p : problems) {
+        text += "\n" + p.Path + " (";
+        switch (p.Kind) {
+            case TFileProblemKind::fpNotFound: text += "없음"; break;
+            case TFileProblemKind::fpNotReadable: text += "읽을 수 없음"; break;
+            case TFileProblemKind::fpFailed: text += "오류: " + p.Message; break;
+        }
+        text += ")";
+    }
+    return text;
+}
+
+void TFAutoTrans::ReportMissingSaveFolder(const std::string& folder) {
+    MsgBox("저장 폴더가 없습니다. 아무 파일도 저장하지 않았습니다.\n" + folder, mkError);
+}
+
+void TFAutoTrans::ShowIdle() {
+    StopExitButton->setText(QStringLiteral("종 료"));
+    EnableControls(true);
 }
 
 void TFAutoTrans::BitBtn2Click() {
@@ -321,24 +407,25 @@ void TFAutoTrans::EnableControls(bool enable) {
 void TFAutoTrans::ToolButton2Click() {
     QString folder;
     SelectFolder(Q(SaveFolder), QStringLiteral("변환한 파일을 저장할 폴더 선택"), this, folder);
-    SaveFolder = IncludeTrailingPathDelimiter(S(folder));
-    if (SaveFolder.empty()) {
-        MsgBox("저장폴더를 지정하지 않으면 원본파일에 덮어쓰기를 합니다.", mkInfo);
+    if (folder.isEmpty()) {
+        // Overwriting the originals is a decision of the operator's, never the result of a cancel.
+        if (MsgBox("저장폴더를 지정하지 않으면 원본파일에 덮어쓰기를 합니다.", mkYesNo) == idYes) SaveFolder.clear();
         return;
     }
+    SaveFolder = IncludeTrailingPathDelimiter(S(folder));
     SendSaveFolderNotice(SourceFolder, SaveFolder);
     if (ListMode == lmFolder) MirrorFolders(SourceFolder, SaveFolder);
 }
 
 bool TFAutoTrans::FormCloseQuery() {
-    if (engine_->Running) return false;
     if (FolderMonitor) {
-        StopWatch();
-        EnableControls(true);
-        StopExitButton->setText(QStringLiteral("종 료"));
+        EndWatch();
         return false;
     }
-    SaveFormPos("FAutoTrans", TPoint{x(), y()});
+    if (Busy()) return false;
+    // The client area's corner: what the window manager puts back exactly when the form is moved there.
+    const QPoint corner = geometry().topLeft();
+    SaveFormPos("FAutoTrans", TPoint{corner.x(), corner.y()});
     return true;
 }
 
@@ -354,7 +441,7 @@ void TFAutoTrans::closeEvent(QCloseEvent* event) {
 void TFAutoTrans::ToolButton1Click() {
     const QStringList files = ChooseFiles(Q(SourceFolder));
     if (files.isEmpty()) return;
-    for (const QString& f : files) FileListBox->addItem(f);
+    for (const QString& f : files) AddFileEntry(f);
     if (!DirectoryExists(SaveFolder)) ToolButton2Click();
     ListMode = lmFiles;
     AddFolderButton->setEnabled(false);
@@ -368,7 +455,7 @@ void TFAutoTrans::ToolButton4Click() {
     SourceFolder = IncludeTrailingPathDelimiter(SourceFolder);
     std::vector<std::string> found;
     ListImageFiles(found, SourceFolder, true);
-    for (const std::string& f : found) FileListBox->addItem(Q(f));
+    for (const std::string& f : found) AddFileEntry(Q(f));
     if (FileListBox->count() == 0) return;
     ListMode = lmFolder;
     AddFilesButton->setEnabled(false);
@@ -417,17 +504,33 @@ void TFAutoTrans::ResetList() {
 // --- folder watching ---------------------------------------------------------------------------------
 
 void TFAutoTrans::ToolButton6Click() {
-    if (engine_->Running) return;  // a run and a watch never go at the same time
+    // A run and a watch never go at the same time; the button shows whether a watch is on.
+    if (Busy()) {
+        WatchButton->setChecked(FolderMonitor != nullptr);
+        return;
+    }
     TBusyCursorScope busy;
-    if (!WatchButton->isChecked()) return;
+    if (!WatchButton->isChecked()) {
+        if (FolderMonitor) EndWatch();
+        return;
+    }
     QString folder;
     SelectFolder(Q(SourceFolder), QStringLiteral("감시할 폴더 선택"), this, folder);
+    if (folder.isEmpty()) {
+        WatchButton->setChecked(FolderMonitor != nullptr);
+        return;
+    }
     WatchFolder = folder;
-    if (WatchFolder.isEmpty()) return;
     ListMode = lmFiles;
     ToolButton2Click();
+    if (!SaveFolder.empty() && !DirectoryExists(SaveFolder)) {
+        ReportMissingSaveFolder(SaveFolder);
+        WatchButton->setChecked(FolderMonitor != nullptr);
+        return;
+    }
     WatchFolder = Q(IncludeTrailingPathDelimiter(S(WatchFolder)));
-    if (FolderMonitor) StopWatch();
+    if (FolderMonitor) EndWatch();
+    WatchButton->setChecked(true);
     auto monitor = std::make_unique<TFileMonitor>();
     monitor->Folder = S(WatchFolder);
     monitor->NotifyFilter = 16;
@@ -436,12 +539,19 @@ void TFAutoTrans::ToolButton6Click() {
     FolderMonitor->Start();
 }
 
-void TFAutoTrans::StopWatch() {
+void TFAutoTrans::EndWatch() {
     FolderMonitor.reset();  // waits for the thread
     WatchSnapshot.clear();
     readyFiles_.clear();
     pendingChanges_ = 0;
+    watchStarted_ = false;
+    WatchButton->setChecked(false);
+    FileLabel->clear();
+    // A watched file still being corrected returns the window to idle when it is done.
+    if (!Busy()) ShowIdle();
 }
+
+QString TFAutoTrans::WatchText() const { return QStringLiteral("감시 중: %1").arg(WatchFolder); }
 
 bool TFAutoTrans::event(QEvent* e) {
     if (e->type() == TFormNotifyEvent::EventType()) {
@@ -455,8 +565,11 @@ bool TFAutoTrans::event(QEvent* e) {
 void TFAutoTrans::WMFormNotify(int code, const QString& fileName) {
     switch (code) {
         case wnWatchStarted:
+            if (!FolderMonitor) break;
+            watchStarted_ = true;
             EnableControls(false);
             StopExitButton->setText(QStringLiteral("중 지"));
+            FileLabel->setText(WatchText());
             readyFiles_.clear();
             ListFolderFiles(WatchSnapshot, WatchFolder);
             break;
@@ -465,19 +578,25 @@ void TFAutoTrans::WMFormNotify(int code, const QString& fileName) {
             if (!fileName.isEmpty() && !readyFiles_.contains(fileName)) readyFiles_ << fileName;
             ++pendingChanges_;
             // A notice that comes while a file is being corrected waits for it.
-            if (!correctingWatched_) TakeFolderChange();
+            if (!Busy()) TakeFolderChange();
             break;
-        case wnWatchFailed:
-            MsgBox("폴더 감시를 시작할 수 없습니다.", mkInfo);
-            FolderMonitor.reset();
-            WatchButton->setChecked(false);
+        case wnWatchFailed: {
+            if (!FolderMonitor) break;
+            const bool started = watchStarted_;
+            const QString folder = WatchFolder;
+            EndWatch();
+            if (started)
+                MsgBox(S(QStringLiteral("감시하던 폴더를 더 이상 볼 수 없어 감시를 마쳤습니다.\n%1").arg(folder)), mkInfo);
+            else
+                MsgBox("폴더 감시를 시작할 수 없습니다.", mkInfo);
             break;
+        }
         default: break;
     }
 }
 
 void TFAutoTrans::TakeFolderChange() {
-    while (pendingChanges_ > 0 && FolderMonitor) {
+    while (pendingChanges_ > 0 && FolderMonitor && !Busy()) {
         --pendingChanges_;
         if (!AddFirstNewFile(WatchSnapshot, WatchFolder, &readyFiles_)) continue;
         const QString name = WatchSnapshot.last();
@@ -488,19 +607,40 @@ void TFAutoTrans::TakeFolderChange() {
     }
 }
 
+bool TFAutoTrans::Busy() const { return correctingWatched_ || engine_->Busy(); }
+
 void TFAutoTrans::ProcessWatchedFile(const QString& path) {
-    struct TCorrecting {
-        bool& flag;
-        explicit TCorrecting(bool& f) : flag(f) { flag = true; }
-        ~TCorrecting() { flag = false; }
-    } correcting(correctingWatched_);
-    FileProgress->setMaximum(100);
-    engine_->ProcessWatchedFile(S(path), CurrentOutputRules());
-    FileProgress->setValue(100);
-    QCoreApplication::processEvents();
-    FileProgress->setValue(0);
-    CountLabel->clear();
-    FileLabel->clear();
+    if (Busy()) return;
+    std::string error;
+    std::string missingFolder;
+    {
+        struct TCorrecting {
+            bool& flag;
+            explicit TCorrecting(bool& f) : flag(f) { flag = true; }
+            ~TCorrecting() { flag = false; }
+        } correcting(correctingWatched_);
+        engine_->SaveResults = SaveCheck->isChecked();
+        FileProgress->setMaximum(100);
+        try {
+            engine_->ProcessWatchedFile(S(path), CurrentOutputRules());
+        } catch (const ESaveFolderMissing& e) {
+            missingFolder = e.Folder;
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        FileProgress->setValue(100);
+        QCoreApplication::processEvents();
+        FileProgress->setValue(0);
+        CountLabel->clear();
+        FileLabel->setText(FolderMonitor ? WatchText() : QString());
+    }
+    if (!FolderMonitor) ShowIdle();  // the watch ended while the file was corrected
+    if (!missingFolder.empty()) {
+        if (FolderMonitor) EndWatch();
+        ReportMissingSaveFolder(missingFolder);
+    } else if (!error.empty()) {
+        MsgBox("감시 폴더의 파일을 처리하지 못했습니다.\n" + S(path) + "\n\n" + error, mkError);
+    }
 }
 
 // --- options -------------------------------------------------------------------------------------------

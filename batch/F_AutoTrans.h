@@ -115,6 +115,15 @@ public:
     void ResetList();
     void BitBtn4Click();
     void ProcessWatchedFile(const QString& path);
+    // Ends the watch, however it ends, and returns the window to idle with the watch button up.
+    void EndWatch();
+    // A batch run (also one asked to stop that is finishing its file) or a watched file is under way;
+    // nothing else starts meanwhile.
+    bool Busy() const;
+    // Adds an entry to the file list at its place in the list's order.
+    void AddFileEntry(const QString& path);
+    // TopLeft moved, where needed, so that the whole form lies in the available area of its screen.
+    QPoint PlaceOnScreen(QPoint topLeft) const;
     void WMFormNotify(int code, const QString& fileName);
     // The key map: runs the command of a key typed in this window; True when the key was one of them.
     bool AppMessage(QObject* receiver, QKeyEvent* event);
@@ -130,14 +139,19 @@ private:
     std::unique_ptr<TBatchEngine> engine_;
     bool shown_ = false;
     TFOptions* options_ = nullptr;
-    // A watched file is being corrected; change notices meanwhile wait for it.
+    // A watched file is being corrected (its progress shown included); change notices wait for it.
     bool correctingWatched_ = false;
     int pendingChanges_ = 0;
     // Names whose writing has ended since the watch started; only those are taken.
     QStringList readyFiles_;
     int lastHintItem_ = -2;
 
-    void StopWatch();
+    bool watchStarted_ = false;
+
+    void TakeListFile();
+    void ShowIdle();
+    void ReportMissingSaveFolder(const std::string& folder);
+    QString WatchText() const;
     void TakeFolderChange();
 
     void CreateControls();
@@ -152,6 +166,9 @@ private:
 
 // The application title, the caption of every message box of Lumirun.
 QString BatchApplicationTitle();
+
+// The message at the end of a run: "all done", then the files passed over or failed, with the reason.
+std::string EndMessage(const std::vector<TFileProblem>& problems);
 
 // The options dialog as Lumirun fills it from its settings and reads it back.
 void FillBatchOptions(TFOptions& dialog, const TEnvSettings& settings);

@@ -20,6 +20,7 @@
 #include <fstream>
 
 #include "TestSupport.h"
+#include "shared/AutoTransSupport.h"
 #include "batch/F_AutoTrans.h"
 #include "image/Canvas.h"
 #include "image/TiffGraphic.h"
@@ -30,61 +31,8 @@
 #include "shared/SelectDir.h"
 
 using namespace lumi;
+using namespace lumi::test;
 
-namespace {
-
-// Records every message box and answers OK; restores the previous hook when it goes.
-class TMessages {
-public:
-    TMessages() {
-        previous_ = SetMsgBoxHook([this](const std::string& text, TMsgKind) {
-            Shown.push_back(text);
-            return 1;
-        });
-    }
-    ~TMessages() { SetMsgBoxHook(previous_); }
-    std::vector<std::string> Shown;
-
-private:
-    TMsgBoxHook previous_;
-};
-
-// Answers every folder dialog with Folder.
-class TFolderAnswer {
-public:
-    explicit TFolderAnswer(const std::string& folder) {
-        SetSelectFolderHook([folder](const QString&, const QString&) { return QString::fromStdString(folder); });
-    }
-    ~TFolderAnswer() { SetSelectFolderHook(nullptr); }
-};
-
-void WriteBilevelTiff(const std::string& path, int pages) {
-    TSafeFileWriter writer(path);
-    for (int i = 0; i < pages; ++i) {
-        TTiffGraphic page;
-        page.NewImage(120, 90, pxBilevel, nullptr, 300, 300);
-        page.Canvas().FillRect({0, 0, 120, 90});  // white
-        writer.Stream().SetPosition(0);
-        if (i == 0)
-            page.SaveToStream(writer.Stream());
-        else
-            page.AppendToStream(writer.Stream());
-    }
-    writer.Commit();
-}
-
-bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-void Key(QWidget* target, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QKeyEvent press(QEvent::KeyPress, key, mods);
-    QCoreApplication::sendEvent(target, &press);
-}
-
-}  // namespace
 
 TEST(AutoTrans, RunsOnlyWithExactlyThreeParameters) {
     for (const QStringList& args : {QStringList{}, QStringList{"1,"}, QStringList{"1,", "2,"},
@@ -303,6 +251,13 @@ TEST(AutoTrans, ChoosingASaveFolderTellsARunningLumidoc) {
         form.ToolButton2Click();
     }
     EXPECT_EQ(messages.Shown.back(), "저장폴더를 지정하지 않으면 원본파일에 덮어쓰기를 합니다.");
+    EXPECT_EQ(SaveFolder, "/tmp/") << "a cancelled choice is a question, answered No here";
+    {
+        TFolderAnswer cancel("");
+        messages.QuestionAnswer = idYes;
+        form.ToolButton2Click();
+    }
+    EXPECT_TRUE(SaveFolder.empty()) << "overwriting the originals, as the operator confirmed";
     SourceFolder.clear();
     SaveFolder.clear();
 }

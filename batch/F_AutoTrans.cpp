@@ -655,7 +655,12 @@ void TFAutoTrans::BitBtn4Click() {
     options_ = &dialog;
     FillBatchOptions(dialog, Settings);
     if (dialog.exec() != QDialog::Accepted) return;
-    ReadBatchOptions(dialog, Settings);
+    try {
+        ReadBatchOptions(dialog, Settings);
+    } catch (const std::invalid_argument& e) {
+        MsgBox(std::string("회전각도가 숫자가 아니어서 설정을 바꾸지 않았습니다.\n") + e.what(), mkError);
+        return;
+    }
     SaveEnvSettings(Settings);
 }
 
@@ -713,13 +718,6 @@ void TFAutoTrans::WatchStepStarted() { FileProgress->setValue(10); }
 
 // --- the options dialog as Lumirun uses it ---------------------------------------------------------
 
-namespace {
-int IntOf(const QLineEdit* edit, int fallback) {
-    bool ok = false;
-    const int value = edit->text().trimmed().toInt(&ok, 10);
-    return ok ? value : fallback;
-}
-}  // namespace
 
 void FillBatchOptions(TFOptions& d, const TEnvSettings& s) {
     // Filling sets the controls only; their handlers run when the dialog shows.
@@ -764,41 +762,7 @@ void FillBatchOptions(TFOptions& d, const TEnvSettings& s) {
 }
 
 void ReadBatchOptions(const TFOptions& d, TEnvSettings& s) {
-    s.SpotWidth = IntOf(d.Edit1, 9);
-    s.SpotHeight = IntOf(d.Edit2, 9);
-    bool ok = false;
-    const double angle = d.Edit3->text().trimmed().toDouble(&ok);
-    if (!ok) throw std::invalid_argument("'" + d.Edit3->text().toStdString() + "' is not a valid floating point value");
-    s.RotateAngle = static_cast<float>(angle);
-    s.MoveDistance = IntOf(d.Edit4, 20);
-    s.MarginLeft = IntOf(d.Edit5, 30);
-    s.MarginTop = IntOf(d.Edit6, 30);
-    s.MarginRight = IntOf(d.Edit7, 20);
-    s.MarginBottom = IntOf(d.Edit8, 20);
-    s.ScalePercent = IntOf(d.Edit9, 2);
-    s.CenterHorzLine = IntOf(d.Edit10, 3);
-    s.CenterVertLine = IntOf(d.Edit11, 4);
-    s.HorzAlign = d.ComboBox3->currentIndex();
-    s.VertAlign = d.ComboBox4->currentIndex();
-    s.HorzAlignOffset = IntOf(d.Edit17, 0);
-    s.VertAlignOffset = IntOf(d.Edit18, 0);
-    s.JpegQuality = std::min(IntOf(d.Edit15, 80), 100);
-    s.BoldLevel = IntOf(d.Edit12, 4);
-    s.PaperWidth = IntOf(d.Edit13, 210);
-    s.PaperHeight = IntOf(d.Edit14, 297);
-    s.ScaleToPaper = d.CheckBox5->isChecked() ? 1 : 0;
-    s.GridVertLines = IntOf(d.Edit20, 4);
-    s.GridHorzLines = IntOf(d.Edit21, 4);
-    s.GridColor = TFOptions::SwatchColor(d.Label26);
-    s.OutlineColor = TFOptions::SwatchColor(d.Label9);
-    s.FixedAreaColor = TFOptions::SwatchColor(d.Label19);
-    s.SkewSizeMode = d.cbxResize->currentIndex() * 10 + 10;
-    s.WritingDirection = d.cbxDirection->currentIndex() * 100 + 100;
-    s.TiffCompression = d.ComboBox1->currentIndex() * 10 + 10;
-    s.PaperKind = d.ComboBox2->currentIndex() * 10 + 10;
-    s.ShowOutline = d.CheckBox6->isChecked() ? 1 : 0;
-    s.ShowFixed = d.CheckBox7->isChecked() ? 1 : 0;
-    s.WhiteThreshold = d.TrackBar1->value();
+    s = ReadOptionsDialog(d, s, TOptionsDefaults{3, 4});
 }
 
 }  // namespace lumi

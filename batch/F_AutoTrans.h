@@ -172,8 +172,8 @@ std::string EndMessage(const std::vector<TFileProblem>& problems);
 
 // The options dialog as Lumirun fills it from its settings and reads it back.
 void FillBatchOptions(TFOptions& dialog, const TEnvSettings& settings);
-// Reads the dialog back in its order; an angle that is not a number raises std::invalid_argument with
-// the values read before it already taken.
+// Reads the dialog back, all or nothing: an angle that is not a number raises std::invalid_argument
+// with Settings untouched.
 void ReadBatchOptions(const TFOptions& dialog, TEnvSettings& settings);
 
 }  // namespace lumi

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <stdexcept>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
@@ -142,12 +143,30 @@ TEST(AutoTrans, OptionsRoundTripEverySettingTheDialogHolds) {
     EXPECT_EQ(back.CenterVertLine, 4);
     EXPECT_EQ(back.JpegQuality, 100);
 
-    TEnvSettings partial;
+    const TEnvSettings kept = back;
     dialog.Edit1->setText("21");
     dialog.Edit3->setText(".");
-    EXPECT_THROW(ReadBatchOptions(dialog, partial), std::invalid_argument);
-    EXPECT_EQ(partial.SpotWidth, 21) << "values before the angle are taken";
-    EXPECT_EQ(partial.MoveDistance, TEnvSettings{}.MoveDistance) << "nothing after it";
+    EXPECT_THROW(ReadBatchOptions(dialog, back), std::invalid_argument);
+    EXPECT_EQ(back, kept) << "an angle that is not a number keeps every value";
+}
+
+TEST(AutoTrans, AnOptionsEntryThatDoesNotParseChangesAndStoresNothing) {
+    TMessages messages;
+    TFAutoTrans form;
+    form.show();
+    const TEnvSettings before = form.Settings;
+    QTimer::singleShot(0, [&form] {
+        form.Options()->Edit1->setText("21");
+        form.Options()->Edit3->setText(".");
+        form.Options()->BitBtn1->click();
+    });
+    form.OptionsButton->click();
+    EXPECT_EQ(form.Settings, before);
+    TEnvSettings stored;
+    LoadEnvSettings(stored);
+    EXPECT_EQ(stored, before) << "nothing written";
+    ASSERT_EQ(messages.Shown.size(), 1u);
+    EXPECT_EQ(messages.Shown[0].rfind("회전각도가 숫자가 아니어서 설정을 바꾸지 않았습니다.", 0), 0u);
 }
 
 TEST(AutoTrans, KeysActOnTheBatchWindowOnly) {

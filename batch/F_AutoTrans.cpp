@@ -520,7 +520,6 @@ void TFAutoTrans::ToolButton6Click() {
         WatchButton->setChecked(FolderMonitor != nullptr);
         return;
     }
-    WatchFolder = folder;
     ListMode = lmFiles;
     ToolButton2Click();
     if (!SaveFolder.empty() && !DirectoryExists(SaveFolder)) {
@@ -528,8 +527,9 @@ void TFAutoTrans::ToolButton6Click() {
         WatchButton->setChecked(FolderMonitor != nullptr);
         return;
     }
-    WatchFolder = Q(IncludeTrailingPathDelimiter(S(WatchFolder)));
+    // A watch that is on goes on until the new one is ready to start.
     if (FolderMonitor) EndWatch();
+    WatchFolder = Q(IncludeTrailingPathDelimiter(S(folder)));
     WatchButton->setChecked(true);
     auto monitor = std::make_unique<TFileMonitor>();
     monitor->Folder = S(WatchFolder);

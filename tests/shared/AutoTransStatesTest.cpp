@@ -196,6 +196,14 @@ TEST_F(TWindowFixture, EveryEndOfAWatchLeavesTheWindowIdleWithTheButtonUp) {
         form.WatchButton->click();
     }
     ASSERT_TRUE(WaitUntil([&] { return form.StopExitButton->text() == QStringLiteral("중 지"); }));
+    const QString watchedFolder = form.WatchFolder;
+    {
+        TFolderAnswer cancel("");  // Ctrl+R asks for another folder; cancelled, the watch goes on
+        Key(form.FileListBox, Qt::Key_R, Qt::ControlModifier);
+    }
+    EXPECT_NE(form.FolderMonitor, nullptr);
+    EXPECT_TRUE(form.WatchButton->isChecked());
+    EXPECT_EQ(form.WatchFolder, watchedFolder);
     std::filesystem::remove_all(dir.Path() / "watched");
     ASSERT_TRUE(WaitUntil([&] { return form.FolderMonitor == nullptr; }));
     EXPECT_TRUE(Idle());

@@ -49,7 +49,9 @@ QGridLayout* Grid(QGroupBox* g) { return static_cast<QGridLayout*>(g->layout());
 // An edit wide enough for MaxLength digits (and never narrower than a few), not stretched wider.
 void SizeEdit(QLineEdit* e) {
     const int digits = std::max(e->maxLength(), 3);
-    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QString(digits + 1, QLatin1Char('0'))) + 12);
+    const int width = e->fontMetrics().horizontalAdvance(QString(digits + 1, QLatin1Char('0'))) + 12;
+    e->setMinimumWidth(width);
+    e->setMaximumWidth(2 * width);
 }
 
 // A colour swatch: its caption on the colour, with room around it.
@@ -226,6 +228,13 @@ TFOptions::TFOptions(QWidget* parent) : QDialog(parent) {
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     for (QLineEdit* e : findChildren<QLineEdit*>()) SizeEdit(e);
     for (QLabel* swatch : {Label9, Label19, Label26}) SizeSwatch(swatch);
+    // Inside the groups every control keeps to the left of its cell; the white level's bar and value fill theirs.
+    for (QGroupBox* g : findChildren<QGroupBox*>()) {
+        for (int i = 0; i < g->layout()->count(); ++i) {
+            QLayoutItem* item = g->layout()->itemAt(i);
+            if (item->widget() != TrackBar1 && item->widget() != Label28) item->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        }
+    }
     // The size captions change with the paper kind: room for the longer one.
     for (QLabel* size : {Label16, Label17})
         size->setMinimumWidth(size->fontMetrics().horizontalAdvance(QStringLiteral("세로크기(pixel)")) + 4);

@@ -31,7 +31,7 @@ namespace lumi {
 
 namespace {
 
-using enum TCommandId;
+using C = TCommandId;
 
 struct TCommandDef {
     TCommandId Id;
@@ -50,69 +50,69 @@ void TFViewTrans::BuildCommands() {
     // Built inside a member so that its entries reach the window's private commands.
     static const auto table = [] {
         std::vector<TCommandDef> t = {
-            {cmdAddFiles, "파일 열기(O)", "선택한 파일 열기(O)", QStyle::SP_DialogOpenButton, false,
+            {C::cmdAddFiles, "파일 열기(O)", "선택한 파일 열기(O)", QStyle::SP_DialogOpenButton, false,
              [](TFViewTrans& w) { w.cmdAddFiles(); }},
-            {cmdAddFolder, "폴더 열기(Ctrl + O)", "폴더의 모든파일 열기(Ctrl + O) ", QStyle::SP_DirOpenIcon, false,
+            {C::cmdAddFolder, "폴더 열기(Ctrl + O)", "폴더의 모든파일 열기(Ctrl + O) ", QStyle::SP_DirOpenIcon, false,
              [](TFViewTrans& w) { w.cmdAddFolder(); }},
-            {cmdChooseSaveFolder, "저장 경로 지정(P)", "저장할 폴더 선택(ctrl + S)", QStyle::SP_DirLinkIcon, false,
+            {C::cmdChooseSaveFolder, "저장 경로 지정(P)", "저장할 폴더 선택(ctrl + S)", QStyle::SP_DirLinkIcon, false,
              [](TFViewTrans& w) { w.cmdChooseSaveFolder(); }},
-            {cmdCheckAll, "목록에서 전체파일 선택(J)", "", kNoIcon, false, [](TFViewTrans& w) { w.CheckEntries(1); }},
-            {cmdCheckSameFolder, "목록에서 같은 폴더  파일 선택(Ctrl + J)", "", kNoIcon, false,
+            {C::cmdCheckAll, "목록에서 전체파일 선택(J)", "", kNoIcon, false, [](TFViewTrans& w) { w.CheckEntries(1); }},
+            {C::cmdCheckSameFolder, "목록에서 같은 폴더  파일 선택(Ctrl + J)", "", kNoIcon, false,
              [](TFViewTrans& w) { w.CheckEntries(9); }},
-            {cmdUncheckAll, "목록에서 파일 선택 해제(Shift + Esc)", "", kNoIcon, false,
+            {C::cmdUncheckAll, "목록에서 파일 선택 해제(Shift + Esc)", "", kNoIcon, false,
              [](TFViewTrans& w) { w.CheckEntries(0); }},
-            {cmdRemoveCurrent, "목록에서 파일 제거(K)", "현재 파일 제거(K)", QStyle::SP_TrashIcon, false,
+            {C::cmdRemoveCurrent, "목록에서 파일 제거(K)", "현재 파일 제거(K)", QStyle::SP_TrashIcon, false,
              [](TFViewTrans& w) { w.Remove(&TFileList::RemoveCurrent); }},
-            {cmdRemoveChecked, "목록에서 선택 파일 제거(Shift + K)", "", kNoIcon, false,
+            {C::cmdRemoveChecked, "목록에서 선택 파일 제거(Shift + K)", "", kNoIcon, false,
              [](TFViewTrans& w) { w.Remove(&TFileList::RemoveChecked); }},
-            {cmdRemoveOdd, "목록에서 홀수 순서 파일 제거", "", kNoIcon, false,
+            {C::cmdRemoveOdd, "목록에서 홀수 순서 파일 제거", "", kNoIcon, false,
              [](TFViewTrans& w) { w.Remove(&TFileList::RemoveOddPositions); }},
-            {cmdRemoveEven, "목록에서 짝수 순서 파일 제거", "", kNoIcon, false,
+            {C::cmdRemoveEven, "목록에서 짝수 순서 파일 제거", "", kNoIcon, false,
              [](TFViewTrans& w) { w.Remove(&TFileList::RemoveEvenPositions); }},
-            {cmdRemoveAll, "목록에서 전체 파일 제거(Ctrl + K)", "", kNoIcon, false,
+            {C::cmdRemoveAll, "목록에서 전체 파일 제거(Ctrl + K)", "", kNoIcon, false,
              [](TFViewTrans& w) { w.Remove(&TFileList::RemoveAll); }},
-            {cmdRemoveMenu, "전체 파일 제거", "전체 파일 제거(Ctrl+K)", QStyle::SP_DialogDiscardButton, false,
+            {C::cmdRemoveMenu, "전체 파일 제거", "전체 파일 제거(Ctrl+K)", QStyle::SP_DialogDiscardButton, false,
              [](TFViewTrans& w) { w.cmdRemoveMenu(); }},
-            {cmdFirstFile, "처음 이미지", "", kNoIcon, false, [](TFViewTrans& w) { w.GoToFile(-9); }},
-            {cmdLastFile, "마지막 이미지", "", kNoIcon, false, [](TFViewTrans& w) { w.GoToFile(+9); }},
-            {cmdPrevFile, "이전 이미지(↑)", "이전 파일(↑키)", QStyle::SP_ArrowUp, false,
+            {C::cmdFirstFile, "처음 이미지", "", kNoIcon, false, [](TFViewTrans& w) { w.GoToFile(-9); }},
+            {C::cmdLastFile, "마지막 이미지", "", kNoIcon, false, [](TFViewTrans& w) { w.GoToFile(+9); }},
+            {C::cmdPrevFile, "이전 이미지(↑)", "이전 파일(↑키)", QStyle::SP_ArrowUp, false,
              [](TFViewTrans& w) { w.GoToFile(-1); }},
-            {cmdNextFile, "다음 이미지(↓)", "다음 파일(↓키)", QStyle::SP_ArrowDown, false,
+            {C::cmdNextFile, "다음 이미지(↓)", "다음 파일(↓키)", QStyle::SP_ArrowDown, false,
              [](TFViewTrans& w) { w.GoToFile(+1); }},
-            {cmdSave, "저장", "저장(스페이스바) - ", QStyle::SP_DialogSaveButton, false,
+            {C::cmdSave, "저장", "저장(스페이스바) - ", QStyle::SP_DialogSaveButton, false,
              [](TFViewTrans& w) { w.cmdSave(); }},
-            {cmdSaveSameCompression, "원본과 같은 압축", "", kNoIcon, true, [](TFViewTrans& w) { w.ChooseCompression(10); }},
-            {cmdSaveGroup3, "CCITT3", "", kNoIcon, true, [](TFViewTrans& w) { w.ChooseCompression(20); }},
-            {cmdSaveGroup4, "CCITT4", "", kNoIcon, true, [](TFViewTrans& w) { w.ChooseCompression(30); }},
-            {cmdSaveDeflate, "Deflate", "", kNoIcon, true, [](TFViewTrans& w) { w.ChooseCompression(40); }},
-            {cmdSaveJpeg, "JPEG", "", kNoIcon, true, [](TFViewTrans& w) { w.ChooseCompression(50); }},
-            {cmdSavePackBits, "PackBits", "", kNoIcon, true, [](TFViewTrans& w) { w.ChooseCompression(60); }},
-            {cmdSaveLzw, "LZW", "", kNoIcon, true, [](TFViewTrans& w) { w.ChooseCompression(70); }},
-            {cmdDblClickSave, "더블클릭시 저장", "", kNoIcon, true,
-             [](TFViewTrans& w) { w.dblClickNoSave_ = w.Action(cmdDblClickSave)->isChecked() ? 0 : 1; }},
-            {cmdOptions, "환경 설정(H)", "환경설정(H)", QStyle::SP_FileDialogDetailedView, false,
+            {C::cmdSaveSameCompression, "원본과 같은 압축", "", kNoIcon, true, [](TFViewTrans& w) { w.ChooseCompression(10); }},
+            {C::cmdSaveGroup3, "CCITT3", "", kNoIcon, true, [](TFViewTrans& w) { w.ChooseCompression(20); }},
+            {C::cmdSaveGroup4, "CCITT4", "", kNoIcon, true, [](TFViewTrans& w) { w.ChooseCompression(30); }},
+            {C::cmdSaveDeflate, "Deflate", "", kNoIcon, true, [](TFViewTrans& w) { w.ChooseCompression(40); }},
+            {C::cmdSaveJpeg, "JPEG", "", kNoIcon, true, [](TFViewTrans& w) { w.ChooseCompression(50); }},
+            {C::cmdSavePackBits, "PackBits", "", kNoIcon, true, [](TFViewTrans& w) { w.ChooseCompression(60); }},
+            {C::cmdSaveLzw, "LZW", "", kNoIcon, true, [](TFViewTrans& w) { w.ChooseCompression(70); }},
+            {C::cmdDblClickSave, "더블클릭시 저장", "", kNoIcon, true,
+             [](TFViewTrans& w) { w.dblClickNoSave_ = w.Action(C::cmdDblClickSave)->isChecked() ? 0 : 1; }},
+            {C::cmdOptions, "환경 설정(H)", "환경설정(H)", QStyle::SP_FileDialogDetailedView, false,
              [](TFViewTrans& w) { w.cmdOptions(); }},
-            {cmdZoomFitPage, "페이지 적합", "", kNoIcon, true, [](TFViewTrans& w) { w.ApplyZoom(10); }},
-            {cmdZoomFitWidth, "가로(넓이)", "", kNoIcon, true, [](TFViewTrans& w) { w.ApplyZoom(20); }},
-            {cmdZoomFitHeight, "세로(높이)", "", kNoIcon, true, [](TFViewTrans& w) { w.ApplyZoom(30); }},
-            {cmdZoomOriginal, "원래 크기(100%)", "", kNoIcon, true, [](TFViewTrans& w) { w.ApplyZoom(40); }},
-            {cmdZoomCycle, "확대/축소(Q)", "확대/축소(Q) - ", kNoIcon, false, [](TFViewTrans& w) { w.cmdZoomCycle(); }},
-            {cmdInvert, "반전된 이미지로 보기", "", kNoIcon, true,
-             [](TFViewTrans& w) { w.SetInvert(w.Action(cmdInvert)->isChecked()); }},
-            {cmdAntiAliased, "부드럽게 보기(AntiAliased)", "", kNoIcon, true,
-             [](TFViewTrans& w) { w.SetAntiAliased(w.Action(cmdAntiAliased)->isChecked()); }},
-            {cmdCrossLine, "십자선 보기", "", kNoIcon, true,
-             [](TFViewTrans& w) { w.SetCrossLine(w.Action(cmdCrossLine)->isChecked()); }},
-            {cmdShowGrid, "격자(그리드) 보기", "", kNoIcon, true,
-             [](TFViewTrans& w) { w.SetShowGrid(w.Action(cmdShowGrid)->isChecked()); }},
-            {cmdShowOutline, "테두리선 보기", "", kNoIcon, true,
-             [](TFViewTrans& w) { w.SetShowOutline(w.Action(cmdShowOutline)->isChecked()); }},
-            {cmdShowFixed, "고정영역 보이기", "", kNoIcon, true,
-             [](TFViewTrans& w) { w.SetShowFixed(w.Action(cmdShowFixed)->isChecked()); }},
-            {cmdHelp, "도움말", "도움말", QStyle::SP_DialogHelpButton, false, [](TFViewTrans& w) { w.ShowHelp(); }},
-            {cmdAbout, "프로그램 정보", "프로그램 정보", QStyle::SP_MessageBoxInformation, false,
+            {C::cmdZoomFitPage, "페이지 적합", "", kNoIcon, true, [](TFViewTrans& w) { w.ApplyZoom(10); }},
+            {C::cmdZoomFitWidth, "가로(넓이)", "", kNoIcon, true, [](TFViewTrans& w) { w.ApplyZoom(20); }},
+            {C::cmdZoomFitHeight, "세로(높이)", "", kNoIcon, true, [](TFViewTrans& w) { w.ApplyZoom(30); }},
+            {C::cmdZoomOriginal, "원래 크기(100%)", "", kNoIcon, true, [](TFViewTrans& w) { w.ApplyZoom(40); }},
+            {C::cmdZoomCycle, "확대/축소(Q)", "확대/축소(Q) - ", kNoIcon, false, [](TFViewTrans& w) { w.cmdZoomCycle(); }},
+            {C::cmdInvert, "반전된 이미지로 보기", "", kNoIcon, true,
+             [](TFViewTrans& w) { w.SetInvert(w.Action(C::cmdInvert)->isChecked()); }},
+            {C::cmdAntiAliased, "부드럽게 보기(AntiAliased)", "", kNoIcon, true,
+             [](TFViewTrans& w) { w.SetAntiAliased(w.Action(C::cmdAntiAliased)->isChecked()); }},
+            {C::cmdCrossLine, "십자선 보기", "", kNoIcon, true,
+             [](TFViewTrans& w) { w.SetCrossLine(w.Action(C::cmdCrossLine)->isChecked()); }},
+            {C::cmdShowGrid, "격자(그리드) 보기", "", kNoIcon, true,
+             [](TFViewTrans& w) { w.SetShowGrid(w.Action(C::cmdShowGrid)->isChecked()); }},
+            {C::cmdShowOutline, "테두리선 보기", "", kNoIcon, true,
+             [](TFViewTrans& w) { w.SetShowOutline(w.Action(C::cmdShowOutline)->isChecked()); }},
+            {C::cmdShowFixed, "고정영역 보이기", "", kNoIcon, true,
+             [](TFViewTrans& w) { w.SetShowFixed(w.Action(C::cmdShowFixed)->isChecked()); }},
+            {C::cmdHelp, "도움말", "도움말", QStyle::SP_DialogHelpButton, false, [](TFViewTrans& w) { w.ShowHelp(); }},
+            {C::cmdAbout, "프로그램 정보", "프로그램 정보", QStyle::SP_MessageBoxInformation, false,
              [](TFViewTrans& w) { w.ShowAbout(); }},
-            {cmdCloseEditor, "종 료(Ctrl + F4)", "종료(Ctrl + F4)", QStyle::SP_DialogCloseButton, false,
+            {C::cmdCloseEditor, "종 료(Ctrl + F4)", "종료(Ctrl + F4)", QStyle::SP_DialogCloseButton, false,
              [](TFViewTrans& w) { w.close(); }},
         };
         return t;
@@ -136,12 +136,12 @@ void TFViewTrans::BuildCommands() {
         actions_[static_cast<std::size_t>(def.Id)] = action;
     }
     compressionGroup_ = new QActionGroup(this);
-    for (TCommandId id : {cmdSaveSameCompression, cmdSaveGroup3, cmdSaveGroup4, cmdSaveDeflate, cmdSaveJpeg,
-                          cmdSavePackBits, cmdSaveLzw})
+    for (TCommandId id : {C::cmdSaveSameCompression, C::cmdSaveGroup3, C::cmdSaveGroup4, C::cmdSaveDeflate, C::cmdSaveJpeg,
+                          C::cmdSavePackBits, C::cmdSaveLzw})
         compressionGroup_->addAction(Action(id));
     zoomGroup_ = new QActionGroup(this);
     zoomGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    for (TCommandId id : {cmdZoomFitPage, cmdZoomFitWidth, cmdZoomFitHeight, cmdZoomOriginal})
+    for (TCommandId id : {C::cmdZoomFitPage, C::cmdZoomFitWidth, C::cmdZoomFitHeight, C::cmdZoomOriginal})
         zoomGroup_->addAction(Action(id));
 }
 
@@ -154,56 +154,56 @@ void TFViewTrans::RunCommand(TCommandId id) {
 
 void TFViewTrans::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("파 일"));
-    for (TCommandId id : {cmdAddFiles, cmdAddFolder, cmdChooseSaveFolder}) file->addAction(Action(id));
+    for (TCommandId id : {C::cmdAddFiles, C::cmdAddFolder, C::cmdChooseSaveFolder}) file->addAction(Action(id));
     file->addSeparator();
-    for (TCommandId id : {cmdCheckAll, cmdCheckSameFolder, cmdUncheckAll}) file->addAction(Action(id));
+    for (TCommandId id : {C::cmdCheckAll, C::cmdCheckSameFolder, C::cmdUncheckAll}) file->addAction(Action(id));
     file->addSeparator();
-    for (TCommandId id : {cmdRemoveCurrent, cmdRemoveChecked, cmdRemoveOdd, cmdRemoveEven, cmdRemoveAll})
+    for (TCommandId id : {C::cmdRemoveCurrent, C::cmdRemoveChecked, C::cmdRemoveOdd, C::cmdRemoveEven, C::cmdRemoveAll})
         file->addAction(Action(id));
     file->addSeparator();
-    for (TCommandId id : {cmdPrevFile, cmdNextFile}) file->addAction(Action(id));
+    for (TCommandId id : {C::cmdPrevFile, C::cmdNextFile}) file->addAction(Action(id));
     file->addSeparator();
     N47 = file->addMenu(QStringLiteral("저 장(스페이스바)"));
     N47->addActions(compressionGroup_->actions());
     N47->addSeparator();
-    N47->addAction(Action(cmdDblClickSave));
-    file->addAction(Action(cmdOptions));
+    N47->addAction(Action(C::cmdDblClickSave));
+    file->addAction(Action(C::cmdOptions));
     file->addSeparator();
-    file->addAction(Action(cmdCloseEditor));
+    file->addAction(Action(C::cmdCloseEditor));
 
     N16 = menuBar()->addMenu(QStringLiteral("보 기(Q)"));
     N16->addActions(zoomGroup_->actions());
     N16->addSeparator();
-    for (TCommandId id : {cmdInvert, cmdAntiAliased, cmdShowGrid, cmdShowOutline, cmdShowFixed}) N16->addAction(Action(id));
+    for (TCommandId id : {C::cmdInvert, C::cmdAntiAliased, C::cmdShowGrid, C::cmdShowOutline, C::cmdShowFixed}) N16->addAction(Action(id));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("도움말"));
-    help->addAction(Action(cmdAbout));
-    help->addAction(Action(cmdHelp));
+    help->addAction(Action(C::cmdAbout));
+    help->addAction(Action(C::cmdHelp));
 
     // The removal popup under DelAllBtn: its own captions, the list's removal commands.
     PopupMenu1 = new QMenu(this);
     const std::pair<const char*, TCommandId> popup[] = {
-        {"홀수 순서 파일 제거", cmdRemoveOdd}, {"짝수 순서 파일 제거", cmdRemoveEven}, {"전체 파일 제거", cmdRemoveAll}};
+        {"홀수 순서 파일 제거", C::cmdRemoveOdd}, {"짝수 순서 파일 제거", C::cmdRemoveEven}, {"전체 파일 제거", C::cmdRemoveAll}};
     for (const auto& [caption, id] : popup)
         PopupMenu1->addAction(QString::fromUtf8(caption), this, [this, id = id] { RunCommand(id); });
 }
 
 void TFViewTrans::BuildToolbars() {
-    ToolBar2->addAction(Action(cmdAddFiles));
-    ToolBar2->addAction(Action(cmdAddFolder));
-    ToolBar2->addAction(Action(cmdChooseSaveFolder));
-    ToolBar2->addAction(Action(cmdSave));
-    ToolBar2->addAction(Action(cmdRemoveCurrent));
-    ToolBar2->addAction(Action(cmdRemoveMenu));
+    ToolBar2->addAction(Action(C::cmdAddFiles));
+    ToolBar2->addAction(Action(C::cmdAddFolder));
+    ToolBar2->addAction(Action(C::cmdChooseSaveFolder));
+    ToolBar2->addAction(Action(C::cmdSave));
+    ToolBar2->addAction(Action(C::cmdRemoveCurrent));
+    ToolBar2->addAction(Action(C::cmdRemoveMenu));
 
-    ToolBar3->addAction(Action(cmdPrevFile));
-    ToolBar3->addAction(Action(cmdNextFile));
-    ToolBar3->addAction(Action(cmdZoomCycle));
-    ToolBar3->addAction(Action(cmdOptions));
+    ToolBar3->addAction(Action(C::cmdPrevFile));
+    ToolBar3->addAction(Action(C::cmdNextFile));
+    ToolBar3->addAction(Action(C::cmdZoomCycle));
+    ToolBar3->addAction(Action(C::cmdOptions));
     ToolBar3->addSeparator();
-    ToolBar3->addAction(Action(cmdHelp));
-    ToolBar3->addAction(Action(cmdAbout));
-    ToolBar3->addAction(Action(cmdCloseEditor));
+    ToolBar3->addAction(Action(C::cmdHelp));
+    ToolBar3->addAction(Action(C::cmdAbout));
+    ToolBar3->addAction(Action(C::cmdCloseEditor));
     // Toolbar buttons never take the focus: keys stay with the key map, Space never clicks a button.
     for (QToolBar* bar : {ToolBar2, ToolBar3})
         for (QAction* action : bar->actions())
@@ -211,8 +211,8 @@ void TFViewTrans::BuildToolbars() {
 }
 
 void TFViewTrans::UpdateCommandStates() {
-    Action(cmdAddFiles)->setEnabled(List.AddFilesEnabled());
-    Action(cmdAddFolder)->setEnabled(List.AddFolderEnabled());
+    Action(C::cmdAddFiles)->setEnabled(List.AddFilesEnabled());
+    Action(C::cmdAddFolder)->setEnabled(List.AddFolderEnabled());
 }
 
 }  // namespace lumi

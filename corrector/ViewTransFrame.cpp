@@ -8,6 +8,7 @@
 // copied to the right pane by CopyViewSettings).
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -34,7 +35,7 @@ namespace lumi {
 
 namespace {
 
-using enum TCommandId;
+using C = TCommandId;
 
 constexpr int kDesignWidth = 1270;
 constexpr int kDesignHeight = 854;
@@ -54,10 +55,10 @@ TZoomMode ZoomModeOf(int fitMode) {
 
 TCommandId ZoomCommandOf(int fitMode) {
     switch (fitMode) {
-        case 20: return cmdZoomFitWidth;
-        case 30: return cmdZoomFitHeight;
-        case 40: return cmdZoomOriginal;
-        default: return cmdZoomFitPage;
+        case 20: return C::cmdZoomFitWidth;
+        case 30: return C::cmdZoomFitHeight;
+        case 40: return C::cmdZoomOriginal;
+        default: return C::cmdZoomFitPage;
     }
 }
 
@@ -112,6 +113,7 @@ void TFViewTrans::BuildLayout() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     ToolBar2 = new QToolBar(Panel3);
+    ToolBar2->setIconSize(QSize(20, 20));  // all six file commands within the column's width
     TabControl1 = new QTabBar(Panel3);
     TabControl1->addTab(QStringLiteral("이름"));
     TabControl1->setFocusPolicy(Qt::NoFocus);
@@ -218,30 +220,30 @@ void TFViewTrans::FormCreate() {
     saveBtnTag_ = s.TiffCompression;
     SyncSaveButton();
     dblClickNoSave_ = s.DblClickNoSave;
-    Action(cmdDblClickSave)->setChecked(s.DblClickNoSave == 0);
+    Action(C::cmdDblClickSave)->setChecked(s.DblClickNoSave == 0);
     fitBtnTag_ = s.FitMode;
     SyncFitButton();
     if (s.FitMode == 10 || s.FitMode == 20 || s.FitMode == 30 || s.FitMode == 40) ApplyZoom(s.FitMode);
 
-    Action(cmdInvert)->setChecked(s.Invert == 1);
+    Action(C::cmdInvert)->setChecked(s.Invert == 1);
     ImageScrollBox1->SetInvert(s.Invert == 1);
-    Action(cmdAntiAliased)->setChecked(s.AntiAliased == 1);
+    Action(C::cmdAntiAliased)->setChecked(s.AntiAliased == 1);
     ImageScrollBox1->SetAntiAliased(s.AntiAliased == 1);
     crossLine_ = s.CrossLine == 1 ? 1 : 0;
-    Action(cmdCrossLine)->setChecked(crossLine_ == 1);
+    Action(C::cmdCrossLine)->setChecked(crossLine_ == 1);
     ImageScrollBox1->SetGridVertLines(s.GridVertLines);
     ImageScrollBox1->SetGridHorzLines(s.GridHorzLines);
     ImageScrollBox1->SetGridColor(ColorOf(s.GridColor));
-    Action(cmdShowGrid)->setChecked(s.ShowGrid == 1);
+    Action(C::cmdShowGrid)->setChecked(s.ShowGrid == 1);
     ImageScrollBox1->SetShowGrid(s.ShowGrid == 1);
     ImageScrollBox1->SetShowOutline(s.ShowOutline == 1);
     ImageScrollBox1->SetOutlineColor(ColorOf(s.OutlineColor));
     ImageScrollBox1->SetOutline(Rect(s.MarginLeft, s.MarginTop, s.MarginRight, s.MarginBottom));
-    Action(cmdShowOutline)->setChecked(s.ShowOutline == 1);
+    Action(C::cmdShowOutline)->setChecked(s.ShowOutline == 1);
     std::vector<TRect> fixed;
     LoadFixedAreas(fixed);
     ImageScrollBox1->AddFixedAreas(fixed);
-    Action(cmdShowFixed)->setChecked(s.ShowFixed == 1);
+    Action(C::cmdShowFixed)->setChecked(s.ShowFixed == 1);
     ImageScrollBox1->SetShowFixed(s.ShowFixed == 1);
     ImageScrollBox1->SetFixedAreaColor(ColorOf(s.FixedAreaColor));
     CopyViewSettings(ImageScrollBox2, true);
@@ -274,12 +276,12 @@ TEnvSettings TFViewTrans::CurrentSettings() const {
     s.TiffCompression = saveBtnTag_;
     s.FitMode = fitBtnTag_;
     s.DblClickNoSave = dblClickNoSave_;
-    s.Invert = Action(cmdInvert)->isChecked() ? 1 : 0;
-    s.AntiAliased = Action(cmdAntiAliased)->isChecked() ? 1 : 0;
+    s.Invert = Action(C::cmdInvert)->isChecked() ? 1 : 0;
+    s.AntiAliased = Action(C::cmdAntiAliased)->isChecked() ? 1 : 0;
     s.CrossLine = crossLine_;
-    s.ShowGrid = Action(cmdShowGrid)->isChecked() ? 1 : 0;
-    s.ShowOutline = Action(cmdShowOutline)->isChecked() ? 1 : 0;
-    s.ShowFixed = Action(cmdShowFixed)->isChecked() ? 1 : 0;
+    s.ShowGrid = Action(C::cmdShowGrid)->isChecked() ? 1 : 0;
+    s.ShowOutline = Action(C::cmdShowOutline)->isChecked() ? 1 : 0;
+    s.ShowFixed = Action(C::cmdShowFixed)->isChecked() ? 1 : 0;
     s.GridVertLines = ImageScrollBox1->GridVertLines();
     s.GridHorzLines = ImageScrollBox1->GridHorzLines();
     s.GridColor = SettingOf(ImageScrollBox1->GridColor());
@@ -354,32 +356,32 @@ bool TFViewTrans::WarnNoFile(bool noFile) {
 // --- view options and zoom ------------------------------------------------------------------------
 
 void TFViewTrans::SetInvert(bool value) {
-    Action(cmdInvert)->setChecked(value);
+    Action(C::cmdInvert)->setChecked(value);
     for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2}) view->SetInvert(value);
 }
 
 void TFViewTrans::SetAntiAliased(bool value) {
-    Action(cmdAntiAliased)->setChecked(value);
+    Action(C::cmdAntiAliased)->setChecked(value);
     for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2}) view->SetAntiAliased(value);
 }
 
 void TFViewTrans::SetCrossLine(bool value) {
-    Action(cmdCrossLine)->setChecked(value);
+    Action(C::cmdCrossLine)->setChecked(value);
     crossLine_ = value ? 1 : 0;
 }
 
 void TFViewTrans::SetShowGrid(bool value) {
-    Action(cmdShowGrid)->setChecked(value);
+    Action(C::cmdShowGrid)->setChecked(value);
     for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2}) view->SetShowGrid(value);
 }
 
 void TFViewTrans::SetShowOutline(bool value) {
-    Action(cmdShowOutline)->setChecked(value);
+    Action(C::cmdShowOutline)->setChecked(value);
     for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2}) view->SetShowOutline(value);
 }
 
 void TFViewTrans::SetShowFixed(bool value) {
-    Action(cmdShowFixed)->setChecked(value);
+    Action(C::cmdShowFixed)->setChecked(value);
     for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2}) view->SetShowFixed(value);
 }
 
@@ -403,7 +405,7 @@ void TFViewTrans::cmdZoomCycle() {
 }
 
 void TFViewTrans::SyncFitButton() {
-    QAction* fitBtn = Action(cmdZoomCycle);
+    QAction* fitBtn = Action(C::cmdZoomCycle);
     QString hint = QStringLiteral("확대/축소(Q) - ");
     for (QAction* item : zoomGroup_->actions()) {
         const bool checked = item == Action(ZoomCommandOf(fitBtnTag_)) &&

@@ -25,7 +25,7 @@ namespace lumi {
 
 namespace {
 
-using enum TCommandId;
+using C = TCommandId;
 
 std::string AskFolder(QWidget* owner, const std::string& initial, const char* caption) {
     QString folder;
@@ -95,7 +95,7 @@ void TFViewTrans::Remove(void (TFileList::*removal)()) {
 }
 
 void TFViewTrans::cmdRemoveMenu() {
-    QWidget* button = ToolBar2->widgetForAction(Action(cmdRemoveMenu));
+    QWidget* button = ToolBar2->widgetForAction(Action(C::cmdRemoveMenu));
     const QPoint at = button ? button->mapToGlobal(button->rect().bottomLeft()) : QCursor::pos();
     PopupMenu1->exec(at);
 }

@@ -23,7 +23,7 @@ namespace lumi {
 
 namespace {
 
-using enum TCommandId;
+using C = TCommandId;
 
 struct TParamEditDef {
     int Tag;
@@ -81,7 +81,7 @@ void TFViewTrans::ParamEditChanged(int tag, const QString& text) {
 }
 
 void TFViewTrans::SetParam(int tag, int intValue, float floatValue) {
-    if (StoreParam(fields_, tag, intValue, floatValue) && Action(cmdShowOutline)->isChecked()) UpdateOutlines();
+    if (StoreParam(fields_, tag, intValue, floatValue) && Action(C::cmdShowOutline)->isChecked()) UpdateOutlines();
 }
 
 void TFViewTrans::UpdateOutlines() {

@@ -16,17 +16,17 @@ namespace lumi {
 
 namespace {
 
-using enum TCommandId;
+using C = TCommandId;
 
 TCommandId CompressionCommandOf(int tag) {
     switch (tag) {
-        case 20: return cmdSaveGroup3;
-        case 30: return cmdSaveGroup4;
-        case 40: return cmdSaveDeflate;
-        case 50: return cmdSaveJpeg;
-        case 60: return cmdSavePackBits;
-        case 70: return cmdSaveLzw;
-        default: return cmdSaveSameCompression;
+        case 20: return C::cmdSaveGroup3;
+        case 30: return C::cmdSaveGroup4;
+        case 40: return C::cmdSaveDeflate;
+        case 50: return C::cmdSaveJpeg;
+        case 60: return C::cmdSavePackBits;
+        case 70: return C::cmdSaveLzw;
+        default: return C::cmdSaveSameCompression;
     }
 }
 
@@ -54,7 +54,7 @@ void TFViewTrans::SyncSaveButton() {
         item->setChecked(checked);
         if (checked) hint += item->text();
     }
-    Action(cmdSave)->setToolTip(hint);
+    Action(C::cmdSave)->setToolTip(hint);
 }
 
 }  // namespace lumi

@@ -120,6 +120,7 @@ void TFViewTrans::BuildLayout() {
     ListBox1 = new QListWidget(Panel3);
     ListBox1->setMouseTracking(true);
     ListBox1->viewport()->installEventFilter(this);
+    ListBox1->installEventFilter(this);  // the list has no keys of its own (see eventFilter)
     ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     column->addWidget(ToolBar2);
     column->addWidget(TabControl1);
@@ -424,6 +425,9 @@ bool TFViewTrans::eventFilter(QObject* watched, QEvent* event) {
                     static_cast<QMouseEvent*>(event)->position().toPoint().x());
         return true;
     }
+    // Every key is a command of the key map; keys it passes on (digits, "/", Enter) must not move the
+    // list's selection by its keyboard search.
+    if (watched == ListBox1 && event->type() == QEvent::KeyPress) return true;
     if (watched == ListBox1->viewport() && event->type() == QEvent::MouseMove) {
         ListMouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
         return false;

@@ -80,6 +80,12 @@ TEST_F(ViewTransTest, KeysMoveThroughPagesAndStopAtTheEnds) {
     EXPECT_FALSE(w->Action(C::cmdAddFolder)->isEnabled());
     EXPECT_TRUE(w->Action(C::cmdAddFiles)->isEnabled());
 
+    test::WriteTiff(dir.File("b.tif"), 1);
+    w->AddFiles({dir.File("b.tif")});
+    ASSERT_EQ(w->ListBox1->currentRow(), 1) << "the current entry stays current";
+    Key(*w, Qt::Key_Slash);  // passed on by the key map, yet no keyboard search in the list
+    EXPECT_EQ(w->ListBox1->currentRow(), 1);
+
     Key(*w, Qt::Key_K);  // plain K empties the list
     EXPECT_EQ(w->List.Count(), 0);
     EXPECT_TRUE(w->LeftPane().IsEmpty());

@@ -121,7 +121,9 @@ void TFViewTrans::BuildLayout() {
     ListBox1->setMouseTracking(true);
     ListBox1->viewport()->installEventFilter(this);
     ListBox1->installEventFilter(this);  // the list has no keys of its own (see eventFilter)
-    ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Entries are full paths; a narrow column shows their ends (the file names), the hint the whole.
+    ListBox1->setTextElideMode(Qt::ElideLeft);
+    ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(ToolBar2);
     column->addWidget(TabControl1);
     column->addWidget(ListBox1, 1);

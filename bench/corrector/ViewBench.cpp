@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QWindow>
 #include <fstream>
 #include <random>
 #include <string>
@@ -17,6 +18,14 @@ namespace {
 
 constexpr int kWidth = 2480;
 constexpr int kHeight = 3508;
+
+// Shows the view and lets the platform expose it, so that repaints really paint.
+void ShowView(TImageScrollBox& view) {
+    view.resize(902, 1202);  // a client of 900 x 1200 inside the frame
+    view.show();
+    for (int i = 0; i < 100 && !(view.windowHandle() && view.windowHandle()->isExposed()); ++i)
+        QApplication::processEvents();
+}
 
 // Random bytes (the builder does not look at the content).
 void MakePage(TDibGraphic& page, TImageFormat format) {
@@ -61,8 +70,7 @@ BENCHMARK(BM_BuildDisplayCopy)
 // A whole Redraw(false) of a shown view (display copy, clean copy, grid and outline) at fit to page.
 void BM_ViewRedraw(benchmark::State& state) {
     TImageScrollBox view;
-    view.resize(902, 1202);  // a client of 900 x 1200 inside the frame
-    view.show();
+    ShowView(view);
     view.SetZoomMode(zmFitToPage);
     TDibGraphic page;
     MakePage(page, static_cast<TImageFormat>(state.range(0)));
@@ -80,13 +88,22 @@ BENCHMARK(BM_ViewRedraw)->Arg(pxBilevel)->Arg(pxGray256)->Arg(pxRgb24)->Unit(ben
 // counter shows that no display copy was rebuilt.
 void BM_ScrollAt100Percent(benchmark::State& state) {
     TImageScrollBox view;
-    view.resize(902, 1202);
-    view.show();
+    ShowView(view);
     TDibGraphic page;
     MakePage(page, pxRgb24);
     view.AssignGraphic(page);
     int rebuilds = 0;
     view.OnRedraw = [&rebuilds](TDibGraphic&) { ++rebuilds; };
+    int paints = 0;
+    struct TPaintCounter : QObject {
+        int& count;
+        explicit TPaintCounter(int& c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } counter(paints);
+    view.viewport()->installEventFilter(&counter);
     int pos = 0;
     for (auto _ : state) {
         pos = (pos + 37) % 2000;
@@ -94,6 +111,7 @@ void BM_ScrollAt100Percent(benchmark::State& state) {
         view.viewport()->repaint();
     }
     state.counters["rebuilds"] = rebuilds;
+    state.counters["paints"] = paints;
 }
 BENCHMARK(BM_ScrollAt100Percent)->Unit(benchmark::kMillisecond);
 
@@ -112,8 +130,7 @@ void BM_ViewMemory(benchmark::State& state) {
         const long before = StatusKb("VmRSS:");
         {
             TImageScrollBox view;
-            view.resize(902, 1202);
-            view.show();
+            ShowView(view);
             view.SetZoomMode(state.range(0) ? zmOriginalSize : zmFitToPage);
             TDibGraphic page;
             MakePage(page, pxRgb24);

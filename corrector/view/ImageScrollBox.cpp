@@ -203,11 +203,17 @@ void TImageScrollBox::Redraw(bool rezoom) {
     const bool changed = previousZoom_ != zoomPercent_;
     if (changed && OnZoomChange) OnZoomChange(this, zoomPercent_);
     previousZoom_ = zoomPercent_;
-    TMouseHandler* const around = (rezoom || changed) ? handler_ : nullptr;
-    if (around) around->Activate();
+    // Activate and Deactivate come in pairs, also when the rebuild fails (unless the handler went).
+    struct TAround {
+        TImageScrollBox& view;
+        TMouseHandler* handler;
+        ~TAround() {
+            if (handler && handler == view.handler_) handler->Deactivate();
+        }
+    } around{*this, (rezoom || changed) ? handler_ : nullptr};
+    if (around.handler) around.handler->Activate();
     BuildDisplay(rezoom);
     if (OnRedraw) OnRedraw(*graphic_);
-    if (around && around == handler_) around->Deactivate();
 }
 
 void TImageScrollBox::BuildDisplay(bool rezoom) {

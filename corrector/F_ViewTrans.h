@@ -28,6 +28,7 @@
 #include "corrector/Navigation.h"
 #include "corrector/Saving.h"
 #include "corrector/view/ImageScrollBox.h"
+#include "corrector/view/Rubberband.h"
 #include "shared/Utils.h"
 
 class QAction;
@@ -68,6 +69,10 @@ public:
     IPane& LeftPane();
     IPane& RightPane();
     TImageScrollBox* ActiveView() const { return LeftPaneActive ? ImageScrollBox1 : ImageScrollBox2; }
+    // The panes' selection handlers (owned by their views); only the active pane's reacts to the mouse.
+    TRubberbandMouseHandler* LeftRubberband = nullptr;
+    TRubberbandMouseHandler* RightRubberband = nullptr;
+    TRubberbandMouseHandler* ActiveRubberband() const { return LeftPaneActive ? LeftRubberband : RightRubberband; }
     TDibGraphic& ActiveGraphic() { return ActiveView()->Graphic(); }
 
     // Makes a pane active (10 left, 20 right); False when that pane shows no image.
@@ -142,8 +147,6 @@ private:
     int saveBtnTag_ = 10;   // TiffCompression
     int fitBtnTag_ = 10;    // FitMode
     int dblClickNoSave_ = 0;
-    int crossLine_ = 1;     // the selection handlers' cross-line (drawn by the rubber band)
-    int antiAliased_ = 0;
 
     std::unique_ptr<TScrollBoxPane> leftPane_;
     std::unique_ptr<TScrollBoxPane> rightPane_;

@@ -174,7 +174,8 @@ void TFViewTrans::BuildMenus() {
     N16 = menuBar()->addMenu(QStringLiteral("보 기(Q)"));
     N16->addActions(zoomGroup_->actions());
     N16->addSeparator();
-    for (TCommandId id : {C::cmdInvert, C::cmdAntiAliased, C::cmdShowGrid, C::cmdShowOutline, C::cmdShowFixed}) N16->addAction(Action(id));
+    for (TCommandId id : {C::cmdInvert, C::cmdAntiAliased, C::cmdCrossLine, C::cmdShowGrid, C::cmdShowOutline, C::cmdShowFixed})
+        N16->addAction(Action(id));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("도움말"));
     help->addAction(Action(C::cmdAbout));

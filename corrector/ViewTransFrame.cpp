@@ -187,6 +187,15 @@ void TFViewTrans::BuildLayout() {
         view->SetMouseHandlerType(mhNone);
         view->SetZoomMode(zmFitToPage);
         view->SetAntiAliased(false);
+        auto handler = std::make_unique<TRubberbandMouseHandler>(*view);
+        handler->ShowGrabHandles = true;
+        (view == ImageScrollBox1 ? LeftRubberband : RightRubberband) = handler.get();
+        view->SetMouseHandler(std::move(handler));
+        // A press on the inactive pane makes it the active one before its band takes the press.
+        view->OnImageMouseDown = [this](TImageScrollBox* sender, TMouseButton, TShiftState, int, int) {
+            const int pane = sender == ImageScrollBox1 ? kLeftPane : kRightPane;
+            if ((pane == kLeftPane) != LeftPaneActive) SelectPane(pane);
+        };
         view->OnEndScroll = [this](TImageScrollBox* sender) { FollowScroll(sender); };
         view->OnImageDblClick = [this](TImageScrollBox*) {
             if (DblClickSave()) cmdSave();
@@ -195,6 +204,7 @@ void TFViewTrans::BuildLayout() {
             ViewMouseMove(sender, x, y);
         };
     }
+    RightRubberband->Active = false;
 }
 
 // --- creation and destruction ---------------------------------------------------------------------
@@ -232,8 +242,8 @@ void TFViewTrans::FormCreate() {
     ImageScrollBox1->SetInvert(s.Invert == 1);
     Action(C::cmdAntiAliased)->setChecked(s.AntiAliased == 1);
     ImageScrollBox1->SetAntiAliased(s.AntiAliased == 1);
-    crossLine_ = s.CrossLine == 1 ? 1 : 0;
-    Action(C::cmdCrossLine)->setChecked(crossLine_ == 1);
+    LeftRubberband->SetCrossLine(s.CrossLine == 1);
+    Action(C::cmdCrossLine)->setChecked(s.CrossLine == 1);
     ImageScrollBox1->SetGridVertLines(s.GridVertLines);
     ImageScrollBox1->SetGridHorzLines(s.GridHorzLines);
     ImageScrollBox1->SetGridColor(ColorOf(s.GridColor));
@@ -281,7 +291,7 @@ TEnvSettings TFViewTrans::CurrentSettings() const {
     s.DblClickNoSave = dblClickNoSave_;
     s.Invert = Action(C::cmdInvert)->isChecked() ? 1 : 0;
     s.AntiAliased = Action(C::cmdAntiAliased)->isChecked() ? 1 : 0;
-    s.CrossLine = crossLine_;
+    s.CrossLine = LeftRubberband->CrossLine() ? 1 : 0;
     s.ShowGrid = Action(C::cmdShowGrid)->isChecked() ? 1 : 0;
     s.ShowOutline = Action(C::cmdShowOutline)->isChecked() ? 1 : 0;
     s.ShowFixed = Action(C::cmdShowFixed)->isChecked() ? 1 : 0;
@@ -296,11 +306,16 @@ TEnvSettings TFViewTrans::CurrentSettings() const {
 // --- panes and the status header -----------------------------------------------------------------
 
 bool TFViewTrans::SelectPane(int pane) {
-    TImageScrollBox* view = pane == kLeftPane ? ImageScrollBox1 : ImageScrollBox2;
+    ActiveRubberband()->ClearRegions();
+    const bool left = pane == kLeftPane;
+    TImageScrollBox* view = left ? ImageScrollBox1 : ImageScrollBox2;
     if (view->Graphic().IsEmpty()) return false;
-    SetHighlighted(Panel1, pane == kLeftPane);
-    SetHighlighted(Label1, pane != kLeftPane);
-    LeftPaneActive = pane == kLeftPane;
+    SetHighlighted(Panel1, left);
+    SetHighlighted(Label1, !left);
+    (left ? RightRubberband : LeftRubberband)->RemoveBand();
+    LeftPaneActive = left;
+    LeftRubberband->Active = left;
+    RightRubberband->Active = !left;
     return true;
 }
 
@@ -312,7 +327,10 @@ void TFViewTrans::ShowPaneStatus(int pane, const std::string& text) {
     (pane == kLeftPane ? Panel1 : Label1)->setText(QString::fromStdString(text));
 }
 
-void TFViewTrans::DropSelectionAndUndo() { FixedAreaIndex = -1; }
+void TFViewTrans::DropSelectionAndUndo() {
+    FixedAreaIndex = -1;
+    ActiveRubberband()->ClearRegions();
+}
 
 void TFViewTrans::HeaderPress(int pane, int /*x*/) {
     if (pane == kLeftPane && !LeftPaneActive) SelectPane(kLeftPane);
@@ -335,6 +353,8 @@ void TFViewTrans::FollowScroll(TImageScrollBox* from) {
 void TFViewTrans::CopyViewSettings(TImageScrollBox* view, bool all) {
     TImageScrollBox* master = ImageScrollBox1;
     if (view == master) return;
+    if (auto* handler = dynamic_cast<TRubberbandMouseHandler*>(view->MouseHandler()))
+        handler->SetCrossLine(LeftRubberband->CrossLine());
     view->SetInvert(master->Invert());
     view->SetAntiAliased(master->AntiAliased());
     view->SetGridVertLines(master->GridVertLines());
@@ -370,7 +390,7 @@ void TFViewTrans::SetAntiAliased(bool value) {
 
 void TFViewTrans::SetCrossLine(bool value) {
     Action(C::cmdCrossLine)->setChecked(value);
-    crossLine_ = value ? 1 : 0;
+    for (TRubberbandMouseHandler* handler : {LeftRubberband, RightRubberband}) handler->SetCrossLine(value);
 }
 
 void TFViewTrans::SetShowGrid(bool value) {

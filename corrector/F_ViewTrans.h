@@ -16,6 +16,7 @@
 // this window is their INavigationHost and hands them its panes as IPane objects.
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <functional>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "corrector/FileList.h"
 #include "corrector/KeyMap.h"
 #include "corrector/Navigation.h"
+#include "corrector/F_ViewZoom.h"
 #include "corrector/Saving.h"
 #include "corrector/view/ImageScrollBox.h"
 #include "corrector/view/Rubberband.h"
@@ -107,6 +109,10 @@ public:
     int TiffCompression() const { return saveBtnTag_; }
     void ChooseCompression(int tag);  // a compression item: checked, saveBtn's Tag and hint, then cmdSave
     bool DblClickSave() const;
+
+    // The magnifier (ViewTransFrame.cpp): brought to the front, or made and shown.
+    void cmdMagnifier();
+    QPointer<TFViewZoom> FViewZoom;
 
     // Options and parameters (ViewTransOptions.cpp).
     void cmdOptions();

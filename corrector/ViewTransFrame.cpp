@@ -339,9 +339,20 @@ void TFViewTrans::HeaderPress(int pane, int /*x*/) {
 
 void TFViewTrans::ViewMouseMove(TImageScrollBox* view, int x, int y) {
     if (view->Graphic().IsEmpty()) return;
-    const TPoint at = view->DisplayToImage(TPoint{x, y});
+    const TRubberbandMouseHandler* handler = view == ImageScrollBox1 ? LeftRubberband : RightRubberband;
+    const TPoint at = handler->ImagePoint(TPoint{x, y});
     ShowPaneStatus(view == ImageScrollBox1 ? kLeftPane : kRightPane,
                    ShowStatus(view->Graphic(), view->FileName(), at.X, at.Y));
+    if (FViewZoom)
+        FViewZoom->Show([handler, at](QPainter& painter, const TRect& r) { handler->DrawMagnifier(painter, r, at); });
+}
+
+void TFViewTrans::cmdMagnifier() {
+    if (!FViewZoom) {
+        FViewZoom = new TFViewZoom(this);
+        FViewZoom->show();
+    }
+    FViewZoom->raise();
 }
 
 void TFViewTrans::FollowScroll(TImageScrollBox* from) {

@@ -275,3 +275,29 @@ TEST_F(ViewTransTest, HeaderChoosesTheActivePaneOnlyWhenItShowsAPage) {
 
 }  // namespace
 }  // namespace lumi
+
+namespace lumi {
+namespace {
+
+TEST_F(ViewTransTest, MagnifierOpensOnceAndRemembersWhereItWasClosed) {
+    auto w = Open();
+    QTest::keyClick(w->ListBox1, Qt::Key_B, Qt::ControlModifier);
+    const QPointer<TFViewZoom> first = w->FViewZoom;
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), QSize(292, 273));
+    w->RunCommand(C::cmdMagnifier);
+    EXPECT_EQ(w->FViewZoom, first) << "brought to the front, not made again";
+    first->move(123, 77);
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w->FViewZoom.isNull());
+    TPoint position;
+    LoadFormPos("FViewZoom", position);
+    EXPECT_EQ(position.X, 123);
+    EXPECT_EQ(position.Y, 77);
+    w->RunCommand(C::cmdMagnifier);
+    EXPECT_EQ(w->FViewZoom->pos(), QPoint(123, 77));
+}
+
+}  // namespace
+}  // namespace lumi

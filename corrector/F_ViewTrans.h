@@ -15,6 +15,7 @@
 // The navigation and save logic themselves are TNavigator (Navigation.h) and TSaveCommand (Saving.h);
 // this window is their INavigationHost and hands them its panes as IPane objects.
 
+#include <QEvent>
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
@@ -162,6 +163,8 @@ private:
     TFOptions* options_ = nullptr;
     bool destroyed_ = false;
     int lastHintItem_ = -1;
+    QWidget* panel4_ = nullptr;
+    QPointer<TImageScrollBox> headerTarget_;  // the pane a press on the header went on to
 
     QToolBar* ToolBar1;  // parameters
     QToolBar* ToolBar2;  // file commands
@@ -182,6 +185,7 @@ private:
     void SyncFitButton();
     void FollowScroll(TImageScrollBox* from);
     void HeaderPress(int pane, int x);
+    void ForwardToPane(QEvent::Type type, QPoint at);
     void ViewMouseMove(TImageScrollBox* view, int x, int y);
     void ShowAbout();
     void ShowHelp();

@@ -151,7 +151,7 @@ void TFViewTrans::BuildLayout() {
         part->installEventFilter(this);
     }
     headerRow->addWidget(Panel1, 1);
-    headerRow->addWidget(Label1, 1);
+    headerRow->addWidget(Label1);
 
     Splitter1 = new QSplitter(Qt::Horizontal, Panel4);
     Splitter1->setHandleWidth(4);
@@ -166,12 +166,13 @@ void TFViewTrans::BuildLayout() {
     leftRow->addWidget(Label10);
     leftRow->addWidget(ImageScrollBox1, 1);
     ImageScrollBox2 = new TImageScrollBox(Splitter1);
+    ImageScrollBox2->installEventFilter(this);
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 1);
-    // The header's two parts follow the panes below them.
-    connect(Splitter1, &QSplitter::splitterMoved, this, [this] {
-        Label1->setFixedWidth(std::max(ImageScrollBox2->width(), 1));
-    });
+    // The header's right part follows the right pane below it (see eventFilter); a resized window
+    // splits the panes evenly again.
+    Panel4->installEventFilter(this);
+    panel4_ = Panel4;
 
     right->addWidget(ToolBar3);
     right->addWidget(ToolBar1);
@@ -332,9 +333,24 @@ void TFViewTrans::DropSelectionAndUndo() {
     ActiveRubberband()->ClearRegions();
 }
 
-void TFViewTrans::HeaderPress(int pane, int /*x*/) {
+void TFViewTrans::HeaderPress(int pane, int x) {
     if (pane == kLeftPane && !LeftPaneActive) SelectPane(kLeftPane);
     if (pane == kRightPane && LeftPaneActive) SelectPane(kRightPane);
+    // The press goes on to the pane at its top edge, so that a band can start there; the drag and the
+    // release that follow over the header go to the same pane.
+    if ((pane == kLeftPane) != LeftPaneActive) return;  // that pane shows no page
+    constexpr int kStripWidth = 4;  // Label10
+    headerTarget_ = pane == kLeftPane ? ImageScrollBox1 : ImageScrollBox2;
+    ForwardToPane(QEvent::MouseButtonPress, QPoint(x > kStripWidth ? x + kStripWidth : 0, 0));
+}
+
+void TFViewTrans::ForwardToPane(QEvent::Type type, QPoint at) {
+    if (!headerTarget_) return;
+    QWidget* viewport = headerTarget_->viewport();
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent forwarded(type, at, viewport->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &forwarded);
+    if (type == QEvent::MouseButtonRelease) headerTarget_ = nullptr;
 }
 
 void TFViewTrans::ViewMouseMove(TImageScrollBox* view, int x, int y) {
@@ -453,11 +469,26 @@ void TFViewTrans::SyncFitButton() {
 // --- events ---------------------------------------------------------------------------------------
 
 bool TFViewTrans::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress && (watched == Panel1 || watched == Label1)) {
-        HeaderPress(watched == Panel1 ? kLeftPane : kRightPane,
-                    static_cast<QMouseEvent*>(event)->position().toPoint().x());
-        return true;
+    if (watched == Panel1 || watched == Label1) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+                if (mouse->button() == Qt::LeftButton)
+                    HeaderPress(watched == Panel1 ? kLeftPane : kRightPane, mouse->position().toPoint().x());
+                return true;
+            case QEvent::MouseMove:
+            case QEvent::MouseButtonRelease:
+                if (headerTarget_)
+                    ForwardToPane(event->type(), headerTarget_->viewport()->mapFromGlobal(mouse->globalPosition().toPoint()));
+                return true;
+            default: break;
+        }
     }
+    if (event->type() == QEvent::Resize && watched == panel4_) {
+        const int half = Splitter1->width() / 2 - Splitter1->handleWidth() / 2;
+        Splitter1->setSizes({half, Splitter1->width() - Splitter1->handleWidth() - half});
+    }
+    if (event->type() == QEvent::Resize && watched == ImageScrollBox2) Label1->setFixedWidth(std::max(ImageScrollBox2->width(), 1));
     // Every key is a command of the key map; keys it passes on (digits, "/", Enter) must not move the
     // list's selection by its keyboard search.
     if (watched == ListBox1 && event->type() == QEvent::KeyPress) return true;

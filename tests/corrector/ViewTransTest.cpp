@@ -301,3 +301,26 @@ TEST_F(ViewTransTest, MagnifierOpensOnceAndRemembersWhereItWasClosed) {
 
 }  // namespace
 }  // namespace lumi
+
+namespace lumi {
+namespace {
+
+TEST_F(ViewTransTest, DragFromTheHeaderStartsABandAtThePagesTopEdge) {
+    test::WriteTiff(dir.File("a.tif"), 1);
+    auto w = Open();
+    w->resize(1200, 800);
+    w->AddFiles({dir.File("a.tif")});
+    QCoreApplication::processEvents();
+    const TDibGraphic& display = w->ImageScrollBox1->DisplayGraphic();
+    ASSERT_FALSE(display.IsEmpty());
+    const QPoint press(12, 5);
+    QTest::mousePress(w->Panel1, Qt::LeftButton, {}, press);
+    QTest::mouseMove(w->Panel1, press + QPoint(20, 30));
+    QTest::mouseRelease(w->Panel1, Qt::LeftButton, {}, press + QPoint(20, 30));
+    ASSERT_TRUE(w->LeftRubberband->BandVisible());
+    EXPECT_EQ(w->LeftRubberband->GetBand().Top, 0);
+    EXPECT_GT(w->LeftRubberband->GetBand().Bottom, 0);
+}
+
+}  // namespace
+}  // namespace lumi

@@ -27,7 +27,6 @@ void TImageScrollBox::DoNewGraphic(TDibGraphic& graphic) {
 }
 
 void TImageScrollBox::ReadGraphic(TStream& stream, const std::string& fileName, int page) {
-    if (TSelectionMouseHandler* h = SelectionHandler()) h->RemoveBand();
     std::unique_ptr<TDibGraphic> g = CreateDibGraphicFromFileName(fileName);
     g->OnProgress = OnReadWriteProgress;
     if (page != 0)
@@ -39,6 +38,8 @@ void TImageScrollBox::ReadGraphic(TStream& stream, const std::string& fileName, 
 }
 
 void TImageScrollBox::LoadFile(const std::string& fileName, int page) {
+    // The band goes first, also when the file cannot be opened (the view then shows an empty page).
+    if (TSelectionMouseHandler* h = SelectionHandler()) h->RemoveBand();
     try {
         TFileStream stream(fileName, TFileMode::fmOpenRead);
         ReadGraphic(stream, fileName, page);

@@ -417,6 +417,74 @@ TEST(ViewWidget, FixedAreas) {
     EXPECT_TRUE(view->FixedAreas().empty());
 }
 
+// Records the view's calls into the selection handler.
+class TRecordingSelection : public TSelectionMouseHandler {
+public:
+    TRecordingSelection(TImageScrollBox& view, std::vector<std::string>& log)
+        : TSelectionMouseHandler(view), log_(log) {}
+    void RemoveBand() override { log_.push_back("RemoveBand"); }
+    void ClearPaste() override { log_.push_back("ClearPaste"); }
+    void ClearRegions() override { log_.push_back("ClearRegions"); }
+    void RefreshFloat() override { log_.push_back("RefreshFloat"); }
+    void EraseCrossLine() override { log_.push_back("EraseCrossLine"); }
+    void ClearPolygonDisplay(bool reset, bool clearPoints) override {
+        log_.push_back(std::string("ClearPolygonDisplay ") + (reset ? "1" : "0") + (clearPoints ? "1" : "0"));
+    }
+    void Crop() override { log_.push_back("Crop"); }
+    void CopyTo(TDibGraphic*) override { log_.push_back("CopyTo"); }
+    void Paste(const TDibGraphic&) override { log_.push_back("Paste"); }
+    void SetBand(const TRect& r) override {
+        log_.push_back("SetBand " + std::to_string(r.Left) + " " + std::to_string(r.Top) + " " +
+                       std::to_string(r.Right) + " " + std::to_string(r.Bottom));
+    }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+TEST(ViewWidget, ViewCallsTheSelectionHandlerWhereItMust) {
+    auto view = MakeView(400, 400);
+    std::vector<std::string> log;
+    view->SetMouseHandler(std::make_unique<TRecordingSelection>(*view, log));
+    ASSERT_NE(view->SelectionHandler(), nullptr);
+    TDibGraphic page;
+    MakePage(page, 800, 800);
+    struct TCase {
+        const char* name;
+        std::function<void()> action;
+        std::vector<std::string> calls;
+    };
+    const TCase cases[] = {
+        {"a new page", [&] { view->AssignGraphic(page); }, {"ClearPaste", "ClearRegions"}},
+        {"smoothing of a 1-bit page", [&] { view->SetAntiAliased(true); }, {"RefreshFloat"}},
+        {"inversion", [&] { view->SetInvert(true); }, {"RefreshFloat"}},
+        {"the pointer leaves",
+         [&] {
+             QEvent leave(QEvent::Leave);
+             QCoreApplication::sendEvent(view->viewport(), &leave);
+         },
+         {"ClearPolygonDisplay 00", "EraseCrossLine"}},
+        {"crop", [&] { view->CropToSelection(); }, {"Crop", "RemoveBand"}},
+        {"copy", [&] { view->CopySelection(&page); }, {"CopyTo"}},
+        {"paste", [&] { view->PasteGraphic(page); }, {"Paste"}},
+        {"fixed area at 50 %",
+         [&] {
+             view->AddFixedArea(TRect{101, 201, 301, 401});
+             view->SelectFixedArea(0);
+         },
+         {"SetBand 50 100 150 200"}},
+        {"clear", [&] { view->Clear(); }, {"RemoveBand", "ClearPaste", "ClearRegions"}},
+        {"a failed load", [&] { EXPECT_ANY_THROW(view->LoadFile("/nonexistent/page.tif")); },
+         {"RemoveBand", "ClearPaste", "ClearRegions"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        c.action();
+        EXPECT_EQ(log, c.calls);
+    }
+}
+
 TEST(ViewWidget, SelectionCommandsNeedTheSelectionHandler) {
     auto view = MakeView(100, 100);
     TDibGraphic page;

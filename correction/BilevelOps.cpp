@@ -1,5 +1,7 @@
 #include "correction/BilevelOps.h"
 
+#include "image/Transforms.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -613,6 +615,29 @@ double RotateBWAngle(const TDibGraphic& Source, TDibGraphic& Dest, bool Enlarge,
 
 double RotateBWAngleWhite(const TDibGraphic& Source, TDibGraphic& Dest, bool Enlarge, double Limit, double Angle) {
     return RotateBWAngle(Source, Dest, Enlarge, MakeRgbQuad(255, 255, 255), Limit, Angle);
+}
+
+bool RotateBWAsTransform(const TDibGraphic& Source, TDibGraphic& Dest, bool KeepSize, double Angle) {
+    if (Source.ImageFormat() != pxBilevel) return false;
+    if (TRgbToPaletteConverter(&Source.LogPalette()).NearestIndex(MakeRgbQuad(255, 255, 255)) != 1) return false;
+    if (!std::isfinite(Angle)) throw EVadodovaError("Invalid rotation angle");
+    switch (TRotateTransform::QuarterTurnOf(Angle)) {
+        case 0:
+            if (&Dest != &Source) Dest.Assign(&Source);
+            return true;
+        case 90: return RotateBW90(Source, Dest);
+        case 180: return RotateBW180(Source, Dest);
+        case 270: return RotateBW270(Source, Dest);
+        default: break;
+    }
+    // The two mappings round the same exact points, computed from sines and cosines that may differ in
+    // their last bit, so they part only where a source point lies on a rounding edge. That happens for
+    // whole rows and columns only where the sine or cosine is a simple fraction: among rational angles,
+    // the multiples of 30 degrees (quarter turns aside); those stay with the generic rotation.
+    const double fromThirty = std::fabs(std::remainder(Angle, 30.0));
+    if (fromThirty < 1e-6) return false;
+    RotateBWAngleWhite(Source, Dest, !KeepSize, 45.0, Angle);
+    return true;
 }
 
 void RotatePoint(int X, int Y, int OffX, double Sin, double Cos, int OffY, int CX, int CY, int& RX, int& RY) {

@@ -8,6 +8,8 @@
 #include <numbers>
 #include <vector>
 
+#include "correction/BilevelOps.h"
+
 namespace lumi {
 
 namespace {
@@ -204,8 +206,10 @@ void TDeskewTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest)
         dest.Assign(&source);
         return;
     }
+    const double angle = DetectAngle(source);
+    if (RotateBWAsTransform(source, dest, false, angle)) return;
     TRotateTransform rotate;
-    rotate.Angle = DetectAngle(source);
+    rotate.Angle = angle;
     rotate.BackgroundColor = MakeRgbQuad(255, 255, 255);
     rotate.ApplyOnDest(source, dest);
 }

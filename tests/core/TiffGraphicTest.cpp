@@ -233,8 +233,8 @@ TEST_F(TiffGraphicTest, EveryCorpusFileReadsAsTheReferenceToolsOrFailsClearly) {
         {"ojpeg_zackthecat_subsamp22_single_strip.tiff", "ETiffError Unsupported compression tag, 6"},
         {"test_float64_predictor2_be_lzw.tif", "ETiffError TIFFReadRGBAImage: Sorry, can not handle images with 64-bit samples"},
         // libtiff itself cannot decode these: tiff2rgba gives a blank page, tiffcp "can't read strip 0".
-        {"testfax3_bug54_1dnoEOL.tif", "ETiffError TIFFReadScanline: Fax3Decode1D: Premature EOL"},
-        {"testfax3_bug_513.tiff", "ETiffError TIFFReadScanline: Fax3Decode1D: Buffer overflow"},
+        {"testfax3_bug54_1dnoEOL.tif", "ETiffError TIFFReadEncodedStrip: Fax3Decode1D: Premature EOL"},
+        {"testfax3_bug_513.tiff", "ETiffError TIFFReadEncodedStrip: Fax3Decode1D: Buffer overflow"},
         {"test_float64_predictor2_le_lzw.tif", "ETiffError TIFFReadRGBAImage: Sorry, can not handle images with 64-bit samples"},
     };
     int files = 0, pages = 0;
@@ -626,24 +626,6 @@ TEST_F(TiffGraphicTest, ResolutionUnitsAndPolarity) {
     raw.Write(name);
     g.LoadFromFile(name);
     EXPECT_EQ(g.GetPixel(3, 2), kWhite);
-
-    // A fax page that states black-is-zero reads like one that states white-is-zero.
-    TTiffGraphic page;
-    FillPattern(page, 40, 8, pxBilevel);
-    const std::string g4 = dir.File("g4.tif");
-    page.SaveToFile(g4);
-    {
-        TIFF* tif = TIFFOpen(g4.c_str(), "r+");
-        ASSERT_TRUE(tif);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-        TIFFRewriteDirectory(tif);
-        TIFFClose(tif);
-    }
-    uint16_t photometric = 9;
-    ASSERT_TRUE(ReadTag(g4, TIFFTAG_PHOTOMETRIC, photometric));
-    ASSERT_EQ(photometric, PHOTOMETRIC_MINISBLACK);
-    g.LoadFromFile(g4);
-    ExpectSamePixels(page, g);
 }
 
 // Raw rows are turned and inverted by the reader, tiles by the library's RGBA reader: never both.
@@ -682,6 +664,39 @@ TEST_F(TiffGraphicTest, OrientationAndPolarityMatchTheReferenceToolInStripsAndTi
         ASSERT_NO_THROW(g.LoadFromFile(tiled));
         EXPECT_EQ(MaxColourDifference(g, reference), 0) << "tiles";
     }
+}
+
+// Fax pages in either polarity, coded by tiffcp from raw rows into strips of 8 rows, a width that ends
+// inside a byte: they read as tiff2rgba shows them (a black-is-zero page is no negative) and as the raw
+// page they came from.
+TEST_F(TiffGraphicTest, FaxPagesHonourTheirPhotometricAsTheReferenceToolDoes) {
+    if (!HaveTool("tiff2rgba") || !HaveTool("convert") || !HaveTool("tiffcp"))
+        GTEST_SKIP() << "tiff2rgba, tiffcp or ImageMagick convert missing";
+    for (uint16_t photometric : {PHOTOMETRIC_MINISBLACK, PHOTOMETRIC_MINISWHITE})
+        for (const char* coding : {"g4", "g3:2d"}) {
+            SCOPED_TRACE(std::string(coding) + (photometric == PHOTOMETRIC_MINISBLACK ? " min-is-black" : " min-is-white"));
+            TRawTiff raw;
+            raw.bits = 1;
+            raw.photometric = photometric;
+            raw.width = 45;
+            raw.height = 21;
+            raw.sample = [](uint32_t x, uint32_t y, uint16_t) -> uint8_t { return (x / 5 + y / 3) % 3 == 0 || x == 44; };
+            const std::string name = dir.File("raw.tif"), fax = dir.File("fax.tif"), rgb = dir.File("fax.rgb.tif");
+            raw.Write(name);
+            ASSERT_EQ(RunTool("tiffcp -c " + std::string(coding) + " -r 8 " + Quote(name) + " " + Quote(fax)), 0);
+            uint16_t stored = 9;
+            ASSERT_TRUE(ReadTag(fax, TIFFTAG_PHOTOMETRIC, stored));
+            ASSERT_EQ(stored, photometric);
+            ASSERT_EQ(RunTool("tiff2rgba -c none -n " + Quote(fax) + " " + Quote(rgb)), 0);
+            TReference reference;
+            ASSERT_TRUE(ReferencePage(rgb, 1, dir.File("fax.rgb"), reference));
+            TTiffGraphic g, original;
+            g.LoadFromFile(fax);
+            original.LoadFromFile(name);
+            EXPECT_EQ(MaxColourDifference(g, reference), 0);
+            ExpectSamePixels(original, g);
+            EXPECT_EQ(g.ScanLine(20)[5] & 0x07, 0) << "padding bits cleared";
+        }
 }
 
 TEST_F(TiffGraphicTest, StreamsThatDoNotStartAtZero) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "image/G4Encoder.h"
 #include "image/TiffClient.h"
 #include "image/Transforms.h"
 
@@ -648,6 +649,13 @@ void TTiffGraphic::WriteTiffImage(TStream& stream, TWriteMode mode, int rowsPerS
     setInt(TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     setInt(TIFFTAG_FILLORDER, LsbFillOrder ? FILLORDER_LSB2MSB : FILLORDER_MSB2LSB);
 
+    if (compression == tcGroup4 && format == pxBilevel && !LsbFillOrder) {
+        WriteG4Strips(client, progress);
+        client.Close();
+        progress.Finish();
+        return;
+    }
+
     // Fax code is white-is-zero: 1-bit rows are inverted on their way to the codec, eight bytes at a time.
     const bool invertRows = format == pxBilevel && IsCcitt(compression);
     const bool swapRows = format == pxRgb24;
@@ -667,6 +675,26 @@ void TTiffGraphic::WriteTiffImage(TStream& stream, TWriteMode mode, int rowsPerS
     }
     client.Close();
     progress.Finish();
+}
+
+// Group 4 pages are coded here, a strip at a time, and handed to the library as raw strips: the same
+// code the library's coder makes, in a fraction of its time.
+void TTiffGraphic::WriteG4Strips(TTiffClient& client, TProgressReporter& progress) {
+    TIFF* tif = client.Handle();
+    uint32_t rows = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+    const int stripRows = static_cast<int>(std::clamp<uint32_t>(rows, 1, static_cast<uint32_t>(Height())));
+    TG4Encoder encoder(Width());
+    for (int g = 0, strip = 0; g < Height(); g += stripRows, ++strip) {
+        const int n = std::min(stripRows, Height() - g);
+        for (int y = g; y < g + n; ++y) {
+            progress.Position(y, 0, Height() - 1);
+            encoder.AddRow(ScanLine(y));
+        }
+        std::vector<std::uint8_t> data = encoder.FinishStrip();
+        if (TIFFWriteRawStrip(tif, static_cast<uint32_t>(strip), data.data(), static_cast<tmsize_t>(data.size())) < 0)
+            client.Fail("TIFFWriteRawStrip");
+    }
 }
 
 }  // namespace lumi

@@ -699,6 +699,84 @@ TEST_F(TiffGraphicTest, FaxPagesHonourTheirPhotometricAsTheReferenceToolDoes) {
         }
 }
 
+// Group 4 pages are coded by our own coder: its strips are the very bytes the library's coder makes of
+// the same rows. The pages hold runs of every length up to beyond 2560 pixels in both colours (make-up
+// codes repeated), rows that repeat or shift the row above (vertical and pass modes), noise, widths
+// that end inside a byte, one strip or several.
+TEST_F(TiffGraphicTest, Group4StripsAreTheBytesOfTheLibraryCoder) {
+    struct Case {
+        int width, height, rowsPerStrip;
+    };
+    for (const Case& c : {Case{5301, 40, 0}, Case{1237, 90, 16}, Case{8, 3, 0}, Case{2480, 60, 7}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        TTiffGraphic page;
+        page.NewImage(c.width, c.height, pxBilevel, nullptr, 300, 300);
+        std::mt19937 rng(static_cast<unsigned>(c.width));
+        for (int y = 0; y < c.height; ++y) {
+            std::uint8_t* row = page.ScanLine(y);
+            const int kind = y % 5;
+            if (kind == 1 && y > 0) {  // the row above, shifted by up to 3 pixels or not at all
+                const int shift = static_cast<int>(rng() % 7) - 3;
+                for (int x = 0; x < c.width; ++x) {
+                    const int from = std::clamp(x - shift, 0, c.width - 1);
+                    const bool white = (page.ScanLine(y - 1)[from >> 3] >> (7 - (from & 7))) & 1;
+                    if (white) row[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+                }
+                continue;
+            }
+            bool white = rng() % 2 == 0;
+            for (int x = 0; x < c.width;) {
+                const int run = kind == 2 ? 1 + static_cast<int>(rng() % 4)                  // noise
+                                : kind == 3 ? 1 + static_cast<int>(rng() % 6000)             // long runs
+                                            : static_cast<int>(1 + (y * 61 + x * 7) % 2700);  // every length
+                for (int k = x; k < std::min(c.width, x + run); ++k)
+                    if (white) row[k >> 3] |= static_cast<std::uint8_t>(0x80 >> (k & 7));
+                x += run;
+                white = !white;
+            }
+        }
+        page.SetCompression(tcGroup4);
+        if (c.rowsPerStrip > 0) page.SetRowsPerStrip(c.rowsPerStrip);
+        const std::string ours = dir.File("ours.tif"), library = dir.File("library.tif");
+        page.SaveToFile(ours);
+        {
+            TIFF* tif = TIFFOpen(library.c_str(), "w");
+            ASSERT_TRUE(tif);
+            TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(c.width));
+            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(c.height));
+            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+            TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(c.rowsPerStrip > 0 ? c.rowsPerStrip : c.height));
+            std::vector<std::uint8_t> row(static_cast<std::size_t>(page.BytesPerScanLine()));
+            for (int y = 0; y < c.height; ++y) {
+                for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(~page.ScanLine(y)[i]);
+                ASSERT_GE(TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0), 0);
+            }
+            TIFFClose(tif);
+        }
+        TIFF* a = TIFFOpen(ours.c_str(), "r");
+        TIFF* b = TIFFOpen(library.c_str(), "r");
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(TIFFNumberOfStrips(a), TIFFNumberOfStrips(b));
+        for (tstrip_t strip = 0; strip < TIFFNumberOfStrips(a); ++strip) {
+            const auto rawOf = [strip](TIFF* tif) {
+                uint64_t* sizes = nullptr;
+                TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &sizes);
+                std::vector<std::uint8_t> raw(static_cast<std::size_t>(sizes[strip]));
+                TIFFReadRawStrip(tif, strip, raw.data(), static_cast<tmsize_t>(raw.size()));
+                return raw;
+            };
+            EXPECT_EQ(rawOf(a), rawOf(b)) << "strip " << strip;
+        }
+        TIFFClose(a);
+        TIFFClose(b);
+        TTiffGraphic back;
+        back.LoadFromFile(ours);
+        ExpectSamePixels(page, back);
+    }
+}
+
 TEST_F(TiffGraphicTest, StreamsThatDoNotStartAtZero) {
     TTiffGraphic g;
     FillPattern(g, 30, 7, pxRgb24);

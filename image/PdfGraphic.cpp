@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
+#include "image/MemoryBounds.h"
 #include "image/PdfJpeg.h"
 #include "image/TiffGraphic.h"
 #include "image/Transforms.h"
@@ -132,6 +134,7 @@ void TPdfGraphic::WrapTiffStrip(TMemoryStream& target, const std::uint8_t* data,
     encoder.AddLong(278, static_cast<std::uint32_t>(info.Height));
     encoder.AddLong(279, static_cast<std::uint32_t>(length));
     encoder.AddShort(292, compression == 3 ? 1 : 0);
+    if (compression == 32946 && info.Predictor == 2) encoder.AddShort(317, 2);
     encoder.EndDirectory();
 }
 
@@ -183,30 +186,90 @@ std::uint16_t ClampDpi(double dpi) {
 
 }  // namespace
 
-std::unique_ptr<TDibGraphic> TPdfGraphic::DecodePage(const TPdfPageInfo& info, int index) const {
+namespace {
+
+// Bits a pixel of the image the page becomes: grey and palette pages take a byte at most, DCT pages
+// are counted as colour (their components are known only to the JPEG reader).
+int PageBitsPerPixel(const TPdfPageInfo& info) {
+    if (info.Compression == 7 || info.BitsPerPixel >= 24) return 24;
+    if (!info.Palette.empty() || info.BitsPerPixel > 8) return 8;
+    return std::max(1, info.BitsPerPixel);
+}
+
+// A Flate image that libtiff's Deflate codec reads as it stands: no predictor or the TIFF one, and
+// samples whose byte order does not matter.
+bool FlateReadAsTiffStrip(const TPdfPageInfo& info) {
+    return info.Predictor <= 2 && info.BitsPerPixel != 16 && info.BitsPerPixel != 48;
+}
+
+// Raises the exception in flight again, of the same kind, its message led by "PDF page N: ".
+[[noreturn]] void RaiseForPage(int index) {
+    const std::string page = Format("PDF page %d: ", index);
+    try {
+        throw;
+    } catch (const EPdfError& e) {
+        if (std::string_view(e.what()).starts_with(page)) throw;
+        throw EPdfError(page + e.what());
+    } catch (const ETiffError& e) {
+        throw ETiffError(page + e.what());
+    } catch (const EJpegError& e) {
+        throw EJpegError(page + e.what());
+    } catch (const EVadodovaError& e) {
+        throw EVadodovaError(page + e.what());
+    } catch (const EOutOfResources& e) {
+        throw EOutOfResources(page + e.what());
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources(page + "Out of resources");
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(page + e.what());
+    }
+}
+
+}  // namespace
+
+void TPdfGraphic::DecodePage(const TPdfPageInfo& info, int index) {
     const std::uint8_t* data = parser_.Buffer().data() + *info.Data;
     const auto length = static_cast<std::size_t>(info.Length);
-    if (info.Compression == 7) return ReadPdfJpeg(data, length);
+    if (info.Compression == 7) {
+        ReadPdfJpeg(data, length, info.InvertedDecode, *this);
+        return;
+    }
     TMemoryStream m;
-    if (info.Compression == 32946) {
-        const std::vector<std::uint8_t> rows = InflateImage(data, length, info, index);
+    if (info.Compression == 32946 && !FlateReadAsTiffStrip(info)) {
+        std::vector<std::uint8_t> rows = InflateImage(data, length, info, index);
+        m.Data().reserve(rows.size() + 4096);
         WrapTiffStrip(m, rows.data(), rows.size(), 1, info);
     } else {
+        m.Data().reserve(length + 4096);
         WrapTiffStrip(m, data, length, info.Compression, info);
     }
     m.SetPosition(0);
-    auto tiff = std::make_unique<TTiffGraphic>();
-    tiff->LoadFromStream(m);
+    TTiffGraphic tiff;
+    tiff.LoadFromStream(m);
+    TMemoryStream().Data().swap(m.Data());  // the strip is not needed past this point
     // The TIFF reader takes fax code as white-is-zero; BlackIs1 (or a Decode of [1 0]) shows the coded
     // black runs as white.
     const bool fax = info.Compression == 2 || info.Compression == 3 || info.Compression == 4;
-    if (fax && info.MinIsBlack && tiff->ImageFormat() == pxBilevel) {
-        for (int y = 0; y < tiff->Height(); ++y) {
-            std::uint8_t* row = tiff->ScanLine(y);
-            for (int i = 0; i < tiff->BytesPerScanLine(); ++i) row[i] = static_cast<std::uint8_t>(~row[i]);
+    if (fax && info.MinIsBlack && tiff.ImageFormat() == pxBilevel) {
+        for (int y = 0; y < tiff.Height(); ++y) {
+            std::uint8_t* row = tiff.ScanLine(y);
+            for (int i = 0; i < tiff.BytesPerScanLine(); ++i) row[i] = static_cast<std::uint8_t>(~row[i]);
         }
     }
-    return tiff;
+    TakeImage(tiff);
+}
+
+bool TPdfGraphic::ReadPage(TStream& stream, int index, TPdfPageInfo& info) {
+    if (!parser_.Parse(stream)) throw EPdfError("The file is not a readable PDF file");
+    if (index < 1 || index > parser_.PageCount()) throw EPdfError(Format("PDF page %d does not exist", index));
+    return parser_.ReadPageInfo(index - 1) && parser_.GetPageInfo(index - 1, info);
+}
+
+std::uint64_t TPdfGraphic::PageBytes(TStream& stream, int index) {
+    TPdfPageInfo info;
+    if (!ReadPage(stream, index, info) || info.Compression == 0) return 0;
+    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(info.Width) * PageBitsPerPixel(info) + 31) / 32 * 4;
+    return rowBytes * static_cast<std::uint64_t>(info.Height);
 }
 
 void TPdfGraphic::LoadImage(TStream& stream, int index) {
@@ -216,23 +279,28 @@ void TPdfGraphic::LoadImage(TStream& stream, int index) {
         ~TRelease() { parser.Clear(); }
     } release{parser_};
 
-    if (!parser_.Parse(stream)) throw EPdfError("The file is not a readable PDF file");
-    if (index < 1 || index > parser_.PageCount())
-        throw EPdfError(Format("PDF page %d does not exist", index));
     TPdfPageInfo info;
-    if (!parser_.ReadPageInfo(index - 1) || !parser_.GetPageInfo(index - 1, info))
-        throw EPdfError(Format("PDF page %d holds no image that can be read", index));
+    if (!ReadPage(stream, index, info)) throw EPdfError(Format("PDF page %d holds no image that can be read", index));
     if (info.Compression == 0) {
         const std::string filter = info.Filter.empty() ? "?" : info.Filter;
         throw EPdfError(Format("PDF page %d: ", index) + "image coding " + filter + " is not supported");
     }
-
-    std::unique_ptr<TDibGraphic> page = DecodePage(info, index);
-    if (page->IsEmpty()) throw EPdfError(Format("PDF page %d: the image could not be decoded", index));
-    RotatePage(*page, info.Rotate);
+    try {
+        CheckPageSize("image", info.Width, info.Height, PageBitsPerPixel(info));
+        // The page is decoded straight into this image; a failure part-way leaves it empty.
+        try {
+            DecodePage(info, index);
+        } catch (...) {
+            ReleaseImage();
+            throw;
+        }
+        if (IsEmpty()) throw EPdfError(Format("PDF page %d: the image could not be decoded", index));
+        RotatePage(*this, info.Rotate);
+    } catch (...) {
+        RaiseForPage(index);
+    }
     const double boxWidth = static_cast<double>(info.X1) - info.X0;
     const double boxHeight = static_cast<double>(info.Y1) - info.Y0;
-    Assign(page.get());
     if (boxWidth > 0) SetXDpi(ClampDpi(info.Width / (boxWidth / 72)));
     if (boxHeight > 0) SetYDpi(ClampDpi(info.Height / (boxHeight / 72)));
 }

@@ -89,9 +89,14 @@ public:
     // --- reading ------------------------------------------------------------------------------------
     // The page count, 0 for a stream that is no readable PDF.
     int ImageCount(TStream& stream) override;
-    // Reads page Index (1-based) into the image; EPdfError when the file, the page or its image cannot be
-    // read, the image then keeping what it held.
+    // Reads page Index (1-based) straight into the image; EPdfError when the file, the page or its image
+    // cannot be read, the image then keeping what it held. The errors of the JPEG and TIFF readers, and
+    // EOutOfResources for a page beyond the bounds of image/MemoryBounds.h, keep their kind with
+    // "PDF page N: " before their message; a page that fails once decoding has begun leaves the image
+    // empty.
     void LoadImage(TStream& stream, int index) override;
+    // Page Index's pixel bytes from its image's size and colours (DCT pages counted as colour).
+    std::uint64_t PageBytes(TStream& stream, int index) override;
 
     // The TIFF that carries a page image as its only strip.
     static void WrapTiffStrip(TMemoryStream& target, const std::uint8_t* data, std::size_t length, int compression,
@@ -114,7 +119,10 @@ public:
 private:
     TPDFParser parser_;
 
-    std::unique_ptr<TDibGraphic> DecodePage(const TPdfPageInfo& info, int index) const;
+    // Parses the stream and reads page Index's details; EPdfError for a stream that is no readable PDF
+    // or an index outside the pages, False for a page without a usable image.
+    bool ReadPage(TStream& stream, int index, TPdfPageInfo& info);
+    void DecodePage(const TPdfPageInfo& info, int index);
 };
 
 }  // namespace lumi

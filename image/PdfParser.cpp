@@ -1044,7 +1044,12 @@ bool TPDFParser::ExaminePage(TPdfPageInfo& page) {
         page.Compression = 0;
         page.Filter = "colour space";
     }
-    if (page.Compression == 7) page.BitsPerPixel = bits;
+    if (page.Compression == 7) {
+        page.BitsPerPixel = bits;
+        page.InvertedDecode = ReadArray(imageText, "/Decode") && !items_.empty() &&
+                              std::all_of(items_.begin(), items_.end(),
+                                          [](const TItem& item) { return item.First == 1 && item.Second == 0; });
+    }
     if (page.Compression == 4) {
         // K < 0 Group 4, K = 0 Group 3 one-dimensional, K > 0 Group 3 two-dimensional; no /K is 0.
         int k = 0;

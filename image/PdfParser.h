@@ -55,6 +55,7 @@ struct TPdfPageInfo {
     int PredictorColumns = 0;            // /Columns of that predictor
     std::vector<std::uint8_t> Palette;   // RGB triples of an indexed image; empty otherwise
     std::string Filter;                  // the /Filter text, for messages
+    bool InvertedDecode = false;         // a DCT image whose /Decode is [1 0] for every component
 };
 
 // A read-only view of bytes with a reading point; every operation stops at the end.

@@ -184,19 +184,22 @@ TEST(PdfGraphic, ImageCodingsColourSpacesAndPolarity) {
             EXPECT_EQ(g.GetPixel(static_cast<int>(x), 0), c.row[x]) << "x " << x;
     }
 
-    // An image whose Flate data inflates far past its size is refused.
+    // An image whose Flate data inflates far past its size is inflated only as far as its rows go.
     TPdfGraphic bomb;
     const std::string zeros = lumi::pdftest::Deflate(std::string(8 << 20, '\0'));
-    EXPECT_THROW(LoadPage(bomb, OnePage("/Width 4 /Height 1 /BitsPerComponent 8 /Filter /FlateDecode", zeros)
-                                    .Classic(),
-                          1),
-                 EPdfError);
-    // So is one whose data ends early.
-    EXPECT_THROW(LoadPage(bomb, OnePage("/Width 40 /Height 10 /BitsPerComponent 8 /Filter /FlateDecode",
-                                        lumi::pdftest::Deflate("abc"))
-                                    .Classic(),
-                          1),
-                 EPdfError);
+    EXPECT_NO_THROW(
+        LoadPage(bomb, OnePage("/Width 4 /Height 1 /BitsPerComponent 8 /Filter /FlateDecode", zeros).Classic(), 1));
+    EXPECT_EQ(bomb.Width(), 4);
+    // One whose data ends early is refused, and says which page.
+    EXPECT_EQ(MessageOf([&] {
+                  LoadPage(bomb,
+                           OnePage("/Width 40 /Height 10 /BitsPerComponent 8 /Filter /FlateDecode",
+                                   lumi::pdftest::Deflate("abc"))
+                               .Classic(),
+                           1);
+              }).rfind("PDF page 1: ", 0),
+              0u);
+    EXPECT_TRUE(bomb.IsEmpty());
 }
 
 TEST(PdfGraphic, RotationAndResolution) {

@@ -545,9 +545,9 @@ void TDibGraphic::LoadPages(TStream& stream) {
         for (int i = 1; i <= count; ++i) {
             stream.SetPosition(start);
             total += PageBytes(stream, i);
-            if (total > kMaxLoadedPagesBytes)
+            if (total > MaxLoadedPagesBytes)
                 throw EOutOfResources(Format("The pages of the file take more than %d MB together",
-                                             static_cast<long long>(kMaxLoadedPagesBytes >> 20)));
+                                             static_cast<long long>(MaxLoadedPagesBytes >> 20)));
         }
         for (int i = 1; i <= count; ++i) {
             std::unique_ptr<TDibGraphic> frame = CreateNew();

@@ -19,6 +19,7 @@
 #include "image/Colors.h"
 #include "image/Errors.h"
 #include "image/Geometry.h"
+#include "image/MemoryBounds.h"
 #include "image/Progress.h"
 #include "image/Stream.h"
 
@@ -241,6 +242,8 @@ public:
     // --- multi-image files and frames ----------------------------------------------------------
     int ImageToLoad = 1;
     int FrameInterval = 200;
+    // The bound on the pixel bytes of a file's pages loaded at once with LoadAllFrames.
+    std::uint64_t MaxLoadedPagesBytes = kMaxLoadedPagesBytes;
     bool LoadAllFrames() const { return loadAllFrames_; }
     void SetLoadAllFrames(bool value) { loadAllFrames_ = value; }
     int GetFrameCount() const { return static_cast<int>(frames_.size()); }
@@ -256,7 +259,7 @@ public:
 
     // Reads page ImageToLoad, or every page into the frames when LoadAllFrames is set. With
     // LoadAllFrames, a stream in which the class counts no page raises the class's own error for page 1,
-    // and pages whose declared sizes (PageBytes) add up past kMaxLoadedPagesBytes raise EOutOfResources
+    // and pages whose declared sizes (PageBytes) add up past MaxLoadedPagesBytes raise EOutOfResources
     // before any is read. Any allocation that fails raises EOutOfResources, naming the file when the
     // stream is a file.
     void LoadFromStream(TStream& stream);

@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "image/JpegGraphic.h"
 #include "image/PdfGraphic.h"
+#include "image/PnmGraphic.h"
 
 using namespace lumi;
 
@@ -108,4 +109,11 @@ TEST(MemoryBounds, PdfPagesAndPageSetsBeyondTheBoundsAreRefusedBeforeDecoding) {
     EXPECT_EQ(OutOfResourcesOf([&] { all.LoadFromStream(stream); }),
               "The pages of the file take more than 8192 MB together");
     EXPECT_EQ(all.GetFrameCount(), 0);
+}
+
+TEST(MemoryBounds, PnmHeaderClaimingAHugePictureIsRefused) {
+    const std::string header = "P5\n60000 60000\n255\n";
+    TMemoryStream stream(header.data(), header.size());
+    TPnmGraphic g;
+    EXPECT_EQ(OutOfResourcesOf([&] { g.LoadFromStream(stream); }), "PNM image too large, 60000 x 60000 pixels");
 }

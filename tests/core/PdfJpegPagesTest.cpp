@@ -104,7 +104,7 @@ TEST(PdfJpegPages, CmykAndInvertedPagesFollowTheDecodeArray) {
         TPdfGraphic g;
         ASSERT_NO_THROW(LoadPage(g, file, 1));
         ASSERT_EQ(g.Width(), 24);
-        for (const auto [x, y] : {std::pair{0, 0}, std::pair{23, 15}, std::pair{11, 7}})
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{23, 15}, std::pair{11, 7}})
             EXPECT_EQ(ToUInt(g.GetPixel(x, y)), ToUInt(c.expected)) << x << "," << y;
     }
 }

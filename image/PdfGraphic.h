@@ -2,13 +2,16 @@
 // TPdfGraphic: PDF files of one image per page.
 //
 // Reading: page N is the first image that page N draws. A DCT image goes to the JPEG reader; every other
-// image is wrapped, as the single strip of a small TIFF made in memory, and read by the TIFF reader. The
+// image is wrapped, as the single strip of a small TIFF made in memory, and read by the TIFF reader (a
+// Flate image as a Deflate strip, inflated row by row as it is read; one with a PNG predictor or 16-bit
+// samples is inflated first). Either way the pixels land in this object without a copy of the page. The
 // resolution comes from the image size and the page's /MediaBox; /Rotate turns the page.
 // Writing: PDF 1.3, each page the size of its image at the image's resolution; black-and-white pages as
 // CCITT Group 4 (made by the TIFF writer), grey and colour pages as JPEG at quality 80.
 //
 // Errors: EPdfError for a file that is no readable PDF, a page that does not exist or whose image cannot
-// be read; the JPEG and TIFF readers' and writers' own errors pass unchanged.
+// be read; the JPEG and TIFF readers' own errors keep their kind, led by "PDF page N: "; the writers'
+// errors pass unchanged.
 
 #include <cstdint>
 #include <functional>

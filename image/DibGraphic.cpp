@@ -541,14 +541,10 @@ void TDibGraphic::LoadPages(TStream& stream) {
         }
     }
     if (loadAllFrames_) {
-        std::uint64_t total = 0;
-        for (int i = 1; i <= count; ++i) {
-            stream.SetPosition(start);
-            total += PageBytes(stream, i);
-            if (total > MaxLoadedPagesBytes)
-                throw EOutOfResources(Format("The pages of the file take more than %d MB together",
-                                             static_cast<long long>(MaxLoadedPagesBytes >> 20)));
-        }
+        stream.SetPosition(start);
+        if (PagesBytes(stream, count) > MaxLoadedPagesBytes)
+            throw EOutOfResources(Format("The pages of the file take more than %d MB together",
+                                         static_cast<long long>(MaxLoadedPagesBytes >> 20)));
         for (int i = 1; i <= count; ++i) {
             std::unique_ptr<TDibGraphic> frame = CreateNew();
             stream.SetPosition(start);
@@ -584,7 +580,7 @@ void TDibGraphic::AppendToFile(const std::string& fileName) {
 
 bool TDibGraphic::IsValidFormat(TStream&) { return false; }
 int TDibGraphic::ImageCount(TStream&) { return 1; }
-std::uint64_t TDibGraphic::PageBytes(TStream&, int) { return 0; }
+std::uint64_t TDibGraphic::PagesBytes(TStream&, int) { return 0; }
 void TDibGraphic::LoadImage(TStream&, int) {}
 
 void TDibGraphic::AppendToStream(TStream&) {

@@ -259,7 +259,7 @@ public:
 
     // Reads page ImageToLoad, or every page into the frames when LoadAllFrames is set. With
     // LoadAllFrames, a stream in which the class counts no page raises the class's own error for page 1,
-    // and pages whose declared sizes (PageBytes) add up past MaxLoadedPagesBytes raise EOutOfResources
+    // and pages whose declared sizes (PagesBytes) add up past MaxLoadedPagesBytes raise EOutOfResources
     // before any is read. Any allocation that fails raises EOutOfResources, naming the file when the
     // stream is a file.
     void LoadFromStream(TStream& stream);
@@ -272,9 +272,9 @@ public:
 
     virtual bool IsValidFormat(TStream& stream);
     virtual int ImageCount(TStream& stream);
-    // The pixel bytes that page Index (1-based) will take once read, as far as the class can tell
-    // without decoding it; 0 when it cannot. The base: 0.
-    virtual std::uint64_t PageBytes(TStream& stream, int index);
+    // The pixel bytes that pages 1 to Count will take together once read, as far as the class can tell
+    // without decoding them (a page it cannot tell counts 0). The base: 0.
+    virtual std::uint64_t PagesBytes(TStream& stream, int count);
     // Reads image Index (1-based) of the stream into this object through NewImage.
     virtual void LoadImage(TStream& stream, int index);
     // Base: EVadodovaError "The %s format does not support multiple images".

@@ -265,11 +265,15 @@ bool TPdfGraphic::ReadPage(TStream& stream, int index, TPdfPageInfo& info) {
     return parser_.ReadPageInfo(index - 1) && parser_.GetPageInfo(index - 1, info);
 }
 
-std::uint64_t TPdfGraphic::PageBytes(TStream& stream, int index) {
-    TPdfPageInfo info;
-    if (!ReadPage(stream, index, info) || info.Compression == 0) return 0;
-    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(info.Width) * PageBitsPerPixel(info) + 31) / 32 * 4;
-    return rowBytes * static_cast<std::uint64_t>(info.Height);
+std::uint64_t TPdfGraphic::PagesBytes(TStream& stream, int count) {
+    std::uint64_t total = 0;
+    for (int index = 1; index <= count; ++index) {
+        TPdfPageInfo info;
+        if (!ReadPage(stream, index, info) || info.Compression == 0) continue;
+        const std::uint64_t rowBytes = (static_cast<std::uint64_t>(info.Width) * PageBitsPerPixel(info) + 31) / 32 * 4;
+        total += rowBytes * static_cast<std::uint64_t>(info.Height);
+    }
+    return total;
 }
 
 void TPdfGraphic::LoadImage(TStream& stream, int index) {

@@ -98,8 +98,8 @@ public:
     // "PDF page N: " before their message; a page that fails once decoding has begun leaves the image
     // empty.
     void LoadImage(TStream& stream, int index) override;
-    // Page Index's pixel bytes from its image's size and colours (DCT pages counted as colour).
-    std::uint64_t PageBytes(TStream& stream, int index) override;
+    // The pixel bytes of the pages from their images' sizes and colours (DCT pages counted as colour).
+    std::uint64_t PagesBytes(TStream& stream, int count) override;
 
     // The TIFF that carries a page image as its only strip.
     static void WrapTiffStrip(TMemoryStream& target, const std::uint8_t* data, std::size_t length, int compression,

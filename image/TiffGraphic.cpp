@@ -377,33 +377,36 @@ int TTiffGraphic::ImageCount(TStream& stream) {
     return count;
 }
 
-std::uint64_t TTiffGraphic::PageBytes(TStream& stream, int index) {
+std::uint64_t TTiffGraphic::PagesBytes(TStream& stream, int count) {
     const std::int64_t start = stream.Position();
     struct TRewind {
         TStream& stream;
         std::int64_t start;
         ~TRewind() { stream.SetPosition(start); }
     } rewind{stream, start};
+    std::uint64_t total = 0;
     try {
         TTiffClient client(stream, TTiffClient::TMode::tmRead, start);
         TIFF* tif = client.Handle();
-        if (index < 1 || (index > 1 && !TIFFSetDirectory(tif, static_cast<tdir_t>(index - 1)))) return 0;
-        uint32_t width = 0, height = 0;
-        uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE;
-        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-        TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-        TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-        TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
-        const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE ||
-                          photometric == PHOTOMETRIC_PALETTE;
-        const int pixelBits = !grey || samples > 1 ? 24 : bits <= 1 ? 1 : bits <= 4 ? 4 : 8;
-        return static_cast<std::uint64_t>(CalcBytesPerScanLine(static_cast<int>(std::min<uint32_t>(width, 0x7FFFFFFF)),
-                                                               pixelBits)) *
-               height;
+        for (int page = 1; page <= count; ++page) {
+            if (page > 1 && !TIFFReadDirectory(tif)) break;
+            uint32_t width = 0, height = 0;
+            uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE;
+            TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+            TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+            TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+            TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+            TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+            const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE ||
+                              photometric == PHOTOMETRIC_PALETTE;
+            const int pixelBits = !grey || samples > 1 ? 24 : bits <= 1 ? 1 : bits <= 4 ? 4 : 8;
+            const int columns = static_cast<int>(std::min<uint32_t>(width, 0x7FFFFFFF));
+            total += static_cast<std::uint64_t>(CalcBytesPerScanLine(columns, pixelBits)) * height;
+        }
     } catch (const ETiffError&) {
-        return 0;  // the page's own read will say what is wrong
+        // A file that does not open counts what was found; each page's own read says what is wrong.
     }
+    return total;
 }
 
 void TTiffGraphic::LoadImage(TStream& stream, int index) {

@@ -11,6 +11,7 @@
 #include "image/JpegGraphic.h"
 #include "image/PdfGraphic.h"
 #include "image/PnmGraphic.h"
+#include "image/TiffGraphic.h"
 
 using namespace lumi;
 
@@ -116,4 +117,25 @@ TEST(MemoryBounds, PnmHeaderClaimingAHugePictureIsRefused) {
     TMemoryStream stream(header.data(), header.size());
     TPnmGraphic g;
     EXPECT_EQ(OutOfResourcesOf([&] { g.LoadFromStream(stream); }), "PNM image too large, 60000 x 60000 pixels");
+}
+
+TEST(MemoryBounds, TiffPagesLoadedAtOnceCountEveryPage) {
+    TMemoryStream file;
+    std::uint64_t total = 0;
+    for (const TImageFormat format : {pxBilevel, pxGray256, pxRgb24}) {
+        TTiffGraphic page;
+        page.NewImage(33, 10, format, nullptr, 300, 300);
+        page.AppendToStream(file);
+        total += page.ImageSize();
+    }
+    for (const std::uint64_t bound : {total, total - 1}) {
+        SCOPED_TRACE(bound);
+        TTiffGraphic g;
+        g.SetLoadAllFrames(true);
+        g.MaxLoadedPagesBytes = bound;
+        file.SetPosition(0);
+        const std::string message = OutOfResourcesOf([&] { g.LoadFromStream(file); });
+        EXPECT_EQ(message, bound == total ? "(none)" : "The pages of the file take more than 0 MB together");
+        EXPECT_EQ(g.GetFrameCount(), bound == total ? 3 : 0);
+    }
 }

@@ -33,7 +33,7 @@ TEST(TiffStrips, LargeSingleStripPagesReadBackWhole) {
         page.SaveToStream(file);
         file.SetPosition(0);
         TTiffGraphic back;
-        EXPECT_EQ(back.PageBytes(file, 1), page.ImageSize());
+        EXPECT_EQ(back.PagesBytes(file, 1), page.ImageSize());
         back.LoadFromStream(file);
         ASSERT_EQ(back.Width(), c.width);
         ASSERT_EQ(back.ImageFormat(), c.format);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include <zlib.h>
+
 #include "image/MemoryBounds.h"
 #include "image/PdfJpeg.h"
 #include "image/TiffGraphic.h"
@@ -102,6 +104,11 @@ int TPdfGraphic::ImageCount(TStream& stream) { return parser_.Parse(stream) ? pa
 
 void TPdfGraphic::WrapTiffStrip(TMemoryStream& target, const std::uint8_t* data, std::size_t length, int compression,
                                 const TPdfPageInfo& info) {
+    WrapTiffStrip(target, compression, info, [&](TMemoryStream& strip) { strip.WriteBuffer(data, length); });
+}
+
+void TPdfGraphic::WrapTiffStrip(TMemoryStream& target, int compression, const TPdfPageInfo& info,
+                                const std::function<void(TMemoryStream&)>& writeStrip) {
     TTiffEncoder encoder(target);
     encoder.BeginDirectory();
     encoder.AddLong(256, static_cast<std::uint32_t>(info.Width));
@@ -130,7 +137,10 @@ void TPdfGraphic::WrapTiffStrip(TMemoryStream& target, const std::uint8_t* data,
     encoder.AddShort(259, static_cast<std::uint16_t>(compression));
     encoder.AddShort(266, 1);
     encoder.AddLong(273, 8);
-    target.WriteBuffer(data, length);
+    const std::int64_t stripStart = target.Position();
+    writeStrip(target);
+    const std::int64_t length = target.Position() - stripStart;
+    if (length < 0 || length > 0xFFFFFFFF) throw EPdfError("PDF image too large for its TIFF strip");
     encoder.AddLong(278, static_cast<std::uint32_t>(info.Height));
     encoder.AddLong(279, static_cast<std::uint32_t>(length));
     encoder.AddShort(292, compression == 3 ? 1 : 0);
@@ -147,34 +157,75 @@ void TPdfGraphic::RotatePage(TDibGraphic& graphic, int angle) {
 
 namespace {
 
-// Inflates a Flate image and undoes its predictor: the rows of the image, uncompressed.
-std::vector<std::uint8_t> InflateImage(const std::uint8_t* data, std::size_t length, const TPdfPageInfo& info,
-                                       int index) {
-    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(info.Width) * info.BitsPerPixel + 7) / 8;
-    const std::uint64_t imageBytes = rowBytes * static_cast<std::uint64_t>(info.Height);
+// Inflates a Flate image and undoes its predictor, appending the image's rows, uncompressed, to Out. The
+// stream is inflated a predictor row at a time (or straight into Out), never held whole; what follows
+// the image's last row is not inflated.
+void InflateImage(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t length, const TPdfPageInfo& info,
+                  int index) {
+    const std::size_t rowBytes = (static_cast<std::size_t>(info.Width) * info.BitsPerPixel + 7) / 8;
+    const std::size_t imageBytes = rowBytes * static_cast<std::size_t>(info.Height);
     const int predictor = info.Predictor;
-    const std::uint64_t predictedRow =
-        (static_cast<std::uint64_t>(std::max(1, info.PredictorColumns)) * info.BitsPerPixel + 7) / 8;
-    std::uint64_t limit = imageBytes;
-    if (predictor >= 10) limit = (predictedRow + 1) * ((imageBytes + predictedRow - 1) / predictedRow);
-    if (limit > (std::uint64_t{1} << 32)) throw EPdfError(Format("PDF page %d: image too large", index));
-    // A little slack for encoders that pad the stream; the surplus is dropped.
-    std::vector<std::uint8_t> rows = TPDFParser::Inflate(data, length, static_cast<std::size_t>(limit) + 65536);
-    if (predictor >= 10) {
-        rows = TPDFParser::Unpredict(rows, static_cast<int>(predictedRow), std::max(1, info.BitsPerPixel / 8));
-    } else if (predictor == 2) {
-        if (info.BitsPerPixel % 8 != 0)
-            throw EPdfError(Format("PDF page %d: image predictor not supported", index));
-        const std::size_t bpp = static_cast<std::size_t>(info.BitsPerPixel / 8);
-        for (std::size_t row = 0; row + rowBytes <= rows.size(); row += rowBytes)
-            for (std::size_t i = bpp; i < rowBytes; ++i)
-                rows[row + i] = static_cast<std::uint8_t>(rows[row + i] + rows[row + i - bpp]);
-    } else if (predictor > 1) {
+    if (predictor > 2 && predictor < 10) throw EPdfError(Format("PDF page %d: image predictor not supported", index));
+    if (predictor == 2 && info.BitsPerPixel % 8 != 0)
         throw EPdfError(Format("PDF page %d: image predictor not supported", index));
+    const bool png = predictor >= 10;
+    const std::size_t predictedRow =
+        (static_cast<std::size_t>(std::max(1, info.PredictorColumns)) * info.BitsPerPixel + 7) / 8;
+    const std::size_t bytesPerPixel = static_cast<std::size_t>(std::max(1, info.BitsPerPixel / 8));
+
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) throw EPdfError("Flate decoder could not start");
+    struct TEnd {
+        z_stream& z;
+        ~TEnd() { inflateEnd(&z); }
+    } end{z};
+    const std::size_t first = out.size();
+    out.resize(first + imageBytes);
+    std::size_t produced = 0;
+    // A PNG predictor row: its filter byte, then its bytes; and the row above it.
+    std::vector<std::uint8_t> record(png ? predictedRow + 1 : 0), above(png ? predictedRow : 0, 0);
+    std::size_t filled = 0;
+    const auto emitRecord = [&] {
+        const std::size_t n = std::min(filled - 1, imageBytes - produced);
+        TPDFParser::UnpredictRow(record[0], record.data() + 1, above.data(), filled - 1, bytesPerPixel);
+        std::copy_n(record.data() + 1, n, out.data() + first + produced);
+        std::copy_n(record.data() + 1, filled - 1, above.data());
+        produced += n;
+        filled = 0;
+    };
+    constexpr std::size_t kChunk = std::size_t{1} << 30;
+    std::size_t inLeft = length;
+    z.next_in = const_cast<Bytef*>(data);
+    while (produced < imageBytes) {
+        if (z.avail_in == 0) {
+            if (inLeft == 0) break;
+            z.avail_in = static_cast<uInt>(std::min(inLeft, kChunk));
+            inLeft -= z.avail_in;
+        }
+        std::uint8_t* target = png ? record.data() + filled : out.data() + first + produced;
+        const std::size_t room = png ? record.size() - filled : std::min(imageBytes - produced, kChunk);
+        z.next_out = target;
+        z.avail_out = static_cast<uInt>(room);
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        const std::size_t got = room - z.avail_out;
+        if (png) {
+            filled += got;
+            if (filled == record.size()) emitRecord();
+        } else {
+            produced += got;
+        }
+        if (rc == Z_STREAM_END) break;
+        if (rc == Z_BUF_ERROR && got == 0 && (inLeft == 0 || z.avail_in != 0)) break;  // the stream ends early
+        if (rc != Z_OK && rc != Z_BUF_ERROR) throw EPdfError(Format("PDF page %d: Flate stream is damaged", index));
     }
-    if (rows.size() < imageBytes) throw EPdfError(Format("PDF page %d: image data ends early", index));
-    rows.resize(static_cast<std::size_t>(imageBytes));
-    return rows;
+    if (png && filled > 1) emitRecord();
+    if (produced < imageBytes) throw EPdfError(Format("PDF page %d: image data ends early", index));
+    if (predictor == 2) {
+        std::uint8_t* rows = out.data() + first;
+        for (std::size_t row = 0; row + rowBytes <= imageBytes; row += rowBytes)
+            for (std::size_t i = bytesPerPixel; i < rowBytes; ++i)
+                rows[row + i] = static_cast<std::uint8_t>(rows[row + i] + rows[row + i - bytesPerPixel]);
+    }
 }
 
 std::uint16_t ClampDpi(double dpi) {
@@ -236,9 +287,13 @@ void TPdfGraphic::DecodePage(const TPdfPageInfo& info, int index) {
     }
     TMemoryStream m;
     if (info.Compression == 32946 && !FlateReadAsTiffStrip(info)) {
-        std::vector<std::uint8_t> rows = InflateImage(data, length, info, index);
-        m.Data().reserve(rows.size() + 4096);
-        WrapTiffStrip(m, rows.data(), rows.size(), 1, info);
+        // Inflated straight into the strip, which is reserved whole so that it never grows by copying.
+        const std::size_t rowBytes = (static_cast<std::size_t>(info.Width) * info.BitsPerPixel + 7) / 8;
+        m.Data().reserve(rowBytes * static_cast<std::size_t>(info.Height) + 4096);
+        WrapTiffStrip(m, 1, info, [&](TMemoryStream& strip) {
+            InflateImage(strip.Data(), data, length, info, index);
+            strip.SetPosition(strip.Size());
+        });
     } else {
         m.Data().reserve(length + 4096);
         WrapTiffStrip(m, data, length, info.Compression, info);

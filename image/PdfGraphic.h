@@ -104,6 +104,9 @@ public:
     // The TIFF that carries a page image as its only strip.
     static void WrapTiffStrip(TMemoryStream& target, const std::uint8_t* data, std::size_t length, int compression,
                               const TPdfPageInfo& info);
+    // The same, the strip written by WriteStrip at the target's position (its length is what it wrote).
+    static void WrapTiffStrip(TMemoryStream& target, int compression, const TPdfPageInfo& info,
+                              const std::function<void(TMemoryStream&)>& writeStrip);
     // Turns Graphic clockwise by Angle degrees (nothing for 0).
     static void RotatePage(TDibGraphic& graphic, int angle);
 

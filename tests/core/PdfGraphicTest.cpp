@@ -372,3 +372,54 @@ TEST(PdfGraphic, AllFramesAppendAndZeroResolution) {
     EXPECT_NE(zfile.find("/MediaBox [0 0 100 50]"), std::string::npos);
     EXPECT_NE(zfile.find("/Count 1"), std::string::npos);
 }
+
+// Flate rows with each PNG filter (inflated a row at a time) and with the TIFF predictor (read by the TIFF
+// codec) read as the same rows stored without a filter.
+TEST(PdfGraphic, FlatePredictorsReadAsThePlainRows) {
+    const int width = 37, height = 6;
+    const std::size_t rowBytes = 3 * width;
+    std::string plain;
+    std::mt19937 rng(11);
+    for (std::size_t i = 0; i < rowBytes * height; ++i) plain += static_cast<char>(rng() % 256);
+    const auto at = [&](int y, int i) -> int {
+        return y < 0 || i < 0 ? 0 : static_cast<std::uint8_t>(plain[y * rowBytes + static_cast<std::size_t>(i)]);
+    };
+    std::string png;  // row y uses filter y % 5
+    for (int y = 0; y < height; ++y) {
+        const int type = y % 5;
+        png += static_cast<char>(type);
+        for (int i = 0; i < static_cast<int>(rowBytes); ++i) {
+            const int left = at(y, i - 3), up = at(y - 1, i), upLeft = at(y - 1, i - 3);
+            int pred = 0;
+            if (type == 1) pred = left;
+            if (type == 2) pred = up;
+            if (type == 3) pred = (left + up) / 2;
+            if (type == 4) {
+                const int pa = std::abs(up - upLeft), pb = std::abs(left - upLeft), pc = std::abs(left + up - 2 * upLeft);
+                pred = (pa <= pb && pa <= pc) ? left : (pb <= pc ? up : upLeft);
+            }
+            png += static_cast<char>(at(y, i) - pred);
+        }
+    }
+    std::string horizontal;
+    for (int y = 0; y < height; ++y)
+        for (int i = 0; i < static_cast<int>(rowBytes); ++i) horizontal += static_cast<char>(at(y, i) - at(y, i - 3));
+    const std::string rgb = "/Width 37 /Height 6 /BitsPerComponent 8 /ColorSpace /DeviceRGB ";
+    TPdfGraphic expected;
+    LoadPage(expected, OnePage(rgb, plain).Classic(), 1);
+    struct Case {
+        const char* name;
+        std::string parms;
+        std::string rows;
+    };
+    const Case cases[] = {
+        {"PNG filters", "/DecodeParms << /Predictor 15 /Colors 3 /Columns 37 >>", png},
+        {"TIFF predictor", "/DecodeParms << /Predictor 2 /Colors 3 /Columns 37 >>", horizontal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPdfGraphic g;
+        ASSERT_NO_THROW(LoadPage(g, OnePage(rgb + "/Filter /FlateDecode " + c.parms, Deflate(c.rows)).Classic(), 1));
+        EXPECT_TRUE(SamePixels(g, expected));
+    }
+}

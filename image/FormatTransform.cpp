@@ -13,6 +13,64 @@ using pixels::TPixel;
 using pixels::TRowColorReader;
 using pixels::WithBitCount;
 
+namespace {
+
+// Writes the W bits of a 1-bit row eight pixels a byte, BitOf(x) giving pixel x's index (0 or 1); the
+// bits after the last pixel of the last byte are 0.
+template <class BitOf>
+void PackRow(std::uint8_t* out, int w, BitOf bitOf) {
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        unsigned byte = 0;
+        for (int k = 0; k < 8; ++k) byte = (byte << 1) | bitOf(x + k);
+        *out++ = static_cast<std::uint8_t>(byte);
+    }
+    if (x == w) return;
+    unsigned byte = 0;
+    const int rest = w - x;
+    for (; x < w; ++x) byte = (byte << 1) | bitOf(x);
+    *out = static_cast<std::uint8_t>(byte << (8 - rest));
+}
+
+// Every pixel onto the nearer entry of a 1-bit Dest, eight pixels a byte.
+void MapToBits(const TDibGraphic& source, TDibGraphic& dest, TNearestIndex& nearest) {
+    const int w = source.Width(), h = source.Height();
+    if (source.ImageFormat() == pxRgb24 && dest.LogPalette() == DefaultPalette(pxBilevel)) {
+        // White is nearer than black exactly when r + g + b > 382.5: 3 x 255^2 - 2 x 255 (r + g + b) < 0.
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* row = source.ScanLine(y);
+            PackRow(dest.ScanLine(y), w, [row](int x) {
+                const std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
+                return p[0] + p[1] + p[2] >= 383 ? 1u : 0u;
+            });
+        }
+        return;
+    }
+    if (source.ImageFormat() == pxRgb24) {
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* row = source.ScanLine(y);
+            PackRow(dest.ScanLine(y), w, [&](int x) { return nearest(TPixel<24>::Get(row, x)) & 1u; });
+        }
+        return;
+    }
+    // A palettized source: each of its entries is mapped once.
+    std::uint8_t map[256];
+    const TMaxLogPalette& pal = source.LogPalette();
+    for (int i = 0; i < 256; ++i) {
+        const TPaletteEntry& e = pal.palPalEntry[i];
+        map[i] = static_cast<std::uint8_t>(nearest(ToUInt(MakeRgbQuad(e.peRed, e.peGreen, e.peBlue))) & 1u);
+    }
+    WithBitCount(source.BitCount(), [&](auto sourceBits) {
+        using In = TPixel<decltype(sourceBits)::value>;
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* row = source.ScanLine(y);
+            PackRow(dest.ScanLine(y), w, [row, &map](int x) { return unsigned{map[In::Get(row, x) & 0xFF]}; });
+        }
+    });
+}
+
+}  // namespace
+
 void TImageFormatTransform::Apply(TDibGraphic& graphic) {
     if (graphic.ImageFormat() == Format) return;
     TImageTransform::Apply(graphic);
@@ -33,7 +91,12 @@ void TImageFormatTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& 
         }
         palette = &Palette;
     }
-    dest.NewImage(source.Width(), source.Height(), Format, palette, source.XDpi(), source.YDpi());
+    // Both conversions write every pixel, and whole bytes of 1-bit rows (the mapping packs them), so the
+    // new pixel memory needs no zero fill; only 4-bit rows are written a nibble at a time.
+    if (ImageFormatBitCount(Format) == 4 || (Dither && Format == pxBilevel))
+        dest.NewImage(source.Width(), source.Height(), Format, palette, source.XDpi(), source.YDpi());
+    else
+        dest.NewImageForOverwrite(source.Width(), source.Height(), Format, palette, source.XDpi(), source.YDpi());
     if (Dither && Format != pxRgb24)
         DitherConvert(source, dest, OptimizePalette);
     else
@@ -61,6 +124,10 @@ void TImageFormatTransform::MapConvert(const TDibGraphic& source, TDibGraphic& d
         return;
     }
     TNearestIndex nearest(dest);
+    if (dest.BitCount() == 1) {
+        MapToBits(source, dest, nearest);
+        return;
+    }
     WithBitCount(dest.BitCount(), [&](auto destBits) {
         using Out = TPixel<decltype(destBits)::value>;
         if (source.ImageFormat() == pxRgb24) {

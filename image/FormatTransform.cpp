@@ -159,46 +159,61 @@ void TImageFormatTransform::MapConvert(const TDibGraphic& source, TDibGraphic& d
 void TImageFormatTransform::DitherConvert(const TDibGraphic& source, TDibGraphic& dest, bool halfway) {
     const int w = source.Width(), h = source.Height();
     const std::size_t n = static_cast<std::size_t>(w);
-    // The current row's channels and the error carried into the next row.
-    std::vector<int> curR(n, 0), curG(n, 0), curB(n, 0), nextR(n, 0), nextG(n, 0), nextB(n, 0);
+    // The current row's channels and the error carried into the next row, red, green and blue of each
+    // pixel side by side; one spare pixel at each end takes the shares that the first and last pixels
+    // never pass on.
+    std::vector<int> cur(3 * (n + 2), 0), next(3 * (n + 2), 0);
     std::vector<std::uint32_t> colours(n);
     const TRowColorReader reader(source);
     TNearestIndex nearest(dest);
-    const TMaxLogPalette& pal = dest.LogPalette();
-    const auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
+    const auto clamp = [](int v) { return std::min(std::max(v, 0), 255); };
 
     WithBitCount(dest.BitCount(), [&](auto destBits) {
         using Out = TPixel<decltype(destBits)::value>;
         for (int y = 0; y < h; ++y) {
             Progress(halfway ? y + (h - 1 - y) / 2 : y, 0, h - 1);
             reader.Read(y, colours.data());
-            for (int x = 0; x < w; ++x) {
-                const TRgbQuadColor c{colours[x]};
-                curR[x] = clamp(nextR[x] + RedOf(c));
-                curG[x] = clamp(nextG[x] + GreenOf(c));
-                curB[x] = clamp(nextB[x] + BlueOf(c));
-                nextR[x] = nextG[x] = nextB[x] = 0;
+            int* c = cur.data() + 3;
+            int* e = next.data() + 3;
+            for (std::size_t x = 0; x < n; ++x, c += 3, e += 3) {
+                const TRgbQuadColor p{colours[x]};
+                c[0] = clamp(e[0] + RedOf(p));
+                c[1] = clamp(e[1] + GreenOf(p));
+                c[2] = clamp(e[2] + BlueOf(p));
+                e[0] = e[1] = e[2] = 0;
             }
             std::uint8_t* out = dest.ScanLine(y);
             const auto store = [&](int x) {
-                const std::uint32_t index = nearest(ToUInt(MakeRgbQuad(static_cast<std::uint8_t>(curR[x]),
-                                                                       static_cast<std::uint8_t>(curG[x]),
-                                                                       static_cast<std::uint8_t>(curB[x]))));
+                const int* v = cur.data() + 3 * (static_cast<std::size_t>(x) + 1);
+                const std::uint32_t index = nearest((static_cast<std::uint32_t>(v[0]) << 16) |
+                                                    (static_cast<std::uint32_t>(v[1]) << 8) |
+                                                    static_cast<std::uint32_t>(v[2]));
                 Out::Put(out, x, index);
                 return index;
             };
-            const auto spread = [&](std::vector<int>& cur, std::vector<int>& next, int x, int e) {
-                cur[x + 1] = clamp(cur[x + 1] + 7 * e / 16);
-                next[x - 1] = clamp(next[x - 1] + 3 * e / 16);
-                next[x] = clamp(next[x] + 5 * e / 16);
-                next[x + 1] = clamp(next[x + 1] + e / 16);
-            };
             store(0);  // the first pixel passes no error on
-            for (int x = 1; x <= w - 2; ++x) {
-                const TPaletteEntry& q = pal.palPalEntry[store(x) & 0xFF];
-                spread(curR, nextR, x, curR[x] - q.peRed);
-                spread(curG, nextG, x, curG[x] - q.peGreen);
-                spread(curB, nextB, x, curB[x] - q.peBlue);
+            if (w > 2) {
+                // Pixel x's corrected channels stay in registers from one pixel to the next: each
+                // depends on the error of the one before.
+                int r = cur[6], g = cur[7], b = cur[8];
+                for (int x = 1; x <= w - 2; ++x) {
+                    const std::uint32_t entry = nearest.Entry((static_cast<std::uint32_t>(r) << 16) |
+                                                              (static_cast<std::uint32_t>(g) << 8) |
+                                                              static_cast<std::uint32_t>(b));
+                    Out::Put(out, x, entry >> 24);
+                    int* right = cur.data() + 3 * (static_cast<std::size_t>(x) + 2);
+                    int* below = next.data() + 3 * (static_cast<std::size_t>(x) + 1);
+                    // Passes one channel's error on; gives the right neighbour's corrected value.
+                    const auto spread = [right, below, &clamp](int k, int error) {
+                        below[k - 3] = clamp(below[k - 3] + 3 * error / 16);
+                        below[k] = clamp(below[k] + 5 * error / 16);
+                        below[k + 3] = clamp(below[k + 3] + error / 16);
+                        return right[k] = clamp(right[k] + 7 * error / 16);
+                    };
+                    r = spread(0, r - static_cast<int>(entry >> 16 & 0xFF));
+                    g = spread(1, g - static_cast<int>(entry >> 8 & 0xFF));
+                    b = spread(2, b - static_cast<int>(entry & 0xFF));
+                }
             }
             store(w - 1);  // nor does the last
         }

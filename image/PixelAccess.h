@@ -155,8 +155,11 @@ public:
         }
         if (count_ == 0) return entries_[0];
         const std::size_t cell = static_cast<std::size_t>((r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10));
-        if (!cells_.empty() && cells_[cell] == kInBlock) [[likely]]
-            return SearchBlock(cell, r, g, b);
+        if (!blocks_.empty()) [[likely]] {
+            const std::uint32_t* block = blocks_.data() + kBlockSize * cell;
+            if (block[0] <= block[1]) [[likely]]  // a listed cell's block ascends; others hold kNoBlock
+                return NearestOfFour(block, r, g, b);
+        }
         return SearchList(cell, r, g, b);
     }
 
@@ -167,17 +170,32 @@ private:
     // Lists of up to four entries are kept in the cell's own block as Entry gives them, in index order
     // and filled up with the last entry again (which never wins over itself).
     static constexpr std::size_t kBlockSize = 4;
+    // The first two words of a cell without a block: descending, which the entries of a block never are
+    // (their indices ascend).
+    static constexpr std::uint32_t kNoBlock[2] = {0xFFFFFFFFu, 0};
 
-    // A short list: no branch on the distances.
-    std::uint32_t SearchBlock(std::size_t cell, int r, int g, int b) const {
-        return Nearest(blocks_.data() + kBlockSize * cell, kBlockSize, r, g, b);
+    // The first of the nearest of a block's four entries: the pairs (0, 1) and (2, 3), then their
+    // winners, each time the later one only when strictly nearer.
+    static std::uint32_t NearestOfFour(const std::uint32_t* block, int r, int g, int b) {
+        const auto distance = [r, g, b](std::uint32_t e) {
+            return Sq(r - static_cast<int>(e >> 16 & 0xFF)) + Sq(g - static_cast<int>(e >> 8 & 0xFF)) +
+                   Sq(b - static_cast<int>(e & 0xFF));
+        };
+        const int d0 = distance(block[0]), d1 = distance(block[1]), d2 = distance(block[2]), d3 = distance(block[3]);
+        const int d01 = d1 < d0 ? d1 : d0, d23 = d3 < d2 ? d3 : d2;
+        const std::uint32_t e01 = d1 < d0 ? block[1] : block[0], e23 = d3 < d2 ? block[3] : block[2];
+        return d23 < d01 ? e23 : e01;
     }
 
     [[gnu::noinline]] std::uint32_t SearchList(std::size_t cell, int r, int g, int b) {
-        if (cells_.empty()) cells_.assign(kCells, kUnset), blocks_.resize(kBlockSize * kCells);
+        if (cells_.empty()) {
+            cells_.assign(kCells, kUnset);
+            blocks_.resize(kBlockSize * kCells);
+            for (std::size_t i = 0; i < blocks_.size(); i += kBlockSize) blocks_[i] = kNoBlock[0], blocks_[i + 1] = kNoBlock[1];
+        }
         std::uint32_t list = cells_[cell];
         if (list == kUnset) list = ListCell(cell);
-        if (list == kInBlock) return SearchBlock(cell, r, g, b);
+        if (list == kInBlock) return NearestOfFour(blocks_.data() + kBlockSize * cell, r, g, b);
         return Nearest(lists_.data() + list + 1, lists_[list], r, g, b);
     }
 

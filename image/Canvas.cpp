@@ -166,6 +166,27 @@ std::vector<TSpan> MakeSpans(int destStart, int destLen, int from, int to, int s
     return spans;
 }
 
+// Destination columns in runs for copying between rows of the same format: neighbouring columns that
+// take neighbouring single source columns form one run (Dest, Source, Length); a column that combines
+// several source columns (black on white, Combines) is a run of its own.
+struct TColumnRun {
+    std::size_t Dest, Source, Length;
+    bool Combines;
+};
+
+std::vector<TColumnRun> MakeColumnRuns(const std::vector<TSpan>& cols, bool bySample) {
+    std::vector<TColumnRun> runs;
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        const auto first = static_cast<std::size_t>(bySample ? cols[i].Sample : cols[i].First);
+        const bool combines = !bySample && cols[i].Last - cols[i].First > 1;
+        if (!combines && !runs.empty() && !runs.back().Combines && runs.back().Source + runs.back().Length == first)
+            ++runs.back().Length;
+        else
+            runs.push_back({i, first, 1, combines});
+    }
+    return runs;
+}
+
 // Writes Count values from X0 of Row, skipping the pixels not marked in Keep.
 void WriteKept(TDestination& dest, int row, int x0, const std::uint32_t* values, const std::uint8_t* keep,
                int count, TRasterOp op) {
@@ -258,17 +279,7 @@ private:
     // neighbouring source pixels are copied together, and a row that repeats the one above is copied.
     void CopyNearest() {
         const auto bytes = static_cast<std::size_t>(source_.BitCount() / 8);
-        struct TRun {
-            std::size_t Dest, Source, Length;
-        };
-        std::vector<TRun> runs;
-        for (std::size_t i = 0; i < cols_.size(); ++i) {
-            const auto sample = static_cast<std::size_t>(cols_[i].Sample);
-            if (!runs.empty() && runs.back().Source + runs.back().Length == sample)
-                ++runs.back().Length;
-            else
-                runs.push_back({i, sample, 1});
-        }
+        const std::vector<TColumnRun> runs = MakeColumnRuns(cols_, true);
         TDibGraphic& image = dest_.Image();
         const std::size_t offset = bytes * static_cast<std::size_t>(x0_);
         for (std::size_t r = 0; r < rows_.size(); ++r) {
@@ -278,7 +289,8 @@ private:
                 continue;
             }
             const std::uint8_t* row = source_.ScanLine(rows_[r].Sample);
-            for (const TRun& run : runs) std::memcpy(line + bytes * run.Dest, row + bytes * run.Source, bytes * run.Length);
+            for (const TColumnRun& run : runs)
+                std::memcpy(line + bytes * run.Dest, row + bytes * run.Source, bytes * run.Length);
         }
     }
 
@@ -350,21 +362,7 @@ private:
                 return (static_cast<std::uint64_t>(raster::Brightness(v)) << 24) | v;
             }
         };
-        // The destination columns in runs: neighbouring columns that each take the next single source
-        // column (copied together from a one-row span), or one column that combines several.
-        struct TRun {
-            std::size_t Dest, Source, Length;
-            bool Combines;
-        };
-        std::vector<TRun> runs;
-        for (std::size_t i = 0; i < cols_.size(); ++i) {
-            const auto first = static_cast<std::size_t>(cols_[i].First);
-            const bool combines = cols_[i].Last - cols_[i].First > 1;
-            if (!combines && !runs.empty() && !runs.back().Combines && runs.back().Source + runs.back().Length == first)
-                ++runs.back().Length;
-            else
-                runs.push_back({i, first, 1, combines});
-        }
+        const std::vector<TColumnRun> runs = MakeColumnRuns(cols_, false);  // for rows of one source row
         const auto stride = static_cast<std::size_t>(source_.BytesPerScanLine());
         const auto store = [](std::uint8_t* line, std::size_t i, std::uint32_t v) {
             for (std::size_t b = 0; b < kBytes; ++b) line[kBytes * i + b] = static_cast<std::uint8_t>(v >> (8 * b));
@@ -376,7 +374,7 @@ private:
             const int rowCount = rs.Last - rs.First;
             std::uint8_t* line = dest_.Image().ScanLine(y0_ + int(r)) + kBytes * static_cast<std::size_t>(x0_);
             if (direct && rowCount == 1) {
-                for (const TRun& run : runs) {
+                for (const TColumnRun& run : runs) {
                     if (!run.Combines) {
                         std::memcpy(line + kBytes * run.Dest, top + kBytes * run.Source, kBytes * run.Length);
                         continue;

@@ -160,9 +160,8 @@ void TImageFormatTransform::DitherConvert(const TDibGraphic& source, TDibGraphic
     const int w = source.Width(), h = source.Height();
     const std::size_t n = static_cast<std::size_t>(w);
     // The current row's channels and the error carried into the next row, red, green and blue of each
-    // pixel side by side; one spare pixel at each end takes the shares that the first and last pixels
-    // never pass on.
-    std::vector<int> cur(3 * (n + 2), 0), next(3 * (n + 2), 0);
+    // pixel side by side.
+    std::vector<int> cur(3 * n, 0), next(3 * n, 0);
     std::vector<std::uint32_t> colours(n);
     const TRowColorReader reader(source);
     TNearestIndex nearest(dest);
@@ -173,8 +172,8 @@ void TImageFormatTransform::DitherConvert(const TDibGraphic& source, TDibGraphic
         for (int y = 0; y < h; ++y) {
             Progress(halfway ? y + (h - 1 - y) / 2 : y, 0, h - 1);
             reader.Read(y, colours.data());
-            int* c = cur.data() + 3;
-            int* e = next.data() + 3;
+            int* c = cur.data();
+            int* e = next.data();
             for (std::size_t x = 0; x < n; ++x, c += 3, e += 3) {
                 const TRgbQuadColor p{colours[x]};
                 c[0] = clamp(e[0] + RedOf(p));
@@ -184,7 +183,7 @@ void TImageFormatTransform::DitherConvert(const TDibGraphic& source, TDibGraphic
             }
             std::uint8_t* out = dest.ScanLine(y);
             const auto store = [&](int x) {
-                const int* v = cur.data() + 3 * (static_cast<std::size_t>(x) + 1);
+                const int* v = cur.data() + 3 * static_cast<std::size_t>(x);
                 const std::uint32_t index = nearest((static_cast<std::uint32_t>(v[0]) << 16) |
                                                     (static_cast<std::uint32_t>(v[1]) << 8) |
                                                     static_cast<std::uint32_t>(v[2]));
@@ -195,14 +194,14 @@ void TImageFormatTransform::DitherConvert(const TDibGraphic& source, TDibGraphic
             if (w > 2) {
                 // Pixel x's corrected channels stay in registers from one pixel to the next: each
                 // depends on the error of the one before.
-                int r = cur[6], g = cur[7], b = cur[8];
+                int r = cur[3], g = cur[4], b = cur[5];
                 for (int x = 1; x <= w - 2; ++x) {
                     const std::uint32_t entry = nearest.Entry((static_cast<std::uint32_t>(r) << 16) |
                                                               (static_cast<std::uint32_t>(g) << 8) |
                                                               static_cast<std::uint32_t>(b));
                     Out::Put(out, x, entry >> 24);
-                    int* right = cur.data() + 3 * (static_cast<std::size_t>(x) + 2);
-                    int* below = next.data() + 3 * (static_cast<std::size_t>(x) + 1);
+                    int* right = cur.data() + 3 * (static_cast<std::size_t>(x) + 1);
+                    int* below = next.data() + 3 * static_cast<std::size_t>(x);
                     // Passes one channel's error on; gives the right neighbour's corrected value.
                     const auto spread = [right, below, &clamp](int k, int error) {
                         below[k - 3] = clamp(below[k - 3] + 3 * error / 16);

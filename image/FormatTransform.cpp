@@ -2,6 +2,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "image/PixelAccess.h"
 #include "image/Quantizer.h"
 #include "image/Transforms.h"
@@ -68,6 +72,61 @@ void MapToBits(const TDibGraphic& source, TDibGraphic& dest, TNearestIndex& near
         }
     });
 }
+
+#if defined(__SSE2__)
+// Floyd-Steinberg with the three channels of a pixel in one register: 16-bit lanes of blue, green, red
+// and a fourth lane that stays 0. Every share is the signed quotient by 16 rounded toward zero and
+// every addition is clamped to 0..255, as in the scalar rule. RowStart(y) is called before each row.
+template <class Out, class RowStart>
+void DiffuseRows(const TDibGraphic& source, TDibGraphic& dest, TNearestIndex& nearest, RowStart rowStart) {
+    const int w = source.Width(), h = source.Height();
+    const std::size_t n = static_cast<std::size_t>(w);
+    // The current row's corrected pixels and the error carried into the next row, four lanes each.
+    std::vector<std::int16_t> cur(4 * n, 0), next(4 * n, 0);
+    std::vector<std::uint32_t> colours(n);
+    const TRowColorReader reader(source);
+    const __m128i zero = _mm_setzero_si128(), white = _mm_set1_epi16(255), colourLanes = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
+    const auto load = [](const std::int16_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+    const auto save = [](std::int16_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); };
+    const auto clamp = [zero, white](__m128i v) { return _mm_min_epi16(_mm_max_epi16(v, zero), white); };
+    const auto sixteenth = [](__m128i v) {  // v div 16, toward zero
+        return _mm_srai_epi16(_mm_add_epi16(v, _mm_and_si128(_mm_srai_epi16(v, 15), _mm_set1_epi16(15))), 4);
+    };
+    // Blue, green, red of a colour $00RRGGBB (or of an entry, its index masked off) in the low lanes.
+    const auto lanes = [zero, colourLanes](std::uint32_t colour) {
+        return _mm_and_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(colour)), zero), colourLanes);
+    };
+    const auto colourOf = [](__m128i v) {
+        return (static_cast<std::uint32_t>(_mm_extract_epi16(v, 2)) << 16) |
+               (static_cast<std::uint32_t>(_mm_extract_epi16(v, 1)) << 8) | static_cast<std::uint32_t>(_mm_extract_epi16(v, 0));
+    };
+    for (int y = 0; y < h; ++y) {
+        rowStart(y);
+        reader.Read(y, colours.data());
+        for (std::size_t x = 0; x < n; ++x) {
+            save(cur.data() + 4 * x, clamp(_mm_add_epi16(load(next.data() + 4 * x), lanes(colours[x]))));
+            save(next.data() + 4 * x, zero);
+        }
+        std::uint8_t* out = dest.ScanLine(y);
+        const auto store = [&](int x) { Out::Put(out, x, nearest.Entry(colourOf(load(cur.data() + 4 * static_cast<std::size_t>(x)))) >> 24); };
+        store(0);  // the first pixel passes no error on
+        __m128i here = w > 2 ? load(cur.data() + 4) : zero;
+        for (int x = 1; x <= w - 2; ++x) {
+            const std::uint32_t entry = nearest.Entry(colourOf(here));
+            Out::Put(out, x, entry >> 24);
+            const __m128i error = _mm_sub_epi16(here, lanes(entry));
+            std::int16_t* right = cur.data() + 4 * (static_cast<std::size_t>(x) + 1);
+            std::int16_t* below = next.data() + 4 * static_cast<std::size_t>(x);
+            here = clamp(_mm_add_epi16(load(right), sixteenth(_mm_sub_epi16(_mm_slli_epi16(error, 3), error))));
+            save(right, here);
+            save(below - 4, clamp(_mm_add_epi16(load(below - 4), sixteenth(_mm_mullo_epi16(error, _mm_set1_epi16(3))))));
+            save(below, clamp(_mm_add_epi16(load(below), sixteenth(_mm_mullo_epi16(error, _mm_set1_epi16(5))))));
+            save(below + 4, clamp(_mm_add_epi16(load(below + 4), sixteenth(error))));
+        }
+        store(w - 1);  // nor does the last
+    }
+}
+#endif
 
 }  // namespace
 
@@ -157,6 +216,14 @@ void TImageFormatTransform::MapConvert(const TDibGraphic& source, TDibGraphic& d
 }
 
 void TImageFormatTransform::DitherConvert(const TDibGraphic& source, TDibGraphic& dest, bool halfway) {
+#if defined(__SSE2__)
+    const int h = source.Height();
+    TNearestIndex lookup(dest);
+    WithBitCount(dest.BitCount(), [&](auto destBits) {
+        DiffuseRows<TPixel<decltype(destBits)::value>>(
+            source, dest, lookup, [&](int y) { Progress(halfway ? y + (h - 1 - y) / 2 : y, 0, h - 1); });
+    });
+#else
     const int w = source.Width(), h = source.Height();
     const std::size_t n = static_cast<std::size_t>(w);
     // The current row's channels and the error carried into the next row, red, green and blue of each
@@ -217,6 +284,7 @@ void TImageFormatTransform::DitherConvert(const TDibGraphic& source, TDibGraphic
             store(w - 1);  // nor does the last
         }
     });
+#endif
 }
 
 }  // namespace lumi

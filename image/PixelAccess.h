@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 #include <cstdint>
@@ -122,6 +123,7 @@ public:
         for (std::uint32_t i = 0; i < 256; ++i) {
             const TPaletteEntry& e = palette_.palPalEntry[i];
             entries_[i] = (i << 24) | (std::uint32_t{e.peRed} << 16) | (std::uint32_t{e.peGreen} << 8) | e.peBlue;
+            channels_[0][i] = e.peRed, channels_[1][i] = e.peGreen, channels_[2][i] = e.peBlue;
         }
         if (count_ == 2)
             kind_ = kTwo;
@@ -215,21 +217,23 @@ private:
     }
 
     static int Sq(int v) { return v * v; }
-    // Least and greatest squared distance from V to the span Low..Low + 7 of one channel.
-    static int Least(int v, int low) { return v < low ? Sq(low - v) : v > low + 7 ? Sq(v - low - 7) : 0; }
-    static int Most(int v, int low) { return std::max(Sq(v - low), Sq(v - low - 7)); }
 
     // Lists the entries that can be nearest to a colour of Cell; returns the cell's new state.
     std::uint32_t ListCell(std::size_t cell) {
-        const int r0 = static_cast<int>(cell & 31) << 3, g0 = static_cast<int>((cell >> 5) & 31) << 3,
-                  b0 = static_cast<int>(cell >> 10) << 3;
-        int least[256];
-        int bound = std::numeric_limits<int>::max();
-        for (int i = 0; i < count_; ++i) {
-            const TPaletteEntry& e = palette_.palPalEntry[i];
-            least[i] = Least(e.peRed, r0) + Least(e.peGreen, g0) + Least(e.peBlue, b0);
-            bound = std::min(bound, Most(e.peRed, r0) + Most(e.peGreen, g0) + Most(e.peBlue, b0));
-        }
+        const int low[3] = {static_cast<int>(cell & 31) << 3, static_cast<int>((cell >> 5) & 31) << 3,
+                            static_cast<int>(cell >> 10) << 3};
+        // Per entry the least and the greatest squared distance to the cell's span Low..Low + 7 in each
+        // channel, summed; over all 256 entries (a fixed count the compiler can keep in vectors).
+        int least[256] = {}, most[256] = {};
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < 256; ++i) {
+                const int v = channels_[c][i];
+                const int outside = std::max(std::max(low[c] - v, v - low[c] - 7), 0);
+                least[i] += outside * outside;
+                const int far = std::max(std::abs(v - low[c]), std::abs(v - low[c] - 7));
+                most[i] += far * far;
+            }
+        const int bound = *std::min_element(most, most + count_);
         std::uint32_t listed[256];
         std::size_t n = 0;
         for (int i = 0; i < count_; ++i)
@@ -250,6 +254,7 @@ private:
     int count_ = 0;
     std::vector<std::uint32_t> cells_;  // start of each cell's list in lists_, kInBlock or kUnset
     std::array<std::uint32_t, 256> entries_{};  // index and colour of every entry, as Entry gives them
+    int channels_[3][256] = {};                  // red, green and blue of every entry
     std::vector<std::uint32_t> blocks_;          // kBlockSize entries per cell
     std::vector<std::uint32_t> lists_;   // per longer list: the count, then the entries
 };

@@ -85,7 +85,8 @@ void DiffuseRows(const TDibGraphic& source, TDibGraphic& dest, TNearestIndex& ne
     std::vector<std::int16_t> cur(4 * n, 0), next(4 * n, 0);
     std::vector<std::uint32_t> colours(n);
     const TRowColorReader reader(source);
-    const __m128i zero = _mm_setzero_si128(), white = _mm_set1_epi16(255), colourLanes = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
+    const __m128i zero = _mm_setzero_si128(), white = _mm_set1_epi16(255),
+                  colourLanes = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
     const auto load = [](const std::int16_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
     const auto save = [](std::int16_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); };
     const auto clamp = [zero, white](__m128i v) { return _mm_min_epi16(_mm_max_epi16(v, zero), white); };
@@ -98,7 +99,8 @@ void DiffuseRows(const TDibGraphic& source, TDibGraphic& dest, TNearestIndex& ne
     };
     const auto colourOf = [](__m128i v) {
         return (static_cast<std::uint32_t>(_mm_extract_epi16(v, 2)) << 16) |
-               (static_cast<std::uint32_t>(_mm_extract_epi16(v, 1)) << 8) | static_cast<std::uint32_t>(_mm_extract_epi16(v, 0));
+               (static_cast<std::uint32_t>(_mm_extract_epi16(v, 1)) << 8) |
+               static_cast<std::uint32_t>(_mm_extract_epi16(v, 0));
     };
     for (int y = 0; y < h; ++y) {
         rowStart(y);
@@ -108,7 +110,9 @@ void DiffuseRows(const TDibGraphic& source, TDibGraphic& dest, TNearestIndex& ne
             save(next.data() + 4 * x, zero);
         }
         std::uint8_t* out = dest.ScanLine(y);
-        const auto store = [&](int x) { Out::Put(out, x, nearest.Entry(colourOf(load(cur.data() + 4 * static_cast<std::size_t>(x)))) >> 24); };
+        const auto store = [&](int x) {
+            Out::Put(out, x, nearest.Entry(colourOf(load(cur.data() + 4 * static_cast<std::size_t>(x)))) >> 24);
+        };
         store(0);  // the first pixel passes no error on
         __m128i here = w > 2 ? load(cur.data() + 4) : zero;
         for (int x = 1; x <= w - 2; ++x) {
@@ -119,7 +123,8 @@ void DiffuseRows(const TDibGraphic& source, TDibGraphic& dest, TNearestIndex& ne
             std::int16_t* below = next.data() + 4 * static_cast<std::size_t>(x);
             here = clamp(_mm_add_epi16(load(right), sixteenth(_mm_sub_epi16(_mm_slli_epi16(error, 3), error))));
             save(right, here);
-            save(below - 4, clamp(_mm_add_epi16(load(below - 4), sixteenth(_mm_mullo_epi16(error, _mm_set1_epi16(3))))));
+            save(below - 4,
+                 clamp(_mm_add_epi16(load(below - 4), sixteenth(_mm_mullo_epi16(error, _mm_set1_epi16(3))))));
             save(below, clamp(_mm_add_epi16(load(below), sixteenth(_mm_mullo_epi16(error, _mm_set1_epi16(5))))));
             save(below + 4, clamp(_mm_add_epi16(load(below + 4), sixteenth(error))));
         }
@@ -251,9 +256,9 @@ void TImageFormatTransform::DitherConvert(const TDibGraphic& source, TDibGraphic
             std::uint8_t* out = dest.ScanLine(y);
             const auto store = [&](int x) {
                 const int* v = cur.data() + 3 * static_cast<std::size_t>(x);
-                const std::uint32_t index = nearest((static_cast<std::uint32_t>(v[0]) << 16) |
-                                                    (static_cast<std::uint32_t>(v[1]) << 8) |
-                                                    static_cast<std::uint32_t>(v[2]));
+                const std::uint32_t index =
+                    nearest((static_cast<std::uint32_t>(v[0]) << 16) | (static_cast<std::uint32_t>(v[1]) << 8) |
+                            static_cast<std::uint32_t>(v[2]));
                 Out::Put(out, x, index);
                 return index;
             };
@@ -263,9 +268,9 @@ void TImageFormatTransform::DitherConvert(const TDibGraphic& source, TDibGraphic
                 // depends on the error of the one before.
                 int r = cur[3], g = cur[4], b = cur[5];
                 for (int x = 1; x <= w - 2; ++x) {
-                    const std::uint32_t entry = nearest.Entry((static_cast<std::uint32_t>(r) << 16) |
-                                                              (static_cast<std::uint32_t>(g) << 8) |
-                                                              static_cast<std::uint32_t>(b));
+                    const std::uint32_t entry =
+                        nearest.Entry((static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) |
+                                      static_cast<std::uint32_t>(b));
                     Out::Put(out, x, entry >> 24);
                     int* right = cur.data() + 3 * (static_cast<std::size_t>(x) + 1);
                     int* below = next.data() + 3 * static_cast<std::size_t>(x);

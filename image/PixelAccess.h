@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
-#include <vector>
-#include <cstdint>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "image/Colors.h"
 #include "image/DibGraphic.h"
@@ -193,7 +193,8 @@ private:
         if (cells_.empty()) {
             cells_.assign(kCells, kUnset);
             blocks_.resize(kBlockSize * kCells);
-            for (std::size_t i = 0; i < blocks_.size(); i += kBlockSize) blocks_[i] = kNoBlock[0], blocks_[i + 1] = kNoBlock[1];
+            for (std::size_t i = 0; i < blocks_.size(); i += kBlockSize)
+                blocks_[i] = kNoBlock[0], blocks_[i + 1] = kNoBlock[1];
         }
         std::uint32_t list = cells_[cell];
         if (list == kUnset) list = ListCell(cell);
@@ -252,11 +253,11 @@ private:
     enum { kGeneral, kTwo, kGrey256, kGrey16 } kind_ = kGeneral;
     const TMaxLogPalette& palette_;
     int count_ = 0;
-    std::vector<std::uint32_t> cells_;  // start of each cell's list in lists_, kInBlock or kUnset
+    std::vector<std::uint32_t> cells_;          // start of each cell's list in lists_, kInBlock or kUnset
     std::array<std::uint32_t, 256> entries_{};  // index and colour of every entry, as Entry gives them
-    int channels_[3][256] = {};                  // red, green and blue of every entry
-    std::vector<std::uint32_t> blocks_;          // kBlockSize entries per cell
-    std::vector<std::uint32_t> lists_;   // per longer list: the count, then the entries
+    int channels_[3][256] = {};                 // red, green and blue of every entry
+    std::vector<std::uint32_t> blocks_;         // kBlockSize entries per cell
+    std::vector<std::uint32_t> lists_;          // per longer list: the count, then the entries
 };
 
 }  // namespace lumi::pixels

@@ -247,7 +247,7 @@ void TConvertToGrayTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic
             const TPaletteEntry& e = source.LogPalette().palPalEntry[static_cast<std::size_t>(i)];
             entryGrey[static_cast<std::size_t>(i)] = grey(e.peRed, e.peGreen, e.peBlue);
         }
-    std::vector<std::uint8_t> greys(static_cast<std::size_t>(w) + 1, 0);  // one spare for an odd 4-bit row
+    std::vector<std::uint8_t> greys(static_cast<std::size_t>(w));
     for (int y = 0; y < h; ++y) {
         Progress(y, 0, h - 1);
         const std::uint8_t* row = source.ScanLine(y);
@@ -270,7 +270,8 @@ void TConvertToGrayTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic
         if (format_ == pxGray16) {
             // Each grey is stored as its nearest entry of the 16-grey ramp, Round(grey / 17) (never a tie).
             const auto level = [](unsigned v) { return (v * 2 + 17) / 34; };
-            for (int x = 0; x < w; x += 2) *out++ = static_cast<std::uint8_t>(level(g[x]) << 4 | (x + 1 < w ? level(g[x + 1]) : 0));
+            for (int x = 0; x < w; x += 2)
+                *out++ = static_cast<std::uint8_t>(level(g[x]) << 4 | (x + 1 < w ? level(g[x + 1]) : 0));
         } else if (format_ == pxRgb24) {
             for (int x = 0; x < w; ++x, out += 3) out[0] = out[1] = out[2] = g[x];
         }

@@ -33,8 +33,8 @@ TPix ToPix(const TDibGraphic& page) {
             if (grey)
                 SET_DATA_BYTE(line, x, row[x]);
             else
-                line[x] = (l_uint32{row[3 * x + 2]} << 24) | (l_uint32{row[3 * x + 1]} << 16) |
-                          (l_uint32{row[3 * x]} << 8);
+                line[x] =
+                    (l_uint32{row[3 * x + 2]} << 24) | (l_uint32{row[3 * x + 1]} << 16) | (l_uint32{row[3 * x]} << 8);
         }
     }
     return pix;
@@ -108,8 +108,8 @@ void BM_Peer_FitToMargins(benchmark::State& state) {
         TPix scaled(pixScaleBySamplingToSize(clip.get(), target.Width(), target.Height()));
         TPix result(pixCreate(pixGetWidth(pix), pixGetHeight(pix), 32));
         pixSetAll(result.get());
-        pixRasterop(result.get(), target.Left, target.Top, target.Width(), target.Height(), PIX_SRC, scaled.get(),
-                    0, 0);
+        pixRasterop(result.get(), target.Left, target.Top, target.Width(), target.Height(), PIX_SRC, scaled.get(), 0,
+                    0);
         benchmark::DoNotOptimize(result.get());
     }
 }
@@ -119,8 +119,7 @@ void BM_Peer_OctreeQuant256Dithered(benchmark::State& state) {
 }
 
 void BM_Peer_MedianCutQuant256Dithered(benchmark::State& state) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(TPix(pixMedianCutQuantGeneral(PhotoPix(), 1, 8, 256, 0, 1, 0)).get());
+    for (auto _ : state) benchmark::DoNotOptimize(TPix(pixMedianCutQuantGeneral(PhotoPix(), 1, 8, 256, 0, 1, 0)).get());
 }
 
 }  // namespace

@@ -296,7 +296,8 @@ TEST(Canvas, StretchEqualsThePixelRuleForEveryScaleAndFormat) {
     // value decides; shrinking and enlarging each axis, by less and by more than two, partly off the page.
     const TRgbQuadColor pool[] = {MakeRgbQuad(0, 31, 0), MakeRgbQuad(1, 0, 157), kWhite, MakeRgbQuad(20, 20, 20)};
     const TRect sources[] = {{0, 0, 37, 23}, {3, 2, 30, 20}};
-    const TRect targets[] = {{0, 0, 17, 11}, {0, 0, 50, 15}, {0, 0, 30, 40}, {0, 0, 9, 5}, {-3, -2, 33, 21}, {4, 1, 40, 20}};
+    const TRect targets[] = {{0, 0, 17, 11}, {0, 0, 50, 15},   {0, 0, 30, 40},
+                             {0, 0, 9, 5},   {-3, -2, 33, 21}, {4, 1, 40, 20}};
     for (TImageFormat from : {pxGray16, pxGray256, pxColor256, pxRgb24})
         for (TImageFormat to : {from, pxGray256}) {
             TDibGraphic src;
@@ -307,17 +308,20 @@ TEST(Canvas, StretchEqualsThePixelRuleForEveryScaleAndFormat) {
             for (const TRect& source : sources)
                 for (const TRect& target : targets)
                     for (bool blackOnWhite : {true, false}) {
-                        SCOPED_TRACE(Name(from) + " -> " + Name(to) + (blackOnWhite ? ", black on white " : ", colour on colour ") +
-                                     std::to_string(target.Width()) + "x" + std::to_string(target.Height()) +
-                                     " from " + std::to_string(source.Left));
+                        SCOPED_TRACE(Name(from) + " -> " + Name(to) +
+                                     (blackOnWhite ? ", black on white " : ", colour on colour ") +
+                                     std::to_string(target.Width()) + "x" + std::to_string(target.Height()) + " from " +
+                                     std::to_string(source.Left));
                         TDibGraphic dst, expected;
                         MakeFilled(dst, to, 40, 30, MakeRgbQuad(90, 90, 90));
                         expected.Assign(&dst);
-                        dst.Canvas().StretchMode = blackOnWhite ? TStretchMode::BlackOnWhite : TStretchMode::ColorOnColor;
+                        dst.Canvas().StretchMode =
+                            blackOnWhite ? TStretchMode::BlackOnWhite : TStretchMode::ColorOnColor;
                         dst.Canvas().StretchBlt(target, src, source);
                         ReferenceStretch(expected, src, target, source, blackOnWhite);
                         for (int y = 0; y < 30; ++y)
-                            for (int x = 0; x < 40; ++x) ASSERT_EQ(dst.GetPixel(x, y), expected.GetPixel(x, y)) << x << "," << y;
+                            for (int x = 0; x < 40; ++x)
+                                ASSERT_EQ(dst.GetPixel(x, y), expected.GetPixel(x, y)) << x << "," << y;
                     }
         }
 }

@@ -266,7 +266,8 @@ TEST(ContentBox, FitToMarginsIsAWhitePageWithTheSourceStretchedOntoTheTarget) {
     };
     for (TImageFormat f : {pxBilevel, pxGray256, pxRgb24})
         for (const auto& [source, target] : cases) {
-            SCOPED_TRACE(ImageFormatName(f) + " onto " + std::to_string(target.Left) + "," + std::to_string(target.Top));
+            SCOPED_TRACE(ImageFormatName(f) + " onto " + std::to_string(target.Left) + "," +
+                         std::to_string(target.Top));
             TDibGraphic page, backup, expected;
             test::MakeRandomPage(page, f, 43, 31, 9);
             expected.NewImage(43, 31, f, nullptr, 300, 300);

@@ -413,9 +413,11 @@ TEST(ImageFormatTransform, BlackAndWhiteWithoutDitherIsTheNearestColourAtTheThre
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 61; ++x) {
             const int sum = 378 + static_cast<int>(rng() % 10);
-            const int r = std::max(0, sum - 510) + static_cast<int>(rng() % (std::min(255, sum) - std::max(0, sum - 510) + 1));
+            const int r =
+                std::max(0, sum - 510) + static_cast<int>(rng() % (std::min(255, sum) - std::max(0, sum - 510) + 1));
             const int rest = sum - r;
-            const int g = std::max(0, rest - 255) + static_cast<int>(rng() % (std::min(255, rest) - std::max(0, rest - 255) + 1));
+            const int g =
+                std::max(0, rest - 255) + static_cast<int>(rng() % (std::min(255, rest) - std::max(0, rest - 255) + 1));
             colour.SetPixel(x, y, MakeRgbQuad(std::uint8_t(r), std::uint8_t(g), std::uint8_t(rest - g)));
         }
     TDibGraphic grey;

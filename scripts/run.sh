@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and starts Lumidoc.
+# Sets up the machine, builds, and starts Lumidoc (arguments go to the program).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh build -DLUMI_BENCH=OFF
-if [[ -x build/lumidoc ]]; then
-    exec build/lumidoc "$@"
-fi
-echo "Built. Lumidoc itself is not part of this build yet."
+# Only the programs: a machine set up to run them needs no test or benchmark libraries.
+bash scripts/build.sh build -DLUMI_TESTS=OFF -DLUMI_BENCH=OFF
+exec build/lumidoc "$@"

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh --test
 
 jobs=$(nproc)
-bash scripts/build.sh build
+bash scripts/build.sh build -DLUMI_TESTS=ON -DLUMI_BENCH=ON
 (cd build && ctest --output-on-failure -j "$jobs")
 
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0

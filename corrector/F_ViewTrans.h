@@ -1,0 +1,200 @@
+#pragma once
+// TFViewTrans: Lumidoc's main window. The file list on the left, the source page (left pane) and the
+// corrected output (right pane) side by side, a status header over both, toolbars and menus built from
+// one command table, and the keys of the key map.
+//
+// One class spread over files by concern:
+//   ViewTransFrame.cpp     FormCreate / FormDestroy (settings in and out), layout, SelectPane, the status
+//                          header, view options and zoom, scroll following, help, about, close
+//   ViewTransCommands.cpp  the command table (caption, hint, icon, what it runs) and the menus and
+//                          toolbars built from it; the key filter's command runner
+//   ViewTransList.cpp      the file list widget, adding files and folders, the save folder, removals,
+//                          checks, the list hint
+//   ViewTransSave.cpp      cmdSave, the compression menu, the double-click switch, the before-save handler
+//   ViewTransOptions.cpp   cmdOptions and the toolbar parameter edits (SetParam, RefreshParamEdits)
+// The navigation and save logic themselves are TNavigator (Navigation.h) and TSaveCommand (Saving.h);
+// this window is their INavigationHost and hands them its panes as IPane objects.
+
+#include <QMainWindow>
+#include <array>
+#include <functional>
+#include <vector>
+#include <memory>
+#include <string>
+
+#include "corrector/Commands.h"
+#include "corrector/FileList.h"
+#include "corrector/KeyMap.h"
+#include "corrector/Navigation.h"
+#include "corrector/Saving.h"
+#include "corrector/view/ImageScrollBox.h"
+#include "shared/Utils.h"
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QSplitter;
+class QTabBar;
+class QToolBar;
+class QToolButton;
+
+namespace lumi {
+
+class TFOptions;
+class TScrollBoxPane;
+
+// The application title: the caption of the window and of every message box.
+QString ViewTransApplicationTitle();
+
+class TFViewTrans : public QMainWindow, public INavigationHost {
+    Q_OBJECT
+public:
+    explicit TFViewTrans(QWidget* parent = nullptr);
+    ~TFViewTrans() override;
+
+    // --- state of the window --------------------------------------------------------------------
+    bool LeftPaneActive = true;
+    int ThumbState = 0;
+    int FixedAreaIndex = -1;
+    TFileList List;
+
+    // --- panes ------------------------------------------------------------------------------------
+    TImageScrollBox* ImageScrollBox1;  // left pane (Tag 10): the source page
+    TImageScrollBox* ImageScrollBox2;  // right pane (Tag 20): the corrected output
+    IPane& LeftPane();
+    IPane& RightPane();
+    TImageScrollBox* ActiveView() const { return LeftPaneActive ? ImageScrollBox1 : ImageScrollBox2; }
+    TDibGraphic& ActiveGraphic() { return ActiveView()->Graphic(); }
+
+    // Makes a pane active (10 left, 20 right); False when that pane shows no image.
+    bool SelectPane(int pane);
+    // The status text of a pane's image for a cursor position in image pixels.
+    std::string ShowStatus(const TDibGraphic& graphic, const std::string& fileName, int x, int y) const;
+    // Copies the left pane's view options to View (with All also the outline and fixed areas).
+    void CopyViewSettings(TImageScrollBox* view, bool all);
+    // Shows "작업할 파일을 선택하세요." when NoFile; returns NoFile.
+    static bool WarnNoFile(bool noFile);
+
+    // --- commands -----------------------------------------------------------------------------------
+    // Runs a command by id; an error is shown with the message box and the window goes on.
+    void RunCommand(TCommandId id);
+    QAction* Action(TCommandId id) const { return actions_[static_cast<std::size_t>(id)]; }
+    TNavigator& Navigator() { return *navigator_; }
+    void GoToFile(int delta) { navigator_->GoToFile(delta); }
+
+    // File list (ViewTransList.cpp).
+    void AddFiles(const std::vector<std::string>& paths);  // the part of cmdAddFiles after the dialog
+    void AddFolder(const std::string& folder);             // the part of cmdAddFolder after the chooser
+    void ChooseSaveFolder(const std::string& folder);      // the part of cmdChooseSaveFolder after it
+    void CheckEntries(int mode);
+    // What the open dialog would answer (tests answer instead of the dialog; the folder chooser has its
+    // own hook in shared/SelectDir.h).
+    std::function<std::vector<std::string>()> FilesToOpenHook;
+    QListWidget* ListBox1;
+    QMenu* PopupMenu1;  // the removal popup under DelAllBtn
+
+    // Saving (ViewTransSave.cpp).
+    void cmdSave();
+    int TiffCompression() const { return saveBtnTag_; }
+    void ChooseCompression(int tag);  // a compression item: checked, saveBtn's Tag and hint, then cmdSave
+    bool DblClickSave() const;
+
+    // Options and parameters (ViewTransOptions.cpp).
+    void cmdOptions();
+    // Applies and stores confirmed options (all at once).
+    void ApplyOptions(const TEnvSettings& settings);
+    void SetParam(int tag, int intValue, float floatValue);
+    void RefreshParamEdits();
+    std::array<QLineEdit*, 8> ParamEdits;  // Edit1..Edit8 of the parameter toolbar, by Tags 10..40
+
+    // View options and zoom (ViewTransFrame.cpp).
+    void SetInvert(bool value);
+    void SetAntiAliased(bool value);
+    void SetCrossLine(bool value);
+    void SetShowGrid(bool value);
+    void SetShowOutline(bool value);
+    void SetShowFixed(bool value);
+    void ApplyZoom(int fitMode);  // a zoom item (10 page, 20 width, 30 height, 40 100%)
+    int FitMode() const { return fitBtnTag_; }
+    void cmdZoomCycle();
+
+    // Every setting as the holders have it now.
+    TEnvSettings CurrentSettings() const;
+
+    QLabel* Panel1;  // status header of the left pane (highlighted when active)
+    QLabel* Label1;  // status of the right pane, at the header's right end
+
+    // --- INavigationHost --------------------------------------------------------------------------
+    void DropSelectionAndUndo() override;
+    void ShowPaneStatus(int pane, const std::string& text) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Holders of the settings that are plain window fields (the others live in the menu items, the
+    // button Tags and the left pane; CurrentSettings gathers them).
+    TEnvSettings fields_;
+    int saveBtnTag_ = 10;   // TiffCompression
+    int fitBtnTag_ = 10;    // FitMode
+    int dblClickNoSave_ = 0;
+    int crossLine_ = 1;     // the selection handlers' cross-line (drawn by the rubber band)
+    int antiAliased_ = 0;
+
+    std::unique_ptr<TScrollBoxPane> leftPane_;
+    std::unique_ptr<TScrollBoxPane> rightPane_;
+    std::unique_ptr<TNavigator> navigator_;
+    std::unique_ptr<TSaveCommand> saver_;
+    std::array<QAction*, static_cast<std::size_t>(TCommandId::kCommandCount)> actions_{};
+    TFOptions* options_ = nullptr;
+    bool destroyed_ = false;
+    int lastHintItem_ = -1;
+
+    QToolBar* ToolBar1;  // parameters
+    QToolBar* ToolBar2;  // file commands
+    QToolBar* ToolBar3;  // commands
+    QTabBar* TabControl1;
+    QSplitter* Splitter1;
+    QMenu* N47;  // the save menu with its compression items
+    QMenu* N16;  // the view menu
+    QActionGroup* compressionGroup_;
+    QActionGroup* zoomGroup_;
+
+    // ViewTransFrame.cpp
+    void BuildLayout();
+    void BuildParamToolbar();
+    void FormCreate();
+    void FormDestroy();
+    void SyncSaveButton();
+    void SyncFitButton();
+    void FollowScroll(TImageScrollBox* from);
+    void HeaderPress(int pane, int x);
+    void ViewMouseMove(TImageScrollBox* view, int x, int y);
+    void ShowAbout();
+    void ShowHelp();
+    // ViewTransCommands.cpp
+    void BuildCommands();
+    void BuildMenus();
+    void BuildToolbars();
+    void UpdateCommandStates();
+    // ViewTransList.cpp
+    void cmdAddFiles();
+    std::vector<std::string> AskFilesToOpen();
+    void cmdAddFolder();
+    void cmdChooseSaveFolder();
+    void cmdRemoveMenu();
+    void Remove(void (TFileList::*removal)());
+    void SyncListWidget();
+    void ListItemClicked(QListWidgetItem* item);
+    void ListItemChanged(QListWidgetItem* item);
+    void ListMouseMove(QPoint position);
+    // ViewTransOptions.cpp
+    void ParamEditChanged(int tag, const QString& text);
+    void UpdateOutlines();
+};
+
+}  // namespace lumi

@@ -1,0 +1,96 @@
+#include "corrector/KeyMap.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace lumi {
+
+namespace {
+
+using enum TCommandId;
+using enum TKeyMods;
+
+std::optional<TCommandId> Find(int key, TKeyMods mods) {
+    for (const TKeyBinding& b : KeyTable())
+        if (b.Key == key && b.Mods == mods) return b.Command;
+    return std::nullopt;
+}
+
+bool ConsumedKey(int key) {
+    switch (key) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Escape:
+        case Qt::Key_Space:
+        case Qt::Key_End:
+        case Qt::Key_Home:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            return true;
+        default:
+            return key >= Qt::Key_A && key <= Qt::Key_Z;
+    }
+}
+
+}  // namespace
+
+const std::vector<TKeyBinding>& KeyTable() {
+    static const std::vector<TKeyBinding> table = {
+        {Qt::Key_H, kPlain, cmdOptions},
+        {Qt::Key_J, kPlain, cmdCheckAll},
+        {Qt::Key_J, kCtrl, cmdCheckSameFolder},
+        {Qt::Key_K, kPlain, cmdRemoveAll},
+        {Qt::Key_K, kCtrl, cmdRemoveMenu},
+        {Qt::Key_K, kShift, cmdRemoveChecked},
+        {Qt::Key_O, kPlain, cmdAddFiles},
+        {Qt::Key_O, kCtrl, cmdAddFolder},
+        {Qt::Key_P, kPlain, cmdChooseSaveFolder},
+        {Qt::Key_Q, kPlain, cmdZoomCycle},
+        {Qt::Key_Space, kPlain, cmdSave},
+        {Qt::Key_Home, kPlain, cmdFirstFile},
+        {Qt::Key_End, kPlain, cmdLastFile},
+        {Qt::Key_Up, kPlain, cmdPrevFile},
+        {Qt::Key_Down, kPlain, cmdNextFile},
+        {Qt::Key_Escape, kShift, cmdUncheckAll},
+        {Qt::Key_F4, kCtrl, cmdCloseEditor},
+    };
+    return table;
+}
+
+TKeyResult ResolveKey(int key, Qt::KeyboardModifiers modifiers) {
+    TKeyResult result;
+    result.Consumed = ConsumedKey(key);
+    if (modifiers & Qt::ControlModifier) result.Command = Find(key, kCtrl);
+    if (!result.Command && (modifiers & Qt::ShiftModifier)) result.Command = Find(key, kShift);
+    if (!result.Command) result.Command = Find(key, kPlain);
+    return result;
+}
+
+bool IsTextEdit(const QWidget* widget) {
+    if (!widget) return false;
+    if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+        qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget))
+        return true;
+    const auto* combo = qobject_cast<const QComboBox*>(widget);
+    return combo && combo->isEditable();
+}
+
+TKeyMapFilter::TKeyMapFilter(QWidget* mainWindow, TRun run) : mainWindow_(mainWindow), run_(std::move(run)) {}
+
+bool TKeyMapFilter::operator()(QObject* receiver, QKeyEvent* event) const {
+    if (!mainWindow_) return false;
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget || widget->window() != mainWindow_) return false;
+    if (QApplication::activeWindow() && QApplication::activeWindow() != mainWindow_) return false;
+    if (IsTextEdit(QApplication::focusWidget()) || IsTextEdit(widget)) return false;
+    const TKeyResult result = ResolveKey(event->key(), event->modifiers());
+    if (result.Command) run_(*result.Command);
+    return result.Consumed;
+}
+
+}  // namespace lumi

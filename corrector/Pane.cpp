@@ -1,0 +1,57 @@
+#include "corrector/Pane.h"
+
+#include "image/Stream.h"
+#include "shared/SaveRules.h"
+
+namespace lumi {
+
+TGraphicPane::TGraphicPane() : graphic_(std::make_unique<TDibGraphic>()) {}
+
+void TGraphicPane::NewGraphic() {
+    if (OnNewGraphic) OnNewGraphic();
+}
+
+void TGraphicPane::LoadFile(const std::string& path) {
+    std::unique_ptr<TDibGraphic> loaded = CreateDibGraphicFromFileName(path);
+    loaded->SetLoadAllFrames(true);
+    try {
+        TFileStream stream(path, TFileMode::fmOpenRead);
+        loaded->LoadFromStream(stream);
+    } catch (...) {
+        graphic_ = std::make_unique<TDibGraphic>();
+        fileName_.clear();
+        NewGraphic();
+        throw;
+    }
+    graphic_ = std::move(loaded);
+    fileName_ = path;
+    ApplyExifResolution(*graphic_, path);
+    NewGraphic();
+}
+
+void TGraphicPane::Clear() {
+    graphic_ = std::make_unique<TDibGraphic>();
+    fileName_.clear();
+    NewGraphic();
+}
+
+void TGraphicPane::AssignGraphic(const TDibGraphic& source) {
+    graphic_->Assign(&source);
+    fileName_.clear();
+    NewGraphic();
+}
+
+void TGraphicPane::SetPageIndex(int index) {
+    graphic_->SetCurrentFrame(index);
+    NewGraphic();
+}
+
+void TGraphicPane::SaveToFile(const std::string& path) {
+    const std::unique_ptr<TDibGraphic> writer = CreateDibGraphicFromFileName(path);
+    writer->Assign(graphic_.get());
+    if (OnBeforeSave) OnBeforeSave(*writer);
+    writer->SaveToFile(path);
+    fileName_ = path;
+}
+
+}  // namespace lumi

@@ -1,0 +1,42 @@
+#include "corrector/Saving.h"
+
+#include "image/PdfGraphic.h"
+#include "platform/BusyCursor.h"
+
+namespace lumi {
+
+TSaveCommand::TSaveCommand(TNavigator& navigator, TFileList& list, IPane& left, IPane& right)
+    : navigator_(navigator), list_(list), left_(left), right_(right) {}
+
+TSaveSettings TSaveCommand::Settings() const {
+    TSaveSettings settings;
+    settings.TiffCompression = TiffCompression;
+    settings.JpegQuality = JpegQuality;
+    settings.Rule = TCompressionRule::crExact;
+    settings.SourcePage = &left_.Graphic();
+    return settings;
+}
+
+void TSaveCommand::PrepareForSave(TDibGraphic& image) const { PrepareImageForSave(image, Settings()); }
+
+void TSaveCommand::Run(const TDibGraphic& active, bool activeIsRightPane) {
+    if (active.IsEmpty() || list_.Current() < 0) return;
+    TBusyCursorScope busy;
+    if (!activeIsRightPane) right_.AssignGraphic(active);
+    const bool multiPage = left_.PageCount() > 0;
+    if (multiPage && right_.PageCount() > 0) right_.Page(right_.PageIndex()).Assign(&right_.Graphic());
+
+    const std::string path = navigator_.OutputPathOf(list_.CurrentPath());
+    if (!multiPage || right_.PageCount() == 0) {
+        right_.SaveToFile(path);
+    } else {
+        const TPageAccess page = [this](int index) -> TDibGraphic& { return right_.Page(index + 1); };
+        if (dynamic_cast<TPdfGraphic*>(&right_.Graphic()))
+            SavePdfPages(right_.PageCount(), page, path);
+        else
+            SaveTiffPages(right_.PageCount(), page, path, Settings());
+    }
+    navigator_.GoToFile(+1);
+}
+
+}  // namespace lumi

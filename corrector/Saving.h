@@ -1,0 +1,46 @@
+#pragma once
+// cmdSave and the before-save handler of the right pane, apart from the widgets.
+//
+// cmdSave, in this order: nothing when the active image is empty; the busy cursor; a page corrected
+// outside the right pane (the left pane or an editor) is copied into it; for a multi-page entry the
+// right pane's page is stored back among its pages; the output path of the current entry; then a
+// single image is written through the right pane's save (the before-save handler puts the compression
+// or quality on the written copy), a multi-page PDF all at once, a multi-page TIFF page by page;
+// finally GoToFile(+1). Every write goes into a temporary file that replaces the target only when
+// complete, so a refused compression ("%s compression not supported with %s images") or a full disk
+// leaves the file that was there byte for byte; the error propagates, and no navigation happens.
+//
+// Compression (setting TiffCompression, saveBtn's Tag): 10 as the left pane's page carries it, 20
+// Group 3 2-D, 30 Group 4, 40 Deflate, 50 JPEG (not on black-and-white pages), 60 PackBits, 70 LZW.
+// It is put on every page written, also the pages of a multi-page TIFF. JPEG files take JpegQuality.
+
+#include "corrector/Navigation.h"
+#include "corrector/Pane.h"
+#include "shared/SaveRules.h"
+
+namespace lumi {
+
+class TSaveCommand {
+public:
+    TSaveCommand(TNavigator& navigator, TFileList& list, IPane& left, IPane& right);
+
+    // The compression setting and the JPEG quality the saves use.
+    int TiffCompression = 10;
+    int JpegQuality = 80;
+
+    // Saves Active (the active pane's or an editor's image) as the current entry's output and moves on.
+    void Run(const TDibGraphic& active, bool activeIsRightPane);
+
+    // The before-save handler of the right pane.
+    void PrepareForSave(TDibGraphic& image) const;
+
+private:
+    TNavigator& navigator_;
+    TFileList& list_;
+    IPane& left_;
+    IPane& right_;
+
+    TSaveSettings Settings() const;
+};
+
+}  // namespace lumi

@@ -1,0 +1,218 @@
+// The main window's command table and the menus and toolbars built from it.
+//
+// Each command is declared once here: its menu caption, its toolbar hint, its icon and what it runs.
+// Menus and toolbars place the command's one QAction; keys reach the same commands through the key map
+// (KeyMap.h), never through action shortcuts, so no command can run twice for one key.
+//
+//   file list   cmdAddFiles (O), cmdAddFolder (Ctrl+O), cmdChooseSaveFolder (P), cmdCheckAll (J),
+//               cmdCheckSameFolder (Ctrl+J), cmdUncheckAll (Shift+Esc), cmdRemoveCurrent,
+//               cmdRemoveChecked (Shift+K), cmdRemoveOdd, cmdRemoveEven, cmdRemoveAll (K),
+//               cmdRemoveMenu (Ctrl+K), cmdFirstFile (Home), cmdLastFile (End), cmdPrevFile (Up),
+//               cmdNextFile (Down)
+//   saving      cmdSave (Space), the seven compression items, cmdDblClickSave
+//   options     cmdOptions (H)
+//   view        the four zoom items, cmdZoomCycle (Q), the six view options
+//   help, close cmdHelp, cmdAbout, cmdCloseEditor (Ctrl+F4)
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <exception>
+#include <optional>
+
+#include "corrector/F_ViewTrans.h"
+
+namespace lumi {
+
+namespace {
+
+using C = TCommandId;
+
+struct TCommandDef {
+    TCommandId Id;
+    const char* Caption;  // menu caption
+    const char* Hint;     // toolbar hint; the caption when empty
+    std::optional<QStyle::StandardPixmap> Icon;
+    bool Checkable;
+    void (*Run)(TFViewTrans& window);
+};
+
+}  // namespace
+
+constexpr std::nullopt_t kNoIcon = std::nullopt;
+
+void TFViewTrans::BuildCommands() {
+    // Built inside a member so that its entries reach the window's private commands.
+    static const auto table = [] {
+        std::vector<TCommandDef> t = {
+            {C::cmdAddFiles, "파일 열기(O)", "선택한 파일 열기(O)", QStyle::SP_DialogOpenButton, false,
+             [](TFViewTrans& w) { w.cmdAddFiles(); }},
+            {C::cmdAddFolder, "폴더 열기(Ctrl + O)", "폴더의 모든파일 열기(Ctrl + O) ", QStyle::SP_DirOpenIcon, false,
+             [](TFViewTrans& w) { w.cmdAddFolder(); }},
+            {C::cmdChooseSaveFolder, "저장 경로 지정(P)", "저장할 폴더 선택(ctrl + S)", QStyle::SP_DirLinkIcon, false,
+             [](TFViewTrans& w) { w.cmdChooseSaveFolder(); }},
+            {C::cmdCheckAll, "목록에서 전체파일 선택(J)", "", kNoIcon, false, [](TFViewTrans& w) { w.CheckEntries(1); }},
+            {C::cmdCheckSameFolder, "목록에서 같은 폴더  파일 선택(Ctrl + J)", "", kNoIcon, false,
+             [](TFViewTrans& w) { w.CheckEntries(9); }},
+            {C::cmdUncheckAll, "목록에서 파일 선택 해제(Shift + Esc)", "", kNoIcon, false,
+             [](TFViewTrans& w) { w.CheckEntries(0); }},
+            {C::cmdRemoveCurrent, "목록에서 파일 제거(K)", "현재 파일 제거(K)", QStyle::SP_TrashIcon, false,
+             [](TFViewTrans& w) { w.Remove(&TFileList::RemoveCurrent); }},
+            {C::cmdRemoveChecked, "목록에서 선택 파일 제거(Shift + K)", "", kNoIcon, false,
+             [](TFViewTrans& w) { w.Remove(&TFileList::RemoveChecked); }},
+            {C::cmdRemoveOdd, "목록에서 홀수 순서 파일 제거", "", kNoIcon, false,
+             [](TFViewTrans& w) { w.Remove(&TFileList::RemoveOddPositions); }},
+            {C::cmdRemoveEven, "목록에서 짝수 순서 파일 제거", "", kNoIcon, false,
+             [](TFViewTrans& w) { w.Remove(&TFileList::RemoveEvenPositions); }},
+            {C::cmdRemoveAll, "목록에서 전체 파일 제거(Ctrl + K)", "", kNoIcon, false,
+             [](TFViewTrans& w) { w.Remove(&TFileList::RemoveAll); }},
+            {C::cmdRemoveMenu, "전체 파일 제거", "전체 파일 제거(Ctrl+K)", QStyle::SP_DialogDiscardButton, false,
+             [](TFViewTrans& w) { w.cmdRemoveMenu(); }},
+            {C::cmdFirstFile, "처음 이미지", "", kNoIcon, false, [](TFViewTrans& w) { w.GoToFile(-9); }},
+            {C::cmdLastFile, "마지막 이미지", "", kNoIcon, false, [](TFViewTrans& w) { w.GoToFile(+9); }},
+            {C::cmdPrevFile, "이전 이미지(↑)", "이전 파일(↑키)", QStyle::SP_ArrowUp, false,
+             [](TFViewTrans& w) { w.GoToFile(-1); }},
+            {C::cmdNextFile, "다음 이미지(↓)", "다음 파일(↓키)", QStyle::SP_ArrowDown, false,
+             [](TFViewTrans& w) { w.GoToFile(+1); }},
+            {C::cmdSave, "저장", "저장(스페이스바) - ", QStyle::SP_DialogSaveButton, false,
+             [](TFViewTrans& w) { w.cmdSave(); }},
+            {C::cmdSaveSameCompression, "원본과 같은 압축", "", kNoIcon, true, [](TFViewTrans& w) { w.ChooseCompression(10); }},
+            {C::cmdSaveGroup3, "CCITT3", "", kNoIcon, true, [](TFViewTrans& w) { w.ChooseCompression(20); }},
+            {C::cmdSaveGroup4, "CCITT4", "", kNoIcon, true, [](TFViewTrans& w) { w.ChooseCompression(30); }},
+            {C::cmdSaveDeflate, "Deflate", "", kNoIcon, true, [](TFViewTrans& w) { w.ChooseCompression(40); }},
+            {C::cmdSaveJpeg, "JPEG", "", kNoIcon, true, [](TFViewTrans& w) { w.ChooseCompression(50); }},
+            {C::cmdSavePackBits, "PackBits", "", kNoIcon, true, [](TFViewTrans& w) { w.ChooseCompression(60); }},
+            {C::cmdSaveLzw, "LZW", "", kNoIcon, true, [](TFViewTrans& w) { w.ChooseCompression(70); }},
+            {C::cmdDblClickSave, "더블클릭시 저장", "", kNoIcon, true,
+             [](TFViewTrans& w) { w.dblClickNoSave_ = w.Action(C::cmdDblClickSave)->isChecked() ? 0 : 1; }},
+            {C::cmdOptions, "환경 설정(H)", "환경설정(H)", QStyle::SP_FileDialogDetailedView, false,
+             [](TFViewTrans& w) { w.cmdOptions(); }},
+            {C::cmdZoomFitPage, "페이지 적합", "", kNoIcon, true, [](TFViewTrans& w) { w.ApplyZoom(10); }},
+            {C::cmdZoomFitWidth, "가로(넓이)", "", kNoIcon, true, [](TFViewTrans& w) { w.ApplyZoom(20); }},
+            {C::cmdZoomFitHeight, "세로(높이)", "", kNoIcon, true, [](TFViewTrans& w) { w.ApplyZoom(30); }},
+            {C::cmdZoomOriginal, "원래 크기(100%)", "", kNoIcon, true, [](TFViewTrans& w) { w.ApplyZoom(40); }},
+            {C::cmdZoomCycle, "확대/축소(Q)", "확대/축소(Q) - ", kNoIcon, false, [](TFViewTrans& w) { w.cmdZoomCycle(); }},
+            {C::cmdInvert, "반전된 이미지로 보기", "", kNoIcon, true,
+             [](TFViewTrans& w) { w.SetInvert(w.Action(C::cmdInvert)->isChecked()); }},
+            {C::cmdAntiAliased, "부드럽게 보기(AntiAliased)", "", kNoIcon, true,
+             [](TFViewTrans& w) { w.SetAntiAliased(w.Action(C::cmdAntiAliased)->isChecked()); }},
+            {C::cmdCrossLine, "십자선 보기", "", kNoIcon, true,
+             [](TFViewTrans& w) { w.SetCrossLine(w.Action(C::cmdCrossLine)->isChecked()); }},
+            {C::cmdShowGrid, "격자(그리드) 보기", "", kNoIcon, true,
+             [](TFViewTrans& w) { w.SetShowGrid(w.Action(C::cmdShowGrid)->isChecked()); }},
+            {C::cmdShowOutline, "테두리선 보기", "", kNoIcon, true,
+             [](TFViewTrans& w) { w.SetShowOutline(w.Action(C::cmdShowOutline)->isChecked()); }},
+            {C::cmdShowFixed, "고정영역 보이기", "", kNoIcon, true,
+             [](TFViewTrans& w) { w.SetShowFixed(w.Action(C::cmdShowFixed)->isChecked()); }},
+            {C::cmdHelp, "도움말", "도움말", QStyle::SP_DialogHelpButton, false, [](TFViewTrans& w) { w.ShowHelp(); }},
+            {C::cmdAbout, "프로그램 정보", "프로그램 정보", QStyle::SP_MessageBoxInformation, false,
+             [](TFViewTrans& w) { w.ShowAbout(); }},
+            {C::cmdCloseEditor, "종 료(Ctrl + F4)", "종료(Ctrl + F4)", QStyle::SP_DialogCloseButton, false,
+             [](TFViewTrans& w) { w.close(); }},
+        };
+        return t;
+    }();
+
+    for (const TCommandDef& def : table) {
+        auto* action = new QAction(QString::fromUtf8(def.Caption), this);
+        action->setToolTip(QString::fromUtf8(*def.Hint ? def.Hint : def.Caption));
+        if (def.Icon) action->setIcon(style()->standardIcon(*def.Icon));
+        action->setCheckable(def.Checkable);
+        // The key map is the one route for keys.
+        action->setShortcutContext(Qt::WidgetShortcut);
+        const auto run = def.Run;
+        connect(action, &QAction::triggered, this, [this, run] {
+            try {
+                run(*this);
+            } catch (const std::exception& e) {
+                MsgBox(e.what(), mkError);
+            }
+        });
+        actions_[static_cast<std::size_t>(def.Id)] = action;
+    }
+    compressionGroup_ = new QActionGroup(this);
+    for (TCommandId id : {C::cmdSaveSameCompression, C::cmdSaveGroup3, C::cmdSaveGroup4, C::cmdSaveDeflate, C::cmdSaveJpeg,
+                          C::cmdSavePackBits, C::cmdSaveLzw})
+        compressionGroup_->addAction(Action(id));
+    zoomGroup_ = new QActionGroup(this);
+    zoomGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (TCommandId id : {C::cmdZoomFitPage, C::cmdZoomFitWidth, C::cmdZoomFitHeight, C::cmdZoomOriginal})
+        zoomGroup_->addAction(Action(id));
+}
+
+void TFViewTrans::RunCommand(TCommandId id) {
+    QAction* action = Action(id);
+    if (!action || !action->isEnabled()) return;
+    // A checkable item changes its check first, as a click on it would.
+    action->trigger();
+}
+
+void TFViewTrans::BuildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("파 일"));
+    for (TCommandId id : {C::cmdAddFiles, C::cmdAddFolder, C::cmdChooseSaveFolder}) file->addAction(Action(id));
+    file->addSeparator();
+    for (TCommandId id : {C::cmdCheckAll, C::cmdCheckSameFolder, C::cmdUncheckAll}) file->addAction(Action(id));
+    file->addSeparator();
+    for (TCommandId id : {C::cmdRemoveCurrent, C::cmdRemoveChecked, C::cmdRemoveOdd, C::cmdRemoveEven, C::cmdRemoveAll})
+        file->addAction(Action(id));
+    file->addSeparator();
+    for (TCommandId id : {C::cmdPrevFile, C::cmdNextFile}) file->addAction(Action(id));
+    file->addSeparator();
+    N47 = file->addMenu(QStringLiteral("저 장(스페이스바)"));
+    N47->addActions(compressionGroup_->actions());
+    N47->addSeparator();
+    N47->addAction(Action(C::cmdDblClickSave));
+    file->addAction(Action(C::cmdOptions));
+    file->addSeparator();
+    file->addAction(Action(C::cmdCloseEditor));
+
+    N16 = menuBar()->addMenu(QStringLiteral("보 기(Q)"));
+    N16->addActions(zoomGroup_->actions());
+    N16->addSeparator();
+    for (TCommandId id : {C::cmdInvert, C::cmdAntiAliased, C::cmdShowGrid, C::cmdShowOutline, C::cmdShowFixed}) N16->addAction(Action(id));
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("도움말"));
+    help->addAction(Action(C::cmdAbout));
+    help->addAction(Action(C::cmdHelp));
+
+    // The removal popup under DelAllBtn: its own captions, the list's removal commands.
+    PopupMenu1 = new QMenu(this);
+    const std::pair<const char*, TCommandId> popup[] = {
+        {"홀수 순서 파일 제거", C::cmdRemoveOdd}, {"짝수 순서 파일 제거", C::cmdRemoveEven}, {"전체 파일 제거", C::cmdRemoveAll}};
+    for (const auto& [caption, id] : popup)
+        PopupMenu1->addAction(QString::fromUtf8(caption), this, [this, id = id] { RunCommand(id); });
+}
+
+void TFViewTrans::BuildToolbars() {
+    ToolBar2->addAction(Action(C::cmdAddFiles));
+    ToolBar2->addAction(Action(C::cmdAddFolder));
+    ToolBar2->addAction(Action(C::cmdChooseSaveFolder));
+    ToolBar2->addAction(Action(C::cmdSave));
+    ToolBar2->addAction(Action(C::cmdRemoveCurrent));
+    ToolBar2->addAction(Action(C::cmdRemoveMenu));
+
+    ToolBar3->addAction(Action(C::cmdPrevFile));
+    ToolBar3->addAction(Action(C::cmdNextFile));
+    ToolBar3->addAction(Action(C::cmdZoomCycle));
+    ToolBar3->addAction(Action(C::cmdOptions));
+    ToolBar3->addSeparator();
+    ToolBar3->addAction(Action(C::cmdHelp));
+    ToolBar3->addAction(Action(C::cmdAbout));
+    ToolBar3->addAction(Action(C::cmdCloseEditor));
+    // Toolbar buttons never take the focus: keys stay with the key map, Space never clicks a button.
+    for (QToolBar* bar : {ToolBar2, ToolBar3})
+        for (QAction* action : bar->actions())
+            if (QWidget* button = bar->widgetForAction(action)) button->setFocusPolicy(Qt::NoFocus);
+}
+
+void TFViewTrans::UpdateCommandStates() {
+    Action(C::cmdAddFiles)->setEnabled(List.AddFilesEnabled());
+    Action(C::cmdAddFolder)->setEnabled(List.AddFolderEnabled());
+}
+
+}  // namespace lumi

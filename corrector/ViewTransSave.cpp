@@ -1,0 +1,60 @@
+// The main window's save commands.
+//
+//   cmdSave (Space, saveBtn, a double click when "더블클릭시 저장" is checked): TSaveCommand on the active
+//                  image, with saveBtn's compression and JpegQuality, then the next page or entry
+//   compression items (N47: "원본과 같은 압축" 10 ... "LZW" 70): the item is checked, saveBtn's Tag and
+//                  hint follow, and the page is saved at once
+//   "더블클릭시 저장" (N68): a toggle; its setting DblClickNoSave is 0 when checked
+
+#include <QAction>
+#include <QActionGroup>
+
+#include "corrector/F_ViewTrans.h"
+#include "platform/BusyCursor.h"
+
+namespace lumi {
+
+namespace {
+
+using C = TCommandId;
+
+TCommandId CompressionCommandOf(int tag) {
+    switch (tag) {
+        case 20: return C::cmdSaveGroup3;
+        case 30: return C::cmdSaveGroup4;
+        case 40: return C::cmdSaveDeflate;
+        case 50: return C::cmdSaveJpeg;
+        case 60: return C::cmdSavePackBits;
+        case 70: return C::cmdSaveLzw;
+        default: return C::cmdSaveSameCompression;
+    }
+}
+
+}  // namespace
+
+void TFViewTrans::cmdSave() {
+    saver_->TiffCompression = saveBtnTag_;
+    saver_->JpegQuality = fields_.JpegQuality;
+    saver_->Run(ActiveGraphic(), ActiveView() == ImageScrollBox2);
+}
+
+void TFViewTrans::ChooseCompression(int tag) {
+    saveBtnTag_ = tag;
+    SyncSaveButton();
+    cmdSave();
+}
+
+bool TFViewTrans::DblClickSave() const { return dblClickNoSave_ == 0; }
+
+void TFViewTrans::SyncSaveButton() {
+    QString hint = QStringLiteral("저장(스페이스바) - ");
+    const bool known = saveBtnTag_ >= 10 && saveBtnTag_ <= 70 && saveBtnTag_ % 10 == 0;
+    for (QAction* item : compressionGroup_->actions()) {
+        const bool checked = known && item == Action(CompressionCommandOf(saveBtnTag_));
+        item->setChecked(checked);
+        if (checked) hint += item->text();
+    }
+    Action(C::cmdSave)->setToolTip(hint);
+}
+
+}  // namespace lumi

@@ -1,0 +1,88 @@
+#pragma once
+// Helpers of the main window's tests: message boxes recorded instead of shown, and small TIFF files.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "image/TiffGraphic.h"
+#include "shared/SaveRules.h"
+#include "shared/Utils.h"
+
+namespace lumi::test {
+
+// Records every MsgBox text for its lifetime and answers OK.
+class TMsgBoxRecorder {
+public:
+    TMsgBoxRecorder() {
+        previous_ = SetMsgBoxHook([this](const std::string& text, TMsgKind) {
+            Texts.push_back(text);
+            if (OnShow) OnShow();
+            return idOk;
+        });
+    }
+    ~TMsgBoxRecorder() { SetMsgBoxHook(previous_); }
+    TMsgBoxRecorder(const TMsgBoxRecorder&) = delete;
+    TMsgBoxRecorder& operator=(const TMsgBoxRecorder&) = delete;
+    std::vector<std::string> Texts;
+    std::function<void()> OnShow;
+
+private:
+    TMsgBoxHook previous_;
+};
+
+// The folders of the save rules, restored when the object goes.
+class TFoldersScope {
+public:
+    TFoldersScope(const std::string& source, const std::string& save)
+        : source_(SourceFolder), save_(SaveFolder) {
+        SourceFolder = source;
+        SaveFolder = save;
+    }
+    ~TFoldersScope() {
+        SourceFolder = source_;
+        SaveFolder = save_;
+    }
+
+private:
+    std::string source_, save_;
+};
+
+// A page whose rows carry its number, so pages can be told apart.
+inline std::unique_ptr<TTiffGraphic> NumberedPage(int number, TImageFormat format = pxBilevel, int width = 64,
+                                                  int height = 48) {
+    auto page = std::make_unique<TTiffGraphic>();
+    page->NewImage(width, height, format, nullptr, 200, 200);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = page->ScanLine(y);
+        for (int x = 0; x < page->BytesPerScanLine(); ++x)
+            row[x] = static_cast<std::uint8_t>((x * 7 + y + number * 31) & 0xFF);
+    }
+    return page;
+}
+
+// Writes a TIFF of Count numbered pages (one page: a single-image file).
+inline void WriteTiff(const std::string& path, int count, TImageFormat format = pxBilevel, int firstNumber = 1) {
+    std::vector<std::unique_ptr<TTiffGraphic>> pages;
+    for (int i = 0; i < count; ++i) pages.push_back(NumberedPage(firstNumber + i, format));
+    TSaveSettings settings;
+    SaveTiffPages(count, [&](int i) -> TDibGraphic& { return *pages[i]; }, path, settings);
+}
+
+inline std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The number the rows of a numbered page carry.
+inline int PageNumberOf(const TDibGraphic& page) {
+    return ((page.ScanLine(0)[0] + 256) % 256) / 31;  // x = 0, y = 0: number * 31 mod 256
+}
+
+}  // namespace lumi::test

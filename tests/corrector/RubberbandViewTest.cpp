@@ -1,0 +1,408 @@
+// The rubber band driven through a real document view (offscreen) with the press, move and release
+// sequences a person makes; the band, regions, handles, events and the pixels on screen.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <memory>
+#include <vector>
+
+#include "TestSupport.h"
+#include "corrector/view/ImageScrollBox.h"
+#include "corrector/view/Rubberband.h"
+#include "image/Canvas.h"
+
+namespace lumi {
+namespace {
+
+using test::MessageOf;
+
+const QRgb kGrey = qRgb(128, 128, 128);
+const QRgb kNavy = qRgb(0, 0, 128);
+const QRgb kRed = qRgb(255, 0, 0);
+
+std::unique_ptr<TDibGraphic> MakePage(int w, int h, TImageFormat format, TRgbQuadColor fill = kWhite) {
+    auto page = std::make_unique<TDibGraphic>();
+    page->NewImage(w, h, format, nullptr, 300, 300);
+    page->Fill(fill);
+    return page;
+}
+
+class RubberbandViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        view_ = std::make_unique<TImageScrollBox>();
+        view_->resize(620, 520);
+        auto handler = std::make_unique<TRubberbandMouseHandler>(*view_);
+        band_ = handler.get();
+        view_->SetMouseHandler(std::move(handler));
+        view_->OnRubberbandChange = [this](const TRect& r) { changes_.push_back(r); };
+        view_->show();
+        QApplication::processEvents();
+    }
+
+    void Show(const TDibGraphic& page) {
+        view_->AssignGraphic(page);
+        QApplication::processEvents();
+    }
+
+    void Send(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = view_->viewport();
+        QMouseEvent event(type, QPointF(p), target->mapToGlobal(QPointF(p)), button, buttons, modifiers);
+        QApplication::sendEvent(target, &event);
+    }
+    void Press(QPoint p, Qt::MouseButton b = Qt::LeftButton) { Send(QEvent::MouseButtonPress, p, b, b); }
+    void Move(QPoint p, Qt::MouseButtons held = Qt::NoButton) { Send(QEvent::MouseMove, p, Qt::NoButton, held); }
+    void Release(QPoint p, Qt::MouseButton b = Qt::LeftButton) { Send(QEvent::MouseButtonRelease, p, b, Qt::NoButton); }
+    void Click(QPoint p) {
+        Press(p);
+        Release(p);
+    }
+    void Drag(QPoint from, QPoint to) {
+        Press(from);
+        Move((from + to) / 2, Qt::LeftButton);
+        Move(to, Qt::LeftButton);
+        Release(to);
+    }
+    QImage Screen() const { return view_->viewport()->grab().toImage(); }
+
+    std::unique_ptr<TImageScrollBox> view_;
+    TRubberbandMouseHandler* band_ = nullptr;
+    std::vector<TRect> changes_;
+};
+
+TEST_F(RubberbandViewTest, DrawResizeAndMoveTheBand) {
+    Show(*MakePage(400, 300, pxRgb24));
+    band_->SetCrossLine(false);
+    band_->ShowGrabHandles = true;
+
+    Drag({100, 80}, {40, 20});
+    ASSERT_TRUE(band_->BandVisible());
+    EXPECT_EQ(band_->GetBand(), (TRect{40, 20, 100, 80}));  // normalised at the release
+    EXPECT_EQ(changes_.back(), (TRect{40, 20, 100, 80}));
+
+    // Dotted grey with navy gaps along the top edge, a navy square at the corner, white elsewhere.
+    const QImage screen = Screen();
+    for (int x = 45; x < 95; ++x) {
+        const QRgb c = screen.pixel(x, 20) & 0xFFFFFF;
+        ASSERT_TRUE(c == (kGrey & 0xFFFFFF) || c == (kNavy & 0xFFFFFF)) << x;
+    }
+    EXPECT_EQ(screen.pixel(38, 18), kNavy);
+    EXPECT_EQ(screen.pixel(70, 50), qRgb(255, 255, 255));
+
+    // Hover cursors, then a corner and an edge.
+    Move({100, 80});
+    EXPECT_EQ(view_->PictureCursor(), Qt::SizeFDiagCursor);
+    Move({70, 50});
+    EXPECT_EQ(view_->PictureCursor(), Qt::OpenHandCursor);
+    Drag({100, 80}, {120, 90});
+    EXPECT_EQ(band_->GetBand(), (TRect{40, 20, 120, 90}));
+    Drag({70, 20}, {75, 10});  // top edge: only the row follows
+    EXPECT_EQ(band_->GetBand(), (TRect{40, 10, 120, 90}));
+    Drag({40, 50}, {30, 60});  // left edge: only the column follows
+    EXPECT_EQ(band_->GetBand(), (TRect{30, 10, 120, 90}));
+
+    // A drag with no width leaves no band and fires nothing at the release.
+    Click({200, 200});
+    changes_.clear();
+    Drag({250, 100}, {250, 150});
+    EXPECT_FALSE(band_->BandVisible());
+    EXPECT_EQ(changes_.back(), (TRect{250, 100, 250, 150}));  // the last move's; the release fires none
+    EXPECT_EQ(MessageOf([&] { band_->GetBand(); }), "A region is not selected");
+}
+
+TEST_F(RubberbandViewTest, ScrolledViewKeepsTheBandInContentCoordinates) {
+    Show(*MakePage(1600, 1200, pxRgb24));
+    ASSERT_TRUE(view_->HorzScrollBarVisible());
+    view_->SetHorzScrollPos(100);
+    view_->SetVertScrollPos(50);
+    Drag({10, 10}, {60, 70});
+    EXPECT_EQ(band_->GetBand(), (TRect{110, 60, 160, 120}));
+    Move({60, 70});
+    EXPECT_EQ(view_->PictureCursor(), Qt::SizeFDiagCursor);
+    band_->RemoveBand();
+    view_->PasteGraphic(*MakePage(30, 20, pxRgb24));
+    EXPECT_EQ(band_->GetBand(), (TRect{100, 50, 130, 70}));  // at the top-left of the visible part
+}
+
+TEST_F(RubberbandViewTest, MovingStopsAtTheBorderAndResumesFromThere) {
+    Show(*MakePage(400, 300, pxRgb24));
+    band_->SetBand(TRect{300, 10, 351, 51});
+    Press({325, 30});
+    Move({370, 30}, Qt::LeftButton);
+    EXPECT_EQ(band_->Band(), (TBand{345, 10, 395, 50}));
+    Move({380, 30}, Qt::LeftButton);  // would cross the right edge: stays
+    EXPECT_EQ(band_->Band(), (TBand{345, 10, 395, 50}));
+    Move({375, 30}, Qt::LeftButton);  // back by 5 from where the pointer was
+    EXPECT_EQ(band_->Band(), (TBand{340, 10, 390, 50}));
+    Release({375, 30});
+    EXPECT_EQ(changes_.back(), (TRect{340, 10, 390, 50}));
+}
+
+TEST_F(RubberbandViewTest, ClickAwayRemovesTheBandThenAClickStartsAPolygon) {
+    Show(*MakePage(400, 300, pxRgb24));
+    Drag({10, 10}, {60, 60});
+    changes_.clear();
+    Click({200, 200});
+    EXPECT_FALSE(band_->BandVisible());
+    EXPECT_EQ(changes_, (std::vector<TRect>{TRect{}}));
+    EXPECT_FALSE(band_->BandJustRemoved());  // the click cleared it
+    EXPECT_EQ(band_->GrabHandle(), ghBottomRight);
+    EXPECT_FALSE(band_->HasPolygon());
+
+    Click({200, 200});
+    EXPECT_EQ(band_->GrabHandle(), ghPolygon);
+    EXPECT_EQ(band_->PolygonPoints(), (std::vector<TPoint>{{200, 200}}));
+
+    // A right press outside a visible band removes it like a left one.
+    band_->ClearPolygonDisplay(true, true);
+    Drag({10, 10}, {60, 60});
+    Press({200, 200}, Qt::RightButton);
+    Release({200, 200}, Qt::RightButton);
+    EXPECT_FALSE(band_->BandVisible());
+    EXPECT_TRUE(band_->BandJustRemoved());
+}
+
+TEST_F(RubberbandViewTest, RegionsAreFramedKeptAndRescaled) {
+    Show(*MakePage(800, 600, pxRgb24));
+    view_->SetZoomPercent(50);
+    ASSERT_EQ(view_->DisplayWidth(), 400);
+
+    band_->AddRegion();  // no band: nothing
+    EXPECT_TRUE(band_->Regions().empty());
+    Drag({10, 10}, {50, 50});
+    band_->AddRegion();
+    Drag({100, 100}, {140, 120});
+    band_->AddRegion();
+    EXPECT_FALSE(band_->BandVisible());
+    EXPECT_EQ(band_->GetRegions(), (std::vector<TRect>{{20, 20, 100, 100}, {200, 200, 280, 240}}));
+    EXPECT_EQ(view_->DisplayGraphic().GetPixel(10, 30), MakeRgbQuad(255, 0, 0));
+    EXPECT_EQ(Screen().pixel(100, 110), kRed);
+
+    view_->SetZoomPercent(100);  // regions follow the display
+    EXPECT_EQ(band_->Regions().front(), (TRect{20, 20, 100, 100}));
+    EXPECT_EQ(band_->GetRegions().front(), (TRect{20, 20, 100, 100}));
+    EXPECT_EQ(view_->DisplayGraphic().GetPixel(20, 50), MakeRgbQuad(255, 0, 0));
+
+    // A band survives the zoom change the same way.
+    Drag({300, 300}, {340, 340});
+    view_->SetZoomPercent(50);
+    EXPECT_EQ(band_->GetBand(), (TRect{150, 150, 170, 170}));
+
+    band_->ClearRegions();
+    EXPECT_TRUE(band_->GetRegions().empty());
+}
+
+TEST_F(RubberbandViewTest, SelectAllCopyAndCrop) {
+    Show(*MakePage(800, 600, pxRgb24));
+    view_->SetZoomPercent(50);
+    TDibGraphic copy;
+    EXPECT_EQ(MessageOf([&] { band_->CopyTo(&copy); }), "A region is not selected");
+    EXPECT_EQ(MessageOf([&] { band_->CopyTo(nullptr); }), "Graphic not assigned!");
+
+    band_->SelectAll();
+    EXPECT_EQ(band_->GetBand(), (TRect{0, 0, 399, 299}));
+    EXPECT_EQ(band_->GetBandImageRect(), (TRect{0, 0, 799, 599}));
+    band_->CopyTo(&copy);
+    EXPECT_EQ(copy.Width(), 799);  // the band's image rectangle is taken as right-exclusive
+    EXPECT_EQ(copy.Height(), 599);
+
+    band_->RemoveBand();
+    Drag({10, 20}, {110, 70});
+    view_->CropToSelection();
+    EXPECT_EQ(view_->Graphic().Width(), 200);
+    EXPECT_EQ(view_->Graphic().Height(), 100);
+    EXPECT_FALSE(band_->BandVisible());
+}
+
+TEST_F(RubberbandViewTest, CrossLineFollowsThePointerAndLeavesWithIt) {
+    Show(*MakePage(400, 300, pxRgb24));
+    int rebuilds = 0;
+    view_->OnRedraw = [&](TDibGraphic&) { ++rebuilds; };
+    Move({190, 140});
+    Drag({20, 20}, {100, 90});  // band moves repaint strips, never the display copy
+    Move({200, 150});
+    EXPECT_EQ(rebuilds, 0);
+    EXPECT_EQ(band_->CrossPos(), (TPoint{200, 150}));
+    QImage screen = Screen();
+    EXPECT_EQ(screen.pixel(200, 10), kGrey);
+    EXPECT_EQ(screen.pixel(10, 150), kGrey);
+    EXPECT_EQ(screen.pixel(10, 10), qRgb(255, 255, 255));
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view_->viewport(), &leave);
+    EXPECT_EQ(band_->CrossPos(), (TPoint{-1, -1}));
+    EXPECT_EQ(Screen().pixel(200, 10), qRgb(255, 255, 255));
+
+    band_->SetCrossLine(false);
+    Move({210, 150});
+    EXPECT_EQ(Screen().pixel(210, 10), qRgb(255, 255, 255));
+}
+
+TEST_F(RubberbandViewTest, PolygonClosesCancelsAndErases) {
+    Show(*MakePage(400, 300, pxRgb24, MakeRgbQuad(128, 128, 128)));
+    int closedWith = 0;
+    std::vector<TPoint> seen;
+    band_->OnPolygonClosed = [&](TRubberbandMouseHandler& sender, TImageScrollBox&, int count) {
+        closedWith = count;
+        seen = sender.GetPolygon(true);
+        sender.ErasePolygon(true);
+    };
+
+    Click({50, 50});
+    Move({120, 45});
+    EXPECT_EQ(band_->RubberPoint(), (TPoint{120, 45}));
+    EXPECT_EQ(Screen().pixel(44, 44), kRed);  // the closing square's frame
+    Click({150, 40});
+    Click({150, 140});
+    QEvent leave(QEvent::Leave);  // leaving wipes the drawing and keeps the polygon
+    QApplication::sendEvent(view_->viewport(), &leave);
+    EXPECT_EQ(Screen().pixel(44, 44), qRgb(128, 128, 128));
+    EXPECT_EQ(band_->PolygonPoints().size(), 3u);
+    Move({60, 60});
+    EXPECT_EQ(Screen().pixel(44, 44), kRed);
+    Click({50, 50});
+    EXPECT_EQ(closedWith, 3);
+    EXPECT_EQ(seen, (std::vector<TPoint>{{50, 50}, {150, 40}, {150, 140}}));
+    EXPECT_FALSE(band_->HasPolygon());
+    EXPECT_EQ(view_->DisplayGraphic().GetPixel(130, 80), kWhite);  // erased inside
+    EXPECT_EQ(view_->DisplayGraphic().GetPixel(60, 200), MakeRgbQuad(128, 128, 128));
+
+    // Too early a close cancels; so does the cancel box; neither fires the event.
+    closedWith = 0;
+    Click({300, 100});
+    Click({350, 100});
+    Click({300, 100});
+    EXPECT_FALSE(band_->HasPolygon());
+    Click({300, 100});
+    Click({300, 110});  // the cancel box below the first corner
+    EXPECT_FALSE(band_->HasPolygon());
+    EXPECT_EQ(closedWith, 0);
+
+    // A crossing corner is refused; ClearRegions abandons an open polygon.
+    Click({10, 10});
+    Click({100, 100});
+    Click({100, 10});
+    Click({10, 100});
+    EXPECT_EQ(band_->PolygonPoints().size(), 3u);
+    band_->ClearRegions();
+    EXPECT_FALSE(band_->HasPolygon());
+}
+
+TEST_F(RubberbandViewTest, PasteFloatsAndDropsIntoThePage) {
+    // A 1-bit page, half black; a true-colour paste with a black square on white.
+    auto page = MakePage(400, 300, pxBilevel);
+    page->Canvas().BrushColor = kBlack;
+    page->Canvas().FillRect(TRect{0, 0, 20, 300});
+    page->Canvas().BrushColor = kWhite;
+    Show(*page);
+    auto picture = MakePage(40, 40, pxRgb24);
+    picture->Canvas().BrushColor = kBlack;
+    picture->Canvas().FillRect(TRect{30, 30, 40, 40});
+
+    view_->PasteGraphic(*picture);
+    EXPECT_EQ(band_->FloatGraphic().ImageFormat(), pxBilevel);
+    EXPECT_EQ(band_->GetBand(), (TRect{0, 0, 40, 40}));  // at the scroll origin, its size at 100 %
+    EXPECT_EQ(Screen().pixel(35, 35), qRgb(0, 0, 0));
+    Press({300, 200});  // outside: dropped, transparent
+    Release({300, 200});
+    EXPECT_TRUE(band_->FloatGraphic().IsEmpty());
+    EXPECT_EQ(view_->Graphic().GetPixel(10, 10), kBlack);  // white lets the page show
+    EXPECT_EQ(view_->Graphic().GetPixel(32, 32), kBlack);
+    EXPECT_EQ(view_->Graphic().GetPixel(25, 10), kWhite);
+
+    // Opaque: the paste covers, stretched into a band drawn first.
+    band_->TransparentPaste = false;
+    Drag({0, 100}, {40, 140});
+    view_->PasteGraphic(*picture);
+    band_->DropPaste(&band_->FloatGraphic());
+    EXPECT_EQ(view_->Graphic().GetPixel(10, 110), kWhite);
+    EXPECT_EQ(view_->Graphic().GetPixel(35, 135), kBlack);
+
+    // Nothing to paste onto.
+    view_->Clear();
+    view_->PasteGraphic(*picture);
+    EXPECT_TRUE(band_->FloatGraphic().IsEmpty());
+    EXPECT_FALSE(band_->BandVisible());
+}
+
+TEST_F(RubberbandViewTest, PasteIsShownSmoothedAndInvertedAsTheView) {
+    Show(*MakePage(800, 600, pxBilevel));
+    view_->SetZoomPercent(50);
+    view_->SetAntiAliased(true);
+    auto picture = MakePage(40, 40, pxBilevel);
+    view_->PasteGraphic(*picture);
+    EXPECT_EQ(band_->FloatDisplay().ImageFormat(), pxGray256);  // smoothed at its display size
+    EXPECT_EQ(band_->FloatDisplay().Width(), 20);
+    EXPECT_EQ(band_->FloatDisplay().GetPixel(5, 5), kWhite);
+    view_->SetInvert(true);
+    EXPECT_EQ(band_->FloatDisplay().GetPixel(5, 5), kBlack);
+    EXPECT_EQ(band_->FloatGraphic().GetPixel(5, 5), kWhite);  // the page's copy stays as pasted
+}
+
+TEST_F(RubberbandViewTest, TransparentPasteOnAPalettePageCombinesColours) {
+    auto page = MakePage(100, 100, pxColor256, MakeRgbQuad(255, 102, 0));
+    const std::uint8_t index = page->GetPixelIndex(5, 5);
+    ASSERT_NE(page->GetPixel(5, 5), kWhite);
+    Show(*page);
+    auto picture = MakePage(10, 10, pxRgb24);
+    picture->SetPixel(9, 9, kBlack);
+    view_->PasteGraphic(*picture);
+    band_->DropPaste(&band_->FloatGraphic());
+    EXPECT_EQ(view_->Graphic().GetPixelIndex(5, 5), index);  // white kept the page's colour
+    EXPECT_EQ(view_->Graphic().GetPixel(9, 9), kBlack);
+}
+
+TEST_F(RubberbandViewTest, OutlineIsDraggedOnlyWhileShown) {
+    Show(*MakePage(400, 300, pxRgb24));
+    view_->SetOutline(TRect{10, 10, 10, 10});
+    Press({0, 0});
+    Release({0, 0});
+    EXPECT_EQ(view_->Outline(), (TRect{10, 10, 10, 10}));  // hidden: no grab at the page corner
+    band_->ClearPolygonDisplay(true, true);
+
+    view_->SetShowOutline(true);
+    const TRect r = view_->OutlineRect();
+    Move({r.Left, (r.Top + r.Bottom) / 2});
+    EXPECT_EQ(band_->GrabHandle(), ohLeftEdge);
+    EXPECT_EQ(view_->PictureCursor(), Qt::SplitHCursor);
+    Press({r.Left, (r.Top + r.Bottom) / 2});
+    Move({r.Left + 30, (r.Top + r.Bottom) / 2}, Qt::LeftButton);
+    EXPECT_FALSE(band_->BandVisible());
+    Release({r.Left + 30, (r.Top + r.Bottom) / 2});
+    EXPECT_GT(view_->Outline().Left, 10);
+    EXPECT_EQ(view_->Outline().Top, 10);
+    EXPECT_EQ(band_->GrabHandle(), ghNone);
+}
+
+TEST_F(RubberbandViewTest, MagnifierCopiesUnscaledPixelsAndCrossesTheCentre) {
+    auto page = MakePage(400, 300, pxBilevel);
+    page->SetPixel(52, 53, kBlack);
+    Show(*page);
+    QImage lens(20, 20, QImage::Format_RGB32);
+    lens.fill(Qt::green);
+    {
+        QPainter painter(&lens);
+        painter.setPen(Qt::red);
+        band_->DrawMagnifier(painter, TRect{0, 0, 20, 20}, TPoint{50, 50});  // from (41, 41)
+    }
+    EXPECT_EQ(lens.pixel(11, 12), qRgb(0, 0, 0));
+    EXPECT_EQ(lens.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(lens.pixel(9, 3), kRed);  // the cross at (w div 2 - 1, h div 2 - 1)
+    EXPECT_EQ(lens.pixel(3, 9), kRed);
+
+    lens.fill(Qt::green);
+    {
+        QPainter painter(&lens);
+        band_->DrawMagnifier(painter, TRect{0, 0, 20, 20}, TPoint{0, 0});  // at the corner: off the page stays
+    }
+    EXPECT_EQ(lens.pixel(2, 2), qRgb(0, 255, 0));
+    EXPECT_EQ(lens.pixel(15, 15), qRgb(255, 255, 255));
+}
+
+}  // namespace
+}  // namespace lumi

@@ -1,0 +1,249 @@
+// The main window on the offscreen platform, driven by keys and commands as the operator would: moving
+// through pages and entries, saving with a chosen compression, the parameter edits, the options dialog,
+// and the settings carried from one start to the next.
+
+#include "corrector/F_ViewTrans.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "CorrectorTestSupport.h"
+#include "TestSupport.h"
+#include "core/ExternalTool.h"
+#include "shared/F_Options.h"
+#include "shared/SelectDir.h"
+
+namespace lumi {
+namespace {
+
+using C = TCommandId;
+namespace fs = std::filesystem;
+
+class ViewTransTest : public ::testing::Test {
+protected:
+    test::TTempDir dir;
+    test::TFoldersScope folders{"", ""};
+    test::TMsgBoxRecorder boxes;
+    std::string saveFolder;  // what the folder chooser answers
+
+    void SetUp() override {
+        // Every test starts from an empty store.
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        fs::remove_all(fs::path(config.toStdString()) / "Norvale");
+        SetSelectFolderHook([this](const QString&, const QString&) { return QString::fromStdString(saveFolder); });
+    }
+    void TearDown() override { SetSelectFolderHook(nullptr); }
+
+    std::unique_ptr<TFViewTrans> Open() {
+        auto window = std::make_unique<TFViewTrans>();
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        return window;
+    }
+    static void Key(TFViewTrans& w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(w.ListBox1, key, mods);
+    }
+};
+
+TEST_F(ViewTransTest, KeysMoveThroughPagesAndStopAtTheEnds) {
+    test::WriteTiff(dir.File("two.tif"), 2);
+    auto w = Open();
+    w->AddFiles({dir.File("two.tif")});  // no save folder chosen: the overwrite warning
+    EXPECT_EQ(boxes.Texts, std::vector<std::string>{"저장폴더를 지정하지 않으면 원본파일에 덮어쓰기를 합니다."});
+    boxes.Texts.clear();
+    ASSERT_EQ(w->LeftPane().PageCount(), 2);
+
+    w->ListBox1->setFocus();
+    Key(*w, Qt::Key_Down);
+    EXPECT_EQ(w->LeftPane().PageIndex(), 2);
+    EXPECT_TRUE(w->Panel1->text().contains("two.tif(2/2, 1/1)")) << w->Panel1->text().toStdString();
+    Key(*w, Qt::Key_Down);
+    EXPECT_EQ(boxes.Texts, std::vector<std::string>{"마지막 이미지입니다."});
+    Key(*w, Qt::Key_Up);
+    Key(*w, Qt::Key_Up);
+    EXPECT_EQ(boxes.Texts, (std::vector<std::string>{"마지막 이미지입니다.", "처음 이미지입니다."}));
+    EXPECT_EQ(w->LeftPane().PageIndex(), 1);
+    EXPECT_EQ(w->ListBox1->currentRow(), 0) << "the list never moves its own selection";
+    EXPECT_FALSE(w->Action(C::cmdAddFolder)->isEnabled());
+    EXPECT_TRUE(w->Action(C::cmdAddFiles)->isEnabled());
+
+    test::WriteTiff(dir.File("b.tif"), 1);
+    w->AddFiles({dir.File("b.tif")});
+    ASSERT_EQ(w->ListBox1->currentRow(), 1) << "the current entry stays current";
+    Key(*w, Qt::Key_Slash);  // passed on by the key map, yet no keyboard search in the list
+    EXPECT_EQ(w->ListBox1->currentRow(), 1);
+
+    Key(*w, Qt::Key_K);  // plain K empties the list
+    EXPECT_EQ(w->List.Count(), 0);
+    EXPECT_TRUE(w->LeftPane().IsEmpty());
+    EXPECT_TRUE(w->Action(C::cmdAddFolder)->isEnabled());
+}
+
+TEST_F(ViewTransTest, CompressionItemSavesAtOnceAndARefusalLeavesTheFile) {
+    if (test::FindTool("tiffinfo").empty()) GTEST_SKIP() << "tiffinfo not installed";
+    saveFolder = dir.File("out") + "/";
+    fs::create_directory(saveFolder);
+    test::WriteTiff(dir.File("a.tif"), 1);
+    test::WriteTiff(dir.File("b.tif"), 1, pxRgb24);
+    auto w = Open();
+    w->AddFiles({dir.File("a.tif"), dir.File("b.tif")});
+
+    w->RunCommand(C::cmdSaveGroup4);
+    EXPECT_EQ(w->TiffCompression(), 30);
+    EXPECT_TRUE(w->Action(C::cmdSave)->toolTip().endsWith("CCITT4"));
+    const auto info = test::RunTool({"tiffinfo", saveFolder + "a.tif"});
+    ASSERT_TRUE(info);
+    EXPECT_NE(info->find("CCITT Group 4"), std::string::npos) << *info;
+    EXPECT_EQ(w->List.Current(), 1) << "the next entry after the save";
+
+    // The colour page refuses Group 4: nothing is written, the choice stays, no navigation.
+    Key(*w, Qt::Key_Space);
+    EXPECT_FALSE(fs::exists(saveFolder + "b.tif"));
+    ASSERT_EQ(boxes.Texts.size(), 1u);
+    EXPECT_EQ(boxes.Texts[0], "CCITT Group 4 compression not supported with True color images");
+    EXPECT_EQ(w->TiffCompression(), 30);
+    EXPECT_EQ(w->List.Current(), 1);
+
+    SaveFolder = "";  // overwrite mode: a refusal leaves the source byte for byte
+    const std::string before = test::ReadAll(dir.File("b.tif"));
+    Key(*w, Qt::Key_Space);
+    EXPECT_TRUE(test::ReadAll(dir.File("b.tif")) == before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator{}), 3) << "no temporary left";
+}
+
+TEST_F(ViewTransTest, ParameterEditsKeepTheirKeysAndMoveTheOutline) {
+    test::WriteTiff(dir.File("a.tif"), 1);
+    auto w = Open();
+    w->AddFiles({dir.File("a.tif")});
+    w->SetShowOutline(true);
+    QLineEdit* left = w->ParamEdits[2];
+    QLineEdit* top = w->ParamEdits[3];
+    left->setFocus();
+    left->selectAll();
+    QTest::keyClicks(left, "0k");  // the letter neither runs K nor enters the edit
+    EXPECT_EQ(left->text(), "0");
+    EXPECT_EQ(w->List.Count(), 1);
+    EXPECT_EQ(w->CurrentSettings().MarginLeft, 1);
+    w->RefreshParamEdits();
+    EXPECT_EQ(left->text(), "1");
+
+    top->setFocus();
+    top->selectAll();
+    QTest::keyClicks(top, "2.5");
+    EXPECT_EQ(top->text(), "25");
+    EXPECT_EQ(w->ImageScrollBox1->Outline().Top, 25);
+    EXPECT_EQ(w->ImageScrollBox2->Outline().Top, 25);
+    QTest::keyClicks(w->ParamEdits[6], "."); // the angle edit takes "."
+    EXPECT_TRUE(w->ParamEdits[6]->text().contains('.'));
+}
+
+TEST_F(ViewTransTest, OptionsApplyAllOrNothing) {
+    auto w = Open();
+    int shown = 0;
+    const auto dialog = [] { return qobject_cast<TFOptions*>(QApplication::activeModalWidget()); };
+    // First confirmation: a bad angle. Second: a good one with values to clamp.
+    QTimer::singleShot(0, [&] {
+        TFOptions* d = dialog();
+        ASSERT_TRUE(d);
+        ++shown;
+        d->Edit1->setText("77");
+        d->Edit3->setText(".");
+        d->BitBtn1->click();
+    });
+    boxes.OnShow = [&] {
+        EXPECT_EQ(w->CurrentSettings().SpotWidth, 9) << "nothing applied before the whole dialog reads";
+        TEnvSettings stored;
+        LoadEnvSettings(stored);
+        EXPECT_EQ(stored.SpotWidth, 9) << "nothing stored";
+        QTimer::singleShot(0, [&] {
+            TFOptions* d = dialog();
+            ASSERT_TRUE(d) << "the dialog stays open after the error";
+            ++shown;
+            EXPECT_EQ(d->Edit1->text(), "77") << "with the operator's entries";
+            d->Edit3->setText("2.5");
+            d->Edit15->setText("250");
+            d->ComboBox2->setCurrentIndex(4);
+            d->Edit13->setText("0");
+            d->CheckBox3->setChecked(true);
+            d->BitBtn1->click();
+        });
+    };
+    w->RunCommand(C::cmdOptions);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(boxes.Texts, std::vector<std::string>{"'.' is not a valid floating point value"});
+    const TEnvSettings s = w->CurrentSettings();
+    EXPECT_EQ(s.SpotWidth, 77);
+    EXPECT_FLOAT_EQ(s.RotateAngle, 2.5f);
+    EXPECT_EQ(s.JpegQuality, 100);
+    EXPECT_EQ(s.PaperKind, 50);
+    EXPECT_EQ(s.PaperWidth, 1);
+    EXPECT_EQ(s.ShowGrid, 1);
+    EXPECT_TRUE(w->Action(C::cmdShowGrid)->isChecked());
+    EXPECT_TRUE(w->ImageScrollBox2->ShowGrid());
+    EXPECT_EQ(w->ParamEdits[6]->text(), "2.50");
+    TEnvSettings stored;
+    LoadEnvSettings(stored);
+    EXPECT_EQ(stored, s);
+}
+
+TEST_F(ViewTransTest, SettingsCarryFromOneStartToTheNext) {
+    TEnvSettings s;
+    s.MarginLeft = -5;
+    s.FitMode = 25;  // no zoom item of its own
+    s.TiffCompression = 70;
+    SaveEnvSettings(s);
+    SaveFixedAreas({Rect(10, 20, 110, 220)});
+    {
+        auto w = Open();
+        EXPECT_EQ(w->ParamEdits[2]->text(), "1");
+        EXPECT_FALSE(w->Action(C::cmdZoomFitPage)->isChecked() || w->Action(C::cmdZoomFitWidth)->isChecked() ||
+                     w->Action(C::cmdZoomFitHeight)->isChecked() || w->Action(C::cmdZoomOriginal)->isChecked());
+        EXPECT_TRUE(w->Action(C::cmdSaveLzw)->isChecked());
+        EXPECT_EQ(w->ImageScrollBox2->FixedAreas().size(), 1u);
+        const QRect area = QApplication::primaryScreen()->availableGeometry();
+        EXPECT_LE(w->width(), area.width());
+        EXPECT_LE(w->height(), area.height());
+
+        w->ListBox1->setFocus();
+        const int cycle[] = {10, 20, 30, 40, 10, 20};
+        for (int mode : cycle) {
+            Key(*w, Qt::Key_Q);
+            EXPECT_EQ(w->FitMode(), mode);
+        }
+        EXPECT_EQ(w->ImageScrollBox2->ZoomMode(), zmFitWidth);
+        w->RunCommand(C::cmdInvert);
+        w->RunCommand(C::cmdDblClickSave);  // unchecked: a double click no longer saves
+        EXPECT_FALSE(w->DblClickSave());
+        w->move(40, 50);
+    }
+    TEnvSettings stored;
+    LoadEnvSettings(stored);
+    EXPECT_EQ(stored.MarginLeft, 1);
+    EXPECT_EQ(stored.FitMode, 20);
+    EXPECT_EQ(stored.Invert, 1);
+    EXPECT_EQ(stored.DblClickNoSave, 1);
+    EXPECT_EQ(stored.TiffCompression, 70);
+    std::vector<TRect> fixed;
+    LoadFixedAreas(fixed);
+    EXPECT_EQ(fixed, std::vector<TRect>{Rect(10, 20, 110, 220)});
+    TPoint position;
+    LoadFormPos("FViewTrans", position);
+    EXPECT_NE(position.X, 0);
+    EXPECT_NE(position.Y, 0);
+}
+
+}  // namespace
+}  // namespace lumi

@@ -34,6 +34,8 @@ enum class TCommandId {
     cmdDblClickSave,
     // options
     cmdOptions,
+    // tool windows
+    cmdMagnifier,
     // view
     cmdZoomFitPage,
     cmdZoomFitWidth,

@@ -15,7 +15,9 @@
 // The navigation and save logic themselves are TNavigator (Navigation.h) and TSaveCommand (Saving.h);
 // this window is their INavigationHost and hands them its panes as IPane objects.
 
+#include <QEvent>
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <functional>
 #include <vector>
@@ -26,8 +28,10 @@
 #include "corrector/FileList.h"
 #include "corrector/KeyMap.h"
 #include "corrector/Navigation.h"
+#include "corrector/F_ViewZoom.h"
 #include "corrector/Saving.h"
 #include "corrector/view/ImageScrollBox.h"
+#include "corrector/view/Rubberband.h"
 #include "shared/Utils.h"
 
 class QAction;
@@ -68,6 +72,10 @@ public:
     IPane& LeftPane();
     IPane& RightPane();
     TImageScrollBox* ActiveView() const { return LeftPaneActive ? ImageScrollBox1 : ImageScrollBox2; }
+    // The panes' selection handlers (owned by their views); only the active pane's reacts to the mouse.
+    TRubberbandMouseHandler* LeftRubberband = nullptr;
+    TRubberbandMouseHandler* RightRubberband = nullptr;
+    TRubberbandMouseHandler* ActiveRubberband() const { return LeftPaneActive ? LeftRubberband : RightRubberband; }
     TDibGraphic& ActiveGraphic() { return ActiveView()->Graphic(); }
 
     // Makes a pane active (10 left, 20 right); False when that pane shows no image.
@@ -102,6 +110,10 @@ public:
     int TiffCompression() const { return saveBtnTag_; }
     void ChooseCompression(int tag);  // a compression item: checked, saveBtn's Tag and hint, then cmdSave
     bool DblClickSave() const;
+
+    // The magnifier (ViewTransFrame.cpp): brought to the front, or made and shown.
+    void cmdMagnifier();
+    QPointer<TFViewZoom> FViewZoom;
 
     // Options and parameters (ViewTransOptions.cpp).
     void cmdOptions();
@@ -142,8 +154,6 @@ private:
     int saveBtnTag_ = 10;   // TiffCompression
     int fitBtnTag_ = 10;    // FitMode
     int dblClickNoSave_ = 0;
-    int crossLine_ = 1;     // the selection handlers' cross-line (drawn by the rubber band)
-    int antiAliased_ = 0;
 
     std::unique_ptr<TScrollBoxPane> leftPane_;
     std::unique_ptr<TScrollBoxPane> rightPane_;
@@ -153,6 +163,8 @@ private:
     TFOptions* options_ = nullptr;
     bool destroyed_ = false;
     int lastHintItem_ = -1;
+    QWidget* panel4_ = nullptr;
+    QPointer<TImageScrollBox> headerTarget_;  // the pane a press on the header went on to
 
     QToolBar* ToolBar1;  // parameters
     QToolBar* ToolBar2;  // file commands
@@ -173,6 +185,7 @@ private:
     void SyncFitButton();
     void FollowScroll(TImageScrollBox* from);
     void HeaderPress(int pane, int x);
+    void ForwardToPane(QEvent::Type type, QPoint at);
     void ViewMouseMove(TImageScrollBox* view, int x, int y);
     void ShowAbout();
     void ShowHelp();

@@ -41,6 +41,7 @@ bool ConsumedKey(int key) {
 
 const std::vector<TKeyBinding>& KeyTable() {
     static const std::vector<TKeyBinding> table = {
+        {Qt::Key_B, kCtrl, cmdMagnifier},
         {Qt::Key_H, kPlain, cmdOptions},
         {Qt::Key_J, kPlain, cmdCheckAll},
         {Qt::Key_J, kCtrl, cmdCheckSameFolder},

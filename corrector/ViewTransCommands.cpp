@@ -11,6 +11,7 @@
 //               cmdNextFile (Down)
 //   saving      cmdSave (Space), the seven compression items, cmdDblClickSave
 //   options     cmdOptions (H)
+//   tools       cmdMagnifier (Ctrl+B)
 //   view        the four zoom items, cmdZoomCycle (Q), the six view options
 //   help, close cmdHelp, cmdAbout, cmdCloseEditor (Ctrl+F4)
 
@@ -92,6 +93,8 @@ void TFViewTrans::BuildCommands() {
              [](TFViewTrans& w) { w.dblClickNoSave_ = w.Action(C::cmdDblClickSave)->isChecked() ? 0 : 1; }},
             {C::cmdOptions, "환경 설정(H)", "환경설정(H)", QStyle::SP_FileDialogDetailedView, false,
              [](TFViewTrans& w) { w.cmdOptions(); }},
+            {C::cmdMagnifier, "확대 창(Ctrl + B)", "확대 창 보기(ctrl + B)", QStyle::SP_FileDialogContentsView, false,
+             [](TFViewTrans& w) { w.cmdMagnifier(); }},
             {C::cmdZoomFitPage, "페이지 적합", "", kNoIcon, true, [](TFViewTrans& w) { w.ApplyZoom(10); }},
             {C::cmdZoomFitWidth, "가로(넓이)", "", kNoIcon, true, [](TFViewTrans& w) { w.ApplyZoom(20); }},
             {C::cmdZoomFitHeight, "세로(높이)", "", kNoIcon, true, [](TFViewTrans& w) { w.ApplyZoom(30); }},
@@ -174,7 +177,11 @@ void TFViewTrans::BuildMenus() {
     N16 = menuBar()->addMenu(QStringLiteral("보 기(Q)"));
     N16->addActions(zoomGroup_->actions());
     N16->addSeparator();
-    for (TCommandId id : {C::cmdInvert, C::cmdAntiAliased, C::cmdShowGrid, C::cmdShowOutline, C::cmdShowFixed}) N16->addAction(Action(id));
+    for (TCommandId id : {C::cmdInvert, C::cmdAntiAliased, C::cmdCrossLine, C::cmdShowGrid, C::cmdShowOutline, C::cmdShowFixed})
+        N16->addAction(Action(id));
+
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("작업창"));
+    tools->addAction(Action(C::cmdMagnifier));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("도움말"));
     help->addAction(Action(C::cmdAbout));
@@ -196,6 +203,8 @@ void TFViewTrans::BuildToolbars() {
     ToolBar2->addAction(Action(C::cmdRemoveCurrent));
     ToolBar2->addAction(Action(C::cmdRemoveMenu));
 
+    ToolBar3->addAction(Action(C::cmdMagnifier));
+    ToolBar3->addSeparator();
     ToolBar3->addAction(Action(C::cmdPrevFile));
     ToolBar3->addAction(Action(C::cmdNextFile));
     ToolBar3->addAction(Action(C::cmdZoomCycle));

@@ -151,7 +151,7 @@ void TFViewTrans::BuildLayout() {
         part->installEventFilter(this);
     }
     headerRow->addWidget(Panel1, 1);
-    headerRow->addWidget(Label1, 1);
+    headerRow->addWidget(Label1);
 
     Splitter1 = new QSplitter(Qt::Horizontal, Panel4);
     Splitter1->setHandleWidth(4);
@@ -166,12 +166,13 @@ void TFViewTrans::BuildLayout() {
     leftRow->addWidget(Label10);
     leftRow->addWidget(ImageScrollBox1, 1);
     ImageScrollBox2 = new TImageScrollBox(Splitter1);
+    ImageScrollBox2->installEventFilter(this);
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 1);
-    // The header's two parts follow the panes below them.
-    connect(Splitter1, &QSplitter::splitterMoved, this, [this] {
-        Label1->setFixedWidth(std::max(ImageScrollBox2->width(), 1));
-    });
+    // The header's right part follows the right pane below it (see eventFilter); a resized window
+    // splits the panes evenly again.
+    Panel4->installEventFilter(this);
+    panel4_ = Panel4;
 
     right->addWidget(ToolBar3);
     right->addWidget(ToolBar1);
@@ -187,6 +188,15 @@ void TFViewTrans::BuildLayout() {
         view->SetMouseHandlerType(mhNone);
         view->SetZoomMode(zmFitToPage);
         view->SetAntiAliased(false);
+        auto handler = std::make_unique<TRubberbandMouseHandler>(*view);
+        handler->ShowGrabHandles = true;
+        (view == ImageScrollBox1 ? LeftRubberband : RightRubberband) = handler.get();
+        view->SetMouseHandler(std::move(handler));
+        // A press on the inactive pane makes it the active one before its band takes the press.
+        view->OnImageMouseDown = [this](TImageScrollBox* sender, TMouseButton, TShiftState, int, int) {
+            const int pane = sender == ImageScrollBox1 ? kLeftPane : kRightPane;
+            if ((pane == kLeftPane) != LeftPaneActive) SelectPane(pane);
+        };
         view->OnEndScroll = [this](TImageScrollBox* sender) { FollowScroll(sender); };
         view->OnImageDblClick = [this](TImageScrollBox*) {
             if (DblClickSave()) cmdSave();
@@ -195,6 +205,7 @@ void TFViewTrans::BuildLayout() {
             ViewMouseMove(sender, x, y);
         };
     }
+    RightRubberband->Active = false;
 }
 
 // --- creation and destruction ---------------------------------------------------------------------
@@ -232,8 +243,8 @@ void TFViewTrans::FormCreate() {
     ImageScrollBox1->SetInvert(s.Invert == 1);
     Action(C::cmdAntiAliased)->setChecked(s.AntiAliased == 1);
     ImageScrollBox1->SetAntiAliased(s.AntiAliased == 1);
-    crossLine_ = s.CrossLine == 1 ? 1 : 0;
-    Action(C::cmdCrossLine)->setChecked(crossLine_ == 1);
+    LeftRubberband->SetCrossLine(s.CrossLine == 1);
+    Action(C::cmdCrossLine)->setChecked(s.CrossLine == 1);
     ImageScrollBox1->SetGridVertLines(s.GridVertLines);
     ImageScrollBox1->SetGridHorzLines(s.GridHorzLines);
     ImageScrollBox1->SetGridColor(ColorOf(s.GridColor));
@@ -281,7 +292,7 @@ TEnvSettings TFViewTrans::CurrentSettings() const {
     s.DblClickNoSave = dblClickNoSave_;
     s.Invert = Action(C::cmdInvert)->isChecked() ? 1 : 0;
     s.AntiAliased = Action(C::cmdAntiAliased)->isChecked() ? 1 : 0;
-    s.CrossLine = crossLine_;
+    s.CrossLine = LeftRubberband->CrossLine() ? 1 : 0;
     s.ShowGrid = Action(C::cmdShowGrid)->isChecked() ? 1 : 0;
     s.ShowOutline = Action(C::cmdShowOutline)->isChecked() ? 1 : 0;
     s.ShowFixed = Action(C::cmdShowFixed)->isChecked() ? 1 : 0;
@@ -296,11 +307,16 @@ TEnvSettings TFViewTrans::CurrentSettings() const {
 // --- panes and the status header -----------------------------------------------------------------
 
 bool TFViewTrans::SelectPane(int pane) {
-    TImageScrollBox* view = pane == kLeftPane ? ImageScrollBox1 : ImageScrollBox2;
+    ActiveRubberband()->ClearRegions();
+    const bool left = pane == kLeftPane;
+    TImageScrollBox* view = left ? ImageScrollBox1 : ImageScrollBox2;
     if (view->Graphic().IsEmpty()) return false;
-    SetHighlighted(Panel1, pane == kLeftPane);
-    SetHighlighted(Label1, pane != kLeftPane);
-    LeftPaneActive = pane == kLeftPane;
+    SetHighlighted(Panel1, left);
+    SetHighlighted(Label1, !left);
+    (left ? RightRubberband : LeftRubberband)->RemoveBand();
+    LeftPaneActive = left;
+    LeftRubberband->Active = left;
+    RightRubberband->Active = !left;
     return true;
 }
 
@@ -312,18 +328,47 @@ void TFViewTrans::ShowPaneStatus(int pane, const std::string& text) {
     (pane == kLeftPane ? Panel1 : Label1)->setText(QString::fromStdString(text));
 }
 
-void TFViewTrans::DropSelectionAndUndo() { FixedAreaIndex = -1; }
+void TFViewTrans::DropSelectionAndUndo() {
+    FixedAreaIndex = -1;
+    ActiveRubberband()->ClearRegions();
+}
 
-void TFViewTrans::HeaderPress(int pane, int /*x*/) {
+void TFViewTrans::HeaderPress(int pane, int x) {
     if (pane == kLeftPane && !LeftPaneActive) SelectPane(kLeftPane);
     if (pane == kRightPane && LeftPaneActive) SelectPane(kRightPane);
+    // The press goes on to the pane at its top edge, so that a band can start there; the drag and the
+    // release that follow over the header go to the same pane.
+    if ((pane == kLeftPane) != LeftPaneActive) return;  // that pane shows no page
+    constexpr int kStripWidth = 4;  // Label10
+    headerTarget_ = pane == kLeftPane ? ImageScrollBox1 : ImageScrollBox2;
+    ForwardToPane(QEvent::MouseButtonPress, QPoint(x > kStripWidth ? x + kStripWidth : 0, 0));
+}
+
+void TFViewTrans::ForwardToPane(QEvent::Type type, QPoint at) {
+    if (!headerTarget_) return;
+    QWidget* viewport = headerTarget_->viewport();
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent forwarded(type, at, viewport->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &forwarded);
+    if (type == QEvent::MouseButtonRelease) headerTarget_ = nullptr;
 }
 
 void TFViewTrans::ViewMouseMove(TImageScrollBox* view, int x, int y) {
     if (view->Graphic().IsEmpty()) return;
-    const TPoint at = view->DisplayToImage(TPoint{x, y});
+    const TRubberbandMouseHandler* handler = view == ImageScrollBox1 ? LeftRubberband : RightRubberband;
+    const TPoint at = handler->ImagePoint(TPoint{x, y});
     ShowPaneStatus(view == ImageScrollBox1 ? kLeftPane : kRightPane,
                    ShowStatus(view->Graphic(), view->FileName(), at.X, at.Y));
+    if (FViewZoom)
+        FViewZoom->Show([handler, at](QPainter& painter, const TRect& r) { handler->DrawMagnifier(painter, r, at); });
+}
+
+void TFViewTrans::cmdMagnifier() {
+    if (!FViewZoom) {
+        FViewZoom = new TFViewZoom(this);
+        FViewZoom->show();
+    }
+    FViewZoom->raise();
 }
 
 void TFViewTrans::FollowScroll(TImageScrollBox* from) {
@@ -335,6 +380,8 @@ void TFViewTrans::FollowScroll(TImageScrollBox* from) {
 void TFViewTrans::CopyViewSettings(TImageScrollBox* view, bool all) {
     TImageScrollBox* master = ImageScrollBox1;
     if (view == master) return;
+    if (auto* handler = dynamic_cast<TRubberbandMouseHandler*>(view->MouseHandler()))
+        handler->SetCrossLine(LeftRubberband->CrossLine());
     view->SetInvert(master->Invert());
     view->SetAntiAliased(master->AntiAliased());
     view->SetGridVertLines(master->GridVertLines());
@@ -370,7 +417,7 @@ void TFViewTrans::SetAntiAliased(bool value) {
 
 void TFViewTrans::SetCrossLine(bool value) {
     Action(C::cmdCrossLine)->setChecked(value);
-    crossLine_ = value ? 1 : 0;
+    for (TRubberbandMouseHandler* handler : {LeftRubberband, RightRubberband}) handler->SetCrossLine(value);
 }
 
 void TFViewTrans::SetShowGrid(bool value) {
@@ -422,11 +469,26 @@ void TFViewTrans::SyncFitButton() {
 // --- events ---------------------------------------------------------------------------------------
 
 bool TFViewTrans::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress && (watched == Panel1 || watched == Label1)) {
-        HeaderPress(watched == Panel1 ? kLeftPane : kRightPane,
-                    static_cast<QMouseEvent*>(event)->position().toPoint().x());
-        return true;
+    if (watched == Panel1 || watched == Label1) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+                if (mouse->button() == Qt::LeftButton)
+                    HeaderPress(watched == Panel1 ? kLeftPane : kRightPane, mouse->position().toPoint().x());
+                return true;
+            case QEvent::MouseMove:
+            case QEvent::MouseButtonRelease:
+                if (headerTarget_)
+                    ForwardToPane(event->type(), headerTarget_->viewport()->mapFromGlobal(mouse->globalPosition().toPoint()));
+                return true;
+            default: break;
+        }
     }
+    if (event->type() == QEvent::Resize && watched == panel4_) {
+        const int half = Splitter1->width() / 2 - Splitter1->handleWidth() / 2;
+        Splitter1->setSizes({half, Splitter1->width() - Splitter1->handleWidth() - half});
+    }
+    if (event->type() == QEvent::Resize && watched == ImageScrollBox2) Label1->setFixedWidth(std::max(ImageScrollBox2->width(), 1));
     // Every key is a command of the key map; keys it passes on (digits, "/", Enter) must not move the
     // list's selection by its keyboard search.
     if (watched == ListBox1 && event->type() == QEvent::KeyPress) return true;

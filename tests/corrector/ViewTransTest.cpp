@@ -247,3 +247,80 @@ TEST_F(ViewTransTest, SettingsCarryFromOneStartToTheNext) {
 
 }  // namespace
 }  // namespace lumi
+
+namespace lumi {
+namespace {
+
+TEST_F(ViewTransTest, HeaderChoosesTheActivePaneOnlyWhenItShowsAPage) {
+    saveFolder = dir.File("out") + "/";
+    fs::create_directory(saveFolder);
+    test::WriteTiff(dir.File("a.tif"), 1);
+    auto w = Open();
+    w->AddFiles({dir.File("a.tif")});
+    ASSERT_TRUE(w->RightPane().IsEmpty());
+    QTest::mouseClick(w->Label1, Qt::LeftButton);
+    EXPECT_TRUE(w->LeftPaneActive) << "an empty right pane is not chosen";
+
+    w->RunCommand(C::cmdSave);  // the only entry: written, then shown again with its output
+    EXPECT_EQ(boxes.Texts, std::vector<std::string>{"마지막 이미지입니다."});
+    ASSERT_FALSE(w->RightPane().IsEmpty());
+    QTest::mouseClick(w->Label1, Qt::LeftButton);
+    EXPECT_FALSE(w->LeftPaneActive);
+    EXPECT_TRUE(w->RightRubberband->Active);
+    EXPECT_FALSE(w->LeftRubberband->Active);
+    QTest::mouseClick(w->Panel1, Qt::LeftButton);
+    EXPECT_TRUE(w->LeftPaneActive);
+    EXPECT_TRUE(w->LeftRubberband->Active);
+}
+
+}  // namespace
+}  // namespace lumi
+
+namespace lumi {
+namespace {
+
+TEST_F(ViewTransTest, MagnifierOpensOnceAndRemembersWhereItWasClosed) {
+    auto w = Open();
+    QTest::keyClick(w->ListBox1, Qt::Key_B, Qt::ControlModifier);
+    const QPointer<TFViewZoom> first = w->FViewZoom;
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), QSize(292, 273));
+    w->RunCommand(C::cmdMagnifier);
+    EXPECT_EQ(w->FViewZoom, first) << "brought to the front, not made again";
+    first->move(123, 77);
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w->FViewZoom.isNull());
+    TPoint position;
+    LoadFormPos("FViewZoom", position);
+    EXPECT_EQ(position.X, 123);
+    EXPECT_EQ(position.Y, 77);
+    w->RunCommand(C::cmdMagnifier);
+    EXPECT_EQ(w->FViewZoom->pos(), QPoint(123, 77));
+}
+
+}  // namespace
+}  // namespace lumi
+
+namespace lumi {
+namespace {
+
+TEST_F(ViewTransTest, DragFromTheHeaderStartsABandAtThePagesTopEdge) {
+    test::WriteTiff(dir.File("a.tif"), 1);
+    auto w = Open();
+    w->resize(1200, 800);
+    w->AddFiles({dir.File("a.tif")});
+    QCoreApplication::processEvents();
+    const TDibGraphic& display = w->ImageScrollBox1->DisplayGraphic();
+    ASSERT_FALSE(display.IsEmpty());
+    const QPoint press(12, 5);
+    QTest::mousePress(w->Panel1, Qt::LeftButton, {}, press);
+    QTest::mouseMove(w->Panel1, press + QPoint(20, 30));
+    QTest::mouseRelease(w->Panel1, Qt::LeftButton, {}, press + QPoint(20, 30));
+    ASSERT_TRUE(w->LeftRubberband->BandVisible());
+    EXPECT_EQ(w->LeftRubberband->GetBand().Top, 0);
+    EXPECT_GT(w->LeftRubberband->GetBand().Bottom, 0);
+}
+
+}  // namespace
+}  // namespace lumi

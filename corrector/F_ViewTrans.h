@@ -167,7 +167,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
 
 private:
     // Holders of the settings that are plain window fields (the others live in the menu items, the
@@ -262,6 +261,7 @@ private:
     void BuildMouseModeCommands();
     void ConnectPaneMouse();
     void ViewMouseUp(TImageScrollBox* view, TMouseButton button);
+    bool PaneWheel(TImageScrollBox* view, QWheelEvent* event);
 };
 
 }  // namespace lumi

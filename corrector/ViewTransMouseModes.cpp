@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QToolBar>
 #include <QWheelEvent>
+#include <functional>
 
 #include "corrector/F_ViewTrans.h"
 
@@ -27,6 +28,22 @@ namespace lumi {
 namespace {
 
 using C = TCommandId;
+
+// Hands the wheel events of a pane's picture to the window.
+class TWheelFilter : public QObject {
+public:
+    TWheelFilter(QObject* parent, TImageScrollBox* view, std::function<bool(TImageScrollBox*, QWheelEvent*)> handler)
+        : QObject(parent), view_(view), handler_(std::move(handler)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Wheel) return QObject::eventFilter(watched, event);
+        event->accept();
+        return handler_(view_, static_cast<QWheelEvent*>(event));
+    }
+
+private:
+    TImageScrollBox* view_;
+    std::function<bool(TImageScrollBox*, QWheelEvent*)> handler_;
+};
 
 // A dotted frame with the erased part hatched: outside it ("outer") or inside it ("inner").
 QCursor EraseCursor(bool outside) {
@@ -113,6 +130,9 @@ void TFViewTrans::SetMouseMode(int mode) {
 
 void TFViewTrans::ConnectPaneMouse() {
     for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2}) {
+        view->viewport()->installEventFilter(new TWheelFilter(this, view, [this](TImageScrollBox* v, QWheelEvent* e) {
+            return PaneWheel(v, e);
+        }));
         view->OnImageMouseUp = [this](TImageScrollBox* sender, TMouseButton button, TShiftState, int, int) {
             RunGuarded([&] { ViewMouseUp(sender, button); });
         };
@@ -141,19 +161,15 @@ void TFViewTrans::ViewMouseUp(TImageScrollBox* view, TMouseButton button) {
     RefreshParamEdits();
 }
 
-void TFViewTrans::wheelEvent(QWheelEvent* event) {
-    TImageScrollBox* view = ActiveView();
-    const QWidget* under = QApplication::widgetAt(event->globalPosition().toPoint());
-    if (!under || (under != view && !view->isAncestorOf(under)) || event->angleDelta().y() == 0) {
-        QMainWindow::wheelEvent(event);
-        return;
-    }
+bool TFViewTrans::PaneWheel(TImageScrollBox* view, QWheelEvent* event) {
+    // Over the inactive pane the wheel does nothing.
+    if (view != ActiveView() || event->angleDelta().y() == 0) return true;
     QScrollBar* bar = event->modifiers() & Qt::ControlModifier ? view->horizontalScrollBar() : view->verticalScrollBar();
     // Toward the user (a negative turn) is a page down.
     bar->triggerAction(event->angleDelta().y() < 0 ? QAbstractSlider::SliderPageStepAdd
                                                    : QAbstractSlider::SliderPageStepSub);
     FollowScroll(view);
-    event->accept();
+    return true;
 }
 
 }  // namespace lumi

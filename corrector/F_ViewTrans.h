@@ -5,7 +5,8 @@
 //
 // One class spread over files by concern:
 //   ViewTransFrame.cpp     FormCreate / FormDestroy (settings in and out), layout, SelectPane, the status
-//                          header, view options and zoom, scroll following, help, about, close
+//                          header, view options and zoom, scroll following, the magnifier (F_ViewZoom.h),
+//                          help, about, close
 //   ViewTransCommands.cpp  the command table (caption, hint, icon, what it runs) and the menus and
 //                          toolbars built from it; the key filter's command runner
 //   ViewTransList.cpp      the file list widget, adding files and folders, the save folder, removals,
@@ -17,7 +18,7 @@
 //   ViewTransEditing.cpp   erasing, moving, line extension, clipboard, select all, fixed areas, undo
 //   ViewTransMouseModes.cpp  the three mouse modes, the panes' mouse-up, polygon and wheel
 // The navigation and save logic themselves are TNavigator (Navigation.h) and TSaveCommand (Saving.h);
-// this window is their INavigationHost and hands them its panes as IPane objects.
+// this window is their INavigationHost and hands them its panes as IPane objects (ScrollBoxPane.h).
 
 #include <QEvent>
 #include <QMainWindow>

@@ -43,7 +43,7 @@ TPoint TRubberbandMouseHandler::WindowCorner(TPoint corner) const {
 void TRubberbandMouseHandler::UpdateSegment(TPoint a, TPoint b) const {
     // Pieces of at most kPiece pixels along the longer axis, so that a diagonal repaints a thin band of
     // small rectangles rather than its whole bounding box.
-    constexpr int kPiece = 16;
+    constexpr int kPiece = 64;
     const int steps = std::max(1, std::max(std::abs(b.X - a.X), std::abs(b.Y - a.Y)) / kPiece + 1);
     TPoint from = a;
     for (int i = 1; i <= steps; ++i) {

@@ -324,3 +324,31 @@ TEST_F(ViewTransTest, DragFromTheHeaderStartsABandAtThePagesTopEdge) {
 
 }  // namespace
 }  // namespace lumi
+
+namespace lumi {
+namespace {
+
+TEST_F(ViewTransTest, ListClickLoadsAndDoubleClickSavesOnlyWhenSwitchedOn) {
+    saveFolder = dir.File("out") + "/";
+    fs::create_directory(saveFolder);
+    test::WriteTiff(dir.File("a.tif"), 1);
+    test::WriteTiff(dir.File("b.tif"), 1);
+    auto w = Open();
+    w->AddFiles({dir.File("a.tif"), dir.File("b.tif")});
+    QCoreApplication::processEvents();
+
+    const QRect second = w->ListBox1->visualItemRect(w->ListBox1->item(1));
+    QTest::mouseClick(w->ListBox1->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(w->List.Current(), 1);
+    EXPECT_EQ(w->LeftPane().FileName(), dir.File("b.tif"));
+
+    w->RunCommand(C::cmdDblClickSave);  // switched off
+    QTest::mouseDClick(w->ImageScrollBox1->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(fs::exists(saveFolder + "b.tif"));
+    w->RunCommand(C::cmdDblClickSave);  // on again
+    QTest::mouseDClick(w->ImageScrollBox1->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(fs::exists(saveFolder + "b.tif"));
+}
+
+}  // namespace
+}  // namespace lumi

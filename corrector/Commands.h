@@ -105,6 +105,12 @@ enum class TCommandId {
     cmdMouseEraseOutside,
     cmdMouseEraseInside,
     cmdMouseModeCycle,
+    // page tools (ViewTransTools.cpp)
+    cmdMergeFiles,
+    cmdSplitFiles,
+    cmdConvertFiles,
+    cmdJoinTwo,
+    cmdPageNumbers,
     kCommandCount
 };
 

@@ -17,6 +17,7 @@
 //                          deskew options and paper kinds, the guarded command runner
 //   ViewTransEditing.cpp   erasing, moving, line extension, clipboard, select all, fixed areas, undo
 //   ViewTransMouseModes.cpp  the three mouse modes, the panes' mouse-up, polygon and wheel
+//   ViewTransTools.cpp     the openers of the page tools (merge, split, convert, join, page numbers)
 // The navigation and save logic themselves are TNavigator (Navigation.h) and TSaveCommand (Saving.h);
 // this window is their INavigationHost and hands them its panes as IPane objects (ScrollBoxPane.h).
 
@@ -263,6 +264,8 @@ private:
     void ConnectPaneMouse();
     void ViewMouseUp(TImageScrollBox* view, TMouseButton button);
     bool PaneWheel(TImageScrollBox* view, QWheelEvent* event);
+    // ViewTransTools.cpp
+    void BuildToolCommands();
 };
 
 }  // namespace lumi

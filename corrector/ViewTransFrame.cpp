@@ -88,6 +88,7 @@ TFViewTrans::TFViewTrans(QWidget* parent) : QMainWindow(parent) {
     BuildCorrectionMenus();
     BuildEditingMenus();
     BuildMouseModeCommands();
+    BuildToolCommands();
     leftPane_ = std::make_unique<TScrollBoxPane>(*ImageScrollBox1);
     rightPane_ = std::make_unique<TScrollBoxPane>(*ImageScrollBox2);
     navigator_ = std::make_unique<TNavigator>(List, *leftPane_, *rightPane_, *this);

@@ -572,3 +572,24 @@ TEST_F(ViewTransCommandsTest, ReleaseTakesTheMarginsFromTheOutlineAndWheelFollow
 
 }  // namespace
 }  // namespace lumi
+
+namespace lumi {
+namespace {
+
+TEST(ViewTransToolOpeners, EmptyListWarnsAndOpensNothing) {
+    test::TMsgBoxRecorder boxes;
+    TFViewTrans w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    for (auto [key, mods] : {std::pair{Qt::Key_U, Qt::KeyboardModifiers(Qt::NoModifier)},
+                             std::pair{Qt::Key_U, Qt::KeyboardModifiers(Qt::ControlModifier)},
+                             std::pair{Qt::Key_I, Qt::KeyboardModifiers(Qt::ControlModifier)}})
+        QTest::keyClick(w.ListBox1, key, mods);
+    w.RunCommand(TCommandId::cmdConvertFiles);
+    w.RunCommand(TCommandId::cmdPageNumbers);
+    EXPECT_EQ(boxes.Texts, std::vector<std::string>(5, "작업할 파일을 선택하세요."));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+}  // namespace
+}  // namespace lumi

@@ -63,6 +63,10 @@ void TFViewTrans::RunGuarded(const std::function<void()>& run) {
 void TFViewTrans::RunOnActiveView(const std::function<void(TPageCommands&, IPageView&)>& command) {
     TViewCommandTarget target(*ActiveView(), ActiveRubberband());
     command(*pageCommands_, target);
+    // The status shows the page's new size.
+    if (!ActiveGraphic().IsEmpty())
+        ShowPaneStatus(LeftPaneActive ? kLeftPane : kRightPane,
+                       ShowStatus(ActiveGraphic(), ActiveView()->FileName(), 0, 0));
 }
 
 void TFViewTrans::BuildCorrectionCommands() {

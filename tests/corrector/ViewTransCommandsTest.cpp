@@ -536,6 +536,26 @@ TEST_F(ViewTransCommandsTest, PaperKindFromTheMenuTakesItsSizeAndAnOversizedPage
     EXPECT_EQ(TBusyCursor::Count(), 0);
 }
 
+TEST_F(ViewTransCommandsTest, PressOnTheStripStartsABandAtThePageLeftEdge) {
+    LUMI_REQUIRE_CORPUS();
+    Open({(test::CorpusDir() / "scans" / "feyn.tif").string()});
+    auto* strip = w->findChild<QWidget*>(QStringLiteral("Label10"));
+    ASSERT_NE(strip, nullptr);
+    QWidget* viewport = Left().viewport();
+    const QPoint pressAt(2, viewport->mapTo(w.get(), QPoint(0, 80)).y() - strip->mapTo(w.get(), QPoint(0, 0)).y());
+    const QPoint end = viewport->mapToGlobal(QPoint(150, 200));
+    auto send = [](QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(local), QPointF(target->mapToGlobal(local)), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+    };
+    send(strip, QEvent::MouseButtonPress, pressAt, Qt::LeftButton);
+    send(strip, QEvent::MouseMove, strip->mapFromGlobal(end), Qt::LeftButton);
+    send(strip, QEvent::MouseButtonRelease, strip->mapFromGlobal(end), Qt::NoButton);
+    ASSERT_TRUE(w->LeftRubberband->BandVisible());
+    EXPECT_EQ(w->LeftRubberband->GetBand().Left, 0);
+    EXPECT_EQ(w->LeftRubberband->GetBandImageRect().Left, 0);
+}
+
 TEST_F(ViewTransCommandsTest, ReleaseTakesTheMarginsFromTheOutlineAndWheelFollows) {
     LUMI_REQUIRE_CORPUS();
     Open({(test::CorpusDir() / "scans" / "feyn.tif").string()});

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "TestSupport.h"
 #include "correction/BilevelOps.h"
+#include "correction/LDLibDeskew.h"
 #include "correction/PageMargins.h"
 #include "image/Canvas.h"
 #include "platform/BusyCursor.h"
@@ -150,6 +153,59 @@ TEST(PageCommands, BandBecomesTheMarginsOfBorderRemoval) {
     EXPECT_FALSE(commands.HasUndo()) << "border removal keeps no undo copy";
     EXPECT_EQ(view.page.GetPixelIndex(540, 142), 0u) << "the band's last column is kept";
     EXPECT_EQ(view.page.GetPixelIndex(541, 142), 1u);
+}
+
+}  // namespace
+}  // namespace lumi
+
+namespace lumi {
+namespace {
+
+// A 1-bit page with a slanted text-like block of short bars inside Region, white elsewhere but a mark.
+void SlantedBlock(TDibGraphic& page, const TRect& region, double slope) {
+    page.NewImage(800, 600, pxBilevel, nullptr, 300, 300);
+    page.Canvas().FillRect({0, 0, 800, 600});
+    for (int row = region.Top + 12; row + 4 < region.Bottom - 12; row += 14)
+        for (int x = region.Left + 20; x < region.Right - 20; ++x) {
+            const int y = row + static_cast<int>((x - region.Left) * slope);
+            if ((x / 9) % 4 == 3) continue;  // gaps between "words"
+            for (int dy = 0; dy < 4; ++dy) page.SetPixelIndex(x, y + dy, 0);
+        }
+    page.SetPixelIndex(700, 500, 0);  // a mark far from the region
+}
+
+float RegionSkew(const TDibGraphic& page, const TRect& r) {
+    TDibGraphic part, work;
+    part.NewImage(r.Width(), r.Height(), pxBilevel, nullptr, 300, 300);
+    part.Canvas().BitBlt(0, 0, r.Width(), r.Height(), page, r.Left, r.Top);
+    return MeasureSkew(part, &work);
+}
+
+TEST(PageCommands, ShiftDeskewStraightensEachRegionAlone) {
+    TEnvSettings settings;
+    TPageCommands commands(settings);
+    TFakeView view;
+    const TRect region{100, 100, 500, 260};
+    SlantedBlock(view.page, region, 0.03);  // about 1.7 degrees
+    const float before = RegionSkew(view.page, region);
+    ASSERT_GT(std::fabs(before), 1.0f);
+    view.regions = {region};
+    commands.Deskew(view, true);
+    EXPECT_LT(std::fabs(RegionSkew(view.page, region)), 0.3f) << "was " << before;
+    EXPECT_EQ(view.page.GetPixelIndex(700, 500), 0u) << "the page outside the region stays";
+    EXPECT_EQ(view.page.Width(), 800);
+    EXPECT_TRUE(commands.HasUndo());
+
+    // Without Shift the band is dropped and the whole page is measured on the view's display copy.
+    TFakeView whole;
+    SlantedBlock(whole.page, region, 0.03);
+    whole.display.Assign(&whole.page);
+    whole.bandVisible = true;
+    whole.band = {100, 100, 499, 259};
+    commands.Deskew(whole, false);
+    EXPECT_FALSE(whole.bandVisible);
+    EXPECT_TRUE(whole.regions.empty());
+    EXPECT_NE(whole.page.GetPixelIndex(700, 500), 0u) << "the whole page turned, the mark moved";
 }
 
 }  // namespace

@@ -83,6 +83,12 @@ TFViewTrans::TFViewTrans(QWidget* parent) : QMainWindow(parent) {
     BuildLayout();
     BuildMenus();
     BuildToolbars();
+    BuildCorrectionCommands();
+    BuildEditingCommands();
+    BuildCorrectionMenus();
+    BuildEditingMenus();
+    BuildMouseModeCommands();
+    BuildToolCommands();
     leftPane_ = std::make_unique<TScrollBoxPane>(*ImageScrollBox1);
     rightPane_ = std::make_unique<TScrollBoxPane>(*ImageScrollBox2);
     navigator_ = std::make_unique<TNavigator>(List, *leftPane_, *rightPane_, *this);
@@ -90,6 +96,7 @@ TFViewTrans::TFViewTrans(QWidget* parent) : QMainWindow(parent) {
     rightPane_->OnBeforeSave = [this](TDibGraphic& writer) { saver_->PrepareForSave(writer); };
     List.OnChange = [this] { SyncListWidget(); };
     FormCreate();
+    SyncCommandOptions();
 }
 
 TFViewTrans::~TFViewTrans() {
@@ -162,6 +169,7 @@ void TFViewTrans::BuildLayout() {
     leftRow->setSpacing(0);
     auto* Label10 = new QWidget(leftHolder);  // the 4-pixel strip at the left edge
     Label10->setFixedWidth(4);
+    Label10->setObjectName(QStringLiteral("Label10"));
     ImageScrollBox1 = new TImageScrollBox(leftHolder);
     leftRow->addWidget(Label10);
     leftRow->addWidget(ImageScrollBox1, 1);
@@ -330,6 +338,7 @@ void TFViewTrans::ShowPaneStatus(int pane, const std::string& text) {
 
 void TFViewTrans::DropSelectionAndUndo() {
     FixedAreaIndex = -1;
+    pageCommands_->UndoBuffer.ReleaseImage();
     ActiveRubberband()->ClearRegions();
 }
 

@@ -7,9 +7,9 @@
 #include <set>
 
 #include "corrector/tools/PageFiles.h"
-#include "corrector/tools/PdfPageWriter.h"
 #include "corrector/tools/RunInputs.h"
 #include "image/Canvas.h"
+#include "image/PdfPageWriter.h"
 #include "image/PdfParser.h"
 #include "image/TiffGraphic.h"
 #include "shared/OutputPath.h"

@@ -393,4 +393,12 @@ void AppendTiffPage(TPageFile& file, int index, TStream& dest) {
     vehicle.AppendToStream(dest);
 }
 
+void AddPdfPage(TPdfPageWriter& pdf, TPageFile& file, int index) {
+    if (const auto coded = file.CodedPage(index)) {
+        pdf.AddCoded(*coded);
+        return;
+    }
+    pdf.AddImage(*file.DecodePage(index));
+}
+
 }  // namespace lumi

@@ -27,11 +27,7 @@ namespace {
 int TiffDpi(TIFF* tif, ttag_t tag) {
     std::uint16_t unit = RESUNIT_INCH;
     TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
-    float value = 0;
-    if (!TIFFGetField(tif, tag, &value)) return 0;
-    const double dpi = (unit == RESUNIT_NONE || unit == RESUNIT_INCH) ? value : value * 2.54;
-    if (!std::isfinite(dpi) || dpi <= 0) return 0;
-    return static_cast<int>(std::min(65535.0, std::nearbyint(dpi)));
+    return ResolutionDpi(tif, tag, unit);
 }
 
 bool IsPassThroughCompression(std::uint16_t compression) {
@@ -265,13 +261,6 @@ private:
     TFileStream stream_;
 };
 
-int JfifDpi(int unit, unsigned density) {
-    long long dpi = 0;
-    if (unit == 1) dpi = density;
-    if (unit == 2) dpi = static_cast<long long>(std::nearbyint(density * 2.54));
-    return dpi > 0xFFFF ? 0 : static_cast<int>(dpi);
-}
-
 }  // namespace
 
 std::unique_ptr<TPageFile> TPageFile::Open(const std::string& path) {
@@ -297,8 +286,8 @@ std::optional<TJpegHeader> ReadJpegHeader(const std::uint8_t* data, std::size_t 
         const std::uint8_t* body = data + pos + 4;
         if (marker == 0xE0 && length >= 16 && std::equal(body, body + 5, "JFIF")) {
             const int unit = body[7];
-            header.XDpi = JfifDpi(unit, std::uint32_t{body[8]} << 8 | body[9]);
-            header.YDpi = JfifDpi(unit, std::uint32_t{body[10]} << 8 | body[11]);
+            header.XDpi = DpiOfDensity(unit, std::uint32_t{body[8]} << 8 | body[9]);
+            header.YDpi = DpiOfDensity(unit, std::uint32_t{body[10]} << 8 | body[11]);
         }
         if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
             if (length < 8 || body[0] != 8) return std::nullopt;

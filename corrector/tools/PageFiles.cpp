@@ -23,6 +23,15 @@ double PointsOf(int pixels, int dpi) {
 
 namespace {
 
+// Page Index of the file in Stream, read from its start by the reader Graphic.
+template <class Graphic>
+std::unique_ptr<TDibGraphic> LoadPage(TStream& stream, int index) {
+    auto page = std::make_unique<Graphic>();
+    stream.SetPosition(0);
+    page->LoadImage(stream, index);
+    return page;
+}
+
 // Dots per inch of a TIFF resolution tag, as the TIFF reader counts them (0 when absent).
 int TiffDpi(TIFF* tif, ttag_t tag) {
     std::uint16_t unit = RESUNIT_INCH;
@@ -70,12 +79,7 @@ public:
         return counter.ImageCount(stream_);
     }
 
-    std::unique_ptr<TDibGraphic> DecodePage(int index) override {
-        auto page = std::make_unique<TTiffGraphic>();
-        stream_.SetPosition(0);
-        page->LoadImage(stream_, index);
-        return page;
-    }
+    std::unique_ptr<TDibGraphic> DecodePage(int index) override { return LoadPage<TTiffGraphic>(stream_, index); }
 
     std::optional<TCodedPage> CodedPage(int index) override {
         TTiffClient client(stream_, TTiffClient::TMode::tmRead);
@@ -208,12 +212,7 @@ public:
 
     int PageCount() override { return parsed_ ? parser_.PageCount() : 0; }
 
-    std::unique_ptr<TDibGraphic> DecodePage(int index) override {
-        auto page = std::make_unique<TPdfGraphic>();
-        stream_.SetPosition(0);
-        page->LoadImage(stream_, index);
-        return page;
-    }
+    std::unique_ptr<TDibGraphic> DecodePage(int index) override { return LoadPage<TPdfGraphic>(stream_, index); }
 
     std::optional<TCodedPage> CodedPage(int index) override {
         return parsed_ ? CodedPageOf(parser_, index) : std::nullopt;
@@ -233,10 +232,7 @@ public:
 
     std::unique_ptr<TDibGraphic> DecodePage(int index) override {
         if (index != 1) throw EVadodovaError(Format("Frame %d does not exist", index));
-        auto page = std::make_unique<TJpegGraphic>();
-        stream_.SetPosition(0);
-        page->LoadImage(stream_, 1);
-        return page;
+        return LoadPage<TJpegGraphic>(stream_, 1);
     }
 
     std::optional<TCodedPage> CodedPage(int index) override {

@@ -83,6 +83,11 @@ TFViewTrans::TFViewTrans(QWidget* parent) : QMainWindow(parent) {
     BuildLayout();
     BuildMenus();
     BuildToolbars();
+    BuildCorrectionCommands();
+    BuildEditingCommands();
+    BuildCorrectionMenus();
+    BuildEditingMenus();
+    BuildMouseModeCommands();
     leftPane_ = std::make_unique<TScrollBoxPane>(*ImageScrollBox1);
     rightPane_ = std::make_unique<TScrollBoxPane>(*ImageScrollBox2);
     navigator_ = std::make_unique<TNavigator>(List, *leftPane_, *rightPane_, *this);
@@ -90,6 +95,7 @@ TFViewTrans::TFViewTrans(QWidget* parent) : QMainWindow(parent) {
     rightPane_->OnBeforeSave = [this](TDibGraphic& writer) { saver_->PrepareForSave(writer); };
     List.OnChange = [this] { SyncListWidget(); };
     FormCreate();
+    SyncCommandOptions();
 }
 
 TFViewTrans::~TFViewTrans() {
@@ -330,6 +336,7 @@ void TFViewTrans::ShowPaneStatus(int pane, const std::string& text) {
 
 void TFViewTrans::DropSelectionAndUndo() {
     FixedAreaIndex = -1;
+    pageCommands_->UndoBuffer.ReleaseImage();
     ActiveRubberband()->ClearRegions();
 }
 

@@ -1,0 +1,159 @@
+// The mouse modes of the main window and what it does on the mouse events of its two panes.
+//
+//   cmdMouseSelect, cmdMouseEraseOutside, cmdMouseEraseInside (menu "마우스모드(Alt)", toolbar group),
+//   cmdMouseModeCycle (Alt; a right-button release on a pane)
+//   release (left)  the line-extension command follows the band (mmSelect); in the erase modes the band
+//                   is erased at once (outside or inside); the margins are taken from the released
+//                   pane's outline and the other pane shows the same outline
+//   polygon closed  its inside is whited (mmSelect, mmEraseInside) or its outside (mmEraseOutside)
+//   wheel           over the active pane only: a page down or up (Ctrl: sideways); the other pane follows
+// Settings read and written: the four margins (from the outline).
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QWheelEvent>
+
+#include "corrector/F_ViewTrans.h"
+
+namespace lumi {
+
+namespace {
+
+using C = TCommandId;
+
+// A dotted frame with the erased part hatched: outside it ("outer") or inside it ("inner").
+QCursor EraseCursor(bool outside) {
+    QPixmap picture(32, 32);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    const QRect frame(8, 8, 16, 16);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QBrush(Qt::black, Qt::BDiagPattern));
+    if (outside) {
+        QRegion around(QRect(0, 0, 32, 32));
+        painter.setClipRegion(around.subtracted(QRegion(frame)));
+        painter.drawRect(0, 0, 32, 32);
+        painter.setClipping(false);
+    } else {
+        painter.drawRect(frame);
+    }
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::white, 3));
+    painter.drawRect(frame);
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter.drawRect(frame);
+    painter.end();
+    return QCursor(picture, 0, 0);
+}
+
+}  // namespace
+
+QCursor MouseModeCursor(TMouseMode mode) {
+    if (mode == mmEraseOutside) return EraseCursor(true);
+    if (mode == mmEraseInside) return EraseCursor(false);
+    return QCursor(Qt::ArrowCursor);
+}
+
+TModeCursor::~TModeCursor() {
+    if (pushed_) QApplication::restoreOverrideCursor();
+}
+
+void TModeCursor::Show(TMouseMode mode) {
+    if (mode == mmSelect) {
+        if (pushed_) QApplication::restoreOverrideCursor();
+        pushed_ = false;
+        return;
+    }
+    if (pushed_)
+        QApplication::changeOverrideCursor(MouseModeCursor(mode));
+    else
+        QApplication::setOverrideCursor(MouseModeCursor(mode));
+    pushed_ = true;
+}
+
+void TFViewTrans::BuildMouseModeCommands() {
+    AddCommand(C::cmdMouseSelect, "일반 선택", "마우스모드 - 일반선택", true, [this] { SetMouseMode(mmSelect); });
+    AddCommand(C::cmdMouseEraseOutside, "외부영역 제거", "마우스모드 - 선택 외부영역 제거", true,
+               [this] { SetMouseMode(mmEraseOutside); });
+    AddCommand(C::cmdMouseEraseInside, "내부영역 제거", "마우스모드 - 선택 내부영역 제거", true,
+               [this] { SetMouseMode(mmEraseInside); });
+    AddCommand(C::cmdMouseModeCycle, "마우스모드(Alt)", "", false, [this] { SetMouseMode(0); });
+    auto* group = new QActionGroup(this);
+    for (C id : {C::cmdMouseSelect, C::cmdMouseEraseOutside, C::cmdMouseEraseInside}) group->addAction(Action(id));
+    Action(C::cmdMouseSelect)->setChecked(true);
+
+    QMenu* N15 = menuBar()->addMenu(QStringLiteral("마우스모드(Alt)"));
+    N15->addActions(group->actions());
+    ToolBar3->addSeparator();
+    ToolBar3->addActions(group->actions());
+    for (QAction* action : ToolBar3->actions())
+        if (QWidget* button = ToolBar3->widgetForAction(action)) button->setFocusPolicy(Qt::NoFocus);
+    ConnectPaneMouse();
+}
+
+void TFViewTrans::SetMouseMode(int mode) {
+    mouseMode_ = NextMouseMode(mouseMode_, mode);
+    ActiveRubberband()->RemoveBand();
+    for (TRubberbandMouseHandler* band : {LeftRubberband, RightRubberband}) band->ShowGrabHandles = mouseMode_ == mmSelect;
+    Action(mouseMode_ == mmEraseOutside  ? C::cmdMouseEraseOutside
+           : mouseMode_ == mmEraseInside ? C::cmdMouseEraseInside
+                                         : C::cmdMouseSelect)
+        ->setChecked(true);
+    const QCursor cursor = MouseModeCursor(mouseMode_);
+    for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2}) view->viewport()->setCursor(cursor);
+    modeCursor_.Show(mouseMode_);
+}
+
+void TFViewTrans::ConnectPaneMouse() {
+    for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2}) {
+        view->OnImageMouseUp = [this](TImageScrollBox* sender, TMouseButton button, TShiftState, int, int) {
+            RunGuarded([&] { ViewMouseUp(sender, button); });
+        };
+    }
+    for (TRubberbandMouseHandler* band : {LeftRubberband, RightRubberband})
+        band->OnPolygonClosed = [this](TRubberbandMouseHandler& sender, TImageScrollBox& view, int) {
+            PolygonErase(sender, view);
+        };
+}
+
+void TFViewTrans::ViewMouseUp(TImageScrollBox* view, TMouseButton button) {
+    if (button == TMouseButton::mbRight) {
+        SetMouseMode(0);
+        return;
+    }
+    Action(C::cmdLineExtension)->setEnabled(mouseMode_ == mmSelect && ActiveRubberband()->BandVisible());
+    if (mouseMode_ == mmEraseOutside) EraseSelection(true);
+    if (mouseMode_ == mmEraseInside) EraseSelection(false);
+    const TRect outline = view->Outline();
+    fields_.MarginLeft = outline.Left;
+    fields_.MarginTop = outline.Top;
+    fields_.MarginRight = outline.Right;
+    fields_.MarginBottom = outline.Bottom;
+    TImageScrollBox* other = view == ImageScrollBox1 ? ImageScrollBox2 : ImageScrollBox1;
+    if (other->Outline() != outline) other->SetOutline(outline);
+    RefreshParamEdits();
+}
+
+void TFViewTrans::wheelEvent(QWheelEvent* event) {
+    TImageScrollBox* view = ActiveView();
+    const QWidget* under = QApplication::widgetAt(event->globalPosition().toPoint());
+    if (!under || (under != view && !view->isAncestorOf(under)) || event->angleDelta().y() == 0) {
+        QMainWindow::wheelEvent(event);
+        return;
+    }
+    QScrollBar* bar = event->modifiers() & Qt::ControlModifier ? view->horizontalScrollBar() : view->verticalScrollBar();
+    // Toward the user (a negative turn) is a page down.
+    bar->triggerAction(event->angleDelta().y() < 0 ? QAbstractSlider::SliderPageStepAdd
+                                                   : QAbstractSlider::SliderPageStepSub);
+    FollowScroll(view);
+    event->accept();
+}
+
+}  // namespace lumi

@@ -105,6 +105,9 @@ enum class TCommandId {
     cmdMouseEraseOutside,
     cmdMouseEraseInside,
     cmdMouseModeCycle,
+    // full-screen editors (ViewTransEditors.cpp)
+    cmdFullScreen1,
+    cmdFullScreen2,
     kCommandCount
 };
 

@@ -720,43 +720,7 @@ void TFAutoTrans::WatchStepStarted() { FileProgress->setValue(10); }
 
 
 void FillBatchOptions(TFOptions& d, const TEnvSettings& s) {
-    // Filling sets the controls only; their handlers run when the dialog shows.
-    const QSignalBlocker blockers[] = {QSignalBlocker(d.ComboBox2), QSignalBlocker(d.ComboBox3),
-                                       QSignalBlocker(d.ComboBox4), QSignalBlocker(d.CheckBox3),
-                                       QSignalBlocker(d.CheckBox6), QSignalBlocker(d.TrackBar1)};
-    auto set = [](QLineEdit* e, int v) { e->setText(QString::number(v)); };
-    set(d.Edit1, s.SpotWidth);
-    set(d.Edit2, s.SpotHeight);
-    d.Edit3->setText(QString::number(static_cast<double>(s.RotateAngle), 'f', 2));
-    set(d.Edit4, s.MoveDistance);
-    set(d.Edit5, s.MarginLeft);
-    set(d.Edit6, s.MarginTop);
-    set(d.Edit7, s.MarginRight);
-    set(d.Edit8, s.MarginBottom);
-    set(d.Edit9, s.ScalePercent);
-    set(d.Edit10, s.CenterHorzLine);
-    set(d.Edit11, s.CenterVertLine);
-    set(d.Edit12, s.BoldLevel);
-    set(d.Edit13, s.PaperWidth);
-    set(d.Edit14, s.PaperHeight);
-    set(d.Edit15, s.JpegQuality);
-    d.Edit17->setText(s.HorzAlignOffset > 0 ? QString::number(s.HorzAlignOffset) : QString());
-    d.Edit18->setText(s.VertAlignOffset > 0 ? QString::number(s.VertAlignOffset) : QString());
-    set(d.Edit20, s.GridVertLines);
-    set(d.Edit21, s.GridHorzLines);
-    d.ComboBox3->setCurrentIndex(s.HorzAlign);
-    d.ComboBox4->setCurrentIndex(s.VertAlign);
-    d.cbxResize->setCurrentIndex(s.SkewSizeMode / 10 - 1);
-    d.cbxDirection->setCurrentIndex(s.WritingDirection / 100 - 1);
-    d.ComboBox1->setCurrentIndex(s.TiffCompression / 10 - 1);
-    d.ComboBox2->setCurrentIndex(s.PaperKind / 10 - 1);
-    d.CheckBox5->setChecked(s.ScaleToPaper == 1);
-    d.CheckBox6->setChecked(s.ShowOutline == 1);
-    d.CheckBox7->setChecked(s.ShowFixed == 1);
-    TFOptions::SetSwatchColor(d.Label26, s.GridColor);
-    TFOptions::SetSwatchColor(d.Label9, s.OutlineColor);
-    TFOptions::SetSwatchColor(d.Label19, s.FixedAreaColor);
-    d.TrackBar1->setValue(s.WhiteThreshold);
+    FillOptionsDialog(d, s);
     // The view options belong to Lumidoc.
     for (QCheckBox* view : {d.CheckBox1, d.CheckBox4, d.CheckBox2, d.CheckBox3}) view->setEnabled(false);
 }

@@ -105,6 +105,12 @@ enum class TCommandId {
     cmdMouseEraseOutside,
     cmdMouseEraseInside,
     cmdMouseModeCycle,
+    // page tools (ViewTransTools.cpp)
+    cmdMergeFiles,
+    cmdSplitFiles,
+    cmdConvertFiles,
+    cmdJoinTwo,
+    cmdPageNumbers,
     // full-screen editors (ViewTransEditors.cpp)
     cmdFullScreen1,
     cmdFullScreen2,

@@ -17,6 +17,7 @@
 //                          deskew options and paper kinds, the guarded command runner
 //   ViewTransEditing.cpp   erasing, moving, line extension, clipboard, select all, fixed areas, undo
 //   ViewTransMouseModes.cpp  the three mouse modes, the panes' mouse-up, polygon and wheel
+//   ViewTransTools.cpp     the openers of the page tools (merge, split, convert, join, page numbers)
 //   ViewTransEditors.cpp   the two full-screen editors (editors/F_FullScreen.h, editors/F_FullScrn.h):
 //                          opening, closing, the page handed back, and the commands diverted to a cell
 // The navigation and save logic themselves are TNavigator (Navigation.h) and TSaveCommand (Saving.h);
@@ -187,7 +188,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
 
 private:
     friend class TFFullScreen;
@@ -284,6 +284,9 @@ private:
     void BuildMouseModeCommands();
     void ConnectPaneMouse();
     void ViewMouseUp(TImageScrollBox* view, TMouseButton button);
+    bool PaneWheel(TImageScrollBox* view, QWheelEvent* event);
+    // ViewTransTools.cpp
+    void BuildToolCommands();
     // ViewTransEditors.cpp
     void BuildEditorCommands();
     void EditorClosed(QDialog* editor, TImageScrollBox* view, TRubberbandMouseHandler* band);

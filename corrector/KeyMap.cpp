@@ -96,6 +96,9 @@ const std::vector<TKeyBinding>& KeyTable() {
         {Qt::Key_Delete, kPlain, cmdEraseInside},
         {Qt::Key_Shift, kPlain, cmdAddRegion},
         {Qt::Key_Alt, kPlain, cmdMouseModeCycle},
+        {Qt::Key_U, kPlain, cmdMergeFiles},
+        {Qt::Key_U, kCtrl, cmdSplitFiles},
+        {Qt::Key_I, kCtrl, cmdJoinTwo},
         // full-screen editors
         {Qt::Key_M, kPlain, cmdFullScreen1},
         {Qt::Key_M, kCtrl, cmdFullScreen2},

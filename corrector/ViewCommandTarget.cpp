@@ -2,9 +2,17 @@
 
 namespace lumi {
 
+void SettlePaste(TRubberbandMouseHandler& band) {
+    if (band.FloatGraphic().IsEmpty()) return;
+    if (band.BandVisible())
+        band.DropPaste(&band.FloatGraphic());
+    else
+        band.ClearPaste();
+}
+
 std::vector<TRect> TViewCommandTarget::TakeSelectionRects() {
     if (!band_) return {};
-    if (!band_->FloatGraphic().IsEmpty()) band_->DropPaste(&band_->FloatGraphic());
+    SettlePaste(*band_);
     if (band_->BandVisible()) band_->AddRegion();
     return band_->GetRegions();
 }

@@ -64,6 +64,10 @@ void TFViewTrans::RunGuarded(const std::function<void()>& run) {
 void TFViewTrans::RunOnActiveView(const std::function<void(TPageCommands&, IPageView&)>& command) {
     TViewCommandTarget target(*ActiveView(), ActiveRubberband());
     command(*pageCommands_, target);
+    // The status shows the page's new size.
+    if (!ActiveGraphic().IsEmpty())
+        ShowPaneStatus(LeftPaneActive ? kLeftPane : kRightPane,
+                       ShowStatus(ActiveGraphic(), ActiveView()->FileName(), 0, 0));
 }
 
 void TFViewTrans::BuildCorrectionCommands() {
@@ -72,8 +76,12 @@ void TFViewTrans::BuildCorrectionCommands() {
     auto page = [this](auto member) {
         return [this, member] { RunOnActiveView([member](P& p, IPageView& v) { (p.*member)(v); }); };
     };
+    // The commands that take the selection rectangles start the fixed-area cursor again.
     auto shifted = [this](auto member) {
-        return [this, member] { RunOnActiveView([member](P& p, IPageView& v) { (p.*member)(v, ShiftDown()); }); };
+        return [this, member] {
+            FixedAreaIndex = -1;
+            RunOnActiveView([member](P& p, IPageView& v) { (p.*member)(v, ShiftDown()); });
+        };
     };
     AddCommand(C::cmdDeskew, "기울기 보정(Z)", "", false, shifted(&P::Deskew));
     AddCommand(C::cmdDespeckle, "잡티 제거(X)", "", false, shifted(&P::Despeckle));
@@ -96,10 +104,12 @@ void TFViewTrans::BuildCorrectionCommands() {
                                       std::tuple{C::cmdRotate180, "180°(3)", 180}})
         AddCommand(id, caption, "", false,
                    [this, angle] { RunOnActiveView([angle](P& p, IPageView& v) { p.QuarterTurn(v, angle); }); });
-    AddCommand(C::cmdRotateRight, "시계 방향(R)", "", false,
-               [this] { RunOnActiveView([](P& p, IPageView& v) { p.RotateByAngle(v, true); }); });
-    AddCommand(C::cmdRotateLeft, "반시계 방향(E)", "", false,
-               [this] { RunOnActiveView([](P& p, IPageView& v) { p.RotateByAngle(v, false); }); });
+    for (auto [id, caption, clockwise] : {std::tuple{C::cmdRotateRight, "시계 방향(R)", true},
+                                          std::tuple{C::cmdRotateLeft, "반시계 방향(E)", false}})
+        AddCommand(id, caption, "", false, [this, clockwise] {
+            FixedAreaIndex = -1;
+            RunOnActiveView([clockwise](P& p, IPageView& v) { p.RotateByAngle(v, clockwise); });
+        });
     AddCommand(C::cmdToGray, "컬러 -> 회색 변환(/)", "", false, page(&P::ToGray));
 
     AddCommand(C::cmdSkewKeepSize, "이미지 크기 고정", "", true, [this] { SetSkewSizeMode(10); });

@@ -80,7 +80,9 @@ void TFViewTrans::BuildEditingCommands() {
     AddCommand(C::cmdPrevFixedArea, "이전 영역 선택(5)", "", false, [this] { StepFixedArea(false); });
     AddCommand(C::cmdUndo, "되돌리기(Esc)", "", false, [this] { cmdUndo(); });
     AddCommand(C::cmdAddRegion, "Shift", "", false, [this] {
-        if (ActiveRubberband()->BandVisible()) ActiveRubberband()->AddRegion();
+        if (!ActiveRubberband()->BandVisible()) return;
+        SettlePaste(*ActiveRubberband());
+        ActiveRubberband()->AddRegion();
     });
 }
 

@@ -88,6 +88,7 @@ TFViewTrans::TFViewTrans(QWidget* parent) : QMainWindow(parent) {
     BuildCorrectionMenus();
     BuildEditingMenus();
     BuildMouseModeCommands();
+    BuildToolCommands();
     BuildEditorCommands();
     leftPane_ = std::make_unique<TScrollBoxPane>(*ImageScrollBox1);
     rightPane_ = std::make_unique<TScrollBoxPane>(*ImageScrollBox2);
@@ -169,6 +170,7 @@ void TFViewTrans::BuildLayout() {
     leftRow->setSpacing(0);
     auto* Label10 = new QWidget(leftHolder);  // the 4-pixel strip at the left edge
     Label10->setFixedWidth(4);
+    Label10->setObjectName(QStringLiteral("Label10"));
     ImageScrollBox1 = new TImageScrollBox(leftHolder);
     leftRow->addWidget(Label10);
     leftRow->addWidget(ImageScrollBox1, 1);

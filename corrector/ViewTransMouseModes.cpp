@@ -6,6 +6,7 @@
 //                   is erased at once (outside or inside); the margins are taken from the released
 //                   pane's outline and the other pane shows the same outline
 //   polygon closed  its inside is whited (mmSelect, mmEraseInside) or its outside (mmEraseOutside)
+//   strip           a press on the strip left of the left pane starts a band at the page's left edge
 //   wheel           over the active pane only: a page down or up (Ctrl: sideways); the other pane follows
 // Settings read and written: the four margins (from the outline).
 
@@ -14,11 +15,13 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QWheelEvent>
+#include <functional>
 
 #include "corrector/F_ViewTrans.h"
 
@@ -27,6 +30,18 @@ namespace lumi {
 namespace {
 
 using C = TCommandId;
+
+// Hands the events of one widget to a function (True: consumed).
+class TEventFilter : public QObject {
+public:
+    TEventFilter(QObject* parent, std::function<bool(QEvent*)> handler) : QObject(parent), handler_(std::move(handler)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return handler_(event) || QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool(QEvent*)> handler_;
+};
 
 // A dotted frame with the erased part hatched: outside it ("outer") or inside it ("inner").
 QCursor EraseCursor(bool outside) {
@@ -101,6 +116,25 @@ void TFViewTrans::BuildMouseModeCommands() {
 void TFViewTrans::SetMouseMode(int mode) {
     mouseMode_ = NextMouseMode(mouseMode_, mode);
     ActiveRubberband()->RemoveBand();
+    // The strip left of the left pane: a press starts a band at the page's left edge, and the drag and
+    // release over the strip go on to the pane.
+    if (auto* strip = findChild<QWidget*>(QStringLiteral("Label10")))
+        strip->installEventFilter(new TEventFilter(this, [this](QEvent* e) {
+            if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseMove &&
+                e->type() != QEvent::MouseButtonRelease)
+                return false;
+            const auto* mouse = static_cast<QMouseEvent*>(e);
+            QWidget* viewport = ImageScrollBox1->viewport();
+            QPoint at = viewport->mapFromGlobal(mouse->globalPosition().toPoint());
+            if (e->type() == QEvent::MouseButtonPress) {
+                if (mouse->button() != Qt::LeftButton) return true;
+                if (!LeftPaneActive && !SelectPane(kLeftPane)) return true;
+                headerTarget_ = ImageScrollBox1;
+                at.setX(0);
+            }
+            ForwardToPane(e->type(), at);
+            return true;
+        }));
     for (TRubberbandMouseHandler* band : {LeftRubberband, RightRubberband}) band->ShowGrabHandles = mouseMode_ == mmSelect;
     Action(mouseMode_ == mmEraseOutside  ? C::cmdMouseEraseOutside
            : mouseMode_ == mmEraseInside ? C::cmdMouseEraseInside
@@ -114,10 +148,32 @@ void TFViewTrans::SetMouseMode(int mode) {
 
 void TFViewTrans::ConnectPaneMouse() {
     for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2}) {
+        view->viewport()->installEventFilter(new TEventFilter(this, [this, view](QEvent* e) {
+            return e->type() == QEvent::Wheel && PaneWheel(view, static_cast<QWheelEvent*>(e));
+        }));
         view->OnImageMouseUp = [this](TImageScrollBox* sender, TMouseButton button, TShiftState, int, int) {
             RunGuarded([&] { ViewMouseUp(sender, button); });
         };
     }
+    // The strip left of the left pane: a press starts a band at the page's left edge, and the drag and
+    // release over the strip go on to the pane.
+    if (auto* strip = findChild<QWidget*>(QStringLiteral("Label10")))
+        strip->installEventFilter(new TEventFilter(this, [this](QEvent* e) {
+            if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseMove &&
+                e->type() != QEvent::MouseButtonRelease)
+                return false;
+            const auto* mouse = static_cast<QMouseEvent*>(e);
+            QWidget* viewport = ImageScrollBox1->viewport();
+            QPoint at = viewport->mapFromGlobal(mouse->globalPosition().toPoint());
+            if (e->type() == QEvent::MouseButtonPress) {
+                if (mouse->button() != Qt::LeftButton) return true;
+                if (!LeftPaneActive && !SelectPane(kLeftPane)) return true;
+                headerTarget_ = ImageScrollBox1;
+                at.setX(0);
+            }
+            ForwardToPane(e->type(), at);
+            return true;
+        }));
     for (TRubberbandMouseHandler* band : {LeftRubberband, RightRubberband})
         band->OnPolygonClosed = [this](TRubberbandMouseHandler& sender, TImageScrollBox& view, int) {
             PolygonErase(sender, view);
@@ -143,19 +199,15 @@ void TFViewTrans::ViewMouseUp(TImageScrollBox* view, TMouseButton button) {
     RefreshParamEdits();
 }
 
-void TFViewTrans::wheelEvent(QWheelEvent* event) {
-    TImageScrollBox* view = ActiveView();
-    const QWidget* under = QApplication::widgetAt(event->globalPosition().toPoint());
-    if (!under || (under != view && !view->isAncestorOf(under)) || event->angleDelta().y() == 0) {
-        QMainWindow::wheelEvent(event);
-        return;
-    }
+bool TFViewTrans::PaneWheel(TImageScrollBox* view, QWheelEvent* event) {
+    // Over the inactive pane the wheel does nothing.
+    if (view != ActiveView() || event->angleDelta().y() == 0) return true;
     QScrollBar* bar = event->modifiers() & Qt::ControlModifier ? view->horizontalScrollBar() : view->verticalScrollBar();
     // Toward the user (a negative turn) is a page down.
     bar->triggerAction(event->angleDelta().y() < 0 ? QAbstractSlider::SliderPageStepAdd
                                                    : QAbstractSlider::SliderPageStepSub);
     FollowScroll(view);
-    event->accept();
+    return true;
 }
 
 }  // namespace lumi

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <optional>
 #include <set>
 #include <vector>
 
+#include "image/G4Encoder.h"
+#include "image/MemoryBounds.h"
 #include "image/TiffClient.h"
 #include "image/Transforms.h"
 
@@ -17,7 +20,9 @@ namespace {
 
 constexpr int kWholeImage = 2147483647;
 constexpr int kMaxSamplesPerPixel = 8;
-constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{4} << 30;
+// A strip that would need a larger buffer than this (a page stored as one strip) is decoded a row at a
+// time instead, so that a page needs little memory besides its image.
+constexpr std::size_t kMaxStripBuffer = std::size_t{1} << 20;
 
 // The TIFF tags of the nine text fields, in tag order.
 constexpr ttag_t kTextTags[9] = {TIFFTAG_DOCUMENTNAME, TIFFTAG_IMAGEDESCRIPTION, TIFFTAG_MAKE,
@@ -71,6 +76,20 @@ void InvertBits(std::uint8_t* row, std::size_t bits) {
     if (bits % 8) row[whole] = static_cast<std::uint8_t>(~row[whole] & (0xFF00u >> (bits % 8)));
 }
 
+// Copies Count bytes from Src to Dst, inverted, eight bytes at a time. Dst may lie above Src within
+// the same row memory (Dst >= Src): the bytes are taken from the end, each block read before the block
+// written over it.
+void CopyInverted(const std::uint8_t* src, std::uint8_t* dst, std::size_t count) {
+    std::size_t i = count;
+    for (; i >= 8; i -= 8) {
+        std::uint64_t v;
+        std::memcpy(&v, src + i - 8, 8);
+        v = ~v;
+        std::memcpy(dst + i - 8, &v, 8);
+    }
+    for (; i > 0; --i) dst[i - 1] = static_cast<std::uint8_t>(~src[i - 1]);
+}
+
 std::string CurrentDateTime() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -113,7 +132,7 @@ public:
     void Read(TReadPath path, std::size_t lineSize, bool invert) {
         switch (path) {
             case TReadPath::rpWide: ReadWide(lineSize, invert); break;
-            case TReadPath::rpFax: ReadScanLines(lineSize, invert); break;
+            case TReadPath::rpFax: ReadFaxStrips(lineSize, invert); break;
             case TReadPath::rpRgbStrips:
             case TReadPath::rpStrips: ReadStrips(lineSize, invert, path == TReadPath::rpRgbStrips); break;
             case TReadPath::rpWideTiles: ReadTiles(invert, TTileLayout::tlWide); break;
@@ -147,24 +166,57 @@ private:
         }
     }
 
-    void ReadScanLines(std::size_t lineSize, bool invert) {
-        std::vector<std::uint8_t> buffer(lineSize);
-        for (int y = 0; y < image_.Height(); ++y) {
-            progress_.Position(y, 0, image_.Height() - 1);
-            ReadLine(buffer, y);
-            std::uint8_t* row = image_.ScanLine(y);
-            std::copy(buffer.begin(), buffer.end(), row);
-            if (invert) InvertBits(row, pixelBits_);
+    // Fax pages: each strip is decoded straight into the image's memory, its rows packed at the
+    // library's row length, then every row is moved to its own place from the last to the first (a row
+    // only ever moves up in memory, never onto a row not yet moved), inverted in the same pass where
+    // the page's polarity asks for it, and its padding cleared. Every byte of the strip's rows is written.
+    void ReadFaxStrips(std::size_t lineSize, bool invert) {
+        const int h = image_.Height();
+        const auto stride = static_cast<std::size_t>(image_.BytesPerScanLine());
+        uint32_t libraryRows = 0;
+        TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &libraryRows);
+        const int stripRows = static_cast<int>(std::clamp<uint32_t>(libraryRows, 1, static_cast<uint32_t>(h)));
+        const std::size_t usedBytes = (pixelBits_ + 7) / 8;
+        const auto lastMask = static_cast<std::uint8_t>(pixelBits_ % 8 ? 0xFF00u >> (pixelBits_ % 8) : 0xFFu);
+        for (int g = 0; g < h; g += stripRows) {
+            progress_.Position(g, 0, h);
+            const int n = std::min(stripRows, h - g);
+            const tmsize_t wanted = static_cast<tmsize_t>(n) * static_cast<tmsize_t>(lineSize);
+            const tstrip_t strip = TIFFComputeStrip(tif_, static_cast<uint32_t>(g), 0);
+            std::uint8_t* base = image_.ScanLine(g);
+            if (TIFFReadEncodedStrip(tif_, strip, base, wanted) < wanted) {
+                std::fill(base, image_.Bits() + image_.ImageSize(), std::uint8_t{0});  // no unwritten memory left
+                client_.Fail("TIFFReadEncodedStrip");
+            }
+            for (int r = n - 1; r >= 0; --r) {
+                const std::uint8_t* packed = base + static_cast<std::size_t>(r) * lineSize;
+                std::uint8_t* row = base + static_cast<std::size_t>(r) * stride;
+                if (invert)
+                    CopyInverted(packed, row, usedBytes);
+                else if (packed != row)
+                    std::memmove(row, packed, usedBytes);
+                row[usedBytes - 1] &= lastMask;
+                std::fill(row + usedBytes, row + stride, std::uint8_t{0});
+            }
         }
     }
 
     void ReadStrips(std::size_t lineSize, bool invert, bool rgb) {
-        const int h = image_.Height(), w = image_.Width();
+        const int h = image_.Height();
         uint32_t libraryRows = 0;
         TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &libraryRows);
         const int stripRows = static_cast<int>(std::clamp<uint32_t>(libraryRows, 1, static_cast<uint32_t>(h)));
         // Rows as long as the image's own are decoded straight into the image.
         const bool direct = !rgb && lineSize == static_cast<std::size_t>(image_.BytesPerScanLine());
+        if (!direct && static_cast<std::size_t>(stripRows) * lineSize > kMaxStripBuffer) {
+            std::vector<std::uint8_t> line(lineSize);
+            for (int y = 0; y < h; ++y) {
+                progress_.Position(y, 0, h - 1);
+                ReadLine(line, y);
+                PutRow(line.data(), y, lineSize, invert, rgb);
+            }
+            return;
+        }
         std::vector<std::uint8_t> buffer(direct ? 0 : static_cast<std::size_t>(stripRows) * lineSize);
         for (int g = 0; g < h; g += stripRows) {
             progress_.Position(g, 0, h);
@@ -178,21 +230,24 @@ private:
                     for (int r = 0; r < n; ++r) InvertBits(image_.ScanLine(g + r), pixelBits_);
                 continue;
             }
-            for (int r = 0; r < n; ++r) {
-                const std::uint8_t* src = buffer.data() + static_cast<std::size_t>(r) * lineSize;
-                std::uint8_t* row = image_.ScanLine(g + r);
-                if (rgb) {
-                    for (int x = 0; x < w; ++x, src += 3) {
-                        row[3 * x] = src[2];
-                        row[3 * x + 1] = src[1];
-                        row[3 * x + 2] = src[0];
-                    }
-                } else {
-                    std::copy(src, src + lineSize, row);
-                    if (invert) InvertBits(row, pixelBits_);
-                }
-            }
+            for (int r = 0; r < n; ++r)
+                PutRow(buffer.data() + static_cast<std::size_t>(r) * lineSize, g + r, lineSize, invert, rgb);
         }
+    }
+
+    // One decoded row into image row Y: red-green-blue turned to blue-green-red, or copied and inverted.
+    void PutRow(const std::uint8_t* src, int y, std::size_t lineSize, bool invert, bool rgb) {
+        std::uint8_t* row = image_.ScanLine(y);
+        if (rgb) {
+            for (int x = 0, w = image_.Width(); x < w; ++x, src += 3) {
+                row[3 * x] = src[2];
+                row[3 * x + 1] = src[1];
+                row[3 * x + 2] = src[0];
+            }
+            return;
+        }
+        std::copy(src, src + lineSize, row);
+        if (invert) InvertBits(row, pixelBits_);
     }
 
     // Tiles in the image's own layout (1, 4 or 8 bits of one sample), 8-bit RGB or 16-bit grey, clipped at
@@ -396,6 +451,38 @@ int TTiffGraphic::ImageCount(TStream& stream) {
     return count;
 }
 
+std::uint64_t TTiffGraphic::PagesBytes(TStream& stream, int count) {
+    const std::int64_t start = stream.Position();
+    struct TRewind {
+        TStream& stream;
+        std::int64_t start;
+        ~TRewind() { stream.SetPosition(start); }
+    } rewind{stream, start};
+    std::uint64_t total = 0;
+    try {
+        TTiffClient client(stream, TTiffClient::TMode::tmRead, start);
+        TIFF* tif = client.Handle();
+        for (int page = 1; page <= count; ++page) {
+            if (page > 1 && !TIFFReadDirectory(tif)) break;
+            uint32_t width = 0, height = 0;
+            uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE;
+            TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+            TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+            TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+            TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+            TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+            const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE ||
+                              photometric == PHOTOMETRIC_PALETTE;
+            const int pixelBits = !grey || samples > 1 ? 24 : bits <= 1 ? 1 : bits <= 4 ? 4 : 8;
+            const int columns = static_cast<int>(std::min<uint32_t>(width, 0x7FFFFFFF));
+            total += static_cast<std::uint64_t>(CalcBytesPerScanLine(columns, pixelBits)) * height;
+        }
+    } catch (const ETiffError&) {
+        // A file that does not open counts what was found; each page's own read says what is wrong.
+    }
+    return total;
+}
+
 void TTiffGraphic::LoadImage(TStream& stream, int index) {
     TProgressReporter progress(OnProgress, this);
     progress.Start();
@@ -456,7 +543,6 @@ void TTiffGraphic::ReadTiffImage(TStream& stream, int index) {
         const int product = bytePerPixel * bits;
         whole = !(product == 1 || product == 4 || product == 8 || product == 24);
     }
-    if (photometric == PHOTOMETRIC_MINISBLACK && fax) photometric = PHOTOMETRIC_MINISWHITE;
 
     // Format, palette and polarity; a later row of the table overrides an earlier one.
     TImageFormat format = pxRgb24;
@@ -501,7 +587,11 @@ void TTiffGraphic::ReadTiffImage(TStream& stream, int index) {
     if (path == TReadPath::rpWhole) invert = false;
     if (format == pxColor16 || format == pxColor256) invert = false;
 
-    NewImage(static_cast<int>(width), static_cast<int>(height), format, paletteToUse, xDpi, yDpi);
+    // The fax path writes every byte of the page: its memory needs no zero fill first.
+    if (path == TReadPath::rpFax)
+        NewImageForOverwrite(static_cast<int>(width), static_cast<int>(height), format, paletteToUse, xDpi, yDpi);
+    else
+        NewImage(static_cast<int>(width), static_cast<int>(height), format, paletteToUse, xDpi, yDpi);
 
     for (int i = 0; i < kUserTagCount; ++i) {
         TCustomTiffTag& tag = CustomTags[static_cast<std::size_t>(i)];
@@ -640,22 +730,52 @@ void TTiffGraphic::WriteTiffImage(TStream& stream, TWriteMode mode, int rowsPerS
     setInt(TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     setInt(TIFFTAG_FILLORDER, LsbFillOrder ? FILLORDER_LSB2MSB : FILLORDER_MSB2LSB);
 
+    if (compression == tcGroup4 && format == pxBilevel && !LsbFillOrder) {
+        WriteG4Strips(client, progress);
+        client.Close();
+        progress.Finish();
+        return;
+    }
+
+    // Fax code is white-is-zero: 1-bit rows are inverted on their way to the codec, eight bytes at a time.
     const bool invertRows = format == pxBilevel && IsCcitt(compression);
     const bool swapRows = format == pxRgb24;
     std::vector<std::uint8_t> buffer(invertRows || swapRows ? static_cast<std::size_t>(BytesPerScanLine()) : 0);
     for (int y = 0; y < Height(); ++y) {
         progress.Position(y, 0, Height() - 1);
         std::uint8_t* row = ScanLine(y);
-        if (invertRows || swapRows) {
+        if (invertRows) {
+            CopyInverted(row, buffer.data(), buffer.size());
+            row = buffer.data();
+        } else if (swapRows) {
             std::copy(row, row + BytesPerScanLine(), buffer.begin());
-            if (invertRows) InvertBits(buffer.data(), buffer.size() * 8);
-            if (swapRows) SwapRedBlue(buffer.data(), Width() * 3);
+            SwapRedBlue(buffer.data(), Width() * 3);
             row = buffer.data();
         }
         if (TIFFWriteScanline(tif, row, static_cast<uint32_t>(y), 0) < 0) client.Fail("TIFFWriteScanLine");
     }
     client.Close();
     progress.Finish();
+}
+
+// Group 4 pages are coded here, a strip at a time, and handed to the library as raw strips: the same
+// code the library's coder makes, in a fraction of its time.
+void TTiffGraphic::WriteG4Strips(TTiffClient& client, TProgressReporter& progress) {
+    TIFF* tif = client.Handle();
+    uint32_t rows = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+    const int stripRows = static_cast<int>(std::clamp<uint32_t>(rows, 1, static_cast<uint32_t>(Height())));
+    TG4Encoder encoder(Width());
+    for (int g = 0, strip = 0; g < Height(); g += stripRows, ++strip) {
+        const int n = std::min(stripRows, Height() - g);
+        for (int y = g; y < g + n; ++y) {
+            progress.Position(y, 0, Height() - 1);
+            encoder.AddRow(ScanLine(y));
+        }
+        std::vector<std::uint8_t> data = encoder.FinishStrip();
+        if (TIFFWriteRawStrip(tif, static_cast<uint32_t>(strip), data.data(), static_cast<tmsize_t>(data.size())) < 0)
+            client.Fail("TIFFWriteRawStrip");
+    }
 }
 
 }  // namespace lumi

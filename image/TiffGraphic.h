@@ -1,7 +1,7 @@
 #pragma once
 // TIFF files: every page of a file read into the image, and pages written with one of eight
 // compressions, one page per file or appended to a multi-page file. libtiff does the coding through a
-// TTiffClient over our own streams.
+// TTiffClient over our own streams, except for Group 4 pages, which are coded here (G4Encoder).
 
 #include <array>
 #include <cstdint>
@@ -11,6 +11,9 @@
 #include "image/DibGraphic.h"
 
 namespace lumi {
+
+class TTiffClient;
+class TProgressReporter;
 
 enum TTiffCompression : std::uint8_t {
     tcNone = 0,
@@ -65,8 +68,12 @@ public:
     bool IsValidFormat(TStream& stream) override;
     // The number of pages (image directories) of the TIFF that begins at the stream's position 0.
     int ImageCount(TStream& stream) override;
-    // Reads page Index (1-based) of the TIFF that begins at the stream's position.
+    // Reads page Index (1-based) of the TIFF that begins at the stream's position. A page stored in large
+    // strips whose rows need converting is decoded a row at a time, without a buffer for the strip.
     void LoadImage(TStream& stream, int index) override;
+    // The pixel bytes of the first Count pages from their sizes and samples, in one walk of the
+    // directories.
+    std::uint64_t PagesBytes(TStream& stream, int count) override;
     // Writes the image as a one-page TIFF at the stream's position.
     void SaveToStream(TStream& stream) override;
     // Adds the image as a further page of the TIFF in Stream (from its position 0); an empty stream
@@ -85,6 +92,8 @@ private:
     int rowsPerStrip_ = 2147483647;
 
     void ReadTiffImage(TStream& stream, int index);
+    // The pixels of a Group 4 page (most significant bit first), coded a strip at a time.
+    void WriteG4Strips(TTiffClient& client, TProgressReporter& progress);
 };
 
 }  // namespace lumi

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 
 #include <algorithm>
@@ -18,6 +19,8 @@
 namespace lumi {
 
 namespace {
+
+void SetEditInt(QLineEdit* edit, int value) { edit->setText(QString::number(value)); }
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name, int maxLength) {
     auto* e = new QLineEdit(parent);
@@ -365,6 +368,50 @@ constexpr int kMinPaperSize = 1;
 constexpr int kMinGridLines = 1;
 
 }  // namespace
+
+void FillOptionsDialog(TFOptions& d, const TEnvSettings& s) {
+    // The controls only; the dialog's own handlers run when it shows.
+    const QSignalBlocker blockers[] = {QSignalBlocker(d.ComboBox2), QSignalBlocker(d.ComboBox3),
+                                       QSignalBlocker(d.ComboBox4), QSignalBlocker(d.CheckBox3),
+                                       QSignalBlocker(d.CheckBox6), QSignalBlocker(d.TrackBar1)};
+    SetEditInt(d.Edit1, s.SpotWidth);
+    SetEditInt(d.Edit2, s.SpotHeight);
+    d.Edit3->setText(QString::number(static_cast<double>(s.RotateAngle), 'f', 2));
+    SetEditInt(d.Edit4, s.MoveDistance);
+    SetEditInt(d.Edit5, s.MarginLeft);
+    SetEditInt(d.Edit6, s.MarginTop);
+    SetEditInt(d.Edit7, s.MarginRight);
+    SetEditInt(d.Edit8, s.MarginBottom);
+    SetEditInt(d.Edit9, s.ScalePercent);
+    SetEditInt(d.Edit10, s.CenterHorzLine);
+    SetEditInt(d.Edit11, s.CenterVertLine);
+    SetEditInt(d.Edit12, s.BoldLevel);
+    SetEditInt(d.Edit13, s.PaperWidth);
+    SetEditInt(d.Edit14, s.PaperHeight);
+    SetEditInt(d.Edit15, s.JpegQuality);
+    d.Edit17->setText(s.HorzAlignOffset > 0 ? QString::number(s.HorzAlignOffset) : QString());
+    d.Edit18->setText(s.VertAlignOffset > 0 ? QString::number(s.VertAlignOffset) : QString());
+    SetEditInt(d.Edit20, s.GridVertLines);
+    SetEditInt(d.Edit21, s.GridHorzLines);
+    d.ComboBox3->setCurrentIndex(s.HorzAlign);
+    d.ComboBox4->setCurrentIndex(s.VertAlign);
+    d.cbxResize->setCurrentIndex(s.SkewSizeMode / 10 - 1);
+    d.cbxDirection->setCurrentIndex(s.WritingDirection / 100 - 1);
+    d.ComboBox1->setCurrentIndex(s.TiffCompression / 10 - 1);
+    d.ComboBox2->setCurrentIndex(s.PaperKind / 10 - 1);
+    d.CheckBox5->setChecked(s.ScaleToPaper == 1);
+    d.CheckBox1->setChecked(s.Invert == 1);
+    d.CheckBox4->setChecked(s.AntiAliased == 1);
+    d.CheckBox2->setChecked(s.CrossLine == 1);
+    d.CheckBox3->setChecked(s.ShowGrid == 1);
+    d.CheckBox6->setChecked(s.ShowOutline == 1);
+    d.CheckBox7->setChecked(s.ShowFixed == 1);
+    TFOptions::SetSwatchColor(d.Label26, s.GridColor);
+    TFOptions::SetSwatchColor(d.Label9, s.OutlineColor);
+    TFOptions::SetSwatchColor(d.Label19, s.FixedAreaColor);
+    d.TrackBar1->setValue(s.WhiteThreshold);
+}
+
 
 TEnvSettings ReadOptionsDialog(const TFOptions& d, const TEnvSettings& current, const TOptionsDefaults& defaults) {
     bool ok = false;

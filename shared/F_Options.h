@@ -88,6 +88,10 @@ struct TOptionsDefaults {
     int CenterVertLine = 10;
 };
 
+// The dialog's controls set from the settings, the view check boxes included (a program that does not
+// show them disables them after). Only the controls: the dialog's handlers run when it shows.
+void FillOptionsDialog(TFOptions& dialog, const TEnvSettings& settings);
+
 // The dialog's values read back at once into a copy of Current, which the caller takes whole or not
 // at all: an angle (Edit3) that is not a number raises std::invalid_argument before anything is read,
 // so no value is half applied or stored. Every other edit that is not a decimal integer takes its

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 
+#include "RandomPage.h"
 #include "TestSupport.h"
 #include "correction/ContentBox.h"
 #include "correction/PageMargins.h"
@@ -90,6 +92,26 @@ TEST(ContentBox, RowBlackCountIgnoresPaddingAndCountsEveryByte) {
     TRect r;
     ContentRectBW(g, 1, 1, r);
     EXPECT_EQ(r, (TRect{0, 0, 0, 0}));
+}
+
+// The column counts of 1-bit pages reach the last column and never take the padding bits (here 0,
+// black) for dark pixels, whatever the width's place within a word.
+TEST(ContentBox, BlackColumnsReachTheLastColumnAndIgnorePadding) {
+    for (int w : {77, 64, 130, 9}) {
+        SCOPED_TRACE(w);
+        TDibGraphic g;
+        g.NewImage(w, 6, pxBilevel, nullptr, 300, 300);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < w; ++x) g.ScanLine(y)[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+        for (int y = 1; y <= 3; ++y) g.ScanLine(y)[(w - 1) >> 3] &= static_cast<std::uint8_t>(~(0x80 >> ((w - 1) & 7)));
+        g.ScanLine(2)[0] &= 0xBF;  // column 1
+        TRect r;
+        ContentRectBW(g, 1, 1, r);
+        EXPECT_EQ(r, (TRect{1, 1, w - 1, 3}));
+        ContentRectBW(g, 1, 3, r);
+        EXPECT_EQ(r.Left, w - 1);
+        EXPECT_EQ(r.Right, w - 1);
+    }
 }
 
 TEST(ContentBox, DarkCountsFollowTheLuminanceOfEachFormat) {
@@ -251,6 +273,30 @@ TEST(ContentBox, FitToMarginsPutsTheContentBoxOnTheMarginRectangleToThePixel) {
     TRect source;
     ASSERT_TRUE(FitSourceRect(grey, 1, 1, 216, source));
     EXPECT_EQ(source, (TRect{0, 0, 50, 40}));
+}
+
+TEST(ContentBox, FitToMarginsIsAWhitePageWithTheSourceStretchedOntoTheTarget) {
+    // Every pixel of a random page, against a page cleared whole before the same stretch: targets
+    // partly off the page, and copies of equal size from inside and from partly outside the page.
+    const std::pair<TRect, TRect> cases[] = {
+        {{5, 4, 40, 27}, {2, 3, 37, 28}},    // shrinking
+        {{5, 4, 30, 20}, {-6, 10, 40, 36}},  // enlarging, partly off the page
+        {{5, 4, 30, 20}, {9, 2, 34, 18}},    // the same size
+        {{-4, 6, 21, 22}, {3, 1, 28, 17}},   // the same size from partly outside the page
+    };
+    for (TImageFormat f : {pxBilevel, pxGray256, pxRgb24})
+        for (const auto& [source, target] : cases) {
+            SCOPED_TRACE(ImageFormatName(f) + " onto " + std::to_string(target.Left) + "," +
+                         std::to_string(target.Top));
+            TDibGraphic page, backup, expected;
+            test::MakeRandomPage(page, f, 43, 31, 9);
+            expected.NewImage(43, 31, f, nullptr, 300, 300);
+            expected.Canvas().FillRect({0, 0, 43, 31});
+            expected.Canvas().StretchBlt(target, page, source);
+            FitToMargins(page, &backup, source, target);
+            ASSERT_EQ(page.ImageSize(), expected.ImageSize());
+            EXPECT_EQ(std::memcmp(page.Bits(), expected.Bits(), page.ImageSize()), 0);
+        }
 }
 
 TEST(ContentBox, ZoomShiftAndCentreSelection) {

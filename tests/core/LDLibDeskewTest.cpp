@@ -8,6 +8,7 @@
 #include "correction/BilevelOps.h"
 #include "correction/LDLibDeskew.h"
 #include "image/TiffGraphic.h"
+#include "image/Transforms.h"
 #include "platform/BusyCursor.h"
 
 using namespace lumi;
@@ -50,6 +51,23 @@ TEST(MeasureSkew, MeasuresAGreyPageOnABlackAndWhiteCopy) {
     EXPECT_EQ(grey.ImageFormat(), pxGray256);  // the page keeps its format
     EXPECT_EQ(work.ImageFormat(), pxBilevel);  // the copy measured stays in Work
     EXPECT_EQ(work.Width(), grey.Width());
+    EXPECT_TRUE(SameImage(work, turned));
+}
+
+TEST(MeasureSkew, MeasuresAColourPageOnItsNearestBlackAndWhite) {
+    // Ink and paper one step either side of the halfway sum 382.5; Work held a larger colour page before.
+    TDibGraphic bw, turned, colour, work;
+    lumi::test::MakeTextPage(bw, 1654, 2339, 200, 8);
+    RotateBWAngleWhite(bw, turned, false, 15.0, 1.5);
+    colour.NewImage(turned.Width(), turned.Height(), pxRgb24, nullptr, turned.XDpi(), turned.YDpi());
+    for (int y = 0; y < turned.Height(); ++y)
+        for (int x = 0; x < turned.Width(); ++x)
+            colour.SetPixel(x, y, ((turned.ScanLine(y)[x >> 3] >> (7 - (x & 7))) & 1) ? MakeRgbQuad(200, 50, 133)
+                                                                                       : MakeRgbQuad(130, 127, 125));
+    work.NewImage(2000, 2500, pxRgb24, nullptr, 300, 300);
+    EXPECT_NEAR(MeasureSkew(colour, &work), -1.5f, 0.15f);
+    EXPECT_EQ(colour.ImageFormat(), pxRgb24);
+    EXPECT_EQ(work.ImageFormat(), pxBilevel);
     EXPECT_TRUE(SameImage(work, turned));
 }
 
@@ -107,4 +125,34 @@ TEST(RotateImage, TurnsOnWhiteKeepingABackup) {
     TDibGraphic empty;
     RotateImage(empty, &backup, false, 5.0f);
     EXPECT_TRUE(empty.IsEmpty());
+}
+
+// 1-bit pages take the word-wise turns; their pixels are those of the generic rotation, whole-angle
+// turns and the page whose palette has white at index 0 (which keeps the generic rotation) included.
+TEST(RotateImage, BilevelPagesTurnAsTheGenericRotationDoes) {
+    TDibGraphic page, inverted;
+    lumi::test::MakeTextPage(page, 317, 411, 90, 8);
+    inverted.Assign(&page);
+    for (int y = 0; y < inverted.Height(); ++y)
+        for (int i = 0; i < inverted.BytesPerScanLine(); ++i)
+            inverted.ScanLine(y)[i] = static_cast<std::uint8_t>(~inverted.ScanLine(y)[i]);
+    std::swap(inverted.LogPalette().palPalEntry[0], inverted.LogPalette().palPalEntry[1]);
+    inverted.SyncColorTable();
+    const float angles[] = {0.0003f, 0.7f, -1.9f, 2.0f, 3.3f, -4.95f, 12.5f, -30.0f, 44.9f, 45.0f, 60.0f, 90.0f,
+                            -90.0f, 150.0f, 180.0f, 137.5f, 250.0f};
+    for (const TDibGraphic* source : {&page, &inverted})
+        for (float angle : angles)
+            for (bool keepSize : {true, false}) {
+                SCOPED_TRACE(std::to_string(angle) + (keepSize ? " kept" : " enlarged") +
+                             (source == &inverted ? " white at 0" : ""));
+                TDibGraphic got, expected;
+                got.Assign(source);
+                RotateImage(got, nullptr, keepSize, angle);
+                TRotateTransform2 rotate;
+                rotate.Angle = angle;
+                rotate.BackgroundColor = MakeRgbQuad(255, 255, 255);
+                rotate.KeepSize = keepSize;
+                rotate.ApplyOnDest(*source, expected);
+                EXPECT_TRUE(SameImage(got, expected));
+            }
 }

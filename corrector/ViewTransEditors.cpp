@@ -156,7 +156,7 @@ void TFViewTrans::PagesChanged() {
 }
 
 void TFViewTrans::ListEmptied() {
-    static const TDibGraphic empty;
+    const TDibGraphic empty;
     if (FFullScreen) FFullScreen->NewPage(empty, "");
     if (FFullScrn) FFullScrn->NewPage(empty, "");
 }

@@ -111,6 +111,9 @@ enum class TCommandId {
     cmdConvertFiles,
     cmdJoinTwo,
     cmdPageNumbers,
+    // full-screen editors (ViewTransEditors.cpp)
+    cmdFullScreen1,
+    cmdFullScreen2,
     kCommandCount
 };
 

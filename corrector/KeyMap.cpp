@@ -43,6 +43,7 @@ const std::vector<TKeyBinding>& KeyTable() {
     static const std::vector<TKeyBinding> table = {
         {Qt::Key_B, kCtrl, cmdMagnifier},
         {Qt::Key_H, kPlain, cmdOptions},
+        {Qt::Key_I, kPlain, cmdStartBatch},
         {Qt::Key_J, kPlain, cmdCheckAll},
         {Qt::Key_J, kCtrl, cmdCheckSameFolder},
         {Qt::Key_K, kPlain, cmdRemoveAll},
@@ -51,7 +52,9 @@ const std::vector<TKeyBinding>& KeyTable() {
         {Qt::Key_O, kPlain, cmdAddFiles},
         {Qt::Key_O, kCtrl, cmdAddFolder},
         {Qt::Key_P, kPlain, cmdChooseSaveFolder},
+        {Qt::Key_P, kCtrl, cmdPrint},
         {Qt::Key_Q, kPlain, cmdZoomCycle},
+        {Qt::Key_R, kCtrl, cmdWatchFolder},
         {Qt::Key_Space, kPlain, cmdSave},
         {Qt::Key_Home, kPlain, cmdFirstFile},
         {Qt::Key_End, kPlain, cmdLastFile},

@@ -28,8 +28,11 @@
 
 #include "corrector/F_ViewTrans.h"
 #include "corrector/OptionsMapping.h"
+#include "corrector/BatchLaunch.h"
 #include "corrector/ScrollBoxPane.h"
 #include "platform/qt/Application.h"
+#include "shared/FileMonitor.h"
+#include "shared/SaveFolderNotice.h"
 
 namespace lumi {
 
@@ -89,10 +92,13 @@ TFViewTrans::TFViewTrans(QWidget* parent) : QMainWindow(parent) {
     saver_ = std::make_unique<TSaveCommand>(*navigator_, List, *leftPane_, *rightPane_);
     rightPane_->OnBeforeSave = [this](TDibGraphic& writer) { saver_->PrepareForSave(writer); };
     List.OnChange = [this] { SyncListWidget(); };
+    BuildThumbnailView();
+    StartNoticeChannel();
     FormCreate();
 }
 
 TFViewTrans::~TFViewTrans() {
+    FolderMonitor.reset();
     FormDestroy();
     if (auto* app = qobject_cast<TLumiApplication*>(QCoreApplication::instance())) app->SetKeyHook(nullptr);
     List.OnChange = nullptr;

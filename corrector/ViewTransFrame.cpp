@@ -119,7 +119,9 @@ void TFViewTrans::BuildLayout() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     ToolBar2 = new QToolBar(Panel3);
-    ToolBar2->setIconSize(QSize(20, 20));  // all six file commands within the column's width
+    // All eight file commands within the column's width.
+    ToolBar2->setIconSize(QSize(16, 16));
+    ToolBar2->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; padding: 0px; } QToolButton { padding: 1px; }"));
     TabControl1 = new QTabBar(Panel3);
     TabControl1->addTab(QStringLiteral("이름"));
     TabControl1->setFocusPolicy(Qt::NoFocus);

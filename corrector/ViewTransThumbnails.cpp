@@ -40,6 +40,11 @@ std::string FileNamePart(const std::string& path) { return path.substr(path.rfin
 void TFViewTrans::BuildThumbnailView() {
     TabControl1->addTab(QStringLiteral("舊쎔네일"));
     TabControl1->addTab(QStringLiteral("新쎔네일"));
+    // The three tabs side by side within the column, none hidden behind scroll arrows.
+    TabControl1->setUsesScrollButtons(false);
+    TabControl1->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { padding: 3px 5px; border: 1px solid palette(mid); border-bottom: none; background: palette(button); }"
+        "QTabBar::tab:selected { background: palette(base); font-weight: bold; }"));
     QWidget* column = ListBox1->parentWidget();
     auto* stack = new QStackedWidget(column);
     column->layout()->replaceWidget(ListBox1, stack);

@@ -7,10 +7,6 @@ namespace lumi {
 
 TGraphicPane::TGraphicPane() : graphic_(std::make_unique<TDibGraphic>()) {}
 
-void TGraphicPane::NewGraphic() {
-    if (OnNewGraphic) OnNewGraphic();
-}
-
 void TGraphicPane::LoadFile(const std::string& path) {
     std::unique_ptr<TDibGraphic> loaded = CreateDibGraphicFromFileName(path);
     loaded->SetLoadAllFrames(true);
@@ -20,31 +16,24 @@ void TGraphicPane::LoadFile(const std::string& path) {
     } catch (...) {
         graphic_ = std::make_unique<TDibGraphic>();
         fileName_.clear();
-        NewGraphic();
         throw;
     }
     graphic_ = std::move(loaded);
     fileName_ = path;
     ApplyExifResolution(*graphic_, path);
-    NewGraphic();
 }
 
 void TGraphicPane::Clear() {
     graphic_ = std::make_unique<TDibGraphic>();
     fileName_.clear();
-    NewGraphic();
 }
 
 void TGraphicPane::AssignGraphic(const TDibGraphic& source) {
     graphic_->Assign(&source);
     fileName_.clear();
-    NewGraphic();
 }
 
-void TGraphicPane::SetPageIndex(int index) {
-    graphic_->SetCurrentFrame(index);
-    NewGraphic();
-}
+void TGraphicPane::SetPageIndex(int index) { graphic_->SetCurrentFrame(index); }
 
 void TGraphicPane::SaveToFile(const std::string& path) {
     const std::unique_ptr<TDibGraphic> writer = CreateDibGraphicFromFileName(path);

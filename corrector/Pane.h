@@ -63,13 +63,9 @@ public:
     TDibGraphic& Page(int index) override { return graphic_->GetFrame(index); }
     void SaveToFile(const std::string& path) override;
 
-    // Called after every change of the page shown (load, clear, assign, page change).
-    std::function<void()> OnNewGraphic;
-
 private:
     std::unique_ptr<TDibGraphic> graphic_;
     std::string fileName_;
-    void NewGraphic();
 };
 
 }  // namespace lumi

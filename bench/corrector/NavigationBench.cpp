@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "corrector/F_ViewTrans.h"
+#include "corrector/Pane.h"
+#include "shared/SaveRules.h"
 #include "image/TiffGraphic.h"
 #include "shared/Utils.h"
 #include "tests/core/SyntheticPage.h"
@@ -20,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kEntries = 40;
+// (BM_ReadPage and BM_WritePageGroup4 make the same folder; only its first page is used.)
 
 // A folder of A4 pages at 300 dpi in Group 4, each with its output already in the save folder.
 struct TFolder {
@@ -95,6 +98,26 @@ void BM_SaveAndNext(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveAndNext)->Unit(benchmark::kMillisecond);
+
+// The parts without a window: one page read (as each pane reads it) and one Group 4 write.
+void BM_ReadPage(benchmark::State& state) {
+    TFolder folder;
+    TGraphicPane pane;
+    for (auto _ : state) pane.LoadFile(folder.Files.front());
+}
+BENCHMARK(BM_ReadPage)->Unit(benchmark::kMillisecond);
+
+void BM_WritePageGroup4(benchmark::State& state) {
+    TFolder folder;
+    TGraphicPane pane;
+    pane.LoadFile(folder.Files.front());
+    TSaveSettings settings;
+    settings.TiffCompression = 30;
+    pane.OnBeforeSave = [&settings](TDibGraphic& image) { PrepareImageForSave(image, settings); };
+    const std::string target = (folder.Root / "out" / "written.tif").string();
+    for (auto _ : state) pane.SaveToFile(target);
+}
+BENCHMARK(BM_WritePageGroup4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lumi

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+#include <unistd.h>
 
 #include "image/Exif.h"
 #include "image/JpegGraphic.h"
@@ -13,6 +17,18 @@ namespace lumi {
 
 namespace {
 constexpr int kExifBelow = 100;
+
+enum class TFileState { fsReadable, fsMissing, fsUnreadable };
+
+// Whether Path names a regular file that this process may read.
+TFileState FileStateOf(const std::string& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) return TFileState::fsMissing;
+    if (error || !std::filesystem::is_regular_file(status) || ::access(path.c_str(), R_OK) != 0)
+        return TFileState::fsUnreadable;
+    return TFileState::fsReadable;
+}
 
 std::string FileNameOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -71,39 +87,80 @@ void TBatchEngine::CorrectPages(const std::string& path, const TOutputRules& rul
     } while (!FinishPage(path, rules));
 }
 
-bool TBatchEngine::RunBatch(const std::vector<std::string>& files, const TOutputRules& rules) {
+class TBatchEngine::TBusyScope {
+public:
+    explicit TBusyScope(TBatchEngine& engine) : engine_(engine) {
+        if (engine_.busy_) throw std::logic_error("A file is already being corrected");
+        engine_.busy_ = true;
+    }
+    ~TBusyScope() {
+        engine_.busy_ = false;
+        engine_.curImage_.reset();
+    }
+    TBusyScope(const TBusyScope&) = delete;
+    TBusyScope& operator=(const TBusyScope&) = delete;
+
+private:
+    TBatchEngine& engine_;
+};
+
+void TBatchEngine::CorrectFile(const std::string& path, const TOutputRules& rules) {
+    curImage_ = CreateDibGraphicFromFileName(path);
+    curImage_->SetLoadAllFrames(true);
+    curImage_->LoadFromFile(path);
+    RaiseResolutionFloor(*curImage_);
+    CorrectPages(path, rules, false);
+    curImage_.reset();
+}
+
+TRunResult TBatchEngine::RunBatch(const std::vector<std::string>& files, const TOutputRules& rules) {
+    TBusyScope busyScope(*this);
     TBusyCursorScope busy;
+    struct TRunning {
+        bool& flag;
+        ~TRunning() { flag = false; }
+    } running{Running};
     Running = true;
+    if (NextIndex == 0) problems_.clear();
     const int count = static_cast<int>(files.size());
     while (NextIndex < count && Running) {
         const std::string& path = files[static_cast<std::size_t>(NextIndex)];
         view_.FileStarted(NextIndex, count);
-        curImage_ = CreateDibGraphicFromFileName(path);
-        if (!FileExists(path)) {
-            curImage_.reset();
+        const TFileState state = FileStateOf(path);
+        if (state != TFileState::fsReadable) {
+            problems_.push_back({path, state == TFileState::fsMissing ? TFileProblemKind::fpNotFound
+                                                                      : TFileProblemKind::fpNotReadable,
+                                 {}});
             ++NextIndex;
             continue;
         }
-        curImage_->SetLoadAllFrames(true);
-        curImage_->LoadFromFile(path);
-        RaiseResolutionFloor(*curImage_);
-        CorrectPages(path, rules, false);
-        curImage_.reset();
+        try {
+            CorrectFile(path, rules);
+        } catch (const ESaveFolderMissing&) {
+            // Not the file's fault: the run resumes at it once the folder is back or another chosen.
+            curImage_.reset();
+            throw;
+        } catch (const std::exception& e) {
+            curImage_.reset();
+            problems_.push_back({path, TFileProblemKind::fpFailed, e.what()});
+            ++NextIndex;
+            if (NextIndex >= count) NextIndex = 0;
+            return TRunResult::rrFailed;
+        }
         ++NextIndex;
         view_.ProcessMessages();
     }
-    Running = false;
-    if (NextIndex < count) return false;
+    if (NextIndex < count) return TRunResult::rrStopped;
     NextIndex = 0;
-    return true;
+    return TRunResult::rrDone;
 }
 
 void TBatchEngine::ProcessWatchedFile(const std::string& path, const TOutputRules& rules) {
+    TBusyScope busyScope(*this);
     TBusyCursorScope busy;
     LoadCurImage(path);
     CorrectPages(path, rules, true);
     view_.ProcessMessages();
-    curImage_.reset();
 }
 
 void TBatchEngine::ApplySaveSettings(const std::string& inputPath) {

@@ -42,6 +42,21 @@ struct TOutputRules {
     int ListMode = 0;
 };
 
+// A listed file that the run passed over or could not finish.
+enum class TFileProblemKind { fpNotFound, fpNotReadable, fpFailed };
+struct TFileProblem {
+    std::string Path;
+    TFileProblemKind Kind = TFileProblemKind::fpNotFound;
+    std::string Message;  // the error's own (English) text for fpFailed, else empty
+};
+
+// How RunBatch ended.
+enum class TRunResult {
+    rrDone,     // the list was done to its end (NextIndex is 0 again)
+    rrStopped,  // a stop request ended it after the file under way (NextIndex names the next file)
+    rrFailed,   // a file failed (Problems().back()); NextIndex names the file after it, 0 when it was the last
+};
+
 class TBatchEngine {
 public:
     TBatchEngine(const TStepList& steps, IStepRunner& runner, const TEnvSettings& settings, TBatchView& view);
@@ -53,8 +68,16 @@ public:
     // Results are saved; when clear, each file ends after its first page and nothing is written.
     bool SaveResults = true;
 
+    // A file is being corrected, by a run (also one asked to stop that is finishing its file) or as a
+    // watched file. Nothing else may start meanwhile: the engine holds a single current image.
+    bool Busy() const { return busy_; }
+
     // The file under way (nullptr between files).
     TDibGraphic* CurImage() const { return curImage_.get(); }
+
+    // The files of the run so far that were passed over or failed, in list order; emptied when a run
+    // starts from the first file.
+    const std::vector<TFileProblem>& Problems() const { return problems_; }
 
     // The whole step list once on Page, letting messages run before each step. The number of entries
     // is taken at the start; entries removed meanwhile are passed over.
@@ -62,15 +85,19 @@ public:
     // The variant for watched files: no message pump, colour to grey passed over.
     void RunStepsForWatch(TDibGraphic& page);
 
-    // Runs Files from NextIndex while Running is set (it is set here). Returns True when the list was
-    // done to its end (NextIndex is then 0 again), False when a stop request ended it first. A missing
-    // file is passed over. An error passes on with the run left where it was (Running still set,
-    // NextIndex naming the failed file).
-    bool RunBatch(const std::vector<std::string>& files, const TOutputRules& rules);
+    // Runs Files from NextIndex while Running is set (it is set here, and clear again on return). A
+    // file that does not exist or cannot be read is passed over and noted in Problems. Any error while
+    // a file is loaded, corrected or saved ends the run at that file: nothing is written for it, the
+    // error is noted in Problems, and NextIndex moves past it so that the next run resumes with the
+    // next file. The exception: a save folder that is set but missing raises ESaveFolderMissing with
+    // NextIndex left on the file, which is not noted. Raises std::logic_error when called while Busy.
+    TRunResult RunBatch(const std::vector<std::string>& files, const TOutputRules& rules);
     // After the steps have run on a page: saves when the file is done and returns True, or moves to
-    // the next page and returns False.
+    // the next page and returns False. A save folder that is set but missing raises ESaveFolderMissing
+    // before anything is written.
     bool FinishPage(const std::string& inputPath, const TOutputRules& rules);
-    // Corrects and saves one file of a watched folder.
+    // Corrects and saves one file of a watched folder; its errors pass on, with the engine idle again.
+    // Raises std::logic_error when called while Busy.
     void ProcessWatchedFile(const std::string& path, const TOutputRules& rules);
 
     static std::string OutputPathOf(const std::string& inputPath, const TOutputRules& rules);
@@ -81,6 +108,12 @@ private:
     const TEnvSettings& settings_;
     TBatchView& view_;
     std::unique_ptr<TDibGraphic> curImage_;
+    std::vector<TFileProblem> problems_;
+    bool busy_ = false;
+
+    // Marks the engine busy for its life; refuses to start while it already is.
+    class TBusyScope;
+    void CorrectFile(const std::string& path, const TOutputRules& rules);
 
     void LoadCurImage(const std::string& path);
     void CorrectPages(const std::string& path, const TOutputRules& rules, bool forWatch);

@@ -19,10 +19,14 @@
 #include <QToolButton>
 
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolTip>
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "batch/BatchSteps.h"
@@ -59,6 +63,15 @@ QToolButton* AddToolButton(QToolBar* bar, const char* name, const QString& hint,
 }
 
 }  // namespace
+
+// An entry of the file list; the list keeps them in the order both programs share.
+class TFileEntryItem : public QListWidgetItem {
+public:
+    explicit TFileEntryItem(const QString& text) : QListWidgetItem(text) {}
+    bool operator<(const QListWidgetItem& other) const override {
+        return FileEntryLess(text().toStdString(), other.text().toStdString());
+    }
+};
 
 QString BatchApplicationTitle() { return QStringLiteral("루미독(Lumidoc) - 이미지 자동 보정"); }
 
@@ -103,7 +116,7 @@ void TFAutoTrans::CreateControls() {
         b->setFocusPolicy(Qt::NoFocus);
         b->setGeometry(8, 8 + i * 24, 112, 22);
         connect(b, &QPushButton::clicked, this, [this, i] { SpeedButton1Click(i + 1); });
-        SpeedButtons.push_back(b);
+        StepButtons.push_back(b);
     }
     auto combo = [this](const char* name, int row, std::initializer_list<const char*> items) {
         auto* c = new QComboBox(this);
@@ -112,93 +125,94 @@ void TFAutoTrans::CreateControls() {
         c->setGeometry(124, 8 + row * 24, 84, 22);
         return c;
     };
-    Combo1 = combo("Combo1", 0, {"지우기", "자르기"});
-    Combo5 = combo("Combo5", 4, {"크게확대", "작게축소"});
-    Combo6 = combo("Combo6", 5, {"A4 ", "A5", "B4", "B5", "사용자"});
-    Combo10 = combo("Combo10", 9, {"90도", "180도", "270도"});
+    BorderCombo = combo("BorderCombo", 0, {"지우기", "자르기"});
+    ImageSizeCombo = combo("ImageSizeCombo", 4, {"크게확대", "작게축소"});
+    PaperSizeCombo = combo("PaperSizeCombo", 5, {"A4 ", "A5", "B4", "B5", "사용자"});
+    RotationCombo = combo("RotationCombo", 9, {"90도", "180도", "270도"});
 
-    ListBox2 = new QListWidget(this);
-    ListBox2->setObjectName(QStringLiteral("ListBox2"));
-    ListBox2->setGeometry(216, 8, 180, 196);
-    connect(ListBox2, &QListWidget::itemDoubleClicked, this, [this] { ListBox2DblClick(); });
-    Label3 = new QLabel(QStringLiteral("선택항목 더블클릭시 제거됨"), this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setGeometry(216, 206, 180, 16);
+    StepListBox = new QListWidget(this);
+    StepListBox->setObjectName(QStringLiteral("StepListBox"));
+    StepListBox->setGeometry(216, 8, 180, 196);
+    connect(StepListBox, &QListWidget::itemDoubleClicked, this, [this] { ListBox2DblClick(); });
+    StepListHint = new QLabel(QStringLiteral("선택항목 더블클릭시 제거됨"), this);
+    StepListHint->setObjectName(QStringLiteral("StepListHint"));
+    StepListHint->setGeometry(216, 206, 180, 16);
 
-    Label2 = new QLabel(this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(8, 300, 300, 16);
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label1->setGeometry(308, 300, 88, 16);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setGeometry(8, 320, 388, 16);
+    FileLabel = new QLabel(this);
+    FileLabel->setObjectName(QStringLiteral("FileLabel"));
+    FileLabel->setGeometry(8, 300, 300, 16);
+    CountLabel = new QLabel(this);
+    CountLabel->setObjectName(QStringLiteral("CountLabel"));
+    CountLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    CountLabel->setGeometry(308, 300, 88, 16);
+    FileProgress = new QProgressBar(this);
+    FileProgress->setObjectName(QStringLiteral("FileProgress"));
+    FileProgress->setRange(0, 100);
+    FileProgress->setValue(0);
+    FileProgress->setTextVisible(false);
+    FileProgress->setGeometry(8, 320, 388, 16);
 
-    CBox11 = new QCheckBox(QStringLiteral("저  장 하 기"), this);
-    CBox11->setObjectName(QStringLiteral("CBox11"));
-    CBox11->setChecked(true);
-    CBox11->setGeometry(216, 228, 180, 18);
+    SaveCheck = new QCheckBox(QStringLiteral("저  장 하 기"), this);
+    SaveCheck->setObjectName(QStringLiteral("SaveCheck"));
+    SaveCheck->setChecked(true);
+    SaveCheck->setGeometry(216, 228, 180, 18);
     auto button = [this](const char* name, const char* text, int x, int y) {
         auto* b = new QPushButton(QString::fromUtf8(text), this);
         b->setObjectName(QLatin1String(name));
         b->setGeometry(x, y, 88, 24);
         return b;
     };
-    BitBtn1 = button("BitBtn1", "시 작(S)", 216, 248);
-    BitBtn4 = button("BitBtn4", "설 정(H)", 308, 248);
-    BitBtn3 = button("BitBtn3", "목 록(L)", 216, 274);
-    BitBtn2 = button("BitBtn2", "종 료(E)", 308, 274);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+    StartButton = button("StartButton", "시 작(S)", 216, 248);
+    OptionsButton = button("OptionsButton", "설 정(H)", 308, 248);
+    ListButton = button("ListButton", "목 록(L)", 216, 274);
+    StopExitButton = button("StopExitButton", "종 료(E)", 308, 274);
+    connect(SaveCheck, &QCheckBox::toggled, this, [this](bool on) { engine_->SaveResults = on; });
+    connect(StartButton, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(StopExitButton, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(ListButton, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
 
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setGeometry(0, kToolBarTop, kClientWidth, 30);
-    ToolButton1 = AddToolButton(ToolBar1, "ToolButton1", QStringLiteral("선택한 파일 열기(O)"), QStyle::SP_FileIcon);
-    ToolButton4 = AddToolButton(ToolBar1, "ToolButton4", QStringLiteral("폴더의 모든파일 열기(Ctrl + O)"),
+    FileToolBar = new QToolBar(this);
+    FileToolBar->setObjectName(QStringLiteral("FileToolBar"));
+    FileToolBar->setGeometry(0, kToolBarTop, kClientWidth, 30);
+    AddFilesButton = AddToolButton(FileToolBar, "AddFilesButton", QStringLiteral("선택한 파일 열기(O)"), QStyle::SP_FileIcon);
+    AddFolderButton = AddToolButton(FileToolBar, "AddFolderButton", QStringLiteral("폴더의 모든파일 열기(Ctrl + O)"),
                                 QStyle::SP_DirOpenIcon);
-    ToolButton6 = AddToolButton(ToolBar1, "ToolButton6",
+    WatchButton = AddToolButton(FileToolBar, "WatchButton",
                                 QStringLiteral("폴더에 추가된 파일 자동 인식하여 보정(Ctrl + R)"),
                                 QStyle::SP_BrowserReload);
-    ToolButton6->setCheckable(true);
-    ToolButton2 = AddToolButton(ToolBar1, "ToolButton2", QStringLiteral("저장할 폴더 선택(P)"),
+    WatchButton->setCheckable(true);
+    SaveFolderButton = AddToolButton(FileToolBar, "SaveFolderButton", QStringLiteral("저장할 폴더 선택(P)"),
                                 QStyle::SP_DialogSaveButton);
-    ToolButton3 = AddToolButton(ToolBar1, "ToolButton3", QStringLiteral("파일 제거(K)"), QStyle::SP_TrashIcon);
-    ToolButton5 = AddToolButton(ToolBar1, "ToolButton5", QStringLiteral("전체 파일 제거(Ctrl+K)"),
+    RemoveButton = AddToolButton(FileToolBar, "RemoveButton", QStringLiteral("파일 제거(K)"), QStyle::SP_TrashIcon);
+    RemoveMenuButton = AddToolButton(FileToolBar, "RemoveMenuButton", QStringLiteral("전체 파일 제거(Ctrl+K)"),
                                 QStyle::SP_DialogDiscardButton);
-    connect(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
-    connect(ToolButton4, &QToolButton::clicked, this, [this] { ToolButton4Click(); });
-    connect(ToolButton6, &QToolButton::clicked, this, [this] { ToolButton6Click(); });
-    connect(ToolButton2, &QToolButton::clicked, this, [this] { ToolButton2Click(); });
-    connect(ToolButton3, &QToolButton::clicked, this, [this] { ToolButton3Click(); });
-    connect(ToolButton5, &QToolButton::clicked, this, [this] { ToolButton5Click(); });
-    connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
+    connect(AddFilesButton, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
+    connect(AddFolderButton, &QToolButton::clicked, this, [this] { ToolButton4Click(); });
+    connect(WatchButton, &QToolButton::clicked, this, [this] { ToolButton6Click(); });
+    connect(SaveFolderButton, &QToolButton::clicked, this, [this] { ToolButton2Click(); });
+    connect(RemoveButton, &QToolButton::clicked, this, [this] { ToolButton3Click(); });
+    connect(RemoveMenuButton, &QToolButton::clicked, this, [this] { ToolButton5Click(); });
+    connect(OptionsButton, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
 
-    ListBox1 = new QListWidget(this);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListBox1->setGeometry(0, kToolBarTop + 30, kClientWidth, kFullHeight - kToolBarTop - 30 - kCaptionHeight - 2 * kBorder);
-    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ToolButton2Click(); });
+    FileListBox = new QListWidget(this);
+    FileListBox->setObjectName(QStringLiteral("FileListBox"));
+    FileListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FileListBox->setGeometry(0, kToolBarTop + 30, kClientWidth, kFullHeight - kToolBarTop - 30 - kCaptionHeight - 2 * kBorder);
+    connect(FileListBox, &QListWidget::itemDoubleClicked, this, [this] { ToolButton2Click(); });
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    N76 = PopupMenu1->addAction(QStringLiteral("홀수 순서 파일 제거"));
-    N76->setData(10);
-    N78 = PopupMenu1->addAction(QStringLiteral("짝수 순서 파일 제거"));
-    N78->setData(20);
-    N79 = PopupMenu1->addAction(QStringLiteral("전체 파일 제거"));
-    N79->setData(30);
-    connect(PopupMenu1, &QMenu::triggered, this, [this](QAction* item) { N79Click(item); });
+    RemoveMenu = new QMenu(this);
+    RemoveMenu->setObjectName(QStringLiteral("RemoveMenu"));
+    RemoveOddItem = RemoveMenu->addAction(QStringLiteral("홀수 순서 파일 제거"));
+    RemoveOddItem->setData(10);
+    RemoveEvenItem = RemoveMenu->addAction(QStringLiteral("짝수 순서 파일 제거"));
+    RemoveEvenItem->setData(20);
+    RemoveAllItem = RemoveMenu->addAction(QStringLiteral("전체 파일 제거"));
+    RemoveAllItem->setData(30);
+    connect(RemoveMenu, &QMenu::triggered, this, [this](QAction* item) { N79Click(item); });
 
-    ListBox1->setMouseTracking(true);
-    ListBox1->viewport()->installEventFilter(this);
-    for (QComboBox* c : {Combo1, Combo5, Combo6, Combo10}) c->installEventFilter(this);
+    FileListBox->setMouseTracking(true);
+    FileListBox->viewport()->installEventFilter(this);
+    for (QComboBox* c : {BorderCombo, ImageSizeCombo, PaperSizeCombo, RotationCombo}) c->installEventFilter(this);
 }
 
 void TFAutoTrans::showEvent(QShowEvent* event) {
@@ -223,57 +237,86 @@ void TFAutoTrans::FormShow() {
     ListMode = lmNone;
     TPoint pos;
     LoadFormPos("FAutoTrans", pos);
-    if (pos.X != 0 && pos.Y != 0) move(pos.X, pos.Y);
-    if (auto list = TakeBatchListFile(BatchListFile())) {
-        for (const std::string& entry : list->Entries) ListBox1->addItem(Q(entry));
-        if (list->HasTrailer) {
-            ListMode = list->ListMode;
-            SourceFolder = list->SourceFolder;
-            SaveFolder = list->SaveFolder;
-        }
+    // The client area's corner, as saved; move() would take it for the frame's.
+    if (pos.X != 0 && pos.Y != 0) setGeometry(QRect(PlaceOnScreen(QPoint(pos.X, pos.Y)), size()));
+    TakeListFile();
+    FileListBox->setSortingEnabled(true);
+    FileListBox->sortItems();
+    BorderCombo->setCurrentIndex(0);
+    ImageSizeCombo->setCurrentIndex(0);
+    PaperSizeCombo->setCurrentIndex(0);
+    RotationCombo->setCurrentIndex(0);
+}
+
+void TFAutoTrans::TakeListFile() {
+    const std::string path = BatchListFile();
+    std::optional<TBatchList> list;
+    try {
+        list = TakeBatchListFile(path);
+    } catch (const std::exception& e) {
+        // A list file that is refused (a link, another owner's file) is left alone; the window starts.
+        MsgBox("작업 목록 파일을 읽지 않았습니다.\n" + path + "\n\n" + e.what(), mkWarning);
+        return;
     }
-    ListBox1->setSortingEnabled(true);
-    ListBox1->sortItems();
-    Combo1->setCurrentIndex(0);
-    Combo5->setCurrentIndex(0);
-    Combo6->setCurrentIndex(0);
-    Combo10->setCurrentIndex(0);
+    if (!list) return;
+    for (const std::string& entry : list->Entries) AddFileEntry(Q(entry));
+    if (list->HasTrailer) {
+        ListMode = list->ListMode;
+        SourceFolder = list->SourceFolder;
+        SaveFolder = list->SaveFolder;
+    }
+}
+
+void TFAutoTrans::AddFileEntry(const QString& path) { FileListBox->addItem(new TFileEntryItem(path)); }
+
+QPoint TFAutoTrans::PlaceOnScreen(QPoint topLeft) const {
+    const QScreen* screen = QGuiApplication::screenAt(topLeft);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return topLeft;
+    const QRect area = screen->availableGeometry();
+    // TopLeft is the client area's corner: the whole window, its caption included, is to lie in the area.
+    const int right = std::max(area.left(), area.right() + 1 - width());
+    const int top = area.top() + kCaptionHeight;
+    const int bottom = std::max(top, area.bottom() + 1 - height());
+    topLeft.setX(std::clamp(topLeft.x(), area.left(), right));
+    topLeft.setY(std::clamp(topLeft.y(), top, bottom));
+    return topLeft;
 }
 
 void TFAutoTrans::SpeedButton1Click(int tag) {
     QString comboText;
     switch (tag) {
-        case 1: comboText = Combo1->currentText(); break;
-        case 5: comboText = Combo5->currentText(); break;
-        case 6: comboText = Combo6->currentText(); break;
-        case 10: comboText = Combo10->currentText(); break;
+        case 1: comboText = BorderCombo->currentText(); break;
+        case 5: comboText = ImageSizeCombo->currentText(); break;
+        case 6: comboText = PaperSizeCombo->currentText(); break;
+        case 10: comboText = RotationCombo->currentText(); break;
         default: break;
     }
     Steps.Add(tag, S(comboText));
     auto* item = new QListWidgetItem(Q(Steps[Steps.Count() - 1].Text));
     item->setData(Qt::UserRole, tag);
-    ListBox2->addItem(item);
+    StepListBox->addItem(item);
 }
 
 void TFAutoTrans::ListBox2DblClick() {
-    const int row = ListBox2->currentRow();
-    if (row < 0 || !ListBox2->currentItem()->isSelected()) return;
-    delete ListBox2->takeItem(row);
+    const int row = StepListBox->currentRow();
+    if (row < 0 || !StepListBox->currentItem()->isSelected()) return;
+    delete StepListBox->takeItem(row);
     Steps.Remove(row);
 }
 
 std::vector<std::string> TFAutoTrans::FileListEntries() const {
     std::vector<std::string> files;
-    files.reserve(static_cast<std::size_t>(ListBox1->count()));
-    for (int i = 0; i < ListBox1->count(); ++i) files.push_back(S(ListBox1->item(i)->text()));
+    files.reserve(static_cast<std::size_t>(FileListBox->count()));
+    for (int i = 0; i < FileListBox->count(); ++i) files.push_back(S(FileListBox->item(i)->text()));
     return files;
 }
 
 TOutputRules TFAutoTrans::CurrentOutputRules() const { return TOutputRules{SourceFolder, SaveFolder, ListMode}; }
 
 void TFAutoTrans::BitBtn1Click() {
-    if (engine_->Running || FolderMonitor) return;  // a run and a watch never go at the same time
-    if (ListBox1->count() == 0 || ListBox2->count() == 0) {
+    if (Busy() || FolderMonitor) return;  // a run and a watch never go at the same time
+    if (FileListBox->count() == 0 || StepListBox->count() == 0) {
         MsgBox("작업할 파일과 작업내용을 선택하세요.", mkInfo);
         return;
     }
@@ -282,19 +325,62 @@ void TFAutoTrans::BitBtn1Click() {
 
 void TFAutoTrans::RunBatch(const std::vector<std::string>& files) {
     if (!DirectoryExists(SaveFolder)) ToolButton2Click();
-    EnableControls(false);
-    BitBtn2->setText(QStringLiteral("중 지"));
-    const bool completed = engine_->RunBatch(files, CurrentOutputRules());
-    BitBtn2->setText(QStringLiteral("종 료"));
-    EnableControls(true);
-    if (!completed) {
-        BitBtn3->setEnabled(false);
+    if (!SaveFolder.empty() && !DirectoryExists(SaveFolder)) {
+        ReportMissingSaveFolder(SaveFolder);
         return;
     }
-    ProgressBar1->setValue(0);
-    Label1->clear();
-    Label2->clear();
-    MsgBox("변환작업을 모두 마쳤습니다.", mkInfo);
+    engine_->SaveResults = SaveCheck->isChecked();
+    EnableControls(false);
+    StopExitButton->setText(QStringLiteral("중 지"));
+    TRunResult result = TRunResult::rrStopped;
+    std::string missingFolder;
+    try {
+        result = engine_->RunBatch(files, CurrentOutputRules());
+    } catch (const ESaveFolderMissing& e) {
+        missingFolder = e.Folder;
+    }
+    ShowIdle();
+    if (!missingFolder.empty()) {
+        ReportMissingSaveFolder(missingFolder);
+        return;
+    }
+    if (result == TRunResult::rrFailed) {
+        const TFileProblem& failed = engine_->Problems().back();
+        MsgBox("파일을 처리하지 못해 작업을 멈췄습니다.\n" + failed.Path + "\n\n" + failed.Message, mkError);
+    }
+    if (result != TRunResult::rrDone && engine_->NextIndex != 0) {
+        ListButton->setEnabled(false);  // paused: Start resumes with the next file
+        return;
+    }
+    FileProgress->setValue(0);
+    CountLabel->clear();
+    FileLabel->clear();
+    MsgBox(EndMessage(engine_->Problems()), mkInfo);
+}
+
+std::string EndMessage(const std::vector<TFileProblem>& problems) {
+    std::string text = "변환작업을 모두 마쳤습니다.";
+    if (problems.empty()) return text;
+    text += "\n\n찾지 못했거나 읽지 못한 파일: " + std::to_string(problems.size()) + "개";
+    for (const TFileProblem& p : problems) {
+        text += "\n" + p.Path + " (";
+        switch (p.Kind) {
+            case TFileProblemKind::fpNotFound: text += "없음"; break;
+            case TFileProblemKind::fpNotReadable: text += "읽을 수 없음"; break;
+            case TFileProblemKind::fpFailed: text += "오류: " + p.Message; break;
+        }
+        text += ")";
+    }
+    return text;
+}
+
+void TFAutoTrans::ReportMissingSaveFolder(const std::string& folder) {
+    MsgBox("저장 폴더가 없습니다. 아무 파일도 저장하지 않았습니다.\n" + folder, mkError);
+}
+
+void TFAutoTrans::ShowIdle() {
+    StopExitButton->setText(QStringLiteral("종 료"));
+    EnableControls(true);
 }
 
 void TFAutoTrans::BitBtn2Click() {
@@ -312,8 +398,8 @@ void TFAutoTrans::BitBtn3Click() {
 }
 
 void TFAutoTrans::EnableControls(bool enable) {
-    for (QWidget* w : {static_cast<QWidget*>(BitBtn1), static_cast<QWidget*>(BitBtn3), static_cast<QWidget*>(BitBtn4),
-                       static_cast<QWidget*>(Combo10), static_cast<QWidget*>(Combo1)})
+    for (QWidget* w : {static_cast<QWidget*>(StartButton), static_cast<QWidget*>(ListButton), static_cast<QWidget*>(OptionsButton),
+                       static_cast<QWidget*>(RotationCombo), static_cast<QWidget*>(BorderCombo)})
         w->setEnabled(enable);
     if (!enable) SetFormHeight(CollapsedHeight());
 }
@@ -321,24 +407,25 @@ void TFAutoTrans::EnableControls(bool enable) {
 void TFAutoTrans::ToolButton2Click() {
     QString folder;
     SelectFolder(Q(SaveFolder), QStringLiteral("변환한 파일을 저장할 폴더 선택"), this, folder);
-    SaveFolder = IncludeTrailingPathDelimiter(S(folder));
-    if (SaveFolder.empty()) {
-        MsgBox("저장폴더를 지정하지 않으면 원본파일에 덮어쓰기를 합니다.", mkInfo);
+    if (folder.isEmpty()) {
+        // Overwriting the originals is a decision of the operator's, never the result of a cancel.
+        if (MsgBox("저장폴더를 지정하지 않으면 원본파일에 덮어쓰기를 합니다.", mkYesNo) == idYes) SaveFolder.clear();
         return;
     }
+    SaveFolder = IncludeTrailingPathDelimiter(S(folder));
     SendSaveFolderNotice(SourceFolder, SaveFolder);
     if (ListMode == lmFolder) MirrorFolders(SourceFolder, SaveFolder);
 }
 
 bool TFAutoTrans::FormCloseQuery() {
-    if (engine_->Running) return false;
     if (FolderMonitor) {
-        StopWatch();
-        EnableControls(true);
-        BitBtn2->setText(QStringLiteral("종 료"));
+        EndWatch();
         return false;
     }
-    SaveFormPos("FAutoTrans", TPoint{x(), y()});
+    if (Busy()) return false;
+    // The client area's corner: what the window manager puts back exactly when the form is moved there.
+    const QPoint corner = geometry().topLeft();
+    SaveFormPos("FAutoTrans", TPoint{corner.x(), corner.y()});
     return true;
 }
 
@@ -354,10 +441,10 @@ void TFAutoTrans::closeEvent(QCloseEvent* event) {
 void TFAutoTrans::ToolButton1Click() {
     const QStringList files = ChooseFiles(Q(SourceFolder));
     if (files.isEmpty()) return;
-    for (const QString& f : files) ListBox1->addItem(f);
+    for (const QString& f : files) AddFileEntry(f);
     if (!DirectoryExists(SaveFolder)) ToolButton2Click();
     ListMode = lmFiles;
-    ToolButton4->setEnabled(false);
+    AddFolderButton->setEnabled(false);
 }
 
 void TFAutoTrans::ToolButton4Click() {
@@ -368,11 +455,11 @@ void TFAutoTrans::ToolButton4Click() {
     SourceFolder = IncludeTrailingPathDelimiter(SourceFolder);
     std::vector<std::string> found;
     ListImageFiles(found, SourceFolder, true);
-    for (const std::string& f : found) ListBox1->addItem(Q(f));
-    if (ListBox1->count() == 0) return;
+    for (const std::string& f : found) AddFileEntry(Q(f));
+    if (FileListBox->count() == 0) return;
     ListMode = lmFolder;
-    ToolButton1->setEnabled(false);
-    ToolButton4->setEnabled(false);
+    AddFilesButton->setEnabled(false);
+    AddFolderButton->setEnabled(false);
     ToolButton2Click();
 }
 
@@ -381,12 +468,12 @@ void TFAutoTrans::ToolButton3Click() {
         MsgBox("작업을 일시 중단했으므로 삭제할 수 없습니다.", mkInfo);
         return;
     }
-    for (int i = ListBox1->count() - 1; i >= 0; --i)
-        if (ListBox1->item(i)->isSelected()) delete ListBox1->takeItem(i);
-    if (ListBox1->count() == 0) ResetList();
+    for (int i = FileListBox->count() - 1; i >= 0; --i)
+        if (FileListBox->item(i)->isSelected()) delete FileListBox->takeItem(i);
+    if (FileListBox->count() == 0) ResetList();
 }
 
-void TFAutoTrans::ToolButton5Click() { PopupMenu1->popup(ToolButton5->mapToGlobal(ToolButton5->rect().bottomLeft())); }
+void TFAutoTrans::ToolButton5Click() { RemoveMenu->popup(RemoveMenuButton->mapToGlobal(RemoveMenuButton->rect().bottomLeft())); }
 
 void TFAutoTrans::N79Click(QAction* item) {
     if (engine_->NextIndex != 0) {
@@ -394,14 +481,14 @@ void TFAutoTrans::N79Click(QAction* item) {
         return;
     }
     const int tag = item->data().toInt();
-    for (int i = ListBox1->count() - 1; i >= 0; --i) {
+    for (int i = FileListBox->count() - 1; i >= 0; --i) {
         const bool remove = tag == 30 || (tag == 10 && i % 2 == 0) || (tag == 20 && i % 2 == 1);
-        if (remove) delete ListBox1->takeItem(i);
+        if (remove) delete FileListBox->takeItem(i);
     }
     const std::string saveFolder = SaveFolder;
     const int listMode = ListMode;
     ResetList();
-    if (ListBox1->count() > 0) {
+    if (FileListBox->count() > 0) {
         SaveFolder = saveFolder;
         ListMode = listMode;
     }
@@ -410,24 +497,40 @@ void TFAutoTrans::N79Click(QAction* item) {
 void TFAutoTrans::ResetList() {
     SaveFolder.clear();
     ListMode = lmNone;
-    ToolButton1->setEnabled(true);
-    ToolButton4->setEnabled(true);
+    AddFilesButton->setEnabled(true);
+    AddFolderButton->setEnabled(true);
 }
 
 // --- folder watching ---------------------------------------------------------------------------------
 
 void TFAutoTrans::ToolButton6Click() {
-    if (engine_->Running) return;  // a run and a watch never go at the same time
+    // A run and a watch never go at the same time; the button shows whether a watch is on.
+    if (Busy()) {
+        WatchButton->setChecked(FolderMonitor != nullptr);
+        return;
+    }
     TBusyCursorScope busy;
-    if (!ToolButton6->isChecked()) return;
+    if (!WatchButton->isChecked()) {
+        if (FolderMonitor) EndWatch();
+        return;
+    }
     QString folder;
     SelectFolder(Q(SourceFolder), QStringLiteral("감시할 폴더 선택"), this, folder);
-    WatchFolder = folder;
-    if (WatchFolder.isEmpty()) return;
+    if (folder.isEmpty()) {
+        WatchButton->setChecked(FolderMonitor != nullptr);
+        return;
+    }
     ListMode = lmFiles;
     ToolButton2Click();
-    WatchFolder = Q(IncludeTrailingPathDelimiter(S(WatchFolder)));
-    if (FolderMonitor) StopWatch();
+    if (!SaveFolder.empty() && !DirectoryExists(SaveFolder)) {
+        ReportMissingSaveFolder(SaveFolder);
+        WatchButton->setChecked(FolderMonitor != nullptr);
+        return;
+    }
+    // A watch that is on goes on until the new one is ready to start.
+    if (FolderMonitor) EndWatch();
+    WatchFolder = Q(IncludeTrailingPathDelimiter(S(folder)));
+    WatchButton->setChecked(true);
     auto monitor = std::make_unique<TFileMonitor>();
     monitor->Folder = S(WatchFolder);
     monitor->NotifyFilter = 16;
@@ -436,12 +539,19 @@ void TFAutoTrans::ToolButton6Click() {
     FolderMonitor->Start();
 }
 
-void TFAutoTrans::StopWatch() {
+void TFAutoTrans::EndWatch() {
     FolderMonitor.reset();  // waits for the thread
     WatchSnapshot.clear();
     readyFiles_.clear();
     pendingChanges_ = 0;
+    watchStarted_ = false;
+    WatchButton->setChecked(false);
+    FileLabel->clear();
+    // A watched file still being corrected returns the window to idle when it is done.
+    if (!Busy()) ShowIdle();
 }
+
+QString TFAutoTrans::WatchText() const { return QStringLiteral("감시 중: %1").arg(WatchFolder); }
 
 bool TFAutoTrans::event(QEvent* e) {
     if (e->type() == TFormNotifyEvent::EventType()) {
@@ -455,8 +565,11 @@ bool TFAutoTrans::event(QEvent* e) {
 void TFAutoTrans::WMFormNotify(int code, const QString& fileName) {
     switch (code) {
         case wnWatchStarted:
+            if (!FolderMonitor) break;
+            watchStarted_ = true;
             EnableControls(false);
-            BitBtn2->setText(QStringLiteral("중 지"));
+            StopExitButton->setText(QStringLiteral("중 지"));
+            FileLabel->setText(WatchText());
             readyFiles_.clear();
             ListFolderFiles(WatchSnapshot, WatchFolder);
             break;
@@ -465,19 +578,25 @@ void TFAutoTrans::WMFormNotify(int code, const QString& fileName) {
             if (!fileName.isEmpty() && !readyFiles_.contains(fileName)) readyFiles_ << fileName;
             ++pendingChanges_;
             // A notice that comes while a file is being corrected waits for it.
-            if (!correctingWatched_) TakeFolderChange();
+            if (!Busy()) TakeFolderChange();
             break;
-        case wnWatchFailed:
-            MsgBox("폴더 감시를 시작할 수 없습니다.", mkInfo);
-            FolderMonitor.reset();
-            ToolButton6->setChecked(false);
+        case wnWatchFailed: {
+            if (!FolderMonitor) break;
+            const bool started = watchStarted_;
+            const QString folder = WatchFolder;
+            EndWatch();
+            if (started)
+                MsgBox(S(QStringLiteral("감시하던 폴더를 더 이상 볼 수 없어 감시를 마쳤습니다.\n%1").arg(folder)), mkInfo);
+            else
+                MsgBox("폴더 감시를 시작할 수 없습니다.", mkInfo);
             break;
+        }
         default: break;
     }
 }
 
 void TFAutoTrans::TakeFolderChange() {
-    while (pendingChanges_ > 0 && FolderMonitor) {
+    while (pendingChanges_ > 0 && FolderMonitor && !Busy()) {
         --pendingChanges_;
         if (!AddFirstNewFile(WatchSnapshot, WatchFolder, &readyFiles_)) continue;
         const QString name = WatchSnapshot.last();
@@ -488,19 +607,40 @@ void TFAutoTrans::TakeFolderChange() {
     }
 }
 
+bool TFAutoTrans::Busy() const { return correctingWatched_ || engine_->Busy(); }
+
 void TFAutoTrans::ProcessWatchedFile(const QString& path) {
-    struct TCorrecting {
-        bool& flag;
-        explicit TCorrecting(bool& f) : flag(f) { flag = true; }
-        ~TCorrecting() { flag = false; }
-    } correcting(correctingWatched_);
-    ProgressBar1->setMaximum(100);
-    engine_->ProcessWatchedFile(S(path), CurrentOutputRules());
-    ProgressBar1->setValue(100);
-    QCoreApplication::processEvents();
-    ProgressBar1->setValue(0);
-    Label1->clear();
-    Label2->clear();
+    if (Busy()) return;
+    std::string error;
+    std::string missingFolder;
+    {
+        struct TCorrecting {
+            bool& flag;
+            explicit TCorrecting(bool& f) : flag(f) { flag = true; }
+            ~TCorrecting() { flag = false; }
+        } correcting(correctingWatched_);
+        engine_->SaveResults = SaveCheck->isChecked();
+        FileProgress->setMaximum(100);
+        try {
+            engine_->ProcessWatchedFile(S(path), CurrentOutputRules());
+        } catch (const ESaveFolderMissing& e) {
+            missingFolder = e.Folder;
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        FileProgress->setValue(100);
+        QCoreApplication::processEvents();
+        FileProgress->setValue(0);
+        CountLabel->clear();
+        FileLabel->setText(FolderMonitor ? WatchText() : QString());
+    }
+    if (!FolderMonitor) ShowIdle();  // the watch ended while the file was corrected
+    if (!missingFolder.empty()) {
+        if (FolderMonitor) EndWatch();
+        ReportMissingSaveFolder(missingFolder);
+    } else if (!error.empty()) {
+        MsgBox("감시 폴더의 파일을 처리하지 못했습니다.\n" + S(path) + "\n\n" + error, mkError);
+    }
 }
 
 // --- options -------------------------------------------------------------------------------------------
@@ -515,7 +655,12 @@ void TFAutoTrans::BitBtn4Click() {
     options_ = &dialog;
     FillBatchOptions(dialog, Settings);
     if (dialog.exec() != QDialog::Accepted) return;
-    ReadBatchOptions(dialog, Settings);
+    try {
+        ReadBatchOptions(dialog, Settings);
+    } catch (const std::invalid_argument& e) {
+        MsgBox(std::string("회전각도가 숫자가 아니어서 설정을 바꾸지 않았습니다.\n") + e.what(), mkError);
+        return;
+    }
     SaveEnvSettings(Settings);
 }
 
@@ -543,12 +688,12 @@ bool TFAutoTrans::AppMessage(QObject* receiver, QKeyEvent* key) {
 }
 
 bool TFAutoTrans::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == ListBox1->viewport() && e->type() == QEvent::MouseMove) {
-        QListWidgetItem* item = ListBox1->itemAt(static_cast<QMouseEvent*>(e)->position().toPoint());
-        const int index = item ? ListBox1->row(item) : -2;
+    if (watched == FileListBox->viewport() && e->type() == QEvent::MouseMove) {
+        QListWidgetItem* item = FileListBox->itemAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+        const int index = item ? FileListBox->row(item) : -2;
         if (item && index != lastHintItem_) {
             QToolTip::hideText();
-            ListBox1->setToolTip(item->text());
+            FileListBox->setToolTip(item->text());
             lastHintItem_ = index;
         }
     }
@@ -562,103 +707,26 @@ bool TFAutoTrans::eventFilter(QObject* watched, QEvent* e) {
 void TFAutoTrans::ProcessMessages() { QCoreApplication::processEvents(); }
 
 void TFAutoTrans::FileStarted(int index, int count) {
-    Label1->setText(QStringLiteral("%1/%2").arg(index + 1).arg(count));
-    ProgressBar1->setMaximum(count);
-    ProgressBar1->setValue(index + 1);
+    CountLabel->setText(QStringLiteral("%1/%2").arg(index + 1).arg(count));
+    FileProgress->setMaximum(count);
+    FileProgress->setValue(index + 1);
 }
 
-void TFAutoTrans::PageStarted(const std::string& label) { Label2->setText(Q(label)); }
+void TFAutoTrans::PageStarted(const std::string& label) { FileLabel->setText(Q(label)); }
 
-void TFAutoTrans::WatchStepStarted() { ProgressBar1->setValue(10); }
+void TFAutoTrans::WatchStepStarted() { FileProgress->setValue(10); }
 
 // --- the options dialog as Lumirun uses it ---------------------------------------------------------
 
-namespace {
-int IntOf(const QLineEdit* edit, int fallback) {
-    bool ok = false;
-    const int value = edit->text().trimmed().toInt(&ok, 10);
-    return ok ? value : fallback;
-}
-}  // namespace
 
 void FillBatchOptions(TFOptions& d, const TEnvSettings& s) {
-    // Filling sets the controls only; their handlers run when the dialog shows.
-    const QSignalBlocker blockers[] = {QSignalBlocker(d.ComboBox2), QSignalBlocker(d.ComboBox3),
-                                       QSignalBlocker(d.ComboBox4), QSignalBlocker(d.CheckBox3),
-                                       QSignalBlocker(d.CheckBox6), QSignalBlocker(d.TrackBar1)};
-    auto set = [](QLineEdit* e, int v) { e->setText(QString::number(v)); };
-    set(d.Edit1, s.SpotWidth);
-    set(d.Edit2, s.SpotHeight);
-    d.Edit3->setText(QString::number(static_cast<double>(s.RotateAngle), 'f', 2));
-    set(d.Edit4, s.MoveDistance);
-    set(d.Edit5, s.MarginLeft);
-    set(d.Edit6, s.MarginTop);
-    set(d.Edit7, s.MarginRight);
-    set(d.Edit8, s.MarginBottom);
-    set(d.Edit9, s.ScalePercent);
-    set(d.Edit10, s.CenterHorzLine);
-    set(d.Edit11, s.CenterVertLine);
-    set(d.Edit12, s.BoldLevel);
-    set(d.Edit13, s.PaperWidth);
-    set(d.Edit14, s.PaperHeight);
-    set(d.Edit15, s.JpegQuality);
-    d.Edit17->setText(s.HorzAlignOffset > 0 ? QString::number(s.HorzAlignOffset) : QString());
-    d.Edit18->setText(s.VertAlignOffset > 0 ? QString::number(s.VertAlignOffset) : QString());
-    set(d.Edit20, s.GridVertLines);
-    set(d.Edit21, s.GridHorzLines);
-    d.ComboBox3->setCurrentIndex(s.HorzAlign);
-    d.ComboBox4->setCurrentIndex(s.VertAlign);
-    d.cbxResize->setCurrentIndex(s.SkewSizeMode / 10 - 1);
-    d.cbxDirection->setCurrentIndex(s.WritingDirection / 100 - 1);
-    d.ComboBox1->setCurrentIndex(s.TiffCompression / 10 - 1);
-    d.ComboBox2->setCurrentIndex(s.PaperKind / 10 - 1);
-    d.CheckBox5->setChecked(s.ScaleToPaper == 1);
-    d.CheckBox6->setChecked(s.ShowOutline == 1);
-    d.CheckBox7->setChecked(s.ShowFixed == 1);
-    TFOptions::SetSwatchColor(d.Label26, s.GridColor);
-    TFOptions::SetSwatchColor(d.Label9, s.OutlineColor);
-    TFOptions::SetSwatchColor(d.Label19, s.FixedAreaColor);
-    d.TrackBar1->setValue(s.WhiteThreshold);
+    FillOptionsDialog(d, s);
     // The view options belong to Lumidoc.
     for (QCheckBox* view : {d.CheckBox1, d.CheckBox4, d.CheckBox2, d.CheckBox3}) view->setEnabled(false);
 }
 
 void ReadBatchOptions(const TFOptions& d, TEnvSettings& s) {
-    s.SpotWidth = IntOf(d.Edit1, 9);
-    s.SpotHeight = IntOf(d.Edit2, 9);
-    bool ok = false;
-    const double angle = d.Edit3->text().trimmed().toDouble(&ok);
-    if (!ok) throw std::invalid_argument("'" + d.Edit3->text().toStdString() + "' is not a valid floating point value");
-    s.RotateAngle = static_cast<float>(angle);
-    s.MoveDistance = IntOf(d.Edit4, 20);
-    s.MarginLeft = IntOf(d.Edit5, 30);
-    s.MarginTop = IntOf(d.Edit6, 30);
-    s.MarginRight = IntOf(d.Edit7, 20);
-    s.MarginBottom = IntOf(d.Edit8, 20);
-    s.ScalePercent = IntOf(d.Edit9, 2);
-    s.CenterHorzLine = IntOf(d.Edit10, 3);
-    s.CenterVertLine = IntOf(d.Edit11, 4);
-    s.HorzAlign = d.ComboBox3->currentIndex();
-    s.VertAlign = d.ComboBox4->currentIndex();
-    s.HorzAlignOffset = IntOf(d.Edit17, 0);
-    s.VertAlignOffset = IntOf(d.Edit18, 0);
-    s.JpegQuality = std::min(IntOf(d.Edit15, 80), 100);
-    s.BoldLevel = IntOf(d.Edit12, 4);
-    s.PaperWidth = IntOf(d.Edit13, 210);
-    s.PaperHeight = IntOf(d.Edit14, 297);
-    s.ScaleToPaper = d.CheckBox5->isChecked() ? 1 : 0;
-    s.GridVertLines = IntOf(d.Edit20, 4);
-    s.GridHorzLines = IntOf(d.Edit21, 4);
-    s.GridColor = TFOptions::SwatchColor(d.Label26);
-    s.OutlineColor = TFOptions::SwatchColor(d.Label9);
-    s.FixedAreaColor = TFOptions::SwatchColor(d.Label19);
-    s.SkewSizeMode = d.cbxResize->currentIndex() * 10 + 10;
-    s.WritingDirection = d.cbxDirection->currentIndex() * 100 + 100;
-    s.TiffCompression = d.ComboBox1->currentIndex() * 10 + 10;
-    s.PaperKind = d.ComboBox2->currentIndex() * 10 + 10;
-    s.ShowOutline = d.CheckBox6->isChecked() ? 1 : 0;
-    s.ShowFixed = d.CheckBox7->isChecked() ? 1 : 0;
-    s.WhiteThreshold = d.TrackBar1->value();
+    s = ReadOptionsDialog(d, s, TOptionsDefaults{3, 4});
 }
 
 }  // namespace lumi

@@ -40,33 +40,34 @@ public:
     ~TFAutoTrans() override;
 
     // --- controls -------------------------------------------------------------------------------
-    std::vector<QPushButton*> SpeedButtons;  // SpeedButton1 .. SpeedButton12, Tag = index + 1
-    QComboBox* Combo1;
-    QComboBox* Combo5;
-    QComboBox* Combo6;
-    QComboBox* Combo10;
-    QListWidget* ListBox2;  // the step list
-    QLabel* Label3;
-    QLabel* Label2;
-    QLabel* Label1;
-    QProgressBar* ProgressBar1;
-    QCheckBox* CBox11;
-    QPushButton* BitBtn1;  // start
-    QPushButton* BitBtn4;  // options
-    QPushButton* BitBtn3;  // list
-    QPushButton* BitBtn2;  // stop / exit
-    QToolBar* ToolBar1;
-    QToolButton* ToolButton1;
-    QToolButton* ToolButton4;
-    QToolButton* ToolButton6;
-    QToolButton* ToolButton2;
-    QToolButton* ToolButton3;
-    QToolButton* ToolButton5;
-    QListWidget* ListBox1;  // the file list
-    QMenu* PopupMenu1;
-    QAction* N76;
-    QAction* N78;
-    QAction* N79;
+    // The step buttons, Tag = index + 1.
+    std::vector<QPushButton*> StepButtons;  // SpeedButton1 .. SpeedButton12
+    QComboBox* BorderCombo;                 // Combo1: erase or cut the border
+    QComboBox* ImageSizeCombo;              // Combo5: enlarge or reduce
+    QComboBox* PaperSizeCombo;              // Combo6: paper size
+    QComboBox* RotationCombo;               // Combo10: rotation angle
+    QListWidget* StepListBox;               // ListBox2: the step list
+    QLabel* StepListHint;                   // Label3
+    QLabel* FileLabel;                      // Label2: file and page under way
+    QLabel* CountLabel;                     // Label1: file count
+    QProgressBar* FileProgress;             // ProgressBar1
+    QCheckBox* SaveCheck;                   // CBox11: save the results
+    QPushButton* StartButton;               // BitBtn1: start or resume
+    QPushButton* OptionsButton;             // BitBtn4: options dialog
+    QPushButton* ListButton;                // BitBtn3: show or hide the file list
+    QPushButton* StopExitButton;            // BitBtn2: stop a run, else close
+    QToolBar* FileToolBar;                  // ToolBar1
+    QToolButton* AddFilesButton;            // ToolButton1
+    QToolButton* AddFolderButton;           // ToolButton4
+    QToolButton* WatchButton;               // ToolButton6 (check style)
+    QToolButton* SaveFolderButton;          // ToolButton2
+    QToolButton* RemoveButton;              // ToolButton3: remove the selected entries
+    QToolButton* RemoveMenuButton;          // ToolButton5: pops up the removal menu
+    QListWidget* FileListBox;               // ListBox1: the file list
+    QMenu* RemoveMenu;                      // PopupMenu1
+    QAction* RemoveOddItem;                 // N76
+    QAction* RemoveEvenItem;                // N78
+    QAction* RemoveAllItem;                 // N79
 
     // --- state ----------------------------------------------------------------------------------
     TEnvSettings Settings;
@@ -114,6 +115,15 @@ public:
     void ResetList();
     void BitBtn4Click();
     void ProcessWatchedFile(const QString& path);
+    // Ends the watch, however it ends, and returns the window to idle with the watch button up.
+    void EndWatch();
+    // A batch run (also one asked to stop that is finishing its file) or a watched file is under way;
+    // nothing else starts meanwhile.
+    bool Busy() const;
+    // Adds an entry to the file list at its place in the list's order.
+    void AddFileEntry(const QString& path);
+    // TopLeft moved, where needed, so that the whole form lies in the available area of its screen.
+    QPoint PlaceOnScreen(QPoint topLeft) const;
     void WMFormNotify(int code, const QString& fileName);
     // The key map: runs the command of a key typed in this window; True when the key was one of them.
     bool AppMessage(QObject* receiver, QKeyEvent* event);
@@ -129,14 +139,19 @@ private:
     std::unique_ptr<TBatchEngine> engine_;
     bool shown_ = false;
     TFOptions* options_ = nullptr;
-    // A watched file is being corrected; change notices meanwhile wait for it.
+    // A watched file is being corrected (its progress shown included); change notices wait for it.
     bool correctingWatched_ = false;
     int pendingChanges_ = 0;
     // Names whose writing has ended since the watch started; only those are taken.
     QStringList readyFiles_;
     int lastHintItem_ = -2;
 
-    void StopWatch();
+    bool watchStarted_ = false;
+
+    void TakeListFile();
+    void ShowIdle();
+    void ReportMissingSaveFolder(const std::string& folder);
+    QString WatchText() const;
     void TakeFolderChange();
 
     void CreateControls();
@@ -152,10 +167,13 @@ private:
 // The application title, the caption of every message box of Lumirun.
 QString BatchApplicationTitle();
 
+// The message at the end of a run: "all done", then the files passed over or failed, with the reason.
+std::string EndMessage(const std::vector<TFileProblem>& problems);
+
 // The options dialog as Lumirun fills it from its settings and reads it back.
 void FillBatchOptions(TFOptions& dialog, const TEnvSettings& settings);
-// Reads the dialog back in its order; an angle that is not a number raises std::invalid_argument with
-// the values read before it already taken.
+// Reads the dialog back, all or nothing: an angle that is not a number raises std::invalid_argument
+// with Settings untouched.
 void ReadBatchOptions(const TFOptions& dialog, TEnvSettings& settings);
 
 }  // namespace lumi

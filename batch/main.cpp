@@ -6,6 +6,7 @@
 
 #include "batch/F_AutoTrans.h"
 #include "platform/qt/Application.h"
+#include "platform/qt/QtMsgBox.h"
 #include "platform/qt/QtPlatform.h"
 #include "shared/BatchList.h"
 #include "shared/SaveFolderNotice.h"
@@ -16,7 +17,9 @@ int main(int argc, char** argv) {
     if (!lumi::IsBatchCommandLine(parameters)) return 0;
 
     lumi::TLumiApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(lumi::BatchApplicationTitle());
+    // The title captions the message boxes only: as Qt's display name it would follow every caption.
+    lumi::SetApplicationTitle(lumi::BatchApplicationTitle());
+    app.InstallKoreanTranslations();
     lumi::TQtPlatformInstall platform;
     app.SetErrorHook([](const QString& message) { lumi::MsgBox(message.toStdString(), lumi::mkError); });
 

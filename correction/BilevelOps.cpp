@@ -1,5 +1,7 @@
 #include "correction/BilevelOps.h"
 
+#include "image/Transforms.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -117,14 +119,18 @@ void CheckNotEmpty(const TDibGraphic& source) {
     if (source.IsEmpty()) throw EVadodovaError("Cannot turn an empty image");
 }
 
-void MakeDest(const TDibGraphic& source, TDibGraphic& dest, int width, int height) {
-    dest.NewImage(width, height, pxBilevel, &source.LogPalette(), source.XDpi(), source.YDpi());
+// Overwrite: the caller writes every byte of every row, so the memory need not be zeroed first.
+void MakeDest(const TDibGraphic& source, TDibGraphic& dest, int width, int height, bool overwrite = false) {
+    if (overwrite)
+        dest.NewImageForOverwrite(width, height, pxBilevel, &source.LogPalette(), source.XDpi(), source.YDpi());
+    else
+        dest.NewImage(width, height, pxBilevel, &source.LogPalette(), source.XDpi(), source.YDpi());
 }
 
 void Turn90(const TDibGraphic& source, TDibGraphic& dest) {
     const int w = source.Width();
     const int h = source.Height();
-    MakeDest(source, dest, h, w);
+    MakeDest(source, dest, h, w, true);
     const int words = (w + 31) / 32;
     std::array<std::uint32_t, 32> block;
     // Band k takes source rows H - 32 (k + 1) .. H - 1 - 32 k, bottom row first, and fills Dest columns
@@ -145,7 +151,7 @@ void Turn90(const TDibGraphic& source, TDibGraphic& dest) {
 void Turn270(const TDibGraphic& source, TDibGraphic& dest) {
     const int w = source.Width();
     const int h = source.Height();
-    MakeDest(source, dest, h, w);
+    MakeDest(source, dest, h, w, true);
     const int words = (w + 31) / 32;
     std::array<std::uint32_t, 32> block;
     // Band k takes source rows 32 k .. 32 k + 31 and fills Dest columns 32 k .. 32 k + 31; source pixel
@@ -166,7 +172,7 @@ void Turn270(const TDibGraphic& source, TDibGraphic& dest) {
 void Turn180(const TDibGraphic& source, TDibGraphic& dest) {
     const int w = source.Width();
     const int h = source.Height();
-    MakeDest(source, dest, w, h);
+    MakeDest(source, dest, w, h, true);
     const int words = (w + 31) / 32;
     // Reversing a row of Words words puts source pixel x at bit 32 Words - 1 - x; Dest pixel x is source
     // pixel W - 1 - x, so the reversed row is shifted left by the padding width.
@@ -344,6 +350,195 @@ private:
     }
 };
 
+// Appends bits to a 1-bit row from its left edge, 64 at a time. Finish writes the pending bits and
+// zeroes the rest of the row, so every byte of the row is written.
+class TBitRowWriter64 {
+public:
+    TBitRowWriter64(std::uint8_t* row, int rowBytes) : row_(row), end_(row + rowBytes) {}
+
+    // Count (1..64) bits at the top of Bits; the bits below them must be 0.
+    void Put(std::uint64_t bits, int count) {
+        acc_ |= bits >> n_;
+        n_ += count;
+        if (n_ >= 64) {
+            Store(acc_);
+            n_ -= 64;
+            acc_ = n_ == 0 ? 0 : bits << (count - n_);
+        }
+    }
+    void Repeat(std::uint32_t bit, int count) {
+        for (; count >= 64; count -= 64) Put(bit ? ~std::uint64_t{0} : 0, 64);
+        if (count > 0) Put(bit ? ~(~std::uint64_t{0} >> count) : 0, count);
+    }
+    void Finish() {
+        if (n_ > 0) Store(acc_);
+        while (row_ < end_) Store(0);
+        n_ = 0;
+        acc_ = 0;
+    }
+
+private:
+    std::uint8_t* row_;
+    std::uint8_t* const end_;
+    std::uint64_t acc_ = 0;
+    int n_ = 0;
+
+    void Store(std::uint64_t v) {
+        if (end_ - row_ >= 8) {
+            v = __builtin_bswap64(v);
+            std::memcpy(row_, &v, 8);
+            row_ += 8;
+            return;
+        }
+        for (; row_ < end_; v <<= 8) *row_++ = static_cast<std::uint8_t>(v >> 56);
+    }
+};
+
+// Count (1..57) pixels of a row from pixel X on, at the top of the word with zeros below.
+inline std::uint64_t TopBits(const std::uint8_t* row, int rowBytes, int x, int count) {
+    return (LoadBE64(row, rowBytes, x >> 3) << (x & 7)) & ~(~std::uint64_t{0} >> count);
+}
+
+// The free rotation by an angle whose cosine lies strictly between 0 and 1 (any turn of less than 90
+// degrees either way, skew corrections above all). Along a Dest row the exact source point moves by
+// (cos a, -sin a) per pixel, so the rounded source row changes by one at a time and the rounded source
+// column advances by one per pixel except where it slips back by one. Between two such events a Dest
+// row copies consecutive pixels of one source row. The events are found from the fractional source
+// position carried in doubles; only where that lies within kMargin of a rounding edge is the mapping
+// itself evaluated, so every Dest pixel is exactly the pixel the mapping names.
+class TBWSmallAngleTurn {
+public:
+    TBWSmallAngleTurn(const TDibGraphic& source, TDibGraphic& dest, const TBWAngleMapping& map, int destWidth,
+                      std::uint32_t background)
+        : source_(source),
+          dest_(dest),
+          map_(map),
+          w_(source.Width()),
+          h_(source.Height()),
+          nw_(destWidth),
+          ncx_(destWidth / 2),
+          rowBytes_(source.BytesPerScanLine()),
+          destRowBytes_(dest.BytesPerScanLine()),
+          sourceBits_(source.Bits()),
+          background_(background),
+          ySign_(map.Sin > 0 ? -1 : 1),
+          yPerPixel_(1.0 / std::fabs(map.Sin)),
+          yMargin_(kMargin * yPerPixel_),
+          xPerPixel_(1.0 / (1.0 - map.Cos)),
+          xMargin_(kMargin * xPerPixel_) {}
+
+    // Angles whose events this class can find: sin a not 0 and 1 - cos a well above the rounding
+    // noise of the mapping, so that one step moves the source column by less than one.
+    static bool Suits(const TBWAngleMapping& map) { return map.Sin != 0 && map.Cos > 0 && 1.0 - map.Cos > 1e-12; }
+
+    void Row(int y, int dy) {
+        row_ = map_.Row(dy);
+        TBitRowWriter64 out(dest_.ScanLine(y), destRowBytes_);
+        const long double ex = map_.ExactX(row_, -ncx_);
+        const long double ey = map_.ExactY(row_, -ncx_);
+        // The rounded source row ry and slip q (the rounded source column less dx) at Dest column x.
+        int ry = RoundExtended(ey);
+        int q = RoundExtended(ex) + ncx_;
+        // The real columns at which the exact source row and slip reach their next rounding edges,
+        // carried from event to event: each edge lies one unit, PerPixel columns, after the last.
+        double yEdge = (ySign_ < 0 ? static_cast<double>(ey) - (ry - 0.5) : (ry + 0.5) - static_cast<double>(ey)) *
+                       yPerPixel_;
+        double xEdge = (static_cast<double>(ex) + ncx_ - (q - 0.5)) * xPerPixel_;
+        const auto sameRow = [&](int col) { return RoundExtended(map_.ExactY(row_, col - ncx_)) == ry; };
+        const auto sameSlip = [&](int col) {
+            const int dx = col - ncx_;
+            return RoundExtended(map_.ExactX(row_, dx)) - dx == q;
+        };
+        int x = 0;
+        int nextY = EventAfter(x, yEdge, yMargin_, sameRow);
+        int nextX = EventAfter(x, xEdge, xMargin_, sameSlip);
+        for (;;) {
+            const int e = std::min(nextY, nextX);
+            Emit(out, ry + map_.HalfH, x - ncx_ + q + map_.HalfW, e - x);
+            x = e;
+            if (x >= nw_) break;
+            if (e == nextY) {
+                ry += ySign_;
+                yEdge += yPerPixel_;
+                nextY = EventAfter(x, yEdge, yMargin_, sameRow);
+            }
+            if (e == nextX) {
+                --q;
+                xEdge += xPerPixel_;
+                nextX = EventAfter(x, xEdge, xMargin_, sameSlip);
+            }
+        }
+        out.Finish();
+    }
+
+private:
+    // How far (in value units) the carried approximation may be from the exact mapping before a
+    // rounding decision is left to the mapping itself; the approximation is good to about 1e-12.
+    static constexpr double kMargin = 1e-6;
+
+    const TDibGraphic& source_;
+    TDibGraphic& dest_;
+    const TBWAngleMapping& map_;
+    const int w_, h_, nw_, ncx_, rowBytes_, destRowBytes_;
+    const std::uint8_t* const sourceBits_;
+    const std::uint32_t background_;
+    const int ySign_;          // the change of the source row at each row event
+    const double yPerPixel_;   // columns per unit change of the exact source row: 1 / |sin a|
+    const double yMargin_;     // kMargin in columns of the row events
+    const double xPerPixel_;   // columns per unit slip of the exact source column: 1 / (1 - cos a)
+    const double xMargin_;
+    TBWAngleMapping::TRow row_{};
+
+    // The first column after X whose rounded value differs from the one at X, or nw_ when the row has
+    // none. Edge is the real column at which the approximate value crosses its rounding edge; only the
+    // columns within Margin of it are decided by InRun, the exact mapping, which holds at X.
+    template <class TInRun>
+    int EventAfter(int x, double edge, double margin, const TInRun& inRun) const {
+        const double surelyIn = edge - margin;
+        if (surelyIn >= nw_ - 1) return nw_;
+        int in = surelyIn > x ? static_cast<int>(surelyIn) : x;
+        const double surelyOut = edge + margin;
+        int out = surelyOut >= nw_ ? nw_ : static_cast<int>(surelyOut) + 1;
+        while (out - in > 1) {
+            const int mid = in + (out - in) / 2;
+            (inRun(mid) ? in : out) = mid;
+        }
+        return out;
+    }
+
+    // Count Dest pixels whose source points are (Sx, Sy), (Sx + 1, Sy), ...: the edge one past the last
+    // column or row reads the last one, points further out take the background.
+    void Emit(TBitRowWriter64& out, int sy, int sx, int count) const {
+        if (static_cast<unsigned>(sy) < static_cast<unsigned>(h_) && sx >= 0 && count <= 56 && sx + count <= w_) {
+            out.Put(TopBits(sourceBits_ + static_cast<std::size_t>(sy) * rowBytes_, rowBytes_, sx, count), count);
+            return;
+        }
+        if (sy < 0 || sy > h_) {
+            out.Repeat(background_, count);
+            return;
+        }
+        const std::uint8_t* src = source_.ScanLine(std::min(sy, h_ - 1));
+        if (sx < 0) {
+            const int before = std::min(count, -sx);
+            out.Repeat(background_, before);
+            sx += before;
+            count -= before;
+        }
+        const int inside = std::max(0, std::min(count, w_ - sx));
+        for (int done = 0; done < inside; done += 56) {
+            const int n = std::min(56, inside - done);
+            out.Put(TopBits(src, rowBytes_, sx + done, n), n);
+        }
+        sx += inside;
+        count -= inside;
+        if (count > 0 && sx == w_) {
+            out.Put(static_cast<std::uint64_t>(ReadBit(src, w_ - 1)) << 63, 1);
+            --count;
+        }
+        if (count > 0) out.Repeat(background_, count);
+    }
+};
+
 void TurnAngle(const TDibGraphic& source, TDibGraphic& dest, bool enlarge, std::uint32_t background, double angle) {
     const long double a = static_cast<long double>(angle) * std::numbers::pi_v<long double> / 180.0L;
     TBWAngleMapping map;
@@ -373,9 +568,15 @@ void TurnAngle(const TDibGraphic& source, TDibGraphic& dest, bool enlarge, std::
         nw = maxX - minX + 1;
         nh = maxY - minY + 1;
     }
+    const int ncy = nh / 2;
+    if (TBWSmallAngleTurn::Suits(map)) {
+        MakeDest(source, dest, nw, nh, true);
+        TBWSmallAngleTurn turn(source, dest, map, nw, background);
+        for (int y = 0; y < nh; ++y) turn.Row(y, y - ncy);
+        return;
+    }
     MakeDest(source, dest, nw, nh);
     TBWAngleTurn turn(source, dest, map, nw, background);
-    const int ncy = nh / 2;
     for (int y = 0; y < nh; ++y) turn.Row(y, y - ncy);
 }
 
@@ -414,6 +615,29 @@ double RotateBWAngle(const TDibGraphic& Source, TDibGraphic& Dest, bool Enlarge,
 
 double RotateBWAngleWhite(const TDibGraphic& Source, TDibGraphic& Dest, bool Enlarge, double Limit, double Angle) {
     return RotateBWAngle(Source, Dest, Enlarge, MakeRgbQuad(255, 255, 255), Limit, Angle);
+}
+
+bool RotateBWAsTransform(const TDibGraphic& Source, TDibGraphic& Dest, bool KeepSize, double Angle) {
+    if (Source.ImageFormat() != pxBilevel) return false;
+    if (TRgbToPaletteConverter(&Source.LogPalette()).NearestIndex(MakeRgbQuad(255, 255, 255)) != 1) return false;
+    if (!std::isfinite(Angle)) throw EVadodovaError("Invalid rotation angle");
+    switch (TRotateTransform::QuarterTurnOf(Angle)) {
+        case 0:
+            if (&Dest != &Source) Dest.Assign(&Source);
+            return true;
+        case 90: return RotateBW90(Source, Dest);
+        case 180: return RotateBW180(Source, Dest);
+        case 270: return RotateBW270(Source, Dest);
+        default: break;
+    }
+    // The two mappings round the same exact points, computed from sines and cosines that may differ in
+    // their last bit, so they part only where a source point lies on a rounding edge. That happens for
+    // whole rows and columns only where the sine or cosine is a simple fraction: among rational angles,
+    // the multiples of 30 degrees (quarter turns aside); those stay with the generic rotation.
+    const double fromThirty = std::fabs(std::remainder(Angle, 30.0));
+    if (fromThirty < 1e-6) return false;
+    RotateBWAngleWhite(Source, Dest, !KeepSize, 45.0, Angle);
+    return true;
 }
 
 void RotatePoint(int X, int Y, int OffX, double Sin, double Cos, int OffY, int CX, int CY, int& RX, int& RY) {

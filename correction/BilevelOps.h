@@ -30,6 +30,13 @@ double RotateBWAngle(const TDibGraphic& Source, TDibGraphic& Dest, bool Enlarge,
 // RotateBWAngle with a white background.
 double RotateBWAngleWhite(const TDibGraphic& Source, TDibGraphic& Dest, bool Enlarge, double Limit, double Angle);
 
+// The turn that TRotateTransform2 with a white background gives a 1-bit image (KeepSize, Angle as
+// there; the whole-angle test and its quarter turns included), made with the word-wise routines, which
+// give the same pixels. False, Dest untouched, when Source is not pxBilevel, when its palette's nearest
+// entry to white is not index 1 (the word-wise routines make the background bit 1), or for a free turn
+// within 1e-6 degree of a multiple of 30 degrees (where the two mappings may round a tie apart).
+bool RotateBWAsTransform(const TDibGraphic& Source, TDibGraphic& Dest, bool KeepSize, double Angle);
+
 // Turns (X, Y) about (CX, CY): RX := Round((X - CX) Cos - (Y - CY) Sin + CX + OffX),
 // RY := Round((X - CX) Sin + (Y - CY) Cos + CY + OffY), halves to even.
 void RotatePoint(int X, int Y, int OffX, double Sin, double Cos, int OffY, int CX, int CY, int& RX, int& RY);

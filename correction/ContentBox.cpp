@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "correction/BilevelOps.h"
 #include "image/Canvas.h"
@@ -121,11 +122,37 @@ TContentSearch Search(const TDibGraphic& g, int minRowCount, int minColCount, Ro
     return s;
 }
 
+// The black (0) pixels of every column of a 1-bit image, ColumnBlackCount over all rows for each
+// column, counted in one pass over the rows: each 64-pixel group adds its black pixels to their columns.
+std::vector<int> ColumnBlackCounts(const TDibGraphic& g) {
+    const int w = g.Width();
+    const int bytes = (w + 7) / 8;
+    std::vector<int> counts(static_cast<std::size_t>(bytes) * 8 + 64, 0);
+    for (int y = 0; y < g.Height(); ++y) {
+        const std::uint8_t* row = g.ScanLine(y);
+        for (int b = 0; b < bytes; b += 8) {
+            std::uint64_t v = ~std::uint64_t{0};
+            if (b + 8 <= bytes) {
+                std::memcpy(&v, row + b, 8);
+                v = __builtin_bswap64(v);
+            } else {
+                for (int i = 0; i < 8; ++i) v = (v << 8) | (b + i < bytes ? row[b + i] : 0xFFu);
+            }
+            std::uint64_t black = ~v;
+            int* column = &counts[static_cast<std::size_t>(b) * 8];
+            for (; black != 0; black &= black - 1) ++column[63 - std::countr_zero(black)];
+        }
+    }
+    counts.resize(static_cast<std::size_t>(w));  // the padding bits past the last column are dropped
+    return counts;
+}
+
 TContentSearch SearchBW(const TDibGraphic& g, int minRowCount, int minColCount) {
-    const int w = g.Width(), last = g.Height() - 1;
+    const int w = g.Width();
+    const std::vector<int> columns = ColumnBlackCounts(g);
     return Search(
         g, minRowCount, minColCount, [&](int y) { return RowBlackCount(w, g.ScanLine(y)); },
-        [&](int x) { return ColumnBlackCount(g, x, 0, last); });
+        [&](int x) { return columns[static_cast<std::size_t>(x)]; });
 }
 
 TContentSearch SearchRGB(const TDibGraphic& g, int minRowCount, int minColCount, int threshold) {

@@ -17,9 +17,14 @@ public:
     double MaxAngle = 5.0;
 
     // The skew of a 1-bit image in degrees: negative for text lines whose right end is lower, positive
-    // for lines that rise to the right, so that turning the page by the result straightens it. The rows
-    // are read as 1-bit rows whatever the format. Raises EDivByZero when a searched shift leaves no
-    // whole band of rows (an image lower than the largest shift).
+    // for lines that rise to the right, so that turning the page by the result straightens it; 0 for a
+    // page without dark pixels and for a slope that drops less than one row across the page. The
+    // slope is the one whose slanted lines, a band of rows apart, give the profile of dark-pixel counts
+    // with the largest variance: a coarse sweep on a reduced copy, finer steps on exact staircases
+    // around its best, and a parabola through the peak. The search reaches MaxAngle and the steepest
+    // staircase of the whole-shift grid (maxShift = Round(sin MaxAngle x W) in steps of
+    // maxShift div (MaxAngle x 10)). The rows are read as 1-bit rows whatever the format. Raises
+    // EDivByZero when a shift of that grid leaves no whole band of rows (an image lower than it).
     double DetectAngle(const TDibGraphic& graphic) const;
 
     // The number of 1 bits among the Count pixels of row Row from column X on (Count >= 1,

@@ -1,5 +1,6 @@
 #include "correction/LDLibDeskew.h"
 
+#include "correction/BilevelOps.h"
 #include "correction/DeskewTransform.h"
 #include "image/Transforms.h"
 #include "platform/BusyCursor.h"
@@ -29,6 +30,7 @@ void RotateImage(TDibGraphic& Graphic, TDibGraphic* Backup, bool KeepSize, float
     if (Graphic.IsEmpty() || Angle == 0.0f) return;
     const TBusyCursorScope busy;
     if (Backup != nullptr && Backup != &Graphic) Backup->Assign(&Graphic);
+    if (RotateBWAsTransform(Graphic, Graphic, KeepSize, Angle)) return;
     TRotateTransform2 rotate;
     rotate.Angle = Angle;
     rotate.BackgroundColor = MakeRgbQuad(255, 255, 255);

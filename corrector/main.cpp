@@ -6,6 +6,7 @@
 #include "corrector/F_ViewTrans.h"
 #include "corrector/SingleInstance.h"
 #include "platform/qt/Application.h"
+#include "platform/qt/QtMsgBox.h"
 #include "platform/qt/QtPlatform.h"
 #include "shared/Utils.h"
 
@@ -15,7 +16,9 @@ int main(int argc, char** argv) {
     const lumi::TSingleInstance instance;
     if (!instance.IsFirst()) return 0;
 
-    QApplication::setApplicationDisplayName(lumi::ViewTransApplicationTitle());
+    // The title captions the message boxes only: as Qt's display name it would follow every caption.
+    lumi::SetApplicationTitle(lumi::ViewTransApplicationTitle());
+    app.InstallKoreanTranslations();
     lumi::TQtPlatformInstall platform;
     app.SetErrorHook([](const QString& message) { lumi::MsgBox(message.toStdString(), lumi::mkError); });
 

@@ -197,15 +197,8 @@ std::unique_ptr<TDibGraphic> TPdfGraphic::DecodePage(const TPdfPageInfo& info, i
     m.SetPosition(0);
     auto tiff = std::make_unique<TTiffGraphic>();
     tiff->LoadFromStream(m);
-    // The TIFF reader takes fax code as white-is-zero; BlackIs1 (or a Decode of [1 0]) shows the coded
-    // black runs as white.
-    const bool fax = info.Compression == 2 || info.Compression == 3 || info.Compression == 4;
-    if (fax && info.MinIsBlack && tiff->ImageFormat() == pxBilevel) {
-        for (int y = 0; y < tiff->Height(); ++y) {
-            std::uint8_t* row = tiff->ScanLine(y);
-            for (int i = 0; i < tiff->BytesPerScanLine(); ++i) row[i] = static_cast<std::uint8_t>(~row[i]);
-        }
-    }
+    // Fax code wrapped as black-is-zero (BlackIs1, or a Decode of [1 0]) shows the coded black runs as
+    // white: the TIFF reader honours the photometric it is given.
     return tiff;
 }
 

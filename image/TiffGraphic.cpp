@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <limits>
+#include <optional>
+#include <set>
 #include <vector>
 
+#include "image/G4Encoder.h"
 #include "image/TiffClient.h"
 #include "image/Transforms.h"
 
@@ -69,6 +73,20 @@ void InvertBits(std::uint8_t* row, std::size_t bits) {
     if (bits % 8) row[whole] = static_cast<std::uint8_t>(~row[whole] & (0xFF00u >> (bits % 8)));
 }
 
+// Copies Count bytes from Src to Dst, inverted, eight bytes at a time. Dst may lie above Src within
+// the same row memory (Dst >= Src): the bytes are taken from the end, each block read before the block
+// written over it.
+void CopyInverted(const std::uint8_t* src, std::uint8_t* dst, std::size_t count) {
+    std::size_t i = count;
+    for (; i >= 8; i -= 8) {
+        std::uint64_t v;
+        std::memcpy(&v, src + i - 8, 8);
+        v = ~v;
+        std::memcpy(dst + i - 8, &v, 8);
+    }
+    for (; i > 0; --i) dst[i - 1] = static_cast<std::uint8_t>(~src[i - 1]);
+}
+
 std::string CurrentDateTime() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -111,7 +129,7 @@ public:
     void Read(TReadPath path, std::size_t lineSize, bool invert) {
         switch (path) {
             case TReadPath::rpWide: ReadWide(lineSize, invert); break;
-            case TReadPath::rpFax: ReadScanLines(lineSize, invert); break;
+            case TReadPath::rpFax: ReadFaxStrips(lineSize, invert); break;
             case TReadPath::rpRgbStrips:
             case TReadPath::rpStrips: ReadStrips(lineSize, invert, path == TReadPath::rpRgbStrips); break;
             case TReadPath::rpWideTiles: ReadTiles(invert, TTileLayout::tlWide); break;
@@ -145,14 +163,38 @@ private:
         }
     }
 
-    void ReadScanLines(std::size_t lineSize, bool invert) {
-        std::vector<std::uint8_t> buffer(lineSize);
-        for (int y = 0; y < image_.Height(); ++y) {
-            progress_.Position(y, 0, image_.Height() - 1);
-            ReadLine(buffer, y);
-            std::uint8_t* row = image_.ScanLine(y);
-            std::copy(buffer.begin(), buffer.end(), row);
-            if (invert) InvertBits(row, pixelBits_);
+    // Fax pages: each strip is decoded straight into the image's memory, its rows packed at the
+    // library's row length, then every row is moved to its own place from the last to the first (a row
+    // only ever moves up in memory, never onto a row not yet moved), inverted in the same pass where
+    // the page's polarity asks for it, and its padding cleared. Every byte of the strip's rows is written.
+    void ReadFaxStrips(std::size_t lineSize, bool invert) {
+        const int h = image_.Height();
+        const auto stride = static_cast<std::size_t>(image_.BytesPerScanLine());
+        uint32_t libraryRows = 0;
+        TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &libraryRows);
+        const int stripRows = static_cast<int>(std::clamp<uint32_t>(libraryRows, 1, static_cast<uint32_t>(h)));
+        const std::size_t usedBytes = (pixelBits_ + 7) / 8;
+        const auto lastMask = static_cast<std::uint8_t>(pixelBits_ % 8 ? 0xFF00u >> (pixelBits_ % 8) : 0xFFu);
+        for (int g = 0; g < h; g += stripRows) {
+            progress_.Position(g, 0, h);
+            const int n = std::min(stripRows, h - g);
+            const tmsize_t wanted = static_cast<tmsize_t>(n) * static_cast<tmsize_t>(lineSize);
+            const tstrip_t strip = TIFFComputeStrip(tif_, static_cast<uint32_t>(g), 0);
+            std::uint8_t* base = image_.ScanLine(g);
+            if (TIFFReadEncodedStrip(tif_, strip, base, wanted) < wanted) {
+                std::fill(base, image_.Bits() + image_.ImageSize(), std::uint8_t{0});  // no unwritten memory left
+                client_.Fail("TIFFReadEncodedStrip");
+            }
+            for (int r = n - 1; r >= 0; --r) {
+                const std::uint8_t* packed = base + static_cast<std::size_t>(r) * lineSize;
+                std::uint8_t* row = base + static_cast<std::size_t>(r) * stride;
+                if (invert)
+                    CopyInverted(packed, row, usedBytes);
+                else if (packed != row)
+                    std::memmove(row, packed, usedBytes);
+                row[usedBytes - 1] &= lastMask;
+                std::fill(row + usedBytes, row + stride, std::uint8_t{0});
+            }
         }
     }
 
@@ -286,6 +328,30 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The offset of the directory after the current one, as the current directory's link gives it (0 when
+// it cannot be read). Base is where the TIFF begins in Stream.
+std::uint64_t NextDirectoryOffset(TStream& stream, std::int64_t base, TIFF* tif) {
+    const bool big = TIFFIsBigTIFF(tif);
+    const bool bigEndian = TIFFIsBigEndian(tif);
+    const auto read = [&](std::int64_t at, std::size_t size) -> std::optional<std::uint64_t> {
+        std::uint8_t bytes[8] = {};
+        stream.SetPosition(at);
+        if (stream.Read(bytes, size) != size) return std::nullopt;
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < size; ++i) value = (value << 8) | bytes[bigEndian ? i : size - 1 - i];
+        return value;
+    };
+    const std::int64_t directory = base + static_cast<std::int64_t>(TIFFCurrentDirOffset(tif));
+    const auto entries = read(directory, big ? 8 : 2);
+    if (!entries || *entries > 0xFFFFFF) return 0;
+    const std::int64_t link = directory + (big ? 8 : 2) + static_cast<std::int64_t>(*entries) * (big ? 20 : 12);
+    return read(link, big ? 8 : 4).value_or(0);
+}
+
+}  // namespace
+
 std::string TTiffCompressionName(TTiffCompression value) {
     switch (value) {
         case tcNone: return "None";
@@ -355,9 +421,17 @@ bool TTiffGraphic::IsValidFormat(TStream& stream) {
 int TTiffGraphic::ImageCount(TStream& stream) {
     const std::int64_t start = stream.Position();
     TTiffClient client(stream, TTiffClient::TMode::tmRead, start);
+    TIFF* tif = client.Handle();
     int count = 1;
-    // The library refuses a directory that loops back into the chain, which ends the count.
-    while (count < 65535 && TIFFReadDirectory(client.Handle())) ++count;
+    std::set<std::uint64_t> seen{TIFFCurrentDirOffset(tif)};
+    while (count < 65535 && !TIFFLastDirectory(tif)) {
+        // A chain that loops back to a directory already counted ends there; a directory that is
+        // named but cannot be read is damage, not the end of the file.
+        if (seen.contains(NextDirectoryOffset(stream, start, tif))) break;
+        if (!TIFFReadDirectory(tif)) client.Fail("TIFFReadDirectory");
+        seen.insert(TIFFCurrentDirOffset(tif));
+        ++count;
+    }
     stream.SetPosition(start);
     return count;
 }
@@ -422,7 +496,6 @@ void TTiffGraphic::ReadTiffImage(TStream& stream, int index) {
         const int product = bytePerPixel * bits;
         whole = !(product == 1 || product == 4 || product == 8 || product == 24);
     }
-    if (photometric == PHOTOMETRIC_MINISBLACK && fax) photometric = PHOTOMETRIC_MINISWHITE;
 
     // Format, palette and polarity; a later row of the table overrides an earlier one.
     TImageFormat format = pxRgb24;
@@ -467,7 +540,11 @@ void TTiffGraphic::ReadTiffImage(TStream& stream, int index) {
     if (path == TReadPath::rpWhole) invert = false;
     if (format == pxColor16 || format == pxColor256) invert = false;
 
-    NewImage(static_cast<int>(width), static_cast<int>(height), format, paletteToUse, xDpi, yDpi);
+    // The fax path writes every byte of the page: its memory needs no zero fill first.
+    if (path == TReadPath::rpFax)
+        NewImageForOverwrite(static_cast<int>(width), static_cast<int>(height), format, paletteToUse, xDpi, yDpi);
+    else
+        NewImage(static_cast<int>(width), static_cast<int>(height), format, paletteToUse, xDpi, yDpi);
 
     for (int i = 0; i < kUserTagCount; ++i) {
         TCustomTiffTag& tag = CustomTags[static_cast<std::size_t>(i)];
@@ -606,22 +683,52 @@ void TTiffGraphic::WriteTiffImage(TStream& stream, TWriteMode mode, int rowsPerS
     setInt(TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     setInt(TIFFTAG_FILLORDER, LsbFillOrder ? FILLORDER_LSB2MSB : FILLORDER_MSB2LSB);
 
+    if (compression == tcGroup4 && format == pxBilevel && !LsbFillOrder) {
+        WriteG4Strips(client, progress);
+        client.Close();
+        progress.Finish();
+        return;
+    }
+
+    // Fax code is white-is-zero: 1-bit rows are inverted on their way to the codec, eight bytes at a time.
     const bool invertRows = format == pxBilevel && IsCcitt(compression);
     const bool swapRows = format == pxRgb24;
     std::vector<std::uint8_t> buffer(invertRows || swapRows ? static_cast<std::size_t>(BytesPerScanLine()) : 0);
     for (int y = 0; y < Height(); ++y) {
         progress.Position(y, 0, Height() - 1);
         std::uint8_t* row = ScanLine(y);
-        if (invertRows || swapRows) {
+        if (invertRows) {
+            CopyInverted(row, buffer.data(), buffer.size());
+            row = buffer.data();
+        } else if (swapRows) {
             std::copy(row, row + BytesPerScanLine(), buffer.begin());
-            if (invertRows) InvertBits(buffer.data(), buffer.size() * 8);
-            if (swapRows) SwapRedBlue(buffer.data(), Width() * 3);
+            SwapRedBlue(buffer.data(), Width() * 3);
             row = buffer.data();
         }
         if (TIFFWriteScanline(tif, row, static_cast<uint32_t>(y), 0) < 0) client.Fail("TIFFWriteScanLine");
     }
     client.Close();
     progress.Finish();
+}
+
+// Group 4 pages are coded here, a strip at a time, and handed to the library as raw strips: the same
+// code the library's coder makes, in a fraction of its time.
+void TTiffGraphic::WriteG4Strips(TTiffClient& client, TProgressReporter& progress) {
+    TIFF* tif = client.Handle();
+    uint32_t rows = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+    const int stripRows = static_cast<int>(std::clamp<uint32_t>(rows, 1, static_cast<uint32_t>(Height())));
+    TG4Encoder encoder(Width());
+    for (int g = 0, strip = 0; g < Height(); g += stripRows, ++strip) {
+        const int n = std::min(stripRows, Height() - g);
+        for (int y = g; y < g + n; ++y) {
+            progress.Position(y, 0, Height() - 1);
+            encoder.AddRow(ScanLine(y));
+        }
+        std::vector<std::uint8_t> data = encoder.FinishStrip();
+        if (TIFFWriteRawStrip(tif, static_cast<uint32_t>(strip), data.data(), static_cast<tmsize_t>(data.size())) < 0)
+            client.Fail("TIFFWriteRawStrip");
+    }
 }
 
 }  // namespace lumi

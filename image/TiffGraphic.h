@@ -1,7 +1,7 @@
 #pragma once
 // TIFF files: every page of a file read into the image, and pages written with one of eight
 // compressions, one page per file or appended to a multi-page file. libtiff does the coding through a
-// TTiffClient over our own streams.
+// TTiffClient over our own streams, except for Group 4 pages, which are coded here (G4Encoder).
 
 #include <array>
 #include <cstdint>
@@ -11,6 +11,9 @@
 #include "image/DibGraphic.h"
 
 namespace lumi {
+
+class TTiffClient;
+class TProgressReporter;
 
 enum TTiffCompression : std::uint8_t {
     tcNone = 0,
@@ -85,6 +88,8 @@ private:
     int rowsPerStrip_ = 2147483647;
 
     void ReadTiffImage(TStream& stream, int index);
+    // The pixels of a Group 4 page (most significant bit first), coded a strip at a time.
+    void WriteG4Strips(TTiffClient& client, TProgressReporter& progress);
 };
 
 }  // namespace lumi

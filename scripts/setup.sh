@@ -6,7 +6,7 @@ set -euo pipefail
 
 build_pkgs=(build-essential cmake ninja-build pkg-config
             libtiff-dev libjpeg62-turbo-dev zlib1g-dev
-            qt6-base-dev fonts-nanum)
+            qt6-base-dev qt6-translations-l10n fonts-nanum)
 test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev
            clang libclang-rt-14-dev
            libtiff-tools imagemagick poppler-utils qpdf exiftool xvfb xauth)

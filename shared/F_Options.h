@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include "shared/Utils.h"
+
 class QCheckBox;
 class QColorDialog;
 class QComboBox;
@@ -79,6 +81,24 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
+
+// The defaults of the two centring edits differ between the programs.
+struct TOptionsDefaults {
+    int CenterHorzLine = 10;
+    int CenterVertLine = 10;
+};
+
+// The dialog's controls set from the settings, the view check boxes included (a program that does not
+// show them disables them after). Only the controls: the dialog's handlers run when it shows.
+void FillOptionsDialog(TFOptions& dialog, const TEnvSettings& settings);
+
+// The dialog's values read back at once into a copy of Current, which the caller takes whole or not
+// at all: an angle (Edit3) that is not a number raises std::invalid_argument before anything is read,
+// so no value is half applied or stored. Every other edit that is not a decimal integer takes its
+// default; JPEG quality is held to 1..100, the paper width and height to at least 1 and the grid line
+// counts to at least 1. The view check boxes are read only while enabled (the other program disables
+// them); the settings the dialog does not hold keep Current's values.
+TEnvSettings ReadOptionsDialog(const TFOptions& dialog, const TEnvSettings& current, const TOptionsDefaults& defaults);
 
 // Whether a typed character passes the dialog's key filters: backspace, tab, form feed, "." and the
 // digits (1 to 8 only for the bold level).

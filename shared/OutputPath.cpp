@@ -30,6 +30,9 @@ std::string BelowOrFileName(const std::string& inputPath, const std::string& sou
 
 }  // namespace
 
+ESaveFolderMissing::ESaveFolderMissing(const std::string& folder)
+    : std::runtime_error("The save folder " + folder + " does not exist"), Folder(folder) {}
+
 TListMode ListModeOf(int value) {
     switch (value) {
         case lmFiles: return lmFiles;
@@ -47,7 +50,8 @@ bool IsPathBelow(const std::string& path, const std::string& folder) { return !P
 
 std::string OutputPathOf(const std::string& inputPath, int listMode, const std::string& sourceFolder,
                          const std::string& saveFolder) {
-    if (!DirectoryExists(saveFolder)) return inputPath;
+    if (saveFolder.empty()) return inputPath;
+    if (!DirectoryExists(saveFolder)) throw ESaveFolderMissing(saveFolder);
     switch (ListModeOf(listMode)) {
         case lmFiles: return IncludeTrailingPathDelimiter(saveFolder) + ExtractFileName(inputPath);
         case lmFolder: return BelowOrFileName(inputPath, sourceFolder, saveFolder);

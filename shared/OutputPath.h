@@ -2,6 +2,7 @@
 // Where a corrected file goes: into the save folder (keeping the layout below the source folder of a
 // folder scan) or over the input file. The extension, and with it the format, never changes.
 
+#include <stdexcept>
 #include <string>
 
 namespace lumi {
@@ -23,9 +24,21 @@ std::string ExtractFileName(const std::string& path);
 // steps (so /scanner/x.tif is not below /scan/, and /scan/../x.tif is not below /scan/).
 bool IsPathBelow(const std::string& path, const std::string& folder);
 
-// The output path of InputPath: the input path itself unless SaveFolder names an existing folder;
-// then lmFiles gives SaveFolder + file name, and lmFolder SaveFolder + the part below SourceFolder
-// (a path outside SourceFolder is treated as a single file); lmNone keeps the input path.
+// Raised when a save folder is set but names no existing folder (an unplugged disk, a deleted
+// folder): nothing may be written then, and above all not over the originals.
+class ESaveFolderMissing : public std::runtime_error {
+public:
+    explicit ESaveFolderMissing(const std::string& folder);
+    const std::string Folder;
+};
+
+// The output path of InputPath, the one save-folder rule of both programs:
+// - SaveFolder empty: the input path itself (the results overwrite the originals), whatever the mode;
+// - SaveFolder set but naming no existing folder: raises ESaveFolderMissing naming it, so that the
+//   caller writes nothing;
+// - else lmFiles gives SaveFolder + file name, lmFolder SaveFolder + the part below SourceFolder (a path
+//   outside SourceFolder is treated as a single file), and lmNone (or any other mode) the input path.
+// The extension, and with it the format, never changes; no folder is created.
 std::string OutputPathOf(const std::string& inputPath, int listMode, const std::string& sourceFolder,
                          const std::string& saveFolder);
 // The same with the programs' SourceFolder and SaveFolder.

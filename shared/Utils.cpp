@@ -398,4 +398,11 @@ std::string IncludeTrailingPathDelimiter(const std::string& path) {
     return path + "/";
 }
 
+bool FileEntryLess(const std::string& a, const std::string& b) {
+    const QString left = QString::fromStdString(a);
+    const QString right = QString::fromStdString(b);
+    const int folded = left.compare(right, Qt::CaseInsensitive);
+    return folded != 0 ? folded < 0 : left < right;
+}
+
 }  // namespace lumi

@@ -139,6 +139,10 @@ void ListImageFiles(std::vector<std::string>& list, const std::string& folder, b
 // it lies inside Source. Files are not copied. Raises EWriteError when a folder cannot be created.
 void MirrorFolders(const std::string& source, const std::string& dest);
 
+// The order of both programs' file lists: by the entries' text without regard to case (Unicode case
+// folding), entries that differ only in case then in their plain order.
+bool FileEntryLess(const std::string& a, const std::string& b);
+
 // Whether Path names an existing folder (an empty path never does).
 bool DirectoryExists(const std::string& path);
 // Path with a closing "/" (unchanged when empty or already closed).

@@ -1,6 +1,9 @@
 #include "platform/qt/Application.h"
 
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <cstdio>
 #include <exception>
 
@@ -19,6 +22,19 @@ bool TLumiApplication::notify(QObject* receiver, QEvent* event) {
         HandleException();
         return false;
     }
+}
+
+bool TLumiApplication::InstallKoreanTranslations() {
+    if (qtTranslator_) return true;
+    auto* translator = new QTranslator(this);
+    if (!translator->load(QLocale(QLocale::Korean, QLocale::SouthKorea), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    installTranslator(translator);
+    qtTranslator_ = translator;
+    return true;
 }
 
 void TLumiApplication::HandleException() noexcept {

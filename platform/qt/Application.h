@@ -8,6 +8,7 @@
 #include <functional>
 
 class QKeyEvent;
+class QTranslator;
 
 namespace lumi {
 
@@ -26,10 +27,15 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // Loads Qt's own Korean texts (file dialogs, the buttons of message boxes) from the system's Qt
+    // translations; the interface is Korean whatever the locale. False when they are not installed.
+    bool InstallKoreanTranslations();
+
     // The default exception handler: shows the message of the exception in flight.
     void HandleException() noexcept;
 
 private:
+    QTranslator* qtTranslator_ = nullptr;
     TKeyHook keyHook_;
     TErrorHook errorHook_;
 };

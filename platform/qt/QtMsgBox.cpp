@@ -6,6 +6,17 @@
 
 namespace lumi {
 
+namespace {
+QString& Title() {
+    static QString title;
+    return title;
+}
+}  // namespace
+
+void SetApplicationTitle(const QString& title) { Title() = title; }
+
+QString ApplicationTitle() { return Title().isEmpty() ? QApplication::applicationDisplayName() : Title(); }
+
 int QtMessageBox(const std::string& text, int kind) {
     if (kind < 0 || kind > 4 || !qobject_cast<QApplication*>(QCoreApplication::instance())) return -1;
     QMessageBox::Icon icon = QMessageBox::Information;
@@ -23,7 +34,7 @@ int QtMessageBox(const std::string& text, int kind) {
             break;
         default: break;
     }
-    QMessageBox box(icon, QApplication::applicationDisplayName(), QString::fromStdString(text), buttons,
+    QMessageBox box(icon, ApplicationTitle(), QString::fromStdString(text), buttons,
                     QApplication::activeWindow());
     switch (box.exec()) {
         case QMessageBox::Ok: return 1;

@@ -170,9 +170,11 @@ void ReferenceTurn(const TDibGraphic& s, TDibGraphic& d, bool enlarge, int backg
 }
 
 TEST(BilevelOps, FreeRotationEqualsThePixelByPixelMapping) {
-    const int sizes[][2] = {{1, 1}, {33, 1}, {40, 70}, {301, 177}, {130, 250}};
-    const double angles[] = {0.0, 0.05, -0.3, 0.5, 1.0, -2.0, 2.0, 3.7, -5.0, 12.5, 30.0, -44.9, 45.0, 60.0, 89.0,
-                             90.0, 135.0, -170.0, 180.0, 250.0};
+    const int sizes[][2] = {{1, 1}, {33, 1}, {40, 70}, {301, 177}, {130, 250}, {900, 24}};
+    // Besides the usual skews: turns so small that the source column never slips within a row (and the
+    // one-millionth of a degree whose cosine rounds to 1), and turns near 90 degrees.
+    const double angles[] = {0.0, 0.05, -0.3, 0.5, 1.0, -2.0, 2.0, 3.7, -5.0, 4.95, 12.5, 30.0, -44.9, 45.0,
+                             60.0, 89.0, 90.0, 135.0, -170.0, 180.0, 250.0, 1e-4, -1e-6, 0.0123, -89.99};
     for (const auto& size : sizes) {
         TDibGraphic s;
         // Long white and black stretches as on a text page, so that long runs occur.

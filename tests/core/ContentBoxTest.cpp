@@ -92,6 +92,26 @@ TEST(ContentBox, RowBlackCountIgnoresPaddingAndCountsEveryByte) {
     EXPECT_EQ(r, (TRect{0, 0, 0, 0}));
 }
 
+// The column counts of 1-bit pages reach the last column and never take the padding bits (here 0,
+// black) for dark pixels, whatever the width's place within a word.
+TEST(ContentBox, BlackColumnsReachTheLastColumnAndIgnorePadding) {
+    for (int w : {77, 64, 130, 9}) {
+        SCOPED_TRACE(w);
+        TDibGraphic g;
+        g.NewImage(w, 6, pxBilevel, nullptr, 300, 300);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < w; ++x) g.ScanLine(y)[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+        for (int y = 1; y <= 3; ++y) g.ScanLine(y)[(w - 1) >> 3] &= static_cast<std::uint8_t>(~(0x80 >> ((w - 1) & 7)));
+        g.ScanLine(2)[0] &= 0xBF;  // column 1
+        TRect r;
+        ContentRectBW(g, 1, 1, r);
+        EXPECT_EQ(r, (TRect{1, 1, w - 1, 3}));
+        ContentRectBW(g, 1, 3, r);
+        EXPECT_EQ(r.Left, w - 1);
+        EXPECT_EQ(r.Right, w - 1);
+    }
+}
+
 TEST(ContentBox, DarkCountsFollowTheLuminanceOfEachFormat) {
     for (TImageFormat f : kPageFormats) {
         if (f == pxBilevel) continue;

@@ -74,45 +74,27 @@ TEST(DeskewTransform, CountRunBitsCountsEachPixelOfTheRunOnce) {
         }
 }
 
-// The search written out plainly with CountRunBits, to check the row-ordered search with running
-// sums against.
-double PlainDetectAngle(const TDeskewTransform& d, const TDibGraphic& g) {
-    const int w = g.Width(), h = g.Height();
-    const int maxShift = static_cast<int>(std::nearbyint(std::sin(d.MaxAngle * std::numbers::pi / 180) * w));
-    const int step = std::max(1, maxShift / static_cast<int>(std::nearbyint(d.MaxAngle * 10)));
-    const int band = std::max(2, static_cast<int>(std::nearbyint(g.YDpi() / 2.54 / 20)));
-    const bool darkIsZero = g.LogPalette().palPalEntry[0] == TPaletteEntry{0, 0, 0, 0};
-    std::vector<int> falling(h), rising(h);
-    std::int64_t best = 0;
-    int bestShift = 0;
-    for (int s = 0; s <= maxShift; s += step) {
-        const int l = w / (s + 1), m = (h - s) / band;
-        for (int i = 0; i < m; ++i) {
-            int down = 0, up = 0;
-            for (int k = 0; k <= s; ++k) {
-                down += d.CountRunBits(g, k * l, i * band + k, l);
-                up += d.CountRunBits(g, w - (k + 1) * l, i * band + k, l);
-            }
-            falling[i] = darkIsZero ? w - down : down;
-            rising[i] = darkIsZero ? w - up : up;
-        }
-        if (const std::int64_t v = ProfileVariance(falling, m); v > best) best = v, bestShift = -s;
-        if (const std::int64_t v = ProfileVariance(rising, m); v > best) best = v, bestShift = s;
-    }
-    if (bestShift == 0) return 0.0;
-    const double angle = Degrees(std::atan(1.0 / (w / (std::abs(bestShift) + 1))));
-    return bestShift < 0 ? -angle : angle;
-}
-
-TEST(DeskewTransform, DetectAngleFollowsThePlainSearch) {
+// Pages turned by angles between the coarse steps of the search, by the angles a search over whole
+// shifts could answer (one row every W div (s + 1) columns: s = 20, 72, 148 and the steepest, 216, a
+// little beyond MaxAngle) and by the angles where such a search was worst (4.95, 4.58, 3.95).
+TEST(DeskewTransform, FindsFineAnglesOnAnA4Page) {
     TDibGraphic page;
-    lumi::test::MakeTextPage(page, 827, 1169, 100, 21);  // A4 at 100 dpi: shifts 0, 1, .. 72; band 2
-    TDeskewTransform d;
-    for (double angle : {-3.3, -1.2, 0.4, 2.5, 4.4}) {
+    lumi::test::MakeTextPage(page, 2480, 3508, 300, 5);
+    const auto staircase = [](int s) { return Degrees(std::atan(1.0 / (2480 / (s + 1)))); };
+    struct Case {
+        double angle;
+        double tolerance;
+    };
+    const Case cases[] = {{0.0, 0.0},         {0.05, 0.05},         {-0.33, 0.05},        {2.0, 0.05},
+                          {4.95, 0.05},       {-4.58, 0.05},        {3.95, 0.05},         {staircase(20), 0.02},
+                          {-staircase(72), 0.02}, {staircase(148), 0.02}, {-staircase(216), 0.02}};
+    const TDeskewTransform d;
+    for (const auto& [angle, tolerance] : cases) {
+        SCOPED_TRACE("turned by " + std::to_string(angle));
         TDibGraphic turned;
         RotateBWAngleWhite(page, turned, false, 15.0, angle);
-        lumi::test::AddNoise(turned, 20, 5);
-        EXPECT_EQ(d.DetectAngle(turned), PlainDetectAngle(d, turned)) << angle;
+        // Turning by the measured angle undoes the turn: it is the opposite of the turn.
+        EXPECT_NEAR(d.DetectAngle(turned), -angle, tolerance);
     }
 }
 
@@ -127,20 +109,19 @@ TEST(DeskewTransform, DetectAngleOnTheEdgeCases) {
     StaircasePage(g, 2480, 3508, 2480, true);  // horizontal lines
     EXPECT_EQ(d.DetectAngle(g), 0.0);
 
-    // Lines that step one row every 118 pixels are the staircase of shift 20 (2480 div 21 = 118): the
-    // angle of that slope, negative when they fall to the right.
+    // Lines that step one row every 118 pixels: the angle of that slope, negative when they fall to
+    // the right. Inverting the bits and the palette (entry 0 white) changes nothing.
     const double slope = Degrees(std::atan(1.0 / 118));
     StaircasePage(g, 2480, 3508, 118, true);
-    EXPECT_NEAR(d.DetectAngle(g), -slope, 1e-9);
+    EXPECT_NEAR(d.DetectAngle(g), -slope, 0.02);
     StaircasePage(g, 2480, 3508, 118, false);
-    EXPECT_NEAR(d.DetectAngle(g), slope, 1e-9);
-
-    // The same page with its bits and palette inverted (entry 0 white) measures the same.
+    const double rising = d.DetectAngle(g);
+    EXPECT_NEAR(rising, slope, 0.02);
     for (int y = 0; y < g.Height(); ++y)
         for (int i = 0; i < g.BytesPerScanLine(); ++i) g.ScanLine(y)[i] = static_cast<std::uint8_t>(~g.ScanLine(y)[i]);
     std::swap(g.LogPalette().palPalEntry[0], g.LogPalette().palPalEntry[1]);
     g.SyncColorTable();
-    EXPECT_NEAR(d.DetectAngle(g), slope, 1e-9);
+    EXPECT_EQ(d.DetectAngle(g), rising);
 
     // A strip lower than the largest shift: shift 148 leaves 2 rows, no whole band of 6.
     StaircasePage(g, 2480, 150, 2480, true);
@@ -205,10 +186,10 @@ TEST(DeskewTransform, RealScansMeasureAsImageMagickDoes) {
         const char* name;
         double tolerance;
     };
-    // feyn.tif holds columns whose baselines do not line up across the page: the lines of the search
-    // run across the whole width, and their variance peaks at shift 52 (1.22 degrees) where the page is
-    // skewed by about 0.95 degrees (turned back by that, both measures give about 0).
-    const Case cases[] = {{"bois-2.tif", 0.15}, {"pageseg1.tif", 0.15}, {"scots-frag.tif", 0.15}, {"feyn.tif", 0.35}};
+    // feyn.tif holds two columns whose baselines do not line up across the page: the lines of the
+    // search run across the whole width, and their variance peaks at 1.24 degrees where the page is
+    // skewed by about 0.95 degrees (its middle third alone measures 0.96).
+    const Case cases[] = {{"bois-2.tif", 0.1}, {"pageseg1.tif", 0.1}, {"scots-frag.tif", 0.1}, {"feyn.tif", 0.35}};
     for (const auto& [name, tolerance] : cases) {
         const std::string file = (lumi::test::CorpusDir() / "scans" / name).string();
         TTiffGraphic scan;

@@ -8,6 +8,7 @@
 #include "correction/BilevelOps.h"
 #include "correction/LDLibDeskew.h"
 #include "image/TiffGraphic.h"
+#include "image/Transforms.h"
 #include "platform/BusyCursor.h"
 
 using namespace lumi;
@@ -107,4 +108,34 @@ TEST(RotateImage, TurnsOnWhiteKeepingABackup) {
     TDibGraphic empty;
     RotateImage(empty, &backup, false, 5.0f);
     EXPECT_TRUE(empty.IsEmpty());
+}
+
+// 1-bit pages take the word-wise turns; their pixels are those of the generic rotation, whole-angle
+// turns and the page whose palette has white at index 0 (which keeps the generic rotation) included.
+TEST(RotateImage, BilevelPagesTurnAsTheGenericRotationDoes) {
+    TDibGraphic page, inverted;
+    lumi::test::MakeTextPage(page, 317, 411, 90, 8);
+    inverted.Assign(&page);
+    for (int y = 0; y < inverted.Height(); ++y)
+        for (int i = 0; i < inverted.BytesPerScanLine(); ++i)
+            inverted.ScanLine(y)[i] = static_cast<std::uint8_t>(~inverted.ScanLine(y)[i]);
+    std::swap(inverted.LogPalette().palPalEntry[0], inverted.LogPalette().palPalEntry[1]);
+    inverted.SyncColorTable();
+    const float angles[] = {0.0003f, 0.7f, -1.9f, 2.0f, 3.3f, -4.95f, 12.5f, -30.0f, 44.9f, 45.0f, 60.0f, 90.0f,
+                            -90.0f, 150.0f, 180.0f, 137.5f, 250.0f};
+    for (const TDibGraphic* source : {&page, &inverted})
+        for (float angle : angles)
+            for (bool keepSize : {true, false}) {
+                SCOPED_TRACE(std::to_string(angle) + (keepSize ? " kept" : " enlarged") +
+                             (source == &inverted ? " white at 0" : ""));
+                TDibGraphic got, expected;
+                got.Assign(source);
+                RotateImage(got, nullptr, keepSize, angle);
+                TRotateTransform2 rotate;
+                rotate.Angle = angle;
+                rotate.BackgroundColor = MakeRgbQuad(255, 255, 255);
+                rotate.KeepSize = keepSize;
+                rotate.ApplyOnDest(*source, expected);
+                EXPECT_TRUE(SameImage(got, expected));
+            }
 }

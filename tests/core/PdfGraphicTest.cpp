@@ -60,6 +60,28 @@ TEST(PdfGraphic, FaxPagesReadAsTheReferenceRendererDrawsThem) {
     }
 }
 
+// Fax pages, BlackIs1 (ccitt.pdf) or not, hold exactly the pixels pdfimages extracts.
+TEST(PdfGraphic, FaxPagesHoldThePixelsOfTheExtractedImages) {
+    LUMI_REQUIRE_CORPUS();
+    if (!HaveTool("pdfimages")) GTEST_SKIP() << "pdfimages not installed";
+    lumi::test::TTempDir dir;
+    for (const char* file : {"ccitt.pdf", "epson.pdf", "kcs.pdf"}) {
+        SCOPED_TRACE(file);
+        TPdfGraphic pdf;
+        pdf.LoadFromFile(Corpus(file));
+        ASSERT_EQ(RunTool("pdfimages -f 1 -l 1 " + Quote(Corpus(file)) + " " + Quote(dir.File("fax"))), 0);
+        TPnmGraphic reference;
+        reference.LoadFromFile(dir.File("fax-000.pbm"));
+        ASSERT_EQ(reference.Width(), pdf.Width());
+        ASSERT_EQ(reference.Height(), pdf.Height());
+        int differ = 0;
+        for (int y = 0; y < pdf.Height(); ++y)
+            for (int x = 0; x < pdf.Width(); ++x) differ += pdf.GetPixel(x, y) != reference.GetPixel(x, y);
+        EXPECT_EQ(differ, 0);
+        fs::remove(dir.File("fax-000.pbm"));
+    }
+}
+
 TEST(PdfGraphic, FlatePagesReadWithTheColoursOfTheExtractedImages) {
     LUMI_REQUIRE_CORPUS();
     if (!HaveTool("pdfimages")) GTEST_SKIP() << "pdfimages not installed";

@@ -233,8 +233,8 @@ TEST_F(TiffGraphicTest, EveryCorpusFileReadsAsTheReferenceToolsOrFailsClearly) {
         {"ojpeg_zackthecat_subsamp22_single_strip.tiff", "ETiffError Unsupported compression tag, 6"},
         {"test_float64_predictor2_be_lzw.tif", "ETiffError TIFFReadRGBAImage: Sorry, can not handle images with 64-bit samples"},
         // libtiff itself cannot decode these: tiff2rgba gives a blank page, tiffcp "can't read strip 0".
-        {"testfax3_bug54_1dnoEOL.tif", "ETiffError TIFFReadScanline: Fax3Decode1D: Premature EOL"},
-        {"testfax3_bug_513.tiff", "ETiffError TIFFReadScanline: Fax3Decode1D: Buffer overflow"},
+        {"testfax3_bug54_1dnoEOL.tif", "ETiffError TIFFReadEncodedStrip: Fax3Decode1D: Premature EOL"},
+        {"testfax3_bug_513.tiff", "ETiffError TIFFReadEncodedStrip: Fax3Decode1D: Buffer overflow"},
         {"test_float64_predictor2_le_lzw.tif", "ETiffError TIFFReadRGBAImage: Sorry, can not handle images with 64-bit samples"},
     };
     int files = 0, pages = 0;
@@ -626,24 +626,6 @@ TEST_F(TiffGraphicTest, ResolutionUnitsAndPolarity) {
     raw.Write(name);
     g.LoadFromFile(name);
     EXPECT_EQ(g.GetPixel(3, 2), kWhite);
-
-    // A fax page that states black-is-zero reads like one that states white-is-zero.
-    TTiffGraphic page;
-    FillPattern(page, 40, 8, pxBilevel);
-    const std::string g4 = dir.File("g4.tif");
-    page.SaveToFile(g4);
-    {
-        TIFF* tif = TIFFOpen(g4.c_str(), "r+");
-        ASSERT_TRUE(tif);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-        TIFFRewriteDirectory(tif);
-        TIFFClose(tif);
-    }
-    uint16_t photometric = 9;
-    ASSERT_TRUE(ReadTag(g4, TIFFTAG_PHOTOMETRIC, photometric));
-    ASSERT_EQ(photometric, PHOTOMETRIC_MINISBLACK);
-    g.LoadFromFile(g4);
-    ExpectSamePixels(page, g);
 }
 
 // Raw rows are turned and inverted by the reader, tiles by the library's RGBA reader: never both.
@@ -681,6 +663,117 @@ TEST_F(TiffGraphicTest, OrientationAndPolarityMatchTheReferenceToolInStripsAndTi
         ASSERT_EQ(RunTool("tiffcp -t -w 16 -l 16 " + Quote(name) + " " + Quote(tiled)), 0);
         ASSERT_NO_THROW(g.LoadFromFile(tiled));
         EXPECT_EQ(MaxColourDifference(g, reference), 0) << "tiles";
+    }
+}
+
+// Fax pages in either polarity, coded by tiffcp from raw rows into strips of 8 rows, a width that ends
+// inside a byte: they read as tiff2rgba shows them (a black-is-zero page is no negative) and as the raw
+// page they came from.
+TEST_F(TiffGraphicTest, FaxPagesHonourTheirPhotometricAsTheReferenceToolDoes) {
+    if (!HaveTool("tiff2rgba") || !HaveTool("convert") || !HaveTool("tiffcp"))
+        GTEST_SKIP() << "tiff2rgba, tiffcp or ImageMagick convert missing";
+    for (uint16_t photometric : {PHOTOMETRIC_MINISBLACK, PHOTOMETRIC_MINISWHITE})
+        for (const char* coding : {"g4", "g3:2d"}) {
+            SCOPED_TRACE(std::string(coding) + (photometric == PHOTOMETRIC_MINISBLACK ? " min-is-black" : " min-is-white"));
+            TRawTiff raw;
+            raw.bits = 1;
+            raw.photometric = photometric;
+            raw.width = 45;
+            raw.height = 21;
+            raw.sample = [](uint32_t x, uint32_t y, uint16_t) -> uint8_t { return (x / 5 + y / 3) % 3 == 0 || x == 44; };
+            const std::string name = dir.File("raw.tif"), fax = dir.File("fax.tif"), rgb = dir.File("fax.rgb.tif");
+            raw.Write(name);
+            ASSERT_EQ(RunTool("tiffcp -c " + std::string(coding) + " -r 8 " + Quote(name) + " " + Quote(fax)), 0);
+            uint16_t stored = 9;
+            ASSERT_TRUE(ReadTag(fax, TIFFTAG_PHOTOMETRIC, stored));
+            ASSERT_EQ(stored, photometric);
+            ASSERT_EQ(RunTool("tiff2rgba -c none -n " + Quote(fax) + " " + Quote(rgb)), 0);
+            TReference reference;
+            ASSERT_TRUE(ReferencePage(rgb, 1, dir.File("fax.rgb"), reference));
+            TTiffGraphic g, original;
+            g.LoadFromFile(fax);
+            original.LoadFromFile(name);
+            EXPECT_EQ(MaxColourDifference(g, reference), 0);
+            ExpectSamePixels(original, g);
+            EXPECT_EQ(g.ScanLine(20)[5] & 0x07, 0) << "padding bits cleared";
+        }
+}
+
+// Group 4 pages are coded by our own coder: its strips are the very bytes the library's coder makes of
+// the same rows. The pages hold runs of every length up to beyond 2560 pixels in both colours (make-up
+// codes repeated), rows that repeat or shift the row above (vertical and pass modes), noise, widths
+// that end inside a byte, one strip or several.
+TEST_F(TiffGraphicTest, Group4StripsAreTheBytesOfTheLibraryCoder) {
+    struct Case {
+        int width, height, rowsPerStrip;
+    };
+    for (const Case& c : {Case{5301, 40, 0}, Case{1237, 90, 16}, Case{8, 3, 0}, Case{2480, 60, 7}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        TTiffGraphic page;
+        page.NewImage(c.width, c.height, pxBilevel, nullptr, 300, 300);
+        std::mt19937 rng(static_cast<unsigned>(c.width));
+        for (int y = 0; y < c.height; ++y) {
+            std::uint8_t* row = page.ScanLine(y);
+            const int kind = y % 5;
+            if (kind == 1 && y > 0) {  // the row above, shifted by up to 3 pixels or not at all
+                const int shift = static_cast<int>(rng() % 7) - 3;
+                for (int x = 0; x < c.width; ++x) {
+                    const int from = std::clamp(x - shift, 0, c.width - 1);
+                    const bool white = (page.ScanLine(y - 1)[from >> 3] >> (7 - (from & 7))) & 1;
+                    if (white) row[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+                }
+                continue;
+            }
+            bool white = rng() % 2 == 0;
+            for (int x = 0; x < c.width;) {
+                const int run = kind == 2 ? 1 + static_cast<int>(rng() % 4)                  // noise
+                                : kind == 3 ? 1 + static_cast<int>(rng() % 6000)             // long runs
+                                            : static_cast<int>(1 + (y * 61 + x * 7) % 2700);  // every length
+                for (int k = x; k < std::min(c.width, x + run); ++k)
+                    if (white) row[k >> 3] |= static_cast<std::uint8_t>(0x80 >> (k & 7));
+                x += run;
+                white = !white;
+            }
+        }
+        page.SetCompression(tcGroup4);
+        if (c.rowsPerStrip > 0) page.SetRowsPerStrip(c.rowsPerStrip);
+        const std::string ours = dir.File("ours.tif"), library = dir.File("library.tif");
+        page.SaveToFile(ours);
+        {
+            TIFF* tif = TIFFOpen(library.c_str(), "w");
+            ASSERT_TRUE(tif);
+            TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(c.width));
+            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(c.height));
+            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+            TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(c.rowsPerStrip > 0 ? c.rowsPerStrip : c.height));
+            std::vector<std::uint8_t> row(static_cast<std::size_t>(page.BytesPerScanLine()));
+            for (int y = 0; y < c.height; ++y) {
+                for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(~page.ScanLine(y)[i]);
+                ASSERT_GE(TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0), 0);
+            }
+            TIFFClose(tif);
+        }
+        TIFF* a = TIFFOpen(ours.c_str(), "r");
+        TIFF* b = TIFFOpen(library.c_str(), "r");
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(TIFFNumberOfStrips(a), TIFFNumberOfStrips(b));
+        for (tstrip_t strip = 0; strip < TIFFNumberOfStrips(a); ++strip) {
+            const auto rawOf = [strip](TIFF* tif) {
+                uint64_t* sizes = nullptr;
+                TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &sizes);
+                std::vector<std::uint8_t> raw(static_cast<std::size_t>(sizes[strip]));
+                TIFFReadRawStrip(tif, strip, raw.data(), static_cast<tmsize_t>(raw.size()));
+                return raw;
+            };
+            EXPECT_EQ(rawOf(a), rawOf(b)) << "strip " << strip;
+        }
+        TIFFClose(a);
+        TIFFClose(b);
+        TTiffGraphic back;
+        back.LoadFromFile(ours);
+        ExpectSamePixels(page, back);
     }
 }
 

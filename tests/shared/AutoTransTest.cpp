@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <stdexcept>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
@@ -20,6 +21,7 @@
 #include <fstream>
 
 #include "TestSupport.h"
+#include "shared/AutoTransSupport.h"
 #include "batch/F_AutoTrans.h"
 #include "image/Canvas.h"
 #include "image/TiffGraphic.h"
@@ -30,61 +32,8 @@
 #include "shared/SelectDir.h"
 
 using namespace lumi;
+using namespace lumi::test;
 
-namespace {
-
-// Records every message box and answers OK; restores the previous hook when it goes.
-class TMessages {
-public:
-    TMessages() {
-        previous_ = SetMsgBoxHook([this](const std::string& text, TMsgKind) {
-            Shown.push_back(text);
-            return 1;
-        });
-    }
-    ~TMessages() { SetMsgBoxHook(previous_); }
-    std::vector<std::string> Shown;
-
-private:
-    TMsgBoxHook previous_;
-};
-
-// Answers every folder dialog with Folder.
-class TFolderAnswer {
-public:
-    explicit TFolderAnswer(const std::string& folder) {
-        SetSelectFolderHook([folder](const QString&, const QString&) { return QString::fromStdString(folder); });
-    }
-    ~TFolderAnswer() { SetSelectFolderHook(nullptr); }
-};
-
-void WriteBilevelTiff(const std::string& path, int pages) {
-    TSafeFileWriter writer(path);
-    for (int i = 0; i < pages; ++i) {
-        TTiffGraphic page;
-        page.NewImage(120, 90, pxBilevel, nullptr, 300, 300);
-        page.Canvas().FillRect({0, 0, 120, 90});  // white
-        writer.Stream().SetPosition(0);
-        if (i == 0)
-            page.SaveToStream(writer.Stream());
-        else
-            page.AppendToStream(writer.Stream());
-    }
-    writer.Commit();
-}
-
-bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-void Key(QWidget* target, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QKeyEvent press(QEvent::KeyPress, key, mods);
-    QCoreApplication::sendEvent(target, &press);
-}
-
-}  // namespace
 
 TEST(AutoTrans, RunsOnlyWithExactlyThreeParameters) {
     for (const QStringList& args : {QStringList{}, QStringList{"1,"}, QStringList{"1,", "2,"},
@@ -101,21 +50,21 @@ TEST(AutoTrans, StartUpTakesTheListFileAndShowsTheWindowsTexts) {
     TFAutoTrans form;
     form.show();
     EXPECT_FALSE(std::filesystem::exists(BatchListFile())) << "the list file is deleted";
-    ASSERT_EQ(form.ListBox1->count(), 2);
-    EXPECT_EQ(form.ListBox1->item(0)->text(), "/scan/a.tif") << "entries sorted";
+    ASSERT_EQ(form.FileListBox->count(), 2);
+    EXPECT_EQ(form.FileListBox->item(0)->text(), "/scan/a.tif") << "entries sorted";
     EXPECT_EQ(form.ListMode, lmFolder);
     EXPECT_EQ(SourceFolder, "/scan/");
     EXPECT_EQ(SaveFolder, "/out/");
     EXPECT_EQ(form.windowTitle(), QStringLiteral("루미독 - 이미지 자동 보정"));
     EXPECT_EQ(form.width(), 404);
     EXPECT_EQ(form.FormHeight(), 700);
-    EXPECT_EQ(form.Combo6->currentText(), QStringLiteral("A4 "));
-    EXPECT_EQ(form.BitBtn1->text(), QStringLiteral("시 작(S)"));
-    EXPECT_EQ(form.CBox11->text(), QStringLiteral("저  장 하 기"));
-    EXPECT_TRUE(form.CBox11->isChecked());
-    EXPECT_EQ(form.ToolButton6->toolTip(), QStringLiteral("폴더에 추가된 파일 자동 인식하여 보정(Ctrl + R)"));
-    EXPECT_EQ(form.SpeedButtons[11]->text(), QStringLiteral("컬러->회색 변환"));
-    EXPECT_EQ(form.Label3->text(), QStringLiteral("선택항목 더블클릭시 제거됨"));
+    EXPECT_EQ(form.PaperSizeCombo->currentText(), QStringLiteral("A4 "));
+    EXPECT_EQ(form.StartButton->text(), QStringLiteral("시 작(S)"));
+    EXPECT_EQ(form.SaveCheck->text(), QStringLiteral("저  장 하 기"));
+    EXPECT_TRUE(form.SaveCheck->isChecked());
+    EXPECT_EQ(form.WatchButton->toolTip(), QStringLiteral("폴더에 추가된 파일 자동 인식하여 보정(Ctrl + R)"));
+    EXPECT_EQ(form.StepButtons[11]->text(), QStringLiteral("컬러->회색 변환"));
+    EXPECT_EQ(form.StepListHint->text(), QStringLiteral("선택항목 더블클릭시 제거됨"));
     SourceFolder.clear();
     SaveFolder.clear();
 }
@@ -123,22 +72,22 @@ TEST(AutoTrans, StartUpTakesTheListFileAndShowsTheWindowsTexts) {
 TEST(AutoTrans, StepButtonsAddEntriesWithTheirVariant) {
     TFAutoTrans form;
     form.show();
-    form.Combo1->setCurrentIndex(1);  // 자르기
-    for (QPushButton* b : form.SpeedButtons) b->click();
-    form.Combo1->setCurrentIndex(0);
+    form.BorderCombo->setCurrentIndex(1);  // 자르기
+    for (QPushButton* b : form.StepButtons) b->click();
+    form.BorderCombo->setCurrentIndex(0);
     const QStringList expected = {"테두리 제거-자르기", "기울기 보정", "잡티 제거", "가운데 정렬", "이미지 크기-크게확대",
                                   "문서 크기-A4 ", "진하게 하기", "연하게 하기", "여백에 맞추기", "이미지 회전-90도",
                                   "고정영역 지우기", "컬러->회색 변환"};
-    ASSERT_EQ(form.ListBox2->count(), 12);
+    ASSERT_EQ(form.StepListBox->count(), 12);
     for (int i = 0; i < 12; ++i) {
-        EXPECT_EQ(form.ListBox2->item(i)->text(), expected[i]);
+        EXPECT_EQ(form.StepListBox->item(i)->text(), expected[i]);
         EXPECT_EQ(form.Steps[i].Tag, i + 1);
     }
     EXPECT_EQ(form.Steps[0].Text, "테두리 제거-자르기") << "the variant travels with the entry";
-    form.ListBox2->setCurrentRow(1);
+    form.StepListBox->setCurrentRow(1);
     form.ListBox2DblClick();
     EXPECT_EQ(form.Steps.Count(), 11);
-    EXPECT_EQ(form.ListBox2->item(1)->text(), QStringLiteral("잡티 제거"));
+    EXPECT_EQ(form.StepListBox->item(1)->text(), QStringLiteral("잡티 제거"));
 }
 
 TEST(AutoTrans, StartRunsTheListAndReportsTheEnd) {
@@ -152,12 +101,12 @@ TEST(AutoTrans, StartRunsTheListAndReportsTheEnd) {
     form.BitBtn1Click();
     EXPECT_EQ(messages.Shown, (std::vector<std::string>{"작업할 파일과 작업내용을 선택하세요."}));
 
-    form.ListBox1->addItem(QString::fromStdString(dir.File("a.tif")));
+    form.FileListBox->addItem(QString::fromStdString(dir.File("a.tif")));
     form.ListMode = lmFiles;
-    form.SpeedButtons[9]->click();  // rotate by 90
+    form.StepButtons[9]->click();  // rotate by 90
     form.BitBtn1Click();
     EXPECT_EQ(messages.Shown.back(), "변환작업을 모두 마쳤습니다.");
-    EXPECT_EQ(form.BitBtn2->text(), QStringLiteral("종 료"));
+    EXPECT_EQ(form.StopExitButton->text(), QStringLiteral("종 료"));
     TTiffGraphic out;
     out.SetLoadAllFrames(true);
     out.LoadFromFile(dir.File("out/a.tif"));
@@ -194,20 +143,38 @@ TEST(AutoTrans, OptionsRoundTripEverySettingTheDialogHolds) {
     EXPECT_EQ(back.CenterVertLine, 4);
     EXPECT_EQ(back.JpegQuality, 100);
 
-    TEnvSettings partial;
+    const TEnvSettings kept = back;
     dialog.Edit1->setText("21");
     dialog.Edit3->setText(".");
-    EXPECT_THROW(ReadBatchOptions(dialog, partial), std::invalid_argument);
-    EXPECT_EQ(partial.SpotWidth, 21) << "values before the angle are taken";
-    EXPECT_EQ(partial.MoveDistance, TEnvSettings{}.MoveDistance) << "nothing after it";
+    EXPECT_THROW(ReadBatchOptions(dialog, back), std::invalid_argument);
+    EXPECT_EQ(back, kept) << "an angle that is not a number keeps every value";
+}
+
+TEST(AutoTrans, AnOptionsEntryThatDoesNotParseChangesAndStoresNothing) {
+    TMessages messages;
+    TFAutoTrans form;
+    form.show();
+    const TEnvSettings before = form.Settings;
+    QTimer::singleShot(0, [&form] {
+        form.Options()->Edit1->setText("21");
+        form.Options()->Edit3->setText(".");
+        form.Options()->BitBtn1->click();
+    });
+    form.OptionsButton->click();
+    EXPECT_EQ(form.Settings, before);
+    TEnvSettings stored;
+    LoadEnvSettings(stored);
+    EXPECT_EQ(stored, before) << "nothing written";
+    ASSERT_EQ(messages.Shown.size(), 1u);
+    EXPECT_EQ(messages.Shown[0].rfind("회전각도가 숫자가 아니어서 설정을 바꾸지 않았습니다.", 0), 0u);
 }
 
 TEST(AutoTrans, KeysActOnTheBatchWindowOnly) {
     TFAutoTrans form;
     form.show();
-    Key(form.ListBox1, Qt::Key_L);
+    Key(form.FileListBox, Qt::Key_L);
     EXPECT_EQ(form.FormHeight(), TFAutoTrans::CollapsedHeight());
-    Key(form.ListBox2, Qt::Key_L);
+    Key(form.StepListBox, Qt::Key_L);
     EXPECT_EQ(form.FormHeight(), TFAutoTrans::kFullHeight);
 
     // E typed into the options dialog does not close the program.
@@ -217,11 +184,11 @@ TEST(AutoTrans, KeysActOnTheBatchWindowOnly) {
         EXPECT_TRUE(form.isVisible());
         form.Options()->reject();
     });
-    Key(form.ListBox1, Qt::Key_H);
+    Key(form.FileListBox, Qt::Key_H);
     EXPECT_EQ(form.Options(), nullptr);
     EXPECT_TRUE(form.isVisible());
 
-    Key(form.ListBox1, Qt::Key_E);
+    Key(form.FileListBox, Qt::Key_E);
     EXPECT_FALSE(form.isVisible()) << "E closes the idle window";
 }
 
@@ -229,19 +196,19 @@ TEST(AutoTrans, RemovingEntriesFollowsThePauseAndTheMenu) {
     TMessages messages;
     TFAutoTrans form;
     form.show();
-    for (const char* f : {"/s/1.tif", "/s/2.tif", "/s/3.tif", "/s/4.tif", "/s/5.tif"}) form.ListBox1->addItem(f);
+    for (const char* f : {"/s/1.tif", "/s/2.tif", "/s/3.tif", "/s/4.tif", "/s/5.tif"}) form.FileListBox->addItem(f);
     SaveFolder = "/out/";
     form.ListMode = lmFiles;
-    form.N79Click(form.N76);  // odd positions
-    ASSERT_EQ(form.ListBox1->count(), 2);
-    EXPECT_EQ(form.ListBox1->item(0)->text(), "/s/2.tif");
+    form.N79Click(form.RemoveOddItem);  // odd positions
+    ASSERT_EQ(form.FileListBox->count(), 2);
+    EXPECT_EQ(form.FileListBox->item(0)->text(), "/s/2.tif");
     EXPECT_EQ(SaveFolder, "/out/") << "kept while entries remain";
     form.Engine().NextIndex = 1;
-    Key(form.ListBox1, Qt::Key_K);
+    Key(form.FileListBox, Qt::Key_K);
     EXPECT_EQ(messages.Shown.back(), "작업을 일시 중단했으므로 삭제할 수 없습니다.");
     form.Engine().NextIndex = 0;
-    form.N79Click(form.N79);
-    EXPECT_EQ(form.ListBox1->count(), 0);
+    form.N79Click(form.RemoveAllItem);
+    EXPECT_EQ(form.FileListBox->count(), 0);
     EXPECT_TRUE(SaveFolder.empty());
     EXPECT_EQ(form.ListMode, lmNone);
 }
@@ -252,16 +219,16 @@ TEST(AutoTrans, WatchCorrectsEachNewFileAndACloseRequestStopsTheWatch) {
     TMessages messages;
     TFAutoTrans form;
     form.show();
-    form.SpeedButtons[9]->click();  // rotate by 90
+    form.StepButtons[9]->click();  // rotate by 90
     {
         TFolderAnswer answer(watched.Path().string());
-        form.ToolButton6->setChecked(true);
+        form.WatchButton->setChecked(true);
         form.ToolButton6Click();
     }
     SaveFolder = out.Path().string() + "/";
     ASSERT_NE(form.FolderMonitor, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return form.BitBtn2->text() == QStringLiteral("중 지"); }));
-    EXPECT_FALSE(form.BitBtn1->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return form.StopExitButton->text() == QStringLiteral("중 지"); }));
+    EXPECT_FALSE(form.StartButton->isEnabled());
 
     test::TTempDir staging;
     WriteBilevelTiff(staging.File("new.TIF"), 1);
@@ -277,7 +244,7 @@ TEST(AutoTrans, WatchCorrectsEachNewFileAndACloseRequestStopsTheWatch) {
     form.close();
     EXPECT_TRUE(form.isVisible()) << "the first close request stops the watch";
     EXPECT_EQ(form.FolderMonitor, nullptr);
-    EXPECT_EQ(form.BitBtn2->text(), QStringLiteral("종 료"));
+    EXPECT_EQ(form.StopExitButton->text(), QStringLiteral("종 료"));
     form.close();
     EXPECT_FALSE(form.isVisible());
     SaveFolder.clear();
@@ -303,6 +270,13 @@ TEST(AutoTrans, ChoosingASaveFolderTellsARunningLumidoc) {
         form.ToolButton2Click();
     }
     EXPECT_EQ(messages.Shown.back(), "저장폴더를 지정하지 않으면 원본파일에 덮어쓰기를 합니다.");
+    EXPECT_EQ(SaveFolder, "/tmp/") << "a cancelled choice is a question, answered No here";
+    {
+        TFolderAnswer cancel("");
+        messages.QuestionAnswer = idYes;
+        form.ToolButton2Click();
+    }
+    EXPECT_TRUE(SaveFolder.empty()) << "overwriting the originals, as the operator confirmed";
     SourceFolder.clear();
     SaveFolder.clear();
 }

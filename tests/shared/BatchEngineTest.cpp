@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 #include "batch/BatchEngine.h"
+#include "image/Stream.h"
 #include "image/TiffGraphic.h"
 #include "shared/OutputPath.h"
 
@@ -71,7 +72,7 @@ TEST_F(TEngineFixture, EveryPageIsCorrectedAndTheFileSavedOnceWithTheChosenCompr
     steps.Add(StepTag(csDarken), "");
     WriteTiff(In("three.tif"), 3);
     settings.TiffCompression = 60;  // PackBits
-    ASSERT_TRUE(engine.RunBatch({In("three.tif")}, ToFolder("out")));
+    ASSERT_EQ(engine.RunBatch({In("three.tif")}, ToFolder("out")), TRunResult::rrDone);
     EXPECT_EQ(runner.Ran.size(), 6u);
     EXPECT_EQ(view.Pages, (std::vector<std::string>{"three.tif 1/3", "three.tif 2/3", "three.tif 3/3"}));
     EXPECT_EQ(engine.NextIndex, 0);
@@ -93,7 +94,7 @@ TEST_F(TEngineFixture, ClearedSaveBoxCorrectsTheFirstPageOnlyAndWritesNothing) {
     WriteTiff(In("three.tif"), 3);
     const std::string before = ReadAll(In("three.tif"));
     engine.SaveResults = false;
-    ASSERT_TRUE(engine.RunBatch({In("three.tif")}, TOutputRules{}));
+    ASSERT_EQ(engine.RunBatch({In("three.tif")}, TOutputRules{}), TRunResult::rrDone);
     EXPECT_EQ(runner.Ran.size(), 1u);
     EXPECT_EQ(ReadAll(In("three.tif")), before);
 }
@@ -109,41 +110,126 @@ TEST_F(TEngineFixture, StopFinishesTheFileUnderWayAndStartResumesAfterIt) {
         if (runner.Ran.size() == 3) engine.Running = false;  // stop pressed during the third file
     };
     const TOutputRules rules = ToFolder("out");
-    EXPECT_FALSE(engine.RunBatch(files, rules));
+    EXPECT_EQ(engine.RunBatch(files, rules), TRunResult::rrStopped);
     EXPECT_EQ(engine.NextIndex, 3);
     EXPECT_FALSE(engine.Running);
     EXPECT_TRUE(FileExists(dir.File("out/p2.tif"))) << "the file under way was finished and saved";
     EXPECT_FALSE(FileExists(dir.File("out/p3.tif")));
     runner.AfterStep = nullptr;
-    EXPECT_TRUE(engine.RunBatch(files, rules));
+    EXPECT_EQ(engine.RunBatch(files, rules), TRunResult::rrDone);
     EXPECT_EQ(runner.Ran.size(), 10u);
     EXPECT_EQ(engine.NextIndex, 0);
 }
 
-TEST_F(TEngineFixture, MissingFilesArePassedOverAndLowResolutionsRaisedTo72) {
+TEST_F(TEngineFixture, LowResolutionsAreRaisedTo72) {
     steps.Add(StepTag(csDespeckle), "");
     {
         TTiffGraphic low;
         low.NewImage(16, 16, pxBilevel, nullptr, 50, 300);
         low.SaveToFile(In("low.tif"));
     }
-    ASSERT_TRUE(engine.RunBatch({In("gone.tif"), In("low.tif")}, TOutputRules{}));
-    EXPECT_EQ(runner.Ran.size(), 1u);
+    ASSERT_EQ(engine.RunBatch({In("low.tif")}, TOutputRules{}), TRunResult::rrDone);
     TTiffGraphic back;
     back.LoadFromFile(In("low.tif"));
     EXPECT_EQ(back.XDpi(), 72);
     EXPECT_EQ(back.YDpi(), 300);
 }
 
-TEST_F(TEngineFixture, AFailedSaveLeavesTheOriginalByteForByteAndTheRunWhereItWas) {
+TEST_F(TEngineFixture, MissingAndUnreadableFilesArePassedOverAndNoted) {
+    steps.Add(StepTag(csDespeckle), "");
+    WriteTiff(In("good.tif"), 1);
+    std::filesystem::create_directory(In("folder.tif"));  // exists, but is no file to read
+    ASSERT_EQ(engine.RunBatch({In("gone.tif"), In("folder.tif"), In("good.tif")}, TOutputRules{}), TRunResult::rrDone);
+    EXPECT_EQ(runner.Ran.size(), 1u);
+    ASSERT_EQ(engine.Problems().size(), 2u);
+    EXPECT_EQ(engine.Problems()[0].Path, In("gone.tif"));
+    EXPECT_EQ(engine.Problems()[0].Kind, TFileProblemKind::fpNotFound);
+    EXPECT_EQ(engine.Problems()[1].Path, In("folder.tif"));
+    EXPECT_EQ(engine.Problems()[1].Kind, TFileProblemKind::fpNotReadable);
+    ASSERT_EQ(engine.RunBatch({In("good.tif")}, TOutputRules{}), TRunResult::rrDone);
+    EXPECT_TRUE(engine.Problems().empty()) << "a new run starts a new account";
+}
+
+// A file that fails ends the run at it with nothing written for it; the next run resumes after it.
+TEST_F(TEngineFixture, AFailingFileEndsTheRunThereAndTheNextRunResumesAfterIt) {
+    steps.Add(StepTag(csDespeckle), "");
+    WriteTiff(In("a.tif"), 1);
+    WriteTiff(In("c.tif"), 1);
+    std::ofstream(In("b.tif")) << "this is a text file, not a TIFF";
+    // Four pages, cut short after the first: the later directories cannot be read.
+    WriteTiff(In("full.tif"), 4);
+    {
+        std::string bytes = ReadAll(In("full.tif"));
+        TTiffGraphic first;
+        first.NewImage(64, 32, pxBilevel, nullptr, 300, 300);
+        TMemoryStream one;
+        first.SaveToStream(one);
+        bytes.resize(static_cast<std::size_t>(one.Size()) + 16);
+        std::ofstream(In("d.tif"), std::ios::binary) << bytes;
+    }
+    const std::string textBefore = ReadAll(In("b.tif"));
+    const std::string cutBefore = ReadAll(In("d.tif"));
+    const std::vector<std::string> files = {In("a.tif"), In("b.tif"), In("c.tif"), In("d.tif")};
+
+    EXPECT_EQ(engine.RunBatch(files, TOutputRules{}), TRunResult::rrFailed);
+    EXPECT_FALSE(engine.Running);
+    EXPECT_FALSE(engine.Busy());
+    EXPECT_EQ(engine.NextIndex, 2) << "resumes with the file after the failed one";
+    ASSERT_EQ(engine.Problems().size(), 1u);
+    EXPECT_EQ(engine.Problems()[0].Path, In("b.tif"));
+    EXPECT_EQ(engine.Problems()[0].Kind, TFileProblemKind::fpFailed);
+    EXPECT_FALSE(engine.Problems()[0].Message.empty());
+
+    EXPECT_EQ(engine.RunBatch(files, TOutputRules{}), TRunResult::rrFailed) << "the cut file is an error";
+    EXPECT_EQ(engine.NextIndex, 0) << "it was the last file";
+    ASSERT_EQ(engine.Problems().size(), 2u);
+    EXPECT_EQ(engine.Problems()[1].Path, In("d.tif"));
+    EXPECT_NE(engine.Problems()[1].Message.find("TIFFReadDirectory"), std::string::npos) << engine.Problems()[1].Message;
+    EXPECT_EQ(runner.Ran.size(), 2u) << "a and c only";
+    EXPECT_EQ(ReadAll(In("b.tif")), textBefore);
+    EXPECT_EQ(ReadAll(In("d.tif")), cutBefore) << "the cut file is not written as a shorter one";
+}
+
+TEST_F(TEngineFixture, ASaveFolderThatIsSetButMissingWritesNothingAndKeepsThePlace) {
+    steps.Add(StepTag(csDespeckle), "");
+    WriteTiff(In("a.tif"), 2);
+    const std::string before = ReadAll(In("a.tif"));
+    const TOutputRules rules{dir.Path().string() + "/", dir.File("unplugged") + "/", lmFiles};
+    EXPECT_THROW(engine.RunBatch({In("a.tif")}, rules), ESaveFolderMissing);
+    EXPECT_EQ(ReadAll(In("a.tif")), before) << "the original is not overwritten";
+    EXPECT_FALSE(engine.Running);
+    EXPECT_FALSE(engine.Busy());
+    EXPECT_EQ(engine.NextIndex, 0) << "the run resumes at the file once a folder is there";
+    EXPECT_TRUE(engine.Problems().empty());
+}
+
+TEST_F(TEngineFixture, NothingStartsWhileAFileIsBeingCorrected) {
+    steps.Add(StepTag(csDespeckle), "");
+    WriteTiff(In("a.tif"), 2);
+    WriteTiff(In("w.tif"), 1);
+    bool busyMeanwhile = false;
+    std::string refused;
+    runner.AfterStep = [&] {
+        busyMeanwhile = engine.Busy();
+        engine.Running = false;  // stop pressed: the file under way is still finished
+        refused = test::MessageOf([&] { engine.ProcessWatchedFile(In("w.tif"), TOutputRules{}); });
+        if (refused.empty()) refused = test::MessageOf([&] { engine.RunBatch({In("w.tif")}, TOutputRules{}); });
+    };
+    EXPECT_EQ(engine.RunBatch({In("a.tif"), In("w.tif")}, TOutputRules{}), TRunResult::rrStopped);
+    EXPECT_TRUE(busyMeanwhile);
+    EXPECT_FALSE(refused.empty());
+    EXPECT_EQ(runner.Ran.size(), 2u) << "both pages of the stopped run's file, nothing of the watched one";
+    EXPECT_FALSE(engine.Busy());
+}
+
+TEST_F(TEngineFixture, AFailedSaveLeavesTheOriginalByteForByte) {
     steps.Add(StepTag(csDespeckle), "");
     WriteTiff(In("mixed.tif"), 3, {false, false, true});  // page 3 is colour
     const std::string before = ReadAll(In("mixed.tif"));
     settings.TiffCompression = 30;  // Group 4 cannot take the colour page
-    EXPECT_THROW(engine.RunBatch({In("mixed.tif")}, TOutputRules{}), EVadodovaError);
+    EXPECT_EQ(engine.RunBatch({In("mixed.tif")}, TOutputRules{}), TRunResult::rrFailed);
     EXPECT_EQ(ReadAll(In("mixed.tif")), before);
-    EXPECT_TRUE(engine.Running) << "the run stays where the error left it";
-    EXPECT_EQ(engine.NextIndex, 0);
+    EXPECT_NE(engine.Problems().at(0).Message.find("compression not supported"), std::string::npos);
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator(dir.Path())) files += e.is_regular_file();
     EXPECT_EQ(files, 1) << "no temporary file is left behind";

@@ -60,7 +60,7 @@ TEST_F(TStepsFixture, EveryStepOnAMultiPageBlackAndWhiteTiff) {
         writer.Commit();
     }
     settings.TiffCompression = 30;  // Group 4
-    ASSERT_TRUE(engine.RunBatch({dir.File("doc.tif")}, rules));
+    ASSERT_EQ(engine.RunBatch({dir.File("doc.tif")}, rules), TRunResult::rrDone);
 
     TTiffGraphic out;
     out.SetLoadAllFrames(true);
@@ -83,7 +83,7 @@ TEST_F(TStepsFixture, EveryStepOnAColourJpegEndsGreyAndTurned) {
         page.SaveToFile(dir.File("photo.jpg"));
     }
     settings.JpegQuality = 90;
-    ASSERT_TRUE(engine.RunBatch({dir.File("photo.jpg")}, rules));
+    ASSERT_EQ(engine.RunBatch({dir.File("photo.jpg")}, rules), TRunResult::rrDone);
     TJpegGraphic out;
     out.LoadFromFile(dir.File("out/photo.jpg"));
     EXPECT_EQ(out.Width(), 1169);
@@ -127,7 +127,7 @@ TEST_F(TStepsFixture, EveryStepOnAMultiPagePdfWritesAllPagesAtOnce) {
     }
     TPdfGraphic writer;
     writer.SaveMultiPage(dir.File("doc.pdf"), 3, [&](void*, int index) { return pages[index].get(); }, nullptr);
-    ASSERT_TRUE(engine.RunBatch({dir.File("doc.pdf")}, rules));
+    ASSERT_EQ(engine.RunBatch({dir.File("doc.pdf")}, rules), TRunResult::rrDone);
 
     TPdfGraphic out;
     out.SetLoadAllFrames(true);

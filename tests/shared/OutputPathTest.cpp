@@ -16,10 +16,7 @@ TEST(OutputPathTest, TableOfCases) {
     test::TTempDir dir;
     const std::string out = dir.Path().string() + "/out/";
     std::filesystem::create_directories(out + "a");
-    const std::string gone = dir.Path().string() + "/gone/";
     const std::string scan = "/scan/";
-    const std::string file = dir.File("plain.txt");
-    std::ofstream(file) << "x";
 
     struct TCase {
         const char* What;
@@ -42,12 +39,29 @@ TEST(OutputPathTest, TableOfCases) {
         {"no list source", "/scan/a/p1.tif", lmNone, scan, out, "/scan/a/p1.tif"},
         {"unknown mode", "/scan/a/p1.tif", 7, scan, out, "/scan/a/p1.tif"},
         {"empty save folder", "/scan/a/p1.tif", lmFolder, scan, "", "/scan/a/p1.tif"},
-        {"save folder that does not exist", "/scan/a/p1.tif", lmFiles, scan, gone, "/scan/a/p1.tif"},
-        {"save folder that is a file", "/scan/a/p1.tif", lmFiles, scan, file, "/scan/a/p1.tif"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
         EXPECT_EQ(OutputPathOf(c.Input, c.Mode, c.Source, c.Save), c.Expected);
+    }
+}
+
+TEST(OutputPathTest, ASaveFolderThatIsSetButMissingIsAnErrorNamingItInEveryMode) {
+    test::TTempDir dir;
+    const std::string gone = dir.Path().string() + "/gone/";
+    const std::string file = dir.File("plain.txt");
+    std::ofstream(file) << "x";
+    for (const std::string& save : {gone, file}) {
+        for (int mode : {lmNone, lmFiles, lmFolder}) {
+            SCOPED_TRACE(save + " mode " + std::to_string(mode));
+            try {
+                OutputPathOf("/scan/a/p1.tif", mode, "/scan/", save);
+                ADD_FAILURE() << "no error";
+            } catch (const ESaveFolderMissing& e) {
+                EXPECT_EQ(e.Folder, save);
+                EXPECT_NE(std::string(e.what()).find(save), std::string::npos);
+            }
+        }
     }
 }
 
@@ -58,7 +72,7 @@ TEST(OutputPathTest, UsesTheProgramsFolders) {
     SaveFolder = out;
     EXPECT_EQ(OutputPathOf("/scan/a/p1.tif", lmFolder), out + "a/p1.tif");
     std::filesystem::remove_all(dir.Path());  // deleted since it was chosen
-    EXPECT_EQ(OutputPathOf("/scan/a/p1.tif", lmFolder), "/scan/a/p1.tif");
+    EXPECT_THROW(OutputPathOf("/scan/a/p1.tif", lmFolder), ESaveFolderMissing);
     SourceFolder.clear();
     SaveFolder.clear();
 }

@@ -1,0 +1,188 @@
+// Accuracy of the skew detection, measured rather than timed (one iteration each; the figures are the
+// counters):
+//  - BM_SkewSweep: a synthetic A4 page at 300 dpi turned by every 0.05 degree from -5 to +5, measured
+//    on the whole page and, as the batch deskew step does, on its middle third; Leptonica's
+//    pixFindSkew on the same pages when the build found Leptonica;
+//  - BM_SkewOnStaircaseAngles: the page turned by the angles that a search over whole shifts can
+//    answer (arctan(1 / (W div (s + 1))) for the shifts s = 4, 8, .. 216 of an A4 width);
+//  - BM_SkewCorpusScans: the 1-bit scans of the corpus (LUMI_CORPUS_DIR/scans), one line each with our
+//    angle (whole page and middle third), ImageMagick's -deskew 40% and Leptonica's.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "correction/BilevelOps.h"
+#include "correction/DeskewTransform.h"
+#include "image/TiffGraphic.h"
+#include "tests/core/SyntheticPage.h"
+
+#ifdef LUMI_HAVE_LEPTONICA
+#include <leptonica/allheaders.h>
+#endif
+
+using namespace lumi;
+
+namespace {
+
+const TDibGraphic& StraightA4() {
+    static TDibGraphic page;
+    if (page.IsEmpty()) lumi::test::MakeTextPage(page, 2480, 3508, 300, 1);
+    return page;
+}
+
+// The middle third of the page in both directions, as the batch deskew step samples it.
+void MiddleThird(const TDibGraphic& page, TDibGraphic& third) {
+    const int w = page.Width() / 3, h = page.Height() / 3;
+    third.NewImage(w, h, pxBilevel, &page.LogPalette(), page.XDpi(), page.YDpi());
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* src = page.ScanLine(h + y);
+        std::uint8_t* dst = third.ScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const int sx = w + x;
+            const int bit = (src[sx >> 3] >> (7 - (sx & 7))) & 1;
+            if (bit)
+                dst[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+            else
+                dst[x >> 3] &= static_cast<std::uint8_t>(~(0x80 >> (x & 7)));
+        }
+    }
+}
+
+// NaN where the yardstick is not built in. Leptonica gives the angle in our sign convention.
+double LeptonicaSkew(const TDibGraphic& g) {
+#ifdef LUMI_HAVE_LEPTONICA
+    setMsgSeverity(L_SEVERITY_NONE);
+    PIX* pix = pixCreate(g.Width(), g.Height(), 1);
+    const int wpl = pixGetWpl(pix);
+    l_uint32* data = pixGetData(pix);
+    for (int y = 0; y < g.Height(); ++y)
+        for (int i = 0; i < wpl; ++i) {
+            std::uint32_t v;
+            std::memcpy(&v, g.ScanLine(y) + 4 * i, 4);
+            data[static_cast<std::size_t>(y) * wpl + i] = ~__builtin_bswap32(v);  // 1 is black there
+        }
+    l_float32 angle = 0, conf = 0;
+    const bool ok = pixFindSkew(pix, &angle, &conf) == 0;
+    pixDestroy(&pix);
+    return ok ? static_cast<double>(angle) : NAN;
+#else
+    (void)g;
+    return NAN;
+#endif
+}
+
+struct TErrors {
+    double Max = 0, Sum = 0;
+    int Count = 0;
+    void Add(double error) {
+        if (std::isnan(error)) return;
+        Max = std::max(Max, std::fabs(error));
+        Sum += std::fabs(error);
+        ++Count;
+    }
+    double Mean() const { return Count ? Sum / Count : NAN; }
+};
+
+void Report(benchmark::State& state, const char* name, const TErrors& e) {
+    if (e.Count == 0) return;
+    state.counters[std::string(name) + "_max_deg"] = e.Max;
+    state.counters[std::string(name) + "_mean_deg"] = e.Mean();
+}
+
+void Sweep(benchmark::State& state, const std::vector<double>& angles, bool thirds) {
+    const TDeskewTransform deskew;
+    TErrors whole, third, leptonica;
+    for (auto _ : state) {
+        for (double angle : angles) {
+            TDibGraphic turned, sample;
+            RotateBWAngleWhite(StraightA4(), turned, false, 15.0, angle);
+            // Turning by the measured angle undoes the turn: the right answer is -angle.
+            const double error = deskew.DetectAngle(turned) + angle;
+            if (std::getenv("LUMI_SKEW_VERBOSE")) std::printf("%8.4f %8.4f\n", angle, error);
+            whole.Add(error);
+            if (thirds) {
+                MiddleThird(turned, sample);
+                third.Add(deskew.DetectAngle(sample) + angle);
+            }
+            leptonica.Add(LeptonicaSkew(turned) + angle);
+        }
+    }
+    Report(state, "ours", whole);
+    Report(state, "ours_middle_third", third);
+    Report(state, "leptonica", leptonica);
+    state.counters["pages"] = static_cast<double>(angles.size());
+}
+
+void BM_SkewSweep(benchmark::State& state) {
+    std::vector<double> angles;
+    for (int k = -100; k <= 100; ++k) angles.push_back(k * 0.05);
+    Sweep(state, angles, true);
+}
+BENCHMARK(BM_SkewSweep)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_SkewOnStaircaseAngles(benchmark::State& state) {
+    std::vector<double> angles;
+    for (int s = 4; s <= 216; s += 4) {
+        const double a = std::atan(1.0 / (2480 / (s + 1))) * 180.0 / std::numbers::pi;
+        angles.push_back(a);
+        angles.push_back(-a);
+    }
+    Sweep(state, angles, false);
+}
+BENCHMARK(BM_SkewOnStaircaseAngles)->Iterations(1)->Unit(benchmark::kSecond);
+
+// ImageMagick's angle with -deskew 40%, in our sign convention; NaN when it cannot be run.
+double ImageMagickSkew(const std::string& file) {
+    const std::string command = "convert '" + file + "[0]' -deskew 40% -format '%[deskew:angle]' info: 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return NAN;
+    char text[64] = {};
+    const bool read = std::fgets(text, sizeof text, pipe) != nullptr;
+    if (pclose(pipe) != 0 || !read) return NAN;
+    return std::atof(text);
+}
+
+void BM_SkewCorpusScans(benchmark::State& state) {
+    const char* corpus = std::getenv("LUMI_CORPUS_DIR");
+    if (!corpus) {
+        state.SkipWithError("LUMI_CORPUS_DIR not set");
+        return;
+    }
+    const TDeskewTransform deskew;
+    for (auto _ : state) {
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(corpus) / "scans"))
+            if (entry.path().extension() == ".tif") files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        std::printf("%-16s %10s %12s %12s %12s\n", "scan", "ours", "middle 1/3", "ImageMagick", "Leptonica");
+        for (const auto& file : files) {
+            TTiffGraphic scan;
+            try {
+                scan.LoadFromFile(file.string());
+            } catch (const std::exception&) {
+                continue;
+            }
+            if (scan.ImageFormat() != pxBilevel) continue;
+            TDibGraphic third;
+            MiddleThird(scan, third);
+            double middle = NAN;
+            try {
+                middle = deskew.DetectAngle(third);
+            } catch (const std::exception&) {
+            }
+            std::printf("%-16s %10.3f %12.3f %12.3f %12.3f\n", file.filename().c_str(), deskew.DetectAngle(scan), middle,
+                        ImageMagickSkew(file.string()), LeptonicaSkew(scan));
+        }
+    }
+}
+BENCHMARK(BM_SkewCorpusScans)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace

@@ -1,0 +1,143 @@
+// The page tools on 100 A4 pages at 300 dpi in Group 4 (2480 x 3508, text-like lines of word boxes, one
+// page per file): merging them into one PDF and into one TIFF (pages passed through), the same merge with
+// every page decoded and coded again for comparison, and stamping page numbers on all of them. Each
+// reports pages per second and the process's peak resident memory so far.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "corrector/tools/InsPageNumEngine.h"
+#include "corrector/tools/MultiOneEngine.h"
+#include "corrector/tools/PageFiles.h"
+#include "corrector/tools/PdfPageWriter.h"
+#include "corrector/tools/StampText.h"
+#include "image/Canvas.h"
+#include "image/TiffGraphic.h"
+#include "shared/OutputPath.h"
+
+using namespace lumi;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPages = 100;
+
+// A page of text lines: word boxes of random widths, 40 lines between margins.
+void MakeTextPage(TTiffGraphic& page, unsigned seed) {
+    page.NewImage(2480, 3508, pxBilevel, nullptr, 300, 300);
+    page.Fill(kWhite);
+    TDibCanvas& canvas = page.Canvas();
+    canvas.BrushColor = kBlack;
+    std::mt19937 rng(seed);
+    for (int line = 0; line < 40; ++line) {
+        const int top = 300 + line * 72;
+        for (int x = 250; x < 2230;) {
+            const int width = 30 + static_cast<int>(rng() % 180);
+            canvas.FillRect({x, top, std::min(x + width, 2230), top + 34 + static_cast<int>(rng() % 10)});
+            x += width + 20 + static_cast<int>(rng() % 20);
+        }
+    }
+    canvas.BrushColor = kWhite;
+}
+
+// The source pages, made once per process.
+const std::vector<std::string>& SourceFiles() {
+    static const std::vector<std::string> files = [] {
+        const fs::path dir = fs::temp_directory_path() / ("lumi-tools-bench-" + std::to_string(getpid()));
+        fs::create_directories(dir / "in");
+        std::vector<std::string> names;
+        TTiffGraphic page;
+        for (int k = 0; k < kPages; ++k) {
+            MakeTextPage(page, static_cast<unsigned>(k + 1));
+            page.SetCompression(tcGroup4);
+            char name[32];
+            std::snprintf(name, sizeof name, "p%03d.tif", k + 1);
+            names.push_back((dir / "in" / name).string());
+            page.SaveToFile(names.back());
+        }
+        fs::create_directories(dir / "out");
+        // The folder goes when the process ends.
+        static const struct TRemove {
+            fs::path path;
+            ~TRemove() {
+                std::error_code ec;
+                fs::remove_all(path, ec);
+            }
+        } remove{dir};
+        return names;
+    }();
+    return files;
+}
+
+std::string Folder(const char* sub) {
+    return (fs::path(SourceFiles().front()).parent_path().parent_path() / sub).string() + "/";
+}
+
+void Report(benchmark::State& state) {
+    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(kPages * state.iterations()),
+                                                   benchmark::Counter::kIsRate);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Range 0: 0 PDF, 1 TIFF.
+void BM_MergePassThrough(benchmark::State& state) {
+    TMultiOneJob job;
+    job.Mode = TMultiOneMode::Merge;
+    job.Files = SourceFiles();
+    job.OutputFolder = Folder("out");
+    job.Format = state.range(0) == 0 ? TMergeFormat::Pdf : TMergeFormat::Tiff;
+    const std::string output = MergeOutputName(job.OutputFolder, FolderPart(job.Files.front()), job.Format);
+    TNoProgress progress;
+    for (auto _ : state) {
+        fs::remove(output);  // a TIFF merge would add to an earlier output
+        TMultiOneEngine(progress).Run(job);
+    }
+    Report(state);
+}
+BENCHMARK(BM_MergePassThrough)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The PDF merge with every page decoded and coded again: what passing pages through spares.
+void BM_MergeReencodedToPdf(benchmark::State& state) {
+    const std::string output = Folder("out") + "reencoded.pdf";
+    for (auto _ : state) {
+        TSafeFileWriter writer(output);
+        TPdfPageWriter pdf(writer.Stream());
+        for (const std::string& file : SourceFiles()) pdf.AddImage(*TPageFile::Open(file)->DecodePage(1));
+        pdf.Finish();
+        writer.Commit();
+    }
+    Report(state);
+}
+BENCHMARK(BM_MergeReencodedToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StampPageNumbers(benchmark::State& state) {
+    TStampJob job;
+    job.Files = SourceFiles();
+    job.ListMode = lmFolder;
+    job.SourceFolder = Folder("in");
+    job.SaveFolder = Folder("stamped");
+    fs::create_directories(job.SaveFolder);
+    job.Font.Name = "NanumGothic";
+    job.Font.PixelHeight = 133;  // size 10 on a 300 dpi page at 96 dpi
+    job.Placement = {50, 90, THorzAlign::Center, TVertAlign::Bottom};
+    const TQtStampRenderer renderer;
+    TNoProgress progress;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(job.SaveFolder);  // stamp the sources each time, not the last outputs
+        fs::create_directories(job.SaveFolder);
+        state.ResumeTiming();
+        TStampEngine(progress, renderer).Run(job);
+    }
+    Report(state);
+}
+BENCHMARK(BM_StampPageNumbers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

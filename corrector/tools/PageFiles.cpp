@@ -1,0 +1,396 @@
+#include "corrector/tools/PageFiles.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "image/JpegGraphic.h"
+#include "image/PdfGraphic.h"
+#include "image/PdfParser.h"
+#include "image/TiffClient.h"
+#include "image/TiffGraphic.h"
+#include "platform/Platform.h"
+#include "shared/Utils.h"
+
+namespace lumi {
+
+double PointsOf(int pixels, int dpi) {
+    if (dpi <= 0) dpi = Platform().ScreenLogicalDpiX();
+    if (dpi <= 0) dpi = 72;
+    return std::max(1.0, std::nearbyint(static_cast<double>(pixels) * 72.0 / dpi));
+}
+
+namespace {
+
+// Dots per inch of a TIFF resolution tag, as the TIFF reader counts them (0 when absent).
+int TiffDpi(TIFF* tif, ttag_t tag) {
+    std::uint16_t unit = RESUNIT_INCH;
+    TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    float value = 0;
+    if (!TIFFGetField(tif, tag, &value)) return 0;
+    const double dpi = (unit == RESUNIT_NONE || unit == RESUNIT_INCH) ? value : value * 2.54;
+    if (!std::isfinite(dpi) || dpi <= 0) return 0;
+    return static_cast<int>(std::min(65535.0, std::nearbyint(dpi)));
+}
+
+bool IsPassThroughCompression(std::uint16_t compression) {
+    switch (compression) {
+        case COMPRESSION_NONE:
+        case COMPRESSION_CCITTRLE:
+        case COMPRESSION_CCITTFAX3:
+        case COMPRESSION_CCITTFAX4:
+        case COMPRESSION_LZW:
+        case COMPRESSION_PACKBITS:
+        case COMPRESSION_DEFLATE:
+        case COMPRESSION_ADOBE_DEFLATE: return true;
+        default: return false;
+    }
+}
+
+// The raw bytes of every strip of the current directory, each within the file's size.
+std::vector<std::vector<std::uint8_t>> ReadRawStrips(TTiffClient& client, std::int64_t fileSize) {
+    TIFF* tif = client.Handle();
+    const tstrip_t strips = TIFFNumberOfStrips(tif);
+    std::vector<std::vector<std::uint8_t>> out(strips);
+    for (tstrip_t s = 0; s < strips; ++s) {
+        const std::uint64_t count = TIFFGetStrileByteCount(tif, s);
+        if (count > static_cast<std::uint64_t>(fileSize)) client.Fail("TIFFReadRawStrip: strip too long");
+        out[s].resize(static_cast<std::size_t>(count));
+        if (count > 0 && TIFFReadRawStrip(tif, s, out[s].data(), static_cast<tmsize_t>(count)) !=
+                             static_cast<tmsize_t>(count))
+            client.Fail("TIFFReadRawStrip");
+    }
+    return out;
+}
+
+class TTiffPageFile : public TPageFile {
+public:
+    explicit TTiffPageFile(const std::string& path) : stream_(path, TFileMode::fmOpenRead) {}
+
+    int PageCount() override {
+        TTiffGraphic counter;
+        stream_.SetPosition(0);
+        return counter.ImageCount(stream_);
+    }
+
+    std::unique_ptr<TDibGraphic> DecodePage(int index) override {
+        auto page = std::make_unique<TTiffGraphic>();
+        stream_.SetPosition(0);
+        page->LoadImage(stream_, index);
+        return page;
+    }
+
+    std::optional<TCodedPage> CodedPage(int index) override {
+        TTiffClient client(stream_, TTiffClient::TMode::tmRead);
+        TIFF* tif = client.Handle();
+        if (!Select(tif, index)) return std::nullopt;
+        std::uint16_t compression = 0, photometric = 0, fill = FILLORDER_MSB2LSB, orientation = ORIENTATION_TOPLEFT;
+        std::uint16_t bits = 1, samples = 1;
+        std::uint32_t options = 0, width = 0, height = 0;
+        TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+        TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+        TIFFGetField(tif, TIFFTAG_FILLORDER, &fill);
+        TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation);
+        TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+        if (compression == COMPRESSION_CCITTFAX4) TIFFGetField(tif, TIFFTAG_GROUP4OPTIONS, &options);
+        if (compression != COMPRESSION_CCITTFAX4 || options != 0 || fill != FILLORDER_MSB2LSB ||
+            orientation != ORIENTATION_TOPLEFT || bits != 1 || samples != 1 || TIFFIsTiled(tif) ||
+            TIFFNumberOfStrips(tif) != 1 || width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF ||
+            photometric != PHOTOMETRIC_MINISWHITE)
+            return std::nullopt;  // (the TIFF reader takes any fax page as white-is-zero: decoded, it looks the same)
+        TCodedPage page;
+        page.Coding = TCodedPage::TCoding::Group4;
+        page.Width = static_cast<int>(width);
+        page.Height = static_cast<int>(height);
+        page.PageWidth = PointsOf(page.Width, TiffDpi(tif, TIFFTAG_XRESOLUTION));
+        page.PageHeight = PointsOf(page.Height, TiffDpi(tif, TIFFTAG_YRESOLUTION));
+        page.Data = std::move(ReadRawStrips(client, stream_.Size()).front());
+        return page;
+    }
+
+    bool CopyTiffPage(int index, TStream& dest) override {
+        TTiffClient source(stream_, TTiffClient::TMode::tmRead);
+        TIFF* in = source.Handle();
+        if (!Select(in, index) || !CanCopy(in)) return false;
+        auto strips = ReadRawStrips(source, stream_.Size());
+        // A strip without bytes (a page written in part) is left to the reader to judge.
+        if (std::any_of(strips.begin(), strips.end(), [](const auto& strip) { return strip.empty(); })) return false;
+
+        const bool fresh = dest.Size() == 0;
+        dest.SetPosition(0);
+        TTiffClient target(dest, fresh ? TTiffClient::TMode::tmWrite : TTiffClient::TMode::tmAppend);
+        TIFF* out = target.Handle();
+        CopyTags(in, out, target);
+        for (tstrip_t s = 0; s < strips.size(); ++s) {
+            auto& data = strips[s];
+            if (TIFFWriteRawStrip(out, s, data.data(), static_cast<tmsize_t>(data.size())) < 0)
+                target.Fail("TIFFWriteRawStrip");
+        }
+        target.Close();
+        return true;
+    }
+
+private:
+    TFileStream stream_;
+
+    static bool Select(TIFF* tif, int index) {
+        return index >= 1 && (index == 1 || TIFFSetDirectory(tif, static_cast<tdir_t>(index - 1)));
+    }
+
+    static bool CanCopy(TIFF* tif) {
+        std::uint16_t compression = COMPRESSION_NONE, photometric = 0xFFFF, planar = PLANARCONFIG_CONTIG;
+        std::uint16_t samples = 1, bits = 1;
+        TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+        TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+        TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &planar);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+        const bool photometricKnown = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK ||
+                                      photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_PALETTE;
+        return !TIFFIsTiled(tif) && IsPassThroughCompression(compression) && photometricKnown &&
+               planar == PLANARCONFIG_CONTIG && samples <= 4 && (bits == 1 || bits == 4 || bits == 8);
+    }
+
+    // The tags that describe the coded strips, taken over unchanged.
+    static void CopyTags(TIFF* in, TIFF* out, const TTiffClient& target) {
+        const auto copy16 = [&](ttag_t tag) {
+            std::uint16_t v = 0;
+            if (TIFFGetField(in, tag, &v) && !TIFFSetField(out, tag, v))
+                target.Fail("TIFFSetField: Tag = " + std::to_string(tag));
+        };
+        const auto copy32 = [&](ttag_t tag) {
+            std::uint32_t v = 0;
+            if (TIFFGetField(in, tag, &v) && !TIFFSetField(out, tag, v))
+                target.Fail("TIFFSetField: Tag = " + std::to_string(tag));
+        };
+        const auto copyFloat = [&](ttag_t tag) {
+            float v = 0;
+            if (TIFFGetField(in, tag, &v) && !TIFFSetField(out, tag, static_cast<double>(v)))
+                target.Fail("TIFFSetField: Tag = " + std::to_string(tag));
+        };
+        copy32(TIFFTAG_IMAGEWIDTH);
+        copy32(TIFFTAG_IMAGELENGTH);
+        copy16(TIFFTAG_BITSPERSAMPLE);
+        copy16(TIFFTAG_SAMPLESPERPIXEL);
+        copy16(TIFFTAG_COMPRESSION);  // first: the codec's own tags follow it
+        copy16(TIFFTAG_PHOTOMETRIC);
+        copy16(TIFFTAG_FILLORDER);
+        copy16(TIFFTAG_ORIENTATION);
+        copy16(TIFFTAG_PLANARCONFIG);
+        copy32(TIFFTAG_ROWSPERSTRIP);
+        copy16(TIFFTAG_RESOLUTIONUNIT);
+        copyFloat(TIFFTAG_XRESOLUTION);
+        copyFloat(TIFFTAG_YRESOLUTION);
+        std::uint16_t compression = COMPRESSION_NONE;
+        TIFFGetField(in, TIFFTAG_COMPRESSION, &compression);
+        if (compression == COMPRESSION_LZW || compression == COMPRESSION_DEFLATE ||
+            compression == COMPRESSION_ADOBE_DEFLATE)
+            copy16(TIFFTAG_PREDICTOR);
+        if (compression == COMPRESSION_CCITTFAX3) copy32(TIFFTAG_GROUP3OPTIONS);
+        if (compression == COMPRESSION_CCITTFAX4) copy32(TIFFTAG_GROUP4OPTIONS);
+        std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+        if (TIFFGetField(in, TIFFTAG_COLORMAP, &red, &green, &blue) &&
+            !TIFFSetField(out, TIFFTAG_COLORMAP, red, green, blue))
+            target.Fail("TIFFSetField: Tag = 320");
+        std::uint16_t extraCount = 0;
+        std::uint16_t* extra = nullptr;
+        if (TIFFGetField(in, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) &&
+            !TIFFSetField(out, TIFFTAG_EXTRASAMPLES, extraCount, extra))
+            target.Fail("TIFFSetField: Tag = 338");
+    }
+};
+
+class TPdfPageFile : public TPageFile {
+public:
+    explicit TPdfPageFile(const std::string& path) : stream_(path, TFileMode::fmOpenRead) {
+        parsed_ = parser_.Parse(stream_);
+    }
+
+    int PageCount() override { return parsed_ ? parser_.PageCount() : 0; }
+
+    std::unique_ptr<TDibGraphic> DecodePage(int index) override {
+        auto page = std::make_unique<TPdfGraphic>();
+        stream_.SetPosition(0);
+        page->LoadImage(stream_, index);
+        return page;
+    }
+
+    std::optional<TCodedPage> CodedPage(int index) override {
+        return parsed_ ? CodedPageOf(parser_, index) : std::nullopt;
+    }
+
+private:
+    TFileStream stream_;
+    TPDFParser parser_;
+    bool parsed_ = false;
+};
+
+class TJpegPageFile : public TPageFile {
+public:
+    explicit TJpegPageFile(const std::string& path) : stream_(path, TFileMode::fmOpenRead) {}
+
+    int PageCount() override { return 1; }
+
+    std::unique_ptr<TDibGraphic> DecodePage(int index) override {
+        if (index != 1) throw EVadodovaError(Format("Frame %d does not exist", index));
+        auto page = std::make_unique<TJpegGraphic>();
+        stream_.SetPosition(0);
+        page->LoadImage(stream_, 1);
+        return page;
+    }
+
+    std::optional<TCodedPage> CodedPage(int index) override {
+        if (index != 1) return std::nullopt;
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream_.Size()));
+        stream_.SetPosition(0);
+        stream_.ReadBuffer(bytes.data(), bytes.size());
+        const auto header = ReadJpegHeader(bytes.data(), bytes.size());
+        if (!header) return std::nullopt;
+        TCodedPage page;
+        page.Coding = TCodedPage::TCoding::Dct;
+        page.Width = header->Width;
+        page.Height = header->Height;
+        page.Components = header->Components;
+        page.PageWidth = PointsOf(page.Width, header->XDpi);
+        page.PageHeight = PointsOf(page.Height, header->YDpi);
+        page.Data = std::move(bytes);
+        return page;
+    }
+
+private:
+    TFileStream stream_;
+};
+
+int JfifDpi(int unit, unsigned density) {
+    long long dpi = 0;
+    if (unit == 1) dpi = density;
+    if (unit == 2) dpi = static_cast<long long>(std::nearbyint(density * 2.54));
+    return dpi > 0xFFFF ? 0 : static_cast<int>(dpi);
+}
+
+}  // namespace
+
+std::unique_ptr<TPageFile> TPageFile::Open(const std::string& path) {
+    if (IsTifFile(path)) return std::make_unique<TTiffPageFile>(path);
+    if (IsPdfFile(path)) return std::make_unique<TPdfPageFile>(path);
+    if (IsJpgFile(path)) return std::make_unique<TJpegPageFile>(path);
+    return nullptr;
+}
+
+std::optional<TJpegHeader> ReadJpegHeader(const std::uint8_t* data, std::size_t size) {
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return std::nullopt;
+    TJpegHeader header;
+    std::size_t pos = 2;
+    while (pos + 4 <= size) {
+        if (data[pos] != 0xFF) return std::nullopt;
+        const std::uint8_t marker = data[pos + 1];
+        if (marker == 0xFF) {
+            ++pos;
+            continue;
+        }
+        const std::size_t length = std::size_t{data[pos + 2]} << 8 | data[pos + 3];
+        if (length < 2 || pos + 2 + length > size) return std::nullopt;
+        const std::uint8_t* body = data + pos + 4;
+        if (marker == 0xE0 && length >= 16 && std::equal(body, body + 5, "JFIF")) {
+            const int unit = body[7];
+            header.XDpi = JfifDpi(unit, std::uint32_t{body[8]} << 8 | body[9]);
+            header.YDpi = JfifDpi(unit, std::uint32_t{body[10]} << 8 | body[11]);
+        }
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+            if (length < 8 || body[0] != 8) return std::nullopt;
+            header.Height = body[1] << 8 | body[2];
+            header.Width = body[3] << 8 | body[4];
+            header.Components = body[5];
+            if (header.Width == 0 || header.Height == 0) return std::nullopt;
+            if (header.Components != 1 && header.Components != 3) return std::nullopt;
+            return header;
+        }
+        // Any other frame type (lossless, arithmetic, hierarchical) is decoded instead.
+        if ((marker >= 0xC3 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) ||
+            marker == 0xDA)
+            return std::nullopt;
+        pos += 2 + length;
+    }
+    return std::nullopt;
+}
+
+std::optional<TCodedPage> CodedPageOf(TPDFParser& parser, int index) {
+    TPdfPageInfo info;
+    if (index < 1 || index > parser.PageCount() || !parser.ReadPageInfo(index - 1) ||
+        !parser.GetPageInfo(index - 1, info) || !info.Data || info.Length <= 0 || info.Rotate != 0)
+        return std::nullopt;
+    const std::uint8_t* data = parser.Buffer().data() + *info.Data;
+    const auto length = static_cast<std::size_t>(info.Length);
+    TCodedPage page;
+    page.Width = info.Width;
+    page.Height = info.Height;
+    page.PageWidth = std::max(1, info.X1 - info.X0);
+    page.PageHeight = std::max(1, info.Y1 - info.Y0);
+    if (info.Compression == 4 && info.BitsPerPixel == 1) {
+        page.Coding = TCodedPage::TCoding::Group4;
+        page.Inverted = info.MinIsBlack;
+    } else if (info.Compression == 7 && info.Palette.empty()) {
+        const auto header = ReadJpegHeader(data, length);
+        if (!header || header->Width != info.Width || header->Height != info.Height) return std::nullopt;
+        page.Coding = TCodedPage::TCoding::Dct;
+        page.Components = header->Components;
+    } else {
+        return std::nullopt;
+    }
+    if (page.Width <= 0 || page.Height <= 0) return std::nullopt;
+    page.Data.assign(data, data + length);
+    return page;
+}
+
+void AppendGroup4Strip(const TCodedPage& page, TStream& dest) {
+    const bool fresh = dest.Size() == 0;
+    dest.SetPosition(0);
+    TTiffClient target(dest, fresh ? TTiffClient::TMode::tmWrite : TTiffClient::TMode::tmAppend);
+    TIFF* out = target.Handle();
+    const auto set = [&](ttag_t tag, std::uint32_t value) {
+        if (!TIFFSetField(out, tag, value)) target.Fail("TIFFSetField: Tag = " + std::to_string(tag));
+    };
+    set(TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(page.Width));
+    set(TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(page.Height));
+    set(TIFFTAG_BITSPERSAMPLE, 1);
+    set(TIFFTAG_SAMPLESPERPIXEL, 1);
+    set(TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    if (page.Inverted) throw EVadodovaError("An inverted Group 4 page cannot be written as it is");
+    set(TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    set(TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    set(TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(page.Height));
+    set(TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    set(TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    const auto dpiOf = [](int pixels, double points) { return std::nearbyint(pixels * 72.0 / points); };
+    if (!TIFFSetField(out, TIFFTAG_XRESOLUTION, dpiOf(page.Width, page.PageWidth)) ||
+        !TIFFSetField(out, TIFFTAG_YRESOLUTION, dpiOf(page.Height, page.PageHeight)))
+        target.Fail("TIFFSetFloatField");
+    auto& data = const_cast<std::vector<std::uint8_t>&>(page.Data);
+    if (TIFFWriteRawStrip(out, 0, data.data(), static_cast<tmsize_t>(data.size())) < 0)
+        target.Fail("TIFFWriteRawStrip");
+    target.Close();
+}
+
+void AppendTiffPage(TPageFile& file, int index, TStream& dest) {
+    if (file.CopyTiffPage(index, dest)) return;
+    // An inverted code would need a min-is-black fax page, which the TIFF reader shows as white-is-zero.
+    if (const auto coded = file.CodedPage(index);
+        coded && coded->Coding == TCodedPage::TCoding::Group4 && !coded->Inverted) {
+        AppendGroup4Strip(*coded, dest);
+        return;
+    }
+    const std::unique_ptr<TDibGraphic> page = file.DecodePage(index);
+    if (auto* tiff = dynamic_cast<TTiffGraphic*>(page.get())) {
+        tiff->AppendToStream(dest);
+        return;
+    }
+    TTiffGraphic vehicle;
+    vehicle.Assign(page.get());
+    vehicle.AppendToStream(dest);
+}
+
+}  // namespace lumi

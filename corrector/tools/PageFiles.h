@@ -1,0 +1,83 @@
+#pragma once
+// The pages of one source file of the page tools (TIFF, PDF or JPEG, chosen by the extension), read
+// either as coded data that can go into another file as it is, or decoded into an image.
+//
+// Pass-through, in place of decoding and coding again:
+// - a TIFF page in strips with compression none, PackBits, CCITT, LZW or Deflate (grey, black and
+//   white, palette or RGB samples) is copied into another TIFF strip by strip (CopyTiffPage);
+// - a single-strip white-is-zero Group 4 page of a TIFF, the Group 4 or DCT image of an unturned PDF page, and a JPEG
+//   file of 8-bit grey or colour samples are PDF image streams as they stand (CodedPage).
+// Every other page is decoded (DecodePage) and coded by the writer. Only the file's own pages are held:
+// a PDF keeps its bytes, a TIFF or JPEG file only its open stream.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image/DibGraphic.h"
+
+namespace lumi {
+
+class TPDFParser;
+
+// A page image as a PDF image stream carries it.
+struct TCodedPage {
+    enum class TCoding { Group4, Dct };
+    TCoding Coding = TCoding::Group4;
+    int Width = 0;
+    int Height = 0;
+    int Components = 1;     // 1 or 3
+    bool Inverted = false;  // black and white swapped (a /Decode of [1 0])
+    double PageWidth = 0;   // in points
+    double PageHeight = 0;
+    std::vector<std::uint8_t> Data;
+};
+
+// Points for a number of pixels at a resolution; 0 dpi counts as the screen's, and no page is 0 wide.
+double PointsOf(int pixels, int dpi);
+
+class TPageFile {
+public:
+    virtual ~TPageFile() = default;
+    // The reader for Path by its extension (".tif" before ".pdf" before ".jpg"/".jpeg"), or nullptr
+    // for any other file. EFOpenError when the file cannot be opened.
+    static std::unique_ptr<TPageFile> Open(const std::string& path);
+
+    // The number of pages; 0 for a PDF that does not parse.
+    virtual int PageCount() = 0;
+    // Page Index (1-based) decoded; the format's error when it cannot be read.
+    virtual std::unique_ptr<TDibGraphic> DecodePage(int index) = 0;
+    // Page Index as a PDF image stream, or nothing when it must be decoded.
+    virtual std::optional<TCodedPage> CodedPage(int /*index*/) { return std::nullopt; }
+    // Appends page Index, as coded, to the TIFF in Dest (a new TIFF when Dest is empty); False, with
+    // Dest untouched, when the page must be decoded.
+    virtual bool CopyTiffPage(int /*index*/, TStream& /*dest*/) { return false; }
+};
+
+// The header of a JPEG stream as far as a PDF needs it; nothing when it is no 8-bit baseline or
+// progressive JPEG of 1 or 3 components.
+struct TJpegHeader {
+    int Width = 0;
+    int Height = 0;
+    int Components = 0;
+    int XDpi = 0;  // from the JFIF density, 0 when none
+    int YDpi = 0;
+};
+std::optional<TJpegHeader> ReadJpegHeader(const std::uint8_t* data, std::size_t size);
+
+// Page Index (1-based) of a parsed PDF as it stands in the file: its Group 4 or DCT image on an unturned
+// page; nothing for any other page.
+std::optional<TCodedPage> CodedPageOf(TPDFParser& parser, int index);
+
+// Writes a coded Group 4 page as a one-strip white-is-zero TIFF page appended to Dest (a new TIFF when
+// Dest is empty); EVadodovaError for an inverted page.
+void AppendGroup4Strip(const TCodedPage& page, TStream& dest);
+
+// Appends page Index of File to the TIFF in Dest (a new TIFF when Dest is empty): copied as coded where
+// it can be; else decoded, a TIFF page keeping the compression it was read with and any other page
+// taking the TIFF writer's choice for a new image (Group 4 for black and white, PackBits otherwise).
+void AppendTiffPage(TPageFile& file, int index, TStream& dest);
+
+}  // namespace lumi

@@ -1,0 +1,293 @@
+// Merge, split and convert: naming and grouping, pages passed through, outputs that never replace an
+// input, and a failed run that leaves an earlier output as it was.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "PageToolFixtures.h"
+#include "corrector/tools/MultiOneEngine.h"
+#include "corrector/tools/PageFiles.h"
+#include "corrector/tools/PdfPageWriter.h"
+
+namespace lumi {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace lumi::test;
+
+TEST(MultiOneNamingTest, OutputNames) {
+    struct Case {
+        const char* what;
+        std::string got, expected;
+    } cases[] = {
+        {"merge of a folder", MergeOutputName("/out/", "/scan/book1/", TMergeFormat::Pdf), "/out/_scan_book1.pdf"},
+        {"merge, output folder without its slash", MergeOutputName("/out", "/a/", TMergeFormat::Tiff), "/out/_a.tif"},
+        {"merge of the root", MergeOutputName("/out/", "/", TMergeFormat::Pdf), "/out/.pdf"},
+        {"split base below the save folder", SplitOutputBase("/s/sub/doc.tif", "/s/", "/o/"), "/o/sub/doc.tif"},
+        {"split base without a save folder", SplitOutputBase("/s/doc.tif", "/s/", ""), "/s/doc.tif"},
+        {"split base of a file outside the source", SplitOutputBase("/x/doc.tif", "/s/", "/o/"), "/o/doc.tif"},
+        {"split page", SplitPageName("/o/doc.tif", 3, ".tif"), "/o/doc_00003.tif"},
+        {"split page of a .tiff keeps the dot", SplitPageName("/o/x.tiff", 1, ".tif"), "/o/x._00001.tif"},
+        {"convert TIFF", ConvertOutputName("/s/a/x.tif", "/s/", "/o/"), "/o/a/x.pdf"},
+        {"convert .tiff", ConvertOutputName("/s/x.TIFF", "/s/", ""), "/s/x.pdf"},
+        {"convert PDF", ConvertOutputName("/s/x.pdf", "/s/", ""), "/s/x.tif"},
+        {"convert JPEG: nothing", ConvertOutputName("/s/x.jpg", "/s/", ""), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.got, c.expected);
+    }
+}
+
+TEST(MultiOneNamingTest, GroupsGatherAFolderOverTheWholeList) {
+    // The list is sorted by full path, so a sub-folder's files come between its parent's files.
+    const auto groups = MergeGroups({"/a/1.tif", "/a/b/x.tif", "/a/c.tif", "/b/3.tif", "/a/4.tif"}, "/out/",
+                                    TMergeFormat::Pdf);
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0].Output, "/out/_a.pdf");
+    EXPECT_EQ(groups[0].Files, (std::vector<std::string>{"/a/1.tif", "/a/c.tif", "/a/4.tif"}));
+    EXPECT_EQ(groups[1].Output, "/out/_a_b.pdf");
+    EXPECT_EQ(groups[2].Files, (std::vector<std::string>{"/b/3.tif"}));
+}
+
+class MultiOneEngineTest : public ::testing::Test, protected TToolFolders {
+protected:
+    TCountingProgress progress;
+    TMultiOneResult Run(TMultiOneJob job) { return TMultiOneEngine(progress).Run(job); }
+    std::string MergedName(const std::string& folder, TMergeFormat format) {
+        return MergeOutputName(OutFolder(), dir.File("in/" + folder), format);
+    }
+};
+
+TEST_F(MultiOneEngineTest, MergeToPdfKeepsEveryPageInOrder) {
+    const std::string bw = In("a/1.tif"), grey = In("a/2.tif"), sub = In("a/b/x.tif"), photo = In("a/3.jpg");
+    WriteTiff(bw, pxBilevel, {1, 2}, tcGroup4);
+    WriteTiff(grey, pxGray256, {3}, tcLzw);
+    WriteTiff(sub, pxBilevel, {9}, tcGroup4);
+    WriteJpeg(photo, 4);
+    const auto result = Run({TMultiOneMode::Merge, {bw, sub, grey, photo}, OutFolder(), TMergeFormat::Pdf, "", ""});
+
+    const std::string merged = MergedName("a/", TMergeFormat::Pdf);
+    EXPECT_EQ(result.Written, (std::vector<std::string>{merged, MergedName("a/b/", TMergeFormat::Pdf)}));
+    EXPECT_EQ(NumbersIn(merged), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(NumbersIn(MergedName("a/b/", TMergeFormat::Pdf)), std::vector<int>{9});
+    if (!HaveTools({"qpdf", "pdfimages"})) GTEST_SKIP() << "qpdf or pdfimages not installed";
+    EXPECT_TRUE(QpdfClean(merged));
+    EXPECT_EQ(PdfImageCodings(merged), (std::vector<std::string>{"ccitt", "ccitt", "jpeg", "jpeg"}));
+}
+
+TEST_F(MultiOneEngineTest, Group4PagesPassThroughUnchanged) {
+    const std::string bw = In("1.tif");
+    WriteTiff(bw, pxBilevel, {1, 5}, tcGroup4);
+    TMultiOneJob job{TMultiOneMode::Merge, {bw}, OutFolder(), TMergeFormat::Pdf, "", ""};
+    Run(job);
+    const std::string merged = MergedName("", TMergeFormat::Pdf);
+    // The coded strip of the source stands in the PDF as it is.
+    const auto source = TPageFile::Open(bw)->CodedPage(2);
+    ASSERT_TRUE(source);
+    const std::string bytes = ReadAll(merged);
+    EXPECT_NE(bytes.find(std::string(source->Data.begin(), source->Data.end())), std::string::npos);
+    // Converting the PDF back gives the same coded strip inside a TIFF.
+    job.Mode = TMultiOneMode::Convert;
+    job.Files = {merged};
+    Run(job);
+    const std::string back = merged.substr(0, merged.size() - 4) + ".tif";
+    EXPECT_EQ(NumbersIn(back), (std::vector<int>{1, 5}));
+    EXPECT_NE(ReadAll(back).find(std::string(source->Data.begin(), source->Data.end())), std::string::npos);
+}
+
+// Pixels equal, page by page, as the project's readers see them.
+void ExpectSamePages(const std::string& a, const std::string& b) {
+    const auto left = ReadPages(a), right = ReadPages(b);
+    ASSERT_EQ(left.size(), right.size());
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        ASSERT_EQ(left[i]->Width(), right[i]->Width());
+        ASSERT_EQ(left[i]->Height(), right[i]->Height());
+        for (int y = 0; y < left[i]->Height(); ++y)
+            ASSERT_EQ(std::memcmp(left[i]->ScanLine(y), right[i]->ScanLine(y),
+                                  static_cast<std::size_t>(left[i]->Width() * left[i]->BitCount() / 8)),
+                      0)
+                << "page " << i + 1 << ", row " << y;
+    }
+}
+
+TEST_F(MultiOneEngineTest, InvertedGroup4PagesLookAsTheyDidBefore) {
+    // A PDF page whose Group 4 code stands inverted (a /Decode of [1 0]) becomes a TIFF that looks the same.
+    const std::string white = In("white.tif"), inverted = In("inverted.pdf");
+    WriteTiff(white, pxBilevel, {6}, tcGroup4);
+    {
+        TCodedPage page = *TPageFile::Open(white)->CodedPage(1);
+        page.Inverted = true;
+        TSafeFileWriter writer(inverted);
+        TPdfPageWriter pdf(writer.Stream());
+        pdf.AddCoded(page);
+        pdf.Finish();
+        writer.Commit();
+    }
+    Run({TMultiOneMode::Convert, {inverted}, "", TMergeFormat::Pdf, dir.File("in/"), OutFolder()});
+    ExpectSamePages(inverted, dir.File("out/inverted.tif"));
+
+    // A min-is-black Group 4 TIFF becomes a PDF that looks as the TIFF reader shows it.
+    if (!HaveTools({"convert"})) GTEST_SKIP() << "ImageMagick convert not installed";
+    const std::string black = In("black.tif");
+    ASSERT_TRUE(RunTool({"convert", white, "-compress", "Group4", "-define", "quantum:polarity=min-is-black", black}));
+    Run({TMultiOneMode::Convert, {black}, "", TMergeFormat::Pdf, dir.File("in/"), OutFolder()});
+    ExpectSamePages(black, dir.File("out/black.pdf"));
+}
+
+TEST_F(MultiOneEngineTest, MergeToTiffAddsToAnEarlierOutputAndKeepsCompressions) {
+    const std::string bw = In("1.tif"), grey = In("2.tif"), photo = In("3.jpg"), pdf = In("4.pdf");
+    WriteTiff(bw, pxBilevel, {1}, tcGroup4);
+    WriteTiff(grey, pxGray256, {2}, tcLzw);
+    WriteJpeg(photo, 3);
+    WritePdf(pdf, pxBilevel, {4});
+    const TMultiOneJob job{TMultiOneMode::Merge, {bw, grey, photo, pdf}, OutFolder(), TMergeFormat::Tiff, "", ""};
+    Run(job);
+    Run(job);
+    const std::string merged = MergedName("", TMergeFormat::Tiff);
+    EXPECT_EQ(NumbersIn(merged), (std::vector<int>{1, 2, 3, 4, 1, 2, 3, 4}));
+    if (!HaveTools({"tiffinfo"})) GTEST_SKIP() << "tiffinfo not installed";
+    const auto schemes = TiffCompressions(merged);
+    ASSERT_EQ(schemes.size(), 8u);
+    EXPECT_EQ(schemes[0], "CCITT Group 4");
+    EXPECT_EQ(schemes[1], "LZW");
+    EXPECT_EQ(schemes[2], "PackBits");  // the JPEG file became a TIFF page
+    EXPECT_EQ(schemes[3], "CCITT Group 4");
+}
+
+TEST_F(MultiOneEngineTest, SplitGivesOneFilePerPage) {
+    const std::string doc = In("sub/doc.tif"), pdf = In("sub/two.pdf");
+    WriteTiff(doc, pxGray256, {1, 2, 3}, tcLzw);
+    WritePdf(pdf, pxBilevel, {4, 5});
+    fs::create_directories(dir.File("out/sub"));
+    const auto result = Run({TMultiOneMode::Split, {doc, pdf}, "", TMergeFormat::Pdf, dir.File("in/"), OutFolder()});
+    ASSERT_EQ(result.Written.size(), 5u);
+    EXPECT_EQ(result.Written[0], dir.File("out/sub/doc_00001.tif"));
+    EXPECT_EQ(result.Written[4], dir.File("out/sub/two_00002.pdf"));
+    EXPECT_EQ(NumbersIn(result.Written[2]), std::vector<int>{3});
+    EXPECT_EQ(NumbersIn(result.Written[4]), std::vector<int>{5});
+    EXPECT_EQ(progress.Names.back(), dir.File("out/sub/two.pdf"));
+    if (!HaveTools({"tiffinfo"})) GTEST_SKIP() << "tiffinfo not installed";
+    EXPECT_EQ(TiffCompressions(result.Written[1]), std::vector<std::string>{"LZW"});
+}
+
+TEST_F(MultiOneEngineTest, ConvertWritesAFreshFileAndNeverReplacesAnInput) {
+    const std::string tif = In("x.tif"), pdf = In("x.pdf"), ten = In("ten.tif");
+    WriteTiff(tif, pxBilevel, {1, 2}, tcGroup4);
+    WritePdf(pdf, pxGray256, {3});
+    WriteTiff(ten, pxBilevel, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, tcGroup4);
+    const std::string tifBefore = ReadAll(tif), pdfBefore = ReadAll(pdf);
+    // With no save folder x.pdf would become x.tif and x.tif x.pdf: both are inputs of the run.
+    const auto result = Run({TMultiOneMode::Convert, {pdf, ten, tif}, "", TMergeFormat::Pdf, dir.File("in/"), ""});
+    EXPECT_EQ(result.Skipped, (std::vector<std::string>{pdf, tif}));
+    EXPECT_EQ(ReadAll(tif), tifBefore);
+    EXPECT_EQ(ReadAll(pdf), pdfBefore);
+    EXPECT_EQ(NumbersIn(dir.File("in/ten.pdf")), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+
+    // A TIFF of the same name from an earlier run is replaced, not added to.
+    const std::string single = In("one.pdf");
+    WritePdf(single, pxBilevel, {7});
+    WriteTiff(dir.File("in/one.tif"), pxBilevel, {1, 2, 3}, tcGroup4);
+    Run({TMultiOneMode::Convert, {single}, "", TMergeFormat::Pdf, dir.File("in/"), ""});
+    EXPECT_EQ(NumbersIn(dir.File("in/one.tif")), std::vector<int>{7});
+}
+
+TEST_F(MultiOneEngineTest, MergedOutputThatIsAnInputIsSkipped) {
+    const std::string page = In("1.tif");
+    WriteTiff(page, pxBilevel, {1}, tcGroup4);
+    // An earlier merged file lying in the listed folder, and the output folder being that folder's parent.
+    const std::string earlier = MergeOutputName(dir.File("in/"), dir.File("in/"), TMergeFormat::Tiff);
+    WriteTiff(earlier, pxBilevel, {5}, tcGroup4);
+    const auto result = Run({TMultiOneMode::Merge, {page, earlier}, dir.File("in/"), TMergeFormat::Tiff, "", ""});
+    EXPECT_EQ(result.Skipped, std::vector<std::string>{earlier});
+    EXPECT_TRUE(result.Written.empty());
+    EXPECT_EQ(NumbersIn(earlier), std::vector<int>{5});
+}
+
+TEST_F(MultiOneEngineTest, FailureLeavesTheEarlierOutputByteForByte) {
+    const std::string good = In("1.tif"), broken = In("2.pdf");
+    WriteTiff(good, pxBilevel, {1}, tcGroup4);
+    {
+        std::ofstream out(broken, std::ios::binary);
+        out << "%PDF-1.3 not really";
+    }
+    const std::string merged = MergedName("", TMergeFormat::Pdf);
+    WritePdf(merged, pxBilevel, {8});
+    const std::string before = ReadAll(merged);
+    EXPECT_THROW(Run({TMultiOneMode::Merge, {good, broken}, OutFolder(), TMergeFormat::Pdf, "", ""}), std::exception);
+    EXPECT_EQ(ReadAll(merged), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("out")), fs::directory_iterator{}), 1);
+
+    // A split into a folder that does not exist fails before writing anything.
+    EXPECT_THROW(Run({TMultiOneMode::Split, {good}, "", TMergeFormat::Pdf, dir.File("in/"), dir.File("none/")}),
+                 std::exception);
+}
+
+TEST_F(MultiOneEngineTest, StopEndsTheRunWithoutAHalfWrittenFile) {
+    const std::string doc = In("1.tif");
+    WriteTiff(doc, pxBilevel, {1, 2, 3}, tcGroup4);
+    progress.StopAfter = 2;
+    const auto result = Run({TMultiOneMode::Merge, {doc}, OutFolder(), TMergeFormat::Pdf, "", ""});
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_TRUE(result.Written.empty());
+    EXPECT_TRUE(fs::is_empty(dir.File("out")));
+}
+
+TEST_F(MultiOneEngineTest, CorpusScansMergeIntoACleanPdf) {
+    LUMI_REQUIRE_CORPUS();
+    std::vector<std::string> files;
+    for (const char* name : {"feyn.tif", "bois-2.tif", "jpeg-coded.tif", "1555.007.jpg"}) {
+        files.push_back(In(name));
+        fs::copy_file(CorpusDir() / "scans" / name, files.back());
+    }
+    Run({TMultiOneMode::Merge, files, OutFolder(), TMergeFormat::Pdf, "", ""});
+    const std::string merged = MergedName("", TMergeFormat::Pdf);
+    const auto pages = ReadPages(merged);
+    ASSERT_EQ(pages.size(), 4u);
+    // A Group 4 scan comes back pixel for pixel, at its resolution.
+    TTiffGraphic feyn;
+    feyn.LoadFromFile(files[0]);
+    ASSERT_EQ(pages[0]->Width(), feyn.Width());
+    ASSERT_EQ(pages[0]->Height(), feyn.Height());
+    EXPECT_EQ(pages[0]->XDpi(), feyn.XDpi());
+    for (int y = 0; y < feyn.Height(); ++y)
+        ASSERT_EQ(std::memcmp(pages[0]->ScanLine(y), feyn.ScanLine(y), static_cast<std::size_t>(feyn.Width() / 8)), 0)
+            << "row " << y;
+    if (!HaveTools({"qpdf", "pdfimages", "compare"})) GTEST_SKIP() << "qpdf, pdfimages or compare not installed";
+    EXPECT_TRUE(QpdfClean(merged));
+    EXPECT_EQ(PdfImageCodings(merged), (std::vector<std::string>{"ccitt", "ccitt", "jpeg", "jpeg"}));
+    // The reference tools see the same pixels in the PDF's first image as in the scan.
+    const std::string extracted = dir.File("extracted");
+    ASSERT_TRUE(RunTool({"pdfimages", "-tiff", "-f", "1", "-l", "1", merged, extracted}));
+    EXPECT_TRUE(RunTool({"compare", "-metric", "AE", files[0], extracted + "-000.tif", "null:"}));
+}
+
+TEST_F(MultiOneEngineTest, CorpusPdfPagesLookTheSameAfterEveryTool) {
+    LUMI_REQUIRE_CORPUS();
+    // Group 4 stencil masks: the coded black runs paint, so the code stands inverted in the file.
+    const std::string pdf = In("2_column_crop_input.pdf");
+    fs::copy_file(CorpusDir() / "pdf" / "2_column_crop_input.pdf", pdf);
+    const auto source = ReadPages(pdf);
+    ASSERT_EQ(source.size(), 5u);
+    Run({TMultiOneMode::Convert, {pdf}, "", TMergeFormat::Pdf, dir.File("in/"), OutFolder()});
+    Run({TMultiOneMode::Merge, {pdf}, OutFolder(), TMergeFormat::Pdf, "", ""});
+    Run({TMultiOneMode::Split, {pdf}, "", TMergeFormat::Pdf, dir.File("in/"), OutFolder()});
+    for (const std::string& output : {dir.File("out/2_column_crop_input.tif"), MergedName("", TMergeFormat::Pdf),
+                                      dir.File("out/2_column_crop_input_00002.pdf")}) {
+        SCOPED_TRACE(output);
+        const auto pages = ReadPages(output);
+        ASSERT_FALSE(pages.empty());
+        const TDibGraphic& page = *pages[pages.size() == 1 ? 0 : 1];
+        const TDibGraphic& original = *source[1];
+        ASSERT_EQ(page.Width(), original.Width());
+        ASSERT_EQ(page.Height(), original.Height());
+        int differing = 0;
+        for (int y = 0; y < page.Height(); ++y)
+            differing += std::memcmp(page.ScanLine(y), original.ScanLine(y), static_cast<std::size_t>(page.Width() / 8)) != 0;
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+}  // namespace
+}  // namespace lumi

@@ -99,9 +99,10 @@ void TFViewTrans::PrepareThumbnailCanvas() {
 
 void TFViewTrans::DrawThumbnails(const std::vector<std::string>& files) {
     const unsigned pass = ++thumbPass_;
-    const TThumbnailStrip strip(SlotSizeOf(*ImageScrollBox3));
-    if (strip.ThumbnailSide() <= 0) return;
     TImageScrollBox& view = *ImageScrollBox3;
+    // The slots of the strip as it was prepared (the view may have been resized since).
+    const TThumbnailStrip strip(view.Graphic().Width());
+    if (view.Graphic().IsEmpty() || strip.ThumbnailSide() <= 0) return;
     for (std::size_t i = 0; i < files.size(); ++i) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(files[i], ec)) continue;  // its slot stays as it is

@@ -109,10 +109,7 @@ TEST_F(ViewTransWatchTest, TheSwitchIsOffWheneverNothingIsWatched) {
         answers = {QString::fromStdString(folder), QString::fromStdString(dir.Path().string() + "/")};
         w.RunCommand(C::cmdWatchFolder);
         EXPECT_TRUE(w.Action(C::cmdWatchFolder)->isChecked());
-        if (folder == vanishing) {
-            QTest::qWait(50);
-            fs::remove_all(vanishing);
-        }
+        if (folder == vanishing) fs::remove_all(vanishing);  // before or after the watch began: the same
         QTRY_VERIFY(!w.FolderMonitor);
         EXPECT_FALSE(w.Action(C::cmdWatchFolder)->isChecked());
         EXPECT_EQ(boxes.Texts, std::vector<std::string>{"폴더 감시를 시작할 수 없습니다."});

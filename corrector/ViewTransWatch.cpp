@@ -8,7 +8,8 @@
 //   WMFormNotify   100 the snapshot of the folder; 200 the file whose writing ended, when new, joins the
 //                  list (a list still in lmNone becomes lmFiles, so that the save folder just chosen
 //                  holds its outputs); 900 the folder cannot be watched (or went away): the message,
-//                  the switch off. Other codes are ignored.
+//                  the switch off; 30 the inactive pane follows the active pane's scroll position (posted
+//                  after a wheel scroll). Other codes are ignored.
 //
 // Reads SourceFolder (where the folder chooser opens); sets SaveFolder through the save-folder choice.
 
@@ -22,6 +23,9 @@
 namespace lumi {
 
 namespace {
+
+// WM_FORMNOTIFY code of the main window's own: the inactive pane takes the active pane's scroll position.
+constexpr int kFollowActiveScroll = 30;
 
 bool IsWatchedImage(const QString& name) {
     const std::string ext = LowerExtension(name.toStdString());
@@ -91,6 +95,9 @@ void TFViewTrans::WMFormNotify(int code, const QString& fileName) {
             WatchSnapshot.clear();
             Action(TCommandId::cmdWatchFolder)->setChecked(false);
             MsgBox("폴더 감시를 시작할 수 없습니다.", mkInfo);
+            break;
+        case kFollowActiveScroll:
+            FollowScroll(ActiveView());
             break;
         default:
             break;

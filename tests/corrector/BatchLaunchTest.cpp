@@ -42,7 +42,7 @@ std::vector<std::string> Lines(const std::string& path) {
 
 void Stop(TBatchLauncher& launcher) {
     if (launcher.Pid() > 0) ::kill(static_cast<pid_t>(launcher.Pid()), SIGTERM);
-    QTRY_VERIFY_WITH_TIMEOUT(!launcher.Running(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher.Running(); }, 10000));
 }
 
 class BatchLaunchTest : public ::testing::Test {
@@ -94,7 +94,7 @@ TEST_F(BatchLaunchTest, LaunchWritesTheListStartsOnceAndLeavesTheWindowsListAsIt
     TEnvSettings stored;
     LoadEnvSettings(stored);
     EXPECT_EQ(stored.Invert, 1) << "the settings are stored for Lumirun";
-    QTRY_COMPARE(Lines(log), std::vector<std::string>{"1, 2, 3"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Lines(log) == std::vector<std::string>{"1, 2, 3"}; }));
 
     // A second press while the first is running (its window not yet open) starts nothing.
     fs::remove(BatchListFile());
@@ -106,7 +106,7 @@ TEST_F(BatchLaunchTest, LaunchWritesTheListStartsOnceAndLeavesTheWindowsListAsIt
     w.RunCommand(C::cmdRemoveAll);  // an empty list: only the three trailer lines
     w.RunCommand(C::cmdStartBatch);
     EXPECT_EQ(Lines(BatchListFile()), (std::vector<std::string>{"", source, "0"}));
-    QTRY_COMPARE(Lines(log).size(), 2u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Lines(log).size() == 2u; }));
     Stop(w.BatchLauncher());
     EXPECT_TRUE(boxes.Texts.size() <= 1u);  // at most the overwrite warning of the emptied list
 }
@@ -128,8 +128,8 @@ TEST_F(BatchLaunchTest, RealLumirunTakesTheListAndOpensItsWindow) {
     fs::copy_file(test::CorpusDir() / "scans" / "feyn.tif", scan);
     TBatchLauncher launcher(LUMIRUN_PATH, BatchListFile());
     ASSERT_EQ(launcher.Launch({scan}, "", dir.Path().string() + "/", lmFiles), TBatchLauncher::TResult::kStarted);
-    QTRY_VERIFY_WITH_TIMEOUT(WindowClassExists(kAutoTransClass), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(!fs::exists(BatchListFile()), 10000);  // read at its first showing, then deleted
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowClassExists(kAutoTransClass); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(BatchListFile()); }, 10000));  // read at its first showing, then deleted
     EXPECT_EQ(launcher.Launch({scan}, "", "", lmFiles), TBatchLauncher::TResult::kAlreadyRunning);
     EXPECT_FALSE(fs::exists(BatchListFile()));
     Stop(launcher);
@@ -167,7 +167,7 @@ TEST_F(BatchLaunchTest, OnlyAWellFormedNoticeOfAnExistingFolderChangesTheSaveFol
     }
 
     ASSERT_TRUE(SendSaveFolderNotice(source, newOut));  // as Lumirun sends it
-    QTRY_COMPARE(SaveFolder, newOut);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SaveFolder == newOut; }));
     EXPECT_EQ(w.RightPane().FileName(), newOut + "a.tif");
     EXPECT_EQ(test::PageNumberOf(w.RightPane().Graphic()), 7);
 }

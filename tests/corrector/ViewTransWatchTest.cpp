@@ -66,11 +66,11 @@ TEST_F(ViewTransWatchTest, NewTiffAndJpegFilesJoinTheListOthersAreOnlySeen) {
     EXPECT_TRUE(w.Action(C::cmdWatchFolder)->isChecked());
     EXPECT_EQ(captions, (std::vector<QString>{"감시할 폴더 선택", "변환한 파일을 저장할 폴더 선택"}));
     EXPECT_EQ(SaveFolder, out);
-    QTRY_VERIFY(w.WatchSnapshot.contains("a.tif"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.WatchSnapshot.contains("a.tif"); }));
 
     Arrive(watched + "c.pdf");
     Arrive(watched + "b.tif");
-    QTRY_COMPARE(w.List.Count(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.List.Count() == 1; }));
     EXPECT_EQ(Paths(w), std::vector<std::string>{watched + "b.tif"});
     EXPECT_EQ(w.List.Mode(), lmFiles) << "the save folder chosen for the watch holds the outputs";
     EXPECT_TRUE(w.WatchSnapshot.contains("c.pdf"));
@@ -78,7 +78,7 @@ TEST_F(ViewTransWatchTest, NewTiffAndJpegFilesJoinTheListOthersAreOnlySeen) {
     // Several files at once: each is taken at its own notice, the list stays sorted.
     for (const char* name : {"e.tif", "d.TIF", "f.jpg"}) Arrive(watched + name);
     std::ofstream(watched + "f.jpg") << "x";  // written again: still one entry
-    QTRY_COMPARE(w.List.Count(), 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.List.Count() == 4; }));
     QTest::qWait(50);
     EXPECT_EQ(Paths(w), (std::vector<std::string>{watched + "b.tif", watched + "d.TIF", watched + "e.tif", watched + "f.jpg"}));
 
@@ -110,10 +110,28 @@ TEST_F(ViewTransWatchTest, TheSwitchIsOffWheneverNothingIsWatched) {
         w.RunCommand(C::cmdWatchFolder);
         EXPECT_TRUE(w.Action(C::cmdWatchFolder)->isChecked());
         if (folder == vanishing) fs::remove_all(vanishing);  // before or after the watch began: the same
-        QTRY_VERIFY(!w.FolderMonitor);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.FolderMonitor; }));
         EXPECT_FALSE(w.Action(C::cmdWatchFolder)->isChecked());
         EXPECT_EQ(boxes.Texts, std::vector<std::string>{"폴더 감시를 시작할 수 없습니다."});
     }
+}
+
+TEST_F(ViewTransWatchTest, CodeThirtyMakesTheInactivePaneFollowTheActiveOne) {
+    LUMI_REQUIRE_CORPUS();
+    const std::string scan = dir.File("feyn.tif");
+    fs::copy_file(test::CorpusDir() / "scans" / "feyn.tif", scan);
+    TFViewTrans w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.AddFiles({scan});  // no save folder: the output is the file itself, shown on the right too
+    w.ApplyZoom(40);
+    QCoreApplication::processEvents();  // the panes settle at their size
+    w.ImageScrollBox1->SetVertScrollPos(700);
+    w.ImageScrollBox1->SetHorzScrollPos(300);
+    ASSERT_EQ(w.ImageScrollBox1->VertScrollPos(), 700);
+    QCoreApplication::postEvent(&w, new TFormNotifyEvent(30));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.ImageScrollBox2->VertScrollPos() == 700; }));
+    EXPECT_EQ(w.ImageScrollBox2->HorzScrollPos(), 300);
 }
 
 }  // namespace

@@ -23,13 +23,13 @@ std::string LiveStartTime(qint64 pid) {
     const auto close = stat.rfind(')');  // the command name may hold spaces and parentheses
     if (close == std::string::npos) return {};
     std::istringstream fields(stat.substr(close + 2));
-    std::string field;
     std::string state;
     fields >> state;  // field 3
     if (state == "Z" || state == "X") return {};
-    for (int n = 4; n <= 22 && fields >> field; ++n) {
-    }
-    return field;
+    std::string field;
+    for (int n = 4; n <= 22; ++n)
+        if (!(fields >> field)) return {};
+    return field;  // field 22
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ void BM_DetectAngle(benchmark::State& state) {
 }
 BENCHMARK(BM_DetectAngle)->Unit(benchmark::kMillisecond);
 
-// The same page in 256 greys: MeasureSkew copies it, makes the copy black and white and measures it.
+// The same page in 256 greys: MeasureSkew converts it to black and white and measures that.
 const TDibGraphic& TurnedGreyA4Page() {
     static TDibGraphic page;
     if (page.IsEmpty()) {

@@ -1,9 +1,14 @@
-// PDF reading and writing: each page of a 5-page CCITT file, and 100 black-and-white A4 pages into one file.
+// PDF reading and writing: each page of a 5-page CCITT file, page 1 of a colour file (DCT and Flate), and
+// 100 black-and-white A4 pages into one file.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
 
 #include "image/PdfGraphic.h"
 
@@ -53,6 +58,80 @@ void BM_PdfLoadEachPageOfFiveCcittPages(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 5);
 }
 BENCHMARK(BM_PdfLoadEachPageOfFiveCcittPages)->Unit(benchmark::kMillisecond);
+
+// A 300 dpi A4 colour page of smooth gradients with a few hard edges.
+void MakeColourPage(TDibGraphic& page) {
+    page.NewImage(2480, 3508, pxRgb24, nullptr, 300, 300);
+    for (int y = 0; y < page.Height(); ++y) {
+        std::uint8_t* row = page.ScanLine(y);
+        for (int x = 0; x < page.Width(); ++x) {
+            const bool block = (x / 200 + y / 300) % 5 == 0;
+            row[3 * x] = static_cast<std::uint8_t>(block ? 30 : x * 255 / page.Width());
+            row[3 * x + 1] = static_cast<std::uint8_t>(block ? 40 : y * 255 / page.Height());
+            row[3 * x + 2] = static_cast<std::uint8_t>(block ? 200 : (x + y) % 256);
+        }
+    }
+}
+
+// A one-page PDF whose page draws the colour page's rows coded with Flate, without a predictor.
+std::vector<std::uint8_t> FlatePagePdf(const TDibGraphic& page) {
+    std::vector<std::uint8_t> rows;
+    for (int y = 0; y < page.Height(); ++y) {
+        const std::uint8_t* row = page.ScanLine(y);
+        for (int x = 0; x < page.Width(); ++x) rows.insert(rows.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+    }
+    uLongf size = compressBound(static_cast<uLong>(rows.size()));
+    std::vector<std::uint8_t> data(size);
+    compress2(data.data(), &size, rows.data(), static_cast<uLong>(rows.size()), 6);
+    data.resize(size);
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << /Im0 4 0 R >> >> >>",
+        "<< /Type /XObject /Subtype /Image /Width " + std::to_string(page.Width()) + " /Height " +
+            std::to_string(page.Height()) + " /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /FlateDecode /Length " +
+            std::to_string(data.size()) + " >>\nstream\n" + std::string(data.begin(), data.end()) + "\nendstream"};
+    std::string out = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f\r\n";
+    for (const std::size_t offset : offsets) {
+        char entry[21];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n\r\n", offset);
+        out += entry;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return {out.begin(), out.end()};
+}
+
+// Page 1 of a colour PDF into a fresh object each time, as a viewer or the batch program loads it: a DCT
+// page (JPEG at quality 80, as our writer codes it) and a Flate page.
+void BM_PdfLoadColourPage(benchmark::State& state, bool flate) {
+    TDibGraphic page;
+    MakeColourPage(page);
+    TMemoryStream file;
+    if (flate) {
+        file.Data() = FlatePagePdf(page);
+    } else {
+        TPdfGraphic writer;
+        writer.Assign(&page);
+        writer.SaveToStream(file);
+    }
+    for (auto _ : state) {
+        TPdfGraphic pdf;
+        file.SetPosition(0);
+        pdf.LoadImage(file, 1);
+        benchmark::DoNotOptimize(pdf.Bits());
+    }
+    state.counters["file_kB"] = static_cast<double>(file.Data().size()) / 1024;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(BM_PdfLoadColourPage, Dct, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PdfLoadColourPage, Flate, true)->Unit(benchmark::kMillisecond);
 
 void BM_PdfWriteHundredBilevelA4Pages(benchmark::State& state) {
     TDibGraphic page;

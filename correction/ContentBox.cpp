@@ -325,7 +325,19 @@ void FitToMargins(TDibGraphic& Graphic, TDibGraphic* Backup, const TRect& Source
     TBusyCursorScope busy;
     Backup->Assign(&Graphic);
     if (SourceRect.IsEmpty() || TargetRect.IsEmpty()) return;  // nothing to fit, or no room: page unchanged
-    ClearPage(Graphic);
+    // A stretch writes every pixel of the target on the page, and so does a plain copy of a source
+    // within the page: then only the page around the target needs clearing.
+    const int w = Graphic.Width(), h = Graphic.Height();
+    const bool sameSize = SourceRect.Width() == TargetRect.Width() && SourceRect.Height() == TargetRect.Height();
+    if (sameSize && IntersectRect(SourceRect, {0, 0, w, h}) != SourceRect) {
+        ClearPage(Graphic);
+    } else {
+        TDibCanvas& page = Graphic.Canvas();
+        page.FillRect({0, 0, w, TargetRect.Top});
+        page.FillRect({0, TargetRect.Bottom, w, h});
+        page.FillRect({0, TargetRect.Top, TargetRect.Left, TargetRect.Bottom});
+        page.FillRect({TargetRect.Right, TargetRect.Top, w, TargetRect.Bottom});
+    }
     TDibCanvas canvas(Graphic);  // the default stretch mode: black on white
     canvas.StretchBlt(TargetRect, *Backup, SourceRect);
 }

@@ -10,14 +10,16 @@ namespace lumi {
 float MeasureSkew(const TDibGraphic& Graphic, TDibGraphic* Work) {
     if (Graphic.IsEmpty() || Work == nullptr) return 0.0f;
     const TBusyCursorScope busy;
-    if (Work != &Graphic) Work->Assign(&Graphic);
-    if (Work->ImageFormat() != pxBilevel) {
-        TImageFormatTransform toBilevel;
-        toBilevel.Format = pxBilevel;
-        toBilevel.OptimizePalette = false;
-        toBilevel.Dither = false;
+    TImageFormatTransform toBilevel;
+    toBilevel.Format = pxBilevel;
+    toBilevel.OptimizePalette = false;
+    toBilevel.Dither = false;
+    if (Work == &Graphic)
         toBilevel.Apply(*Work);
-    }
+    else if (Graphic.ImageFormat() == pxBilevel)
+        Work->Assign(&Graphic);
+    else
+        toBilevel.ApplyOnDest(Graphic, *Work);  // straight from the page: no copy of it first
     try {
         const TDeskewTransform deskew;
         return static_cast<float>(deskew.DetectAngle(*Work));

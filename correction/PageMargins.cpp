@@ -92,8 +92,13 @@ void SetPaperSize(TDibGraphic& Graphic, TDibGraphic* Backup, int Width, int Heig
     Backup->Assign(&Graphic);
     const int oldWidth = Backup->Width(), oldHeight = Backup->Height();
     try {
-        Graphic.NewImage(static_cast<int>(newWidth), static_cast<int>(newHeight), Backup->ImageFormat(),
-                         &Backup->LogPalette(), Backup->XDpi(), Backup->YDpi());
+        // A stretch writes every pixel; below 8 bits a pixel shares its byte with the padding.
+        if (Stretch && Backup->BitCount() >= 8)
+            Graphic.NewImageForOverwrite(static_cast<int>(newWidth), static_cast<int>(newHeight), Backup->ImageFormat(),
+                                         &Backup->LogPalette(), Backup->XDpi(), Backup->YDpi());
+        else
+            Graphic.NewImage(static_cast<int>(newWidth), static_cast<int>(newHeight), Backup->ImageFormat(),
+                             &Backup->LogPalette(), Backup->XDpi(), Backup->YDpi());
     } catch (...) {
         Graphic.Assign(Backup);
         throw;

@@ -17,6 +17,11 @@
 //   ViewTransBatch.cpp     cmdStartBatch (Lumirun started with the list) and the save-folder notice
 //   ViewTransThumbnails.cpp the thumbnail tabs, the strip and a click on it
 //   ViewTransPrint.cpp     cmdPrint with its two dialogs
+//   ViewTransCorrections.cpp  the correction commands (Z X F L C V Enter G T B N 1 2 3 R E /), the
+//                          deskew options and paper kinds, the guarded command runner
+//   ViewTransEditing.cpp   erasing, moving, line extension, clipboard, select all, fixed areas, undo
+//   ViewTransMouseModes.cpp  the three mouse modes, the panes' mouse-up, polygon and wheel
+//   ViewTransTools.cpp     the openers of the page tools (merge, split, convert, join, page numbers)
 // The navigation and save logic themselves are TNavigator (Navigation.h) and TSaveCommand (Saving.h);
 // this window is their INavigationHost and hands them its panes as IPane objects (ScrollBoxPane.h).
 
@@ -34,7 +39,9 @@
 #include "corrector/Commands.h"
 #include "corrector/FileList.h"
 #include "corrector/KeyMap.h"
+#include "corrector/MouseModes.h"
 #include "corrector/Navigation.h"
+#include "corrector/PageCommands.h"
 #include "corrector/F_ViewZoom.h"
 #include "corrector/Saving.h"
 #include "corrector/view/ImageScrollBox.h"
@@ -49,6 +56,7 @@ class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QPrinter;
+class QWheelEvent;
 class QSplitter;
 class QTabBar;
 class QToolBar;
@@ -180,6 +188,20 @@ public:
     void DropSelectionAndUndo() override;
     void ShowPaneStatus(int pane, const std::string& text) override;
 
+    // --- corrections, editing, mouse modes (ViewTransCorrections.cpp, ViewTransEditing.cpp,
+    //     ViewTransMouseModes.cpp) --------------------------------------------------------------------
+    // The page commands of the active view; their UndoBuffer is the window's one-level undo copy.
+    TPageCommands& PageCommands() { return *pageCommands_; }
+    TMouseMode MouseMode() const { return mouseMode_; }
+    // 10, 20 or 30 sets that mode, 0 steps to the next one.
+    void SetMouseMode(int mode);
+    // A paper kind of the menu (10 A4, 20 A5, 30 B4, 40 B5, 50 user's own).
+    void SelectPaperKind(int kind);
+    void SetSkewSizeMode(int mode);       // 10 keep the size, 20 grow
+    void SetWritingDirection(int value);  // 100 horizontal, 200 vertical
+    void EraseSelection(bool outside);
+    void StepFixedArea(bool forward);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
@@ -259,6 +281,41 @@ private:
     // ViewTransPrint.cpp
     std::optional<int> AskPrintRange();
     void PrintEntry(TDibGraphicPrinter& printer, int index);
+
+    // ViewTransCorrections.cpp
+    std::unique_ptr<TPageCommands> pageCommands_;
+    QMenu* NSkew = nullptr;  // the deskew options
+    QMenu* A411 = nullptr;   // the paper kinds
+    void AddCommand(TCommandId id, const char* caption, const char* hint, bool checkable, std::function<void()> run);
+    void RunGuarded(const std::function<void()>& run);
+    void RunOnActiveView(const std::function<void(TPageCommands&, IPageView&)>& command);
+    void BuildCorrectionCommands();
+    void BuildCorrectionMenus();
+    void cmdCenter();
+    void cmdRemoveBorder();
+    void cmdCropToMargins();
+    void SyncSkewHint();
+    // The deskew options, paper kind and paste mode shown as the settings hold them.
+    void SyncCommandOptions();
+    // ViewTransEditing.cpp
+    void BuildEditingCommands();
+    void BuildEditingMenus();
+    void ExtendLinesInSelection();
+    void cmdCopy();
+    void cmdPaste(int mode);
+    void cmdAddFixedArea();
+    void cmdClearFixedAreas();
+    void cmdUndo();
+    void PolygonErase(TRubberbandMouseHandler& band, TImageScrollBox& view);
+    // ViewTransMouseModes.cpp
+    TMouseMode mouseMode_ = mmSelect;
+    TModeCursor modeCursor_;
+    void BuildMouseModeCommands();
+    void ConnectPaneMouse();
+    void ViewMouseUp(TImageScrollBox* view, TMouseButton button);
+    bool PaneWheel(TImageScrollBox* view, QWheelEvent* event);
+    // ViewTransTools.cpp
+    void BuildToolCommands();
 };
 
 }  // namespace lumi

@@ -86,6 +86,12 @@ TFViewTrans::TFViewTrans(QWidget* parent) : QMainWindow(parent) {
     BuildLayout();
     BuildMenus();
     BuildToolbars();
+    BuildCorrectionCommands();
+    BuildEditingCommands();
+    BuildCorrectionMenus();
+    BuildEditingMenus();
+    BuildMouseModeCommands();
+    BuildToolCommands();
     leftPane_ = std::make_unique<TScrollBoxPane>(*ImageScrollBox1);
     rightPane_ = std::make_unique<TScrollBoxPane>(*ImageScrollBox2);
     navigator_ = std::make_unique<TNavigator>(List, *leftPane_, *rightPane_, *this);
@@ -95,6 +101,7 @@ TFViewTrans::TFViewTrans(QWidget* parent) : QMainWindow(parent) {
     BuildThumbnailView();
     StartNoticeChannel();
     FormCreate();
+    SyncCommandOptions();
 }
 
 TFViewTrans::~TFViewTrans() {
@@ -170,6 +177,7 @@ void TFViewTrans::BuildLayout() {
     leftRow->setSpacing(0);
     auto* Label10 = new QWidget(leftHolder);  // the 4-pixel strip at the left edge
     Label10->setFixedWidth(4);
+    Label10->setObjectName(QStringLiteral("Label10"));
     ImageScrollBox1 = new TImageScrollBox(leftHolder);
     leftRow->addWidget(Label10);
     leftRow->addWidget(ImageScrollBox1, 1);
@@ -338,6 +346,7 @@ void TFViewTrans::ShowPaneStatus(int pane, const std::string& text) {
 
 void TFViewTrans::DropSelectionAndUndo() {
     FixedAreaIndex = -1;
+    pageCommands_->UndoBuffer.ReleaseImage();
     ActiveRubberband()->ClearRegions();
 }
 

@@ -142,6 +142,7 @@ void TFViewTrans::ApplyOptions(const TEnvSettings& s) {
     SetShowGrid(s.ShowGrid == 1);
     SetCrossLine(s.CrossLine == 1);
     SetAntiAliased(s.AntiAliased == 1);
+    SyncCommandOptions();
     SetShowOutline(s.ShowOutline == 1);
     SetShowFixed(s.ShowFixed == 1);
     CopyViewSettings(ImageScrollBox2, true);

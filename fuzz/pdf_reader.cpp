@@ -3,9 +3,15 @@
 #include <cstdint>
 #include <exception>
 
+#include "FuzzLimits.h"
 #include "image/PdfGraphic.h"
 
 using namespace lumi;
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    lumi::fuzz::AddMemoryLimits(argc, argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TMemoryStream stream(data, size);
@@ -23,21 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } catch (const std::exception&) {
     }
-    // The page loader, on the first pages, with images capped so that a run stays quick.
+    // Every page at once, as the batch program loads a file, whatever sizes the pages claim.
     TPdfGraphic pdf;
+    pdf.MaxLoadedPagesBytes = lumi::fuzz::kMaxLoadedPagesBytes;
+    pdf.SetLoadAllFrames(true);
     try {
-        const int count = pdf.ImageCount(stream);
-        for (int page = 1; page <= count && page <= 3; ++page) {
-            try {
-                TPDFParser probe;
-                TPdfPageInfo info;
-                if (!probe.Parse(stream) || !probe.ReadPageInfo(page - 1) || !probe.GetPageInfo(page - 1, info) ||
-                    static_cast<long long>(info.Width) * info.Height > 4'000'000)
-                    continue;
-                pdf.LoadImage(stream, page);
-            } catch (const std::exception&) {
-            }
-        }
+        stream.SetPosition(0);
+        pdf.LoadFromStream(stream);
     } catch (const std::exception&) {
     }
     return 0;

@@ -166,6 +166,27 @@ std::vector<TSpan> MakeSpans(int destStart, int destLen, int from, int to, int s
     return spans;
 }
 
+// Destination columns in runs for copying between rows of the same format: neighbouring columns that
+// take neighbouring single source columns form one run (Dest, Source, Length); a column that combines
+// several source columns (black on white, Combines) is a run of its own.
+struct TColumnRun {
+    std::size_t Dest, Source, Length;
+    bool Combines;
+};
+
+std::vector<TColumnRun> MakeColumnRuns(const std::vector<TSpan>& cols, bool bySample) {
+    std::vector<TColumnRun> runs;
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        const auto first = static_cast<std::size_t>(bySample ? cols[i].Sample : cols[i].First);
+        const bool combines = !bySample && cols[i].Last - cols[i].First > 1;
+        if (!combines && !runs.empty() && !runs.back().Combines && runs.back().Source + runs.back().Length == first)
+            ++runs.back().Length;
+        else
+            runs.push_back({i, first, 1, combines});
+    }
+    return runs;
+}
+
 // Writes Count values from X0 of Row, skipping the pixels not marked in Keep.
 void WriteKept(TDestination& dest, int row, int x0, const std::uint32_t* values, const std::uint8_t* keep,
                int count, TRasterOp op) {
@@ -208,6 +229,10 @@ public:
             Average(op);
         else if (source_.BitCount() == 1)
             AndBits(op);
+        else if (source_.BitCount() == 24)
+            DarkestInPlace<24>(op);
+        else if (source_.BitCount() == 8)
+            DarkestInPlace<8>(op);
         else
             Darkest(op);
     }
@@ -224,6 +249,11 @@ private:
 
     // Colour-on-colour: every destination pixel takes its nearest source pixel.
     void Nearest(TRasterOp op, std::optional<std::uint32_t> transparent) {
+        if (!transparent && op == TRasterOp::SrcCopy && source_.BitCount() >= 8 &&
+            raster::SameFormatAndPalette(source_, dest_.Image())) {
+            CopyNearest();
+            return;
+        }
         TValueMap map(source_, dest_, raster::SameFormatAndPalette(source_, dest_.Image()));
         const TSourceColors colors(source_);
         std::vector<std::uint32_t> src(static_cast<std::size_t>(srcCount_));
@@ -242,6 +272,25 @@ private:
                 lastRow = sy;
             }
             WriteKept(dest_, y0_ + int(r), x0_, out.data(), keep.data(), Count(), op);
+        }
+    }
+
+    // Nearest for a plain copy between images of the same 8- or 24-bit format and palette: runs of
+    // neighbouring source pixels are copied together, and a row that repeats the one above is copied.
+    void CopyNearest() {
+        const auto bytes = static_cast<std::size_t>(source_.BitCount() / 8);
+        const std::vector<TColumnRun> runs = MakeColumnRuns(cols_, true);
+        TDibGraphic& image = dest_.Image();
+        const std::size_t offset = bytes * static_cast<std::size_t>(x0_);
+        for (std::size_t r = 0; r < rows_.size(); ++r) {
+            std::uint8_t* line = image.ScanLine(y0_ + int(r)) + offset;
+            if (r > 0 && rows_[r].Sample == rows_[r - 1].Sample) {
+                std::memcpy(line, image.ScanLine(y0_ + int(r) - 1) + offset, bytes * cols_.size());
+                continue;
+            }
+            const std::uint8_t* row = source_.ScanLine(rows_[r].Sample);
+            for (const TColumnRun& run : runs)
+                std::memcpy(line + bytes * run.Dest, row + bytes * run.Source, bytes * run.Length);
         }
     }
 
@@ -285,6 +334,76 @@ private:
                 out[i] = map(static_cast<std::uint32_t>(*std::min_element(first, last) & 0xFFFFFFu));
             }
             dest_.WriteSpan(y0_ + int(r), x0_, out.data(), Count(), op);
+        }
+    }
+
+    // Darkest for 8- and 24-bit sources, block by block on the source rows as they lie: a destination
+    // pixel that covers one source pixel copies it, others rank their pixels by DarkKey made in place.
+    // The same images and raster copy write the destination rows straight.
+    template <int Bits>
+    void DarkestInPlace(TRasterOp op) {
+        constexpr std::size_t kBytes = Bits / 8;
+        const bool same = raster::SameFormatAndPalette(source_, dest_.Image());
+        const bool direct = same && op == TRasterOp::SrcCopy;
+        TValueMap map(source_, dest_, same);
+        const TSourceColors colors(source_);
+        const auto load = [](const std::uint8_t* row, int x) -> std::uint32_t {
+            if constexpr (Bits == 8) {
+                return row[x];
+            } else {
+                const std::uint8_t* p = row + kBytes * static_cast<std::size_t>(x);
+                return p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
+            }
+        };
+        const auto key = [&colors](std::uint32_t v) -> std::uint64_t {
+            if constexpr (Bits == 8) {
+                return colors.DarkKey(v);
+            } else {
+                return (static_cast<std::uint64_t>(raster::Brightness(v)) << 24) | v;
+            }
+        };
+        const std::vector<TColumnRun> runs = MakeColumnRuns(cols_, false);  // for rows of one source row
+        const auto stride = static_cast<std::size_t>(source_.BytesPerScanLine());
+        const auto store = [](std::uint8_t* line, std::size_t i, std::uint32_t v) {
+            for (std::size_t b = 0; b < kBytes; ++b) line[kBytes * i + b] = static_cast<std::uint8_t>(v >> (8 * b));
+        };
+        std::vector<std::uint32_t> out(cols_.size());
+        for (std::size_t r = 0; r < rows_.size(); ++r) {
+            const TSpan& rs = rows_[r];
+            const std::uint8_t* top = source_.ScanLine(rs.First);
+            const int rowCount = rs.Last - rs.First;
+            std::uint8_t* line = dest_.Image().ScanLine(y0_ + int(r)) + kBytes * static_cast<std::size_t>(x0_);
+            if (direct && rowCount == 1) {
+                for (const TColumnRun& run : runs) {
+                    if (!run.Combines) {
+                        std::memcpy(line + kBytes * run.Dest, top + kBytes * run.Source, kBytes * run.Length);
+                        continue;
+                    }
+                    std::uint64_t darkest = ~std::uint64_t{0};
+                    for (int x = cols_[run.Dest].First; x < cols_[run.Dest].Last; ++x)
+                        darkest = std::min(darkest, key(load(top, x)));
+                    store(line, run.Dest, static_cast<std::uint32_t>(darkest & 0xFFFFFFu));
+                }
+                continue;
+            }
+            for (std::size_t i = 0; i < cols_.size(); ++i) {
+                const TSpan& cs = cols_[i];
+                std::uint32_t v;
+                if (rowCount == 1 && cs.Last - cs.First == 1) {
+                    v = load(top, cs.First);
+                } else {
+                    std::uint64_t darkest = ~std::uint64_t{0};
+                    const std::uint8_t* row = top;
+                    for (int y = 0; y < rowCount; ++y, row += stride)
+                        for (int x = cs.First; x < cs.Last; ++x) darkest = std::min(darkest, key(load(row, x)));
+                    v = static_cast<std::uint32_t>(darkest & 0xFFFFFFu);
+                }
+                if (direct)
+                    store(line, i, v);
+                else
+                    out[i] = map(v);
+            }
+            if (!direct) dest_.WriteSpan(y0_ + int(r), x0_, out.data(), Count(), op);
         }
     }
 

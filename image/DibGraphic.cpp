@@ -7,6 +7,7 @@
 #include <new>
 
 #include "image/Canvas.h"
+#include "image/MemoryBounds.h"
 #include "platform/Platform.h"
 
 namespace lumi {
@@ -423,6 +424,24 @@ void TDibGraphic::Assign(const TDibGraphic* source) {
     AssignExtra(*source);
 }
 
+void TDibGraphic::TakeImage(TDibGraphic& source) {
+    if (&source == this) return;
+    ReleaseImage();
+    if (source.IsEmpty()) return;
+    imageFormat_ = source.imageFormat_;
+    bitmapInfo_ = source.bitmapInfo_;
+    logPalette_ = source.logPalette_;
+    bytesPerScanLine_ = source.bytesPerScanLine_;
+    readPixelProc_ = source.readPixelProc_;
+    writePixelProc_ = source.writePixelProc_;
+    FrameInterval = source.FrameInterval;
+    bits_.swap(source.bits_);
+    source.ReleaseImage();
+    if (imageFormat_ != pxRgb24) paletteConverter_ = std::make_unique<TRgbToPaletteConverter>(&logPalette_);
+    canvas_ = std::make_unique<TDibCanvas>(*this);
+    AssignExtra(source);
+}
+
 void TDibGraphic::Draw(TDibCanvas& canvas, const TRect& rect) const {
     canvas.StretchMode = TStretchMode::ColorOnColor;
     const TRect whole{0, 0, Width(), Height()};
@@ -476,6 +495,16 @@ void TDibGraphic::AnimationTimer() {
     SetCurrentFrame(currentFrame_ == GetFrameCount() ? 1 : currentFrame_ + 1);
 }
 
+namespace {
+
+// Raises EOutOfResources for an allocation that failed while Stream was read, with the file's name.
+[[noreturn]] void RaiseLoadOutOfResources(TStream& stream, const std::string& reason) {
+    const auto* file = dynamic_cast<const TFileStream*>(&stream);
+    throw EOutOfResources(file ? "Cannot load \"" + file->FileName() + "\": " + reason : reason);
+}
+
+}  // namespace
+
 void TDibGraphic::LoadFromStream(TStream& stream) {
     const bool wasAnimating = animate_;
     SetAnimate(false);
@@ -485,6 +514,16 @@ void TDibGraphic::LoadFromStream(TStream& stream) {
         ~TRestore() { self.SetAnimate(animate); }
     } restore{*this, wasAnimating};
 
+    try {
+        LoadPages(stream);
+    } catch (const EOutOfResources& e) {
+        RaiseLoadOutOfResources(stream, e.what());
+    } catch (const std::bad_alloc&) {
+        RaiseLoadOutOfResources(stream, "Out of resources");
+    }
+}
+
+void TDibGraphic::LoadPages(TStream& stream) {
     int count = 1;
     std::int64_t start = 0;
     if (loadAllFrames_) {
@@ -495,9 +534,17 @@ void TDibGraphic::LoadFromStream(TStream& stream) {
         if (count == 1) {
             loadAllFrames_ = false;
             stream.SetPosition(start);
+        } else if (count < 1) {
+            // No page counted: the class's own reason, when reading page 1 gives one.
+            stream.SetPosition(start);
+            CreateNew()->LoadImage(stream, 1);
         }
     }
     if (loadAllFrames_) {
+        stream.SetPosition(start);
+        if (PagesBytes(stream, count) > MaxLoadedPagesBytes)
+            throw EOutOfResources(Format("The pages of the file take more than %d MB together",
+                                         static_cast<long long>(MaxLoadedPagesBytes >> 20)));
         for (int i = 1; i <= count; ++i) {
             std::unique_ptr<TDibGraphic> frame = CreateNew();
             stream.SetPosition(start);
@@ -533,6 +580,7 @@ void TDibGraphic::AppendToFile(const std::string& fileName) {
 
 bool TDibGraphic::IsValidFormat(TStream&) { return false; }
 int TDibGraphic::ImageCount(TStream&) { return 1; }
+std::uint64_t TDibGraphic::PagesBytes(TStream&, int) { return 0; }
 void TDibGraphic::LoadImage(TStream&, int) {}
 
 void TDibGraphic::AppendToStream(TStream&) {

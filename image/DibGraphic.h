@@ -19,6 +19,7 @@
 #include "image/Colors.h"
 #include "image/Errors.h"
 #include "image/Geometry.h"
+#include "image/MemoryBounds.h"
 #include "image/Progress.h"
 #include "image/Stream.h"
 
@@ -222,6 +223,9 @@ public:
     // or an empty source empties the image.
     virtual void Assign(const TDibGraphic* source);
     void AssignTo(TDibGraphic& dest) const { dest.Assign(this); }
+    // Becomes what Source holds (what Assign copies) by taking over its pixel memory, without a copy;
+    // Source is left empty.
+    void TakeImage(TDibGraphic& source);
     // Draws the whole image stretched into Rect of another image's canvas (colour-on-colour).
     void Draw(TDibCanvas& canvas, const TRect& rect) const;
     // The drawing surface over the pixels; EVadodovaError on an empty image.
@@ -238,6 +242,8 @@ public:
     // --- multi-image files and frames ----------------------------------------------------------
     int ImageToLoad = 1;
     int FrameInterval = 200;
+    // The bound on the pixel bytes of a file's pages loaded at once with LoadAllFrames.
+    std::uint64_t MaxLoadedPagesBytes = kMaxLoadedPagesBytes;
     bool LoadAllFrames() const { return loadAllFrames_; }
     void SetLoadAllFrames(bool value) { loadAllFrames_ = value; }
     int GetFrameCount() const { return static_cast<int>(frames_.size()); }
@@ -251,7 +257,11 @@ public:
     void AnimationTimer();
     ITimer& FrameTimer() { return *frameTimer_; }
 
-    // Reads page ImageToLoad, or every page into the frames when LoadAllFrames is set.
+    // Reads page ImageToLoad, or every page into the frames when LoadAllFrames is set. With
+    // LoadAllFrames, a stream in which the class counts no page raises the class's own error for page 1,
+    // and pages whose declared sizes (PagesBytes) add up past MaxLoadedPagesBytes raise EOutOfResources
+    // before any is read. Any allocation that fails raises EOutOfResources, naming the file when the
+    // stream is a file.
     void LoadFromStream(TStream& stream);
     void LoadFromFile(const std::string& fileName);
     // Writes the current image; the file is replaced only when the whole write succeeded.
@@ -262,6 +272,9 @@ public:
 
     virtual bool IsValidFormat(TStream& stream);
     virtual int ImageCount(TStream& stream);
+    // The pixel bytes that pages 1 to Count will take together once read, as far as the class can tell
+    // without decoding them (a page it cannot tell counts 0). The base: 0.
+    virtual std::uint64_t PagesBytes(TStream& stream, int count);
     // Reads image Index (1-based) of the stream into this object through NewImage.
     virtual void LoadImage(TStream& stream, int index);
     // Base: EVadodovaError "The %s format does not support multiple images".
@@ -315,6 +328,7 @@ private:
 
     void ShapeImage(int width, int height, TImageFormat format, const TMaxLogPalette* palette,
                     std::uint16_t xDpi, std::uint16_t yDpi);
+    void LoadPages(TStream& stream);
 };
 
 // --- the format registry -------------------------------------------------------------------------

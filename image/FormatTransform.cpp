@@ -2,6 +2,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "image/PixelAccess.h"
 #include "image/Quantizer.h"
 #include "image/Transforms.h"
@@ -12,6 +16,124 @@ using pixels::TNearestIndex;
 using pixels::TPixel;
 using pixels::TRowColorReader;
 using pixels::WithBitCount;
+
+namespace {
+
+// Writes the W bits of a 1-bit row eight pixels a byte, BitOf(x) giving pixel x's index (0 or 1); the
+// bits after the last pixel of the last byte are 0.
+template <class BitOf>
+void PackRow(std::uint8_t* out, int w, BitOf bitOf) {
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        unsigned byte = 0;
+        for (int k = 0; k < 8; ++k) byte = (byte << 1) | bitOf(x + k);
+        *out++ = static_cast<std::uint8_t>(byte);
+    }
+    if (x == w) return;
+    unsigned byte = 0;
+    const int rest = w - x;
+    for (; x < w; ++x) byte = (byte << 1) | bitOf(x);
+    *out = static_cast<std::uint8_t>(byte << (8 - rest));
+}
+
+// Every pixel onto the nearer entry of a 1-bit Dest, eight pixels a byte.
+void MapToBits(const TDibGraphic& source, TDibGraphic& dest, TNearestIndex& nearest) {
+    const int w = source.Width(), h = source.Height();
+    if (source.ImageFormat() == pxRgb24 && dest.LogPalette() == DefaultPalette(pxBilevel)) {
+        // White is nearer than black exactly when r + g + b > 382.5: 3 x 255^2 - 2 x 255 (r + g + b) < 0.
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* row = source.ScanLine(y);
+            PackRow(dest.ScanLine(y), w, [row](int x) {
+                const std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
+                return p[0] + p[1] + p[2] >= 383 ? 1u : 0u;
+            });
+        }
+        return;
+    }
+    if (source.ImageFormat() == pxRgb24) {
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* row = source.ScanLine(y);
+            PackRow(dest.ScanLine(y), w, [&](int x) { return nearest(TPixel<24>::Get(row, x)) & 1u; });
+        }
+        return;
+    }
+    // A palettized source: each of its entries is mapped once.
+    std::uint8_t map[256];
+    const TMaxLogPalette& pal = source.LogPalette();
+    for (int i = 0; i < 256; ++i) {
+        const TPaletteEntry& e = pal.palPalEntry[i];
+        map[i] = static_cast<std::uint8_t>(nearest(ToUInt(MakeRgbQuad(e.peRed, e.peGreen, e.peBlue))) & 1u);
+    }
+    WithBitCount(source.BitCount(), [&](auto sourceBits) {
+        using In = TPixel<decltype(sourceBits)::value>;
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* row = source.ScanLine(y);
+            PackRow(dest.ScanLine(y), w, [row, &map](int x) { return unsigned{map[In::Get(row, x) & 0xFF]}; });
+        }
+    });
+}
+
+#if defined(__SSE2__)
+// Floyd-Steinberg with the three channels of a pixel in one register: 16-bit lanes of blue, green, red
+// and a fourth lane that stays 0. Every share is the signed quotient by 16 rounded toward zero and
+// every addition is clamped to 0..255, as in the scalar rule. RowStart(y) is called before each row.
+template <class Out, class RowStart>
+void DiffuseRows(const TDibGraphic& source, TDibGraphic& dest, TNearestIndex& nearest, RowStart rowStart) {
+    const int w = source.Width(), h = source.Height();
+    const std::size_t n = static_cast<std::size_t>(w);
+    // The current row's corrected pixels and the error carried into the next row, four lanes each.
+    std::vector<std::int16_t> cur(4 * n, 0), next(4 * n, 0);
+    std::vector<std::uint32_t> colours(n);
+    const TRowColorReader reader(source);
+    const __m128i zero = _mm_setzero_si128(), white = _mm_set1_epi16(255),
+                  colourLanes = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
+    const auto load = [](const std::int16_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+    const auto save = [](std::int16_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); };
+    const auto clamp = [zero, white](__m128i v) { return _mm_min_epi16(_mm_max_epi16(v, zero), white); };
+    const auto sixteenth = [](__m128i v) {  // v div 16, toward zero
+        return _mm_srai_epi16(_mm_add_epi16(v, _mm_and_si128(_mm_srai_epi16(v, 15), _mm_set1_epi16(15))), 4);
+    };
+    // Blue, green, red of a colour $00RRGGBB (or of an entry, its index masked off) in the low lanes.
+    const auto lanes = [zero, colourLanes](std::uint32_t colour) {
+        return _mm_and_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(colour)), zero), colourLanes);
+    };
+    const auto colourOf = [](__m128i v) {
+        return (static_cast<std::uint32_t>(_mm_extract_epi16(v, 2)) << 16) |
+               (static_cast<std::uint32_t>(_mm_extract_epi16(v, 1)) << 8) |
+               static_cast<std::uint32_t>(_mm_extract_epi16(v, 0));
+    };
+    for (int y = 0; y < h; ++y) {
+        rowStart(y);
+        reader.Read(y, colours.data());
+        for (std::size_t x = 0; x < n; ++x) {
+            save(cur.data() + 4 * x, clamp(_mm_add_epi16(load(next.data() + 4 * x), lanes(colours[x]))));
+            save(next.data() + 4 * x, zero);
+        }
+        std::uint8_t* out = dest.ScanLine(y);
+        const auto store = [&](int x) {
+            Out::Put(out, x, nearest.Entry(colourOf(load(cur.data() + 4 * static_cast<std::size_t>(x)))) >> 24);
+        };
+        store(0);  // the first pixel passes no error on
+        __m128i here = w > 2 ? load(cur.data() + 4) : zero;
+        for (int x = 1; x <= w - 2; ++x) {
+            const std::uint32_t entry = nearest.Entry(colourOf(here));
+            Out::Put(out, x, entry >> 24);
+            const __m128i error = _mm_sub_epi16(here, lanes(entry));
+            std::int16_t* right = cur.data() + 4 * (static_cast<std::size_t>(x) + 1);
+            std::int16_t* below = next.data() + 4 * static_cast<std::size_t>(x);
+            here = clamp(_mm_add_epi16(load(right), sixteenth(_mm_sub_epi16(_mm_slli_epi16(error, 3), error))));
+            save(right, here);
+            save(below - 4,
+                 clamp(_mm_add_epi16(load(below - 4), sixteenth(_mm_mullo_epi16(error, _mm_set1_epi16(3))))));
+            save(below, clamp(_mm_add_epi16(load(below), sixteenth(_mm_mullo_epi16(error, _mm_set1_epi16(5))))));
+            save(below + 4, clamp(_mm_add_epi16(load(below + 4), sixteenth(error))));
+        }
+        store(w - 1);  // nor does the last
+    }
+}
+#endif
+
+}  // namespace
 
 void TImageFormatTransform::Apply(TDibGraphic& graphic) {
     if (graphic.ImageFormat() == Format) return;
@@ -33,7 +155,12 @@ void TImageFormatTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& 
         }
         palette = &Palette;
     }
-    dest.NewImage(source.Width(), source.Height(), Format, palette, source.XDpi(), source.YDpi());
+    // Both conversions write every pixel, and whole bytes of 1-bit rows (the mapping packs them), so the
+    // new pixel memory needs no zero fill; only 4-bit rows are written a nibble at a time.
+    if (ImageFormatBitCount(Format) == 4 || (Dither && Format == pxBilevel))
+        dest.NewImage(source.Width(), source.Height(), Format, palette, source.XDpi(), source.YDpi());
+    else
+        dest.NewImageForOverwrite(source.Width(), source.Height(), Format, palette, source.XDpi(), source.YDpi());
     if (Dither && Format != pxRgb24)
         DitherConvert(source, dest, OptimizePalette);
     else
@@ -61,6 +188,10 @@ void TImageFormatTransform::MapConvert(const TDibGraphic& source, TDibGraphic& d
         return;
     }
     TNearestIndex nearest(dest);
+    if (dest.BitCount() == 1) {
+        MapToBits(source, dest, nearest);
+        return;
+    }
     WithBitCount(dest.BitCount(), [&](auto destBits) {
         using Out = TPixel<decltype(destBits)::value>;
         if (source.ImageFormat() == pxRgb24) {
@@ -90,52 +221,75 @@ void TImageFormatTransform::MapConvert(const TDibGraphic& source, TDibGraphic& d
 }
 
 void TImageFormatTransform::DitherConvert(const TDibGraphic& source, TDibGraphic& dest, bool halfway) {
+#if defined(__SSE2__)
+    const int h = source.Height();
+    TNearestIndex lookup(dest);
+    WithBitCount(dest.BitCount(), [&](auto destBits) {
+        DiffuseRows<TPixel<decltype(destBits)::value>>(
+            source, dest, lookup, [&](int y) { Progress(halfway ? y + (h - 1 - y) / 2 : y, 0, h - 1); });
+    });
+#else
     const int w = source.Width(), h = source.Height();
     const std::size_t n = static_cast<std::size_t>(w);
-    // The current row's channels and the error carried into the next row.
-    std::vector<int> curR(n, 0), curG(n, 0), curB(n, 0), nextR(n, 0), nextG(n, 0), nextB(n, 0);
+    // The current row's channels and the error carried into the next row, red, green and blue of each
+    // pixel side by side.
+    std::vector<int> cur(3 * n, 0), next(3 * n, 0);
     std::vector<std::uint32_t> colours(n);
     const TRowColorReader reader(source);
     TNearestIndex nearest(dest);
-    const TMaxLogPalette& pal = dest.LogPalette();
-    const auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
+    const auto clamp = [](int v) { return std::min(std::max(v, 0), 255); };
 
     WithBitCount(dest.BitCount(), [&](auto destBits) {
         using Out = TPixel<decltype(destBits)::value>;
         for (int y = 0; y < h; ++y) {
             Progress(halfway ? y + (h - 1 - y) / 2 : y, 0, h - 1);
             reader.Read(y, colours.data());
-            for (int x = 0; x < w; ++x) {
-                const TRgbQuadColor c{colours[x]};
-                curR[x] = clamp(nextR[x] + RedOf(c));
-                curG[x] = clamp(nextG[x] + GreenOf(c));
-                curB[x] = clamp(nextB[x] + BlueOf(c));
-                nextR[x] = nextG[x] = nextB[x] = 0;
+            int* c = cur.data();
+            int* e = next.data();
+            for (std::size_t x = 0; x < n; ++x, c += 3, e += 3) {
+                const TRgbQuadColor p{colours[x]};
+                c[0] = clamp(e[0] + RedOf(p));
+                c[1] = clamp(e[1] + GreenOf(p));
+                c[2] = clamp(e[2] + BlueOf(p));
+                e[0] = e[1] = e[2] = 0;
             }
             std::uint8_t* out = dest.ScanLine(y);
             const auto store = [&](int x) {
-                const std::uint32_t index = nearest(ToUInt(MakeRgbQuad(static_cast<std::uint8_t>(curR[x]),
-                                                                       static_cast<std::uint8_t>(curG[x]),
-                                                                       static_cast<std::uint8_t>(curB[x]))));
+                const int* v = cur.data() + 3 * static_cast<std::size_t>(x);
+                const std::uint32_t index =
+                    nearest((static_cast<std::uint32_t>(v[0]) << 16) | (static_cast<std::uint32_t>(v[1]) << 8) |
+                            static_cast<std::uint32_t>(v[2]));
                 Out::Put(out, x, index);
                 return index;
             };
-            const auto spread = [&](std::vector<int>& cur, std::vector<int>& next, int x, int e) {
-                cur[x + 1] = clamp(cur[x + 1] + 7 * e / 16);
-                next[x - 1] = clamp(next[x - 1] + 3 * e / 16);
-                next[x] = clamp(next[x] + 5 * e / 16);
-                next[x + 1] = clamp(next[x + 1] + e / 16);
-            };
             store(0);  // the first pixel passes no error on
-            for (int x = 1; x <= w - 2; ++x) {
-                const TPaletteEntry& q = pal.palPalEntry[store(x) & 0xFF];
-                spread(curR, nextR, x, curR[x] - q.peRed);
-                spread(curG, nextG, x, curG[x] - q.peGreen);
-                spread(curB, nextB, x, curB[x] - q.peBlue);
+            if (w > 2) {
+                // Pixel x's corrected channels stay in registers from one pixel to the next: each
+                // depends on the error of the one before.
+                int r = cur[3], g = cur[4], b = cur[5];
+                for (int x = 1; x <= w - 2; ++x) {
+                    const std::uint32_t entry =
+                        nearest.Entry((static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) |
+                                      static_cast<std::uint32_t>(b));
+                    Out::Put(out, x, entry >> 24);
+                    int* right = cur.data() + 3 * (static_cast<std::size_t>(x) + 1);
+                    int* below = next.data() + 3 * static_cast<std::size_t>(x);
+                    // Passes one channel's error on; gives the right neighbour's corrected value.
+                    const auto spread = [right, below, &clamp](int k, int error) {
+                        below[k - 3] = clamp(below[k - 3] + 3 * error / 16);
+                        below[k] = clamp(below[k] + 5 * error / 16);
+                        below[k + 3] = clamp(below[k + 3] + error / 16);
+                        return right[k] = clamp(right[k] + 7 * error / 16);
+                    };
+                    r = spread(0, r - static_cast<int>(entry >> 16 & 0xFF));
+                    g = spread(1, g - static_cast<int>(entry >> 8 & 0xFF));
+                    b = spread(2, b - static_cast<int>(entry & 0xFF));
+                }
             }
             store(w - 1);  // nor does the last
         }
     });
+#endif
 }
 
 }  // namespace lumi

@@ -1,5 +1,7 @@
 #include "image/JpegGraphic.h"
 
+#include "image/MemoryBounds.h"
+
 // jpeglib.h needs size_t and FILE declared before it.
 #include <cmath>
 #include <csetjmp>
@@ -36,6 +38,7 @@ struct TJpegErrorManager {
     std::exception_ptr pending;
     char message[JMSG_LENGTH_MAX] = {};
     long warnings = 0;
+    bool headerRead = false;  // bytes skipped before a marker from here on were coded data
 
     [[noreturn]] void Raise() {
         if (pending) {
@@ -49,14 +52,40 @@ struct TJpegErrorManager {
 
 TJpegErrorManager& ErrorsOf(j_common_ptr info) { return *reinterpret_cast<TJpegErrorManager*>(info->err); }
 
+// The library's own allocation failures, and a picture that needs more than kMaxJpegLibraryMemory
+// (which the library reports as a missing backing store), are EOutOfResources.
+bool IsMemoryError(int code) { return code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE; }
+
 void ErrorExit(j_common_ptr info) {
     TJpegErrorManager& err = ErrorsOf(info);
     (*info->err->format_message)(info, err.message);
+    if (IsMemoryError(info->err->msg_code) && !err.pending)
+        err.pending = std::make_exception_ptr(EOutOfResources(std::string("JPEG decoder: ") + err.message));
     std::longjmp(err.jump, 1);
 }
 
-// Warnings (recoverable data errors) are counted; trace messages are dropped. A decoder's warning
-// after the stream has ended means the data was cut short (see TStreamSource).
+// Warnings that the coded data is damaged: the decoder carries on with grey or repeated blocks, so a
+// page that raised one is not the page that was stored. The library words them "Corrupt JPEG data: ..."
+// (bad Huffman or arithmetic code, premature end of a segment, extraneous bytes, a lost restart
+// marker); a bad ICC marker, which only concerns metadata we do not read, is not among them.
+bool IsCorruptDataWarning(j_common_ptr info) {
+    const int code = info->err->msg_code;
+    switch (code) {
+        case JWRN_BOGUS_ICC: return false;
+        // Junk between the segments of the header (a metadata block longer than it says) spoils no pixel.
+        case JWRN_EXTRANEOUS_DATA: return ErrorsOf(info).headerRead;
+        case JWRN_BOGUS_PROGRESSION:
+        case JWRN_JPEG_EOF:
+        case JWRN_NOT_SEQUENTIAL: return true;
+        default: break;
+    }
+    const char* text = code >= 0 && code <= info->err->last_jpeg_message ? info->err->jpeg_message_table[code] : nullptr;
+    return text != nullptr && std::strncmp(text, "Corrupt JPEG data", 17) == 0;
+}
+
+// Warnings about damaged data are fatal errors carrying the warning's text; other warnings (an unknown
+// JFIF revision or Adobe transform code, a bad ICC marker) are counted; trace messages are dropped. Any
+// warning after the stream has ended means the data was cut short (see TStreamSource).
 bool SourceEnded(j_common_ptr info);
 
 void EmitMessage(j_common_ptr info, int level) {
@@ -66,6 +95,7 @@ void EmitMessage(j_common_ptr info, int level) {
         info->err->msg_code = JERR_INPUT_EOF;
         ErrorExit(info);
     }
+    if (IsCorruptDataWarning(info)) ErrorExit(info);
 }
 
 void OutputMessage(j_common_ptr) {}
@@ -229,7 +259,10 @@ public:
         source_.pub.term_source = TermSource;
         progress_.progress_monitor = DecompressProgress;
         try {
-            Call([this] { jpeg_create_decompress(&info_); });
+            Call([this] {
+                jpeg_create_decompress(&info_);
+                info_.mem->max_memory_to_use = kMaxJpegLibraryMemory;
+            });
         } catch (...) {
             jpeg_destroy_decompress(&info_);
             throw;
@@ -246,6 +279,7 @@ public:
         TJpegCall(err_, std::forward<F>(f));
     }
     jpeg_decompress_struct& Info() { return info_; }
+    void HeaderRead() { err_.headerRead = true; }
     void SingleScanStarted() { source_.singleScanStarted = true; }
     void AllRowsRead() { source_.allRowsRead = true; }
 
@@ -298,18 +332,24 @@ std::uint16_t DpiOfDensity(int unit, unsigned density) {
     return dpi > 0xFFFF ? 0 : static_cast<std::uint16_t>(dpi);
 }
 
-// Delivered CMYK samples are taken as stored inverted (255 = no ink); the ink amounts are subtracted
-// from white, each colour clipped at 0. Rows out are blue, green, red.
-void CmykRowToBgr(const std::uint8_t* cmyk, std::uint8_t* bgr, int width) {
+// Four samples a pixel to blue, green, red: the ink amounts of cyan, magenta and yellow, each with
+// black's added, are subtracted from white, each colour clipped at 0. Samples stored inverted hold
+// 255 for no ink.
+void CmykRowToBgr(const std::uint8_t* cmyk, std::uint8_t* bgr, int width, bool inverted) {
+    const int flip = inverted ? 255 : 0;
     for (int x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
-        const int k = 255 - cmyk[3];
-        const int c = 255 - cmyk[0] + k;
-        const int m = 255 - cmyk[1] + k;
-        const int y = 255 - cmyk[2] + k;
+        const int k = flip ^ cmyk[3];
+        const int c = (flip ^ cmyk[0]) + k;
+        const int m = (flip ^ cmyk[1]) + k;
+        const int y = (flip ^ cmyk[2]) + k;
         bgr[0] = static_cast<std::uint8_t>(y < 255 ? 255 - y : 0);
         bgr[1] = static_cast<std::uint8_t>(m < 255 ? 255 - m : 0);
         bgr[2] = static_cast<std::uint8_t>(c < 255 ? 255 - c : 0);
     }
+}
+
+void InvertBytes(std::uint8_t* row, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) row[i] = static_cast<std::uint8_t>(~row[i]);
 }
 
 }  // namespace
@@ -328,13 +368,17 @@ bool TJpegGraphic::IsValidFormat(TStream& stream) {
            std::memcmp(head + 6, "JFIF", 5) == 0;
 }
 
-void TJpegGraphic::LoadImage(TStream& stream, int) {
-    TProgressReporter progress(OnProgress, this);
+void TJpegGraphic::LoadImage(TStream& stream, int) { ReadJpegImage(stream, *this, TJpegSamples{}); }
+
+void ReadJpegImage(TStream& stream, TDibGraphic& image, const TJpegSamples& samples) {
+    TProgressReporter progress(image.OnProgress, &image);
     progress.Start();
 
     TDecompressor jpeg(stream);
     jpeg_decompress_struct& info = jpeg.Info();
     jpeg.Call([&info] { jpeg_read_header(&info, TRUE); });
+    jpeg.HeaderRead();
+    CheckPageSize("JPEG image", info.image_width, info.image_height, 24);
 
     bool cmyk = false;
     switch (info.jpeg_color_space) {
@@ -358,24 +402,35 @@ void TJpegGraphic::LoadImage(TStream& stream, int) {
     if (!multiScan) jpeg.SingleScanStarted();
     const int width = static_cast<int>(info.output_width);
     const int height = static_cast<int>(info.output_height);
-    const int samples = info.output_components;
-    if (cmyk ? samples != 4 : samples != 1 && samples != 3)
-        throw EJpegError("Invalid number of samples, " + std::to_string(samples));
+    const int components = info.output_components;
+    if (cmyk ? components != 4 : components != 1 && components != 3)
+        throw EJpegError("Invalid number of samples, " + std::to_string(components));
     const std::uint16_t xDpi = DpiOfDensity(info.density_unit, info.X_density);
     const std::uint16_t yDpi = DpiOfDensity(info.density_unit, info.Y_density);
 
-    NewImage(width, height, samples == 1 ? pxGray256 : pxRgb24, nullptr, xDpi, yDpi);
-    std::vector<std::uint8_t> cmykRow(cmyk ? static_cast<std::size_t>(width) * 4 : 0);
-    for (int y = 0; y < height; ++y) {
-        progress.Position(y, 0, height - 1);
-        JSAMPROW row = cmyk ? cmykRow.data() : ScanLine(y);
-        JDIMENSION got = 0;
-        jpeg.Call([&] { got = jpeg_read_scanlines(&info, &row, 1); });
-        if (got != 1) throw std::runtime_error("JPEG decoder delivered no scan line");
-        if (cmyk) CmykRowToBgr(cmykRow.data(), ScanLine(y), width);
+    // Every row is written whole below; a read that fails part-way zeroes the rows it did not reach.
+    image.NewImageForOverwrite(width, height, components == 1 ? pxGray256 : pxRgb24, nullptr, xDpi, yDpi);
+    int y = 0;
+    try {
+        std::vector<std::uint8_t> cmykRow(cmyk ? static_cast<std::size_t>(width) * 4 : 0);
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(components);
+        for (; y < height; ++y) {
+            progress.Position(y, 0, height - 1);
+            JSAMPROW row = cmyk ? cmykRow.data() : image.ScanLine(y);
+            JDIMENSION got = 0;
+            jpeg.Call([&] { got = jpeg_read_scanlines(&info, &row, 1); });
+            if (got != 1) throw std::runtime_error("JPEG decoder delivered no scan line");
+            if (cmyk)
+                CmykRowToBgr(cmykRow.data(), image.ScanLine(y), width, samples.CmykInverted);
+            else if (samples.InvertGreyAndRgb)
+                InvertBytes(row, rowBytes);
+        }
+        jpeg.AllRowsRead();
+        jpeg.Call([&info] { jpeg_finish_decompress(&info); });
+    } catch (...) {
+        for (; y < height; ++y) std::memset(image.ScanLine(y), 0, static_cast<std::size_t>(image.BytesPerScanLine()));
+        throw;
     }
-    jpeg.AllRowsRead();
-    jpeg.Call([&info] { jpeg_finish_decompress(&info); });
     progress.Finish();
 }
 

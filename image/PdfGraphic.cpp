@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
+#include <zlib.h>
+
+#include "image/MemoryBounds.h"
 #include "image/PdfJpeg.h"
 #include "image/TiffGraphic.h"
 #include "image/Transforms.h"
@@ -100,6 +104,11 @@ int TPdfGraphic::ImageCount(TStream& stream) { return parser_.Parse(stream) ? pa
 
 void TPdfGraphic::WrapTiffStrip(TMemoryStream& target, const std::uint8_t* data, std::size_t length, int compression,
                                 const TPdfPageInfo& info) {
+    WrapTiffStrip(target, compression, info, [&](TMemoryStream& strip) { strip.WriteBuffer(data, length); });
+}
+
+void TPdfGraphic::WrapTiffStrip(TMemoryStream& target, int compression, const TPdfPageInfo& info,
+                                const std::function<void(TMemoryStream&)>& writeStrip) {
     TTiffEncoder encoder(target);
     encoder.BeginDirectory();
     encoder.AddLong(256, static_cast<std::uint32_t>(info.Width));
@@ -128,10 +137,14 @@ void TPdfGraphic::WrapTiffStrip(TMemoryStream& target, const std::uint8_t* data,
     encoder.AddShort(259, static_cast<std::uint16_t>(compression));
     encoder.AddShort(266, 1);
     encoder.AddLong(273, 8);
-    target.WriteBuffer(data, length);
+    const std::int64_t stripStart = target.Position();
+    writeStrip(target);
+    const std::int64_t length = target.Position() - stripStart;
+    if (length < 0 || length > 0xFFFFFFFF) throw EPdfError("PDF image too large for its TIFF strip");
     encoder.AddLong(278, static_cast<std::uint32_t>(info.Height));
     encoder.AddLong(279, static_cast<std::uint32_t>(length));
     encoder.AddShort(292, compression == 3 ? 1 : 0);
+    if (compression == 32946 && info.Predictor == 2) encoder.AddShort(317, 2);
     encoder.EndDirectory();
 }
 
@@ -144,34 +157,75 @@ void TPdfGraphic::RotatePage(TDibGraphic& graphic, int angle) {
 
 namespace {
 
-// Inflates a Flate image and undoes its predictor: the rows of the image, uncompressed.
-std::vector<std::uint8_t> InflateImage(const std::uint8_t* data, std::size_t length, const TPdfPageInfo& info,
-                                       int index) {
-    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(info.Width) * info.BitsPerPixel + 7) / 8;
-    const std::uint64_t imageBytes = rowBytes * static_cast<std::uint64_t>(info.Height);
+// Inflates a Flate image and undoes its predictor, appending the image's rows, uncompressed, to Out. The
+// stream is inflated a predictor row at a time (or straight into Out), never held whole; what follows
+// the image's last row is not inflated.
+void InflateImage(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t length, const TPdfPageInfo& info,
+                  int index) {
+    const std::size_t rowBytes = (static_cast<std::size_t>(info.Width) * info.BitsPerPixel + 7) / 8;
+    const std::size_t imageBytes = rowBytes * static_cast<std::size_t>(info.Height);
     const int predictor = info.Predictor;
-    const std::uint64_t predictedRow =
-        (static_cast<std::uint64_t>(std::max(1, info.PredictorColumns)) * info.BitsPerPixel + 7) / 8;
-    std::uint64_t limit = imageBytes;
-    if (predictor >= 10) limit = (predictedRow + 1) * ((imageBytes + predictedRow - 1) / predictedRow);
-    if (limit > (std::uint64_t{1} << 32)) throw EPdfError(Format("PDF page %d: image too large", index));
-    // A little slack for encoders that pad the stream; the surplus is dropped.
-    std::vector<std::uint8_t> rows = TPDFParser::Inflate(data, length, static_cast<std::size_t>(limit) + 65536);
-    if (predictor >= 10) {
-        rows = TPDFParser::Unpredict(rows, static_cast<int>(predictedRow), std::max(1, info.BitsPerPixel / 8));
-    } else if (predictor == 2) {
-        if (info.BitsPerPixel % 8 != 0)
-            throw EPdfError(Format("PDF page %d: image predictor not supported", index));
-        const std::size_t bpp = static_cast<std::size_t>(info.BitsPerPixel / 8);
-        for (std::size_t row = 0; row + rowBytes <= rows.size(); row += rowBytes)
-            for (std::size_t i = bpp; i < rowBytes; ++i)
-                rows[row + i] = static_cast<std::uint8_t>(rows[row + i] + rows[row + i - bpp]);
-    } else if (predictor > 1) {
+    if (predictor > 2 && predictor < 10) throw EPdfError(Format("PDF page %d: image predictor not supported", index));
+    if (predictor == 2 && info.BitsPerPixel % 8 != 0)
         throw EPdfError(Format("PDF page %d: image predictor not supported", index));
+    const bool png = predictor >= 10;
+    const std::size_t predictedRow =
+        (static_cast<std::size_t>(std::max(1, info.PredictorColumns)) * info.BitsPerPixel + 7) / 8;
+    const std::size_t bytesPerPixel = static_cast<std::size_t>(std::max(1, info.BitsPerPixel / 8));
+
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) throw EPdfError("Flate decoder could not start");
+    struct TEnd {
+        z_stream& z;
+        ~TEnd() { inflateEnd(&z); }
+    } end{z};
+    const std::size_t first = out.size();
+    out.resize(first + imageBytes);
+    std::size_t produced = 0;
+    // A PNG predictor row: its filter byte, then its bytes; and the row above it.
+    std::vector<std::uint8_t> record(png ? predictedRow + 1 : 0), above(png ? predictedRow : 0, 0);
+    std::size_t filled = 0;
+    const auto emitRecord = [&] {
+        const std::size_t n = std::min(filled - 1, imageBytes - produced);
+        TPDFParser::UnpredictRow(record[0], record.data() + 1, above.data(), filled - 1, bytesPerPixel);
+        std::copy_n(record.data() + 1, n, out.data() + first + produced);
+        std::copy_n(record.data() + 1, filled - 1, above.data());
+        produced += n;
+        filled = 0;
+    };
+    constexpr std::size_t kChunk = std::size_t{1} << 30;
+    std::size_t inLeft = length;
+    z.next_in = const_cast<Bytef*>(data);
+    while (produced < imageBytes) {
+        if (z.avail_in == 0) {
+            if (inLeft == 0) break;
+            z.avail_in = static_cast<uInt>(std::min(inLeft, kChunk));
+            inLeft -= z.avail_in;
+        }
+        std::uint8_t* target = png ? record.data() + filled : out.data() + first + produced;
+        const std::size_t room = png ? record.size() - filled : std::min(imageBytes - produced, kChunk);
+        z.next_out = target;
+        z.avail_out = static_cast<uInt>(room);
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        const std::size_t got = room - z.avail_out;
+        if (png) {
+            filled += got;
+            if (filled == record.size()) emitRecord();
+        } else {
+            produced += got;
+        }
+        if (rc == Z_STREAM_END) break;
+        if (rc == Z_BUF_ERROR && got == 0 && (inLeft == 0 || z.avail_in != 0)) break;  // the stream ends early
+        if (rc != Z_OK && rc != Z_BUF_ERROR) throw EPdfError(Format("PDF page %d: Flate stream is damaged", index));
     }
-    if (rows.size() < imageBytes) throw EPdfError(Format("PDF page %d: image data ends early", index));
-    rows.resize(static_cast<std::size_t>(imageBytes));
-    return rows;
+    if (png && filled > 1) emitRecord();
+    if (produced < imageBytes) throw EPdfError(Format("PDF page %d: image data ends early", index));
+    if (predictor == 2) {
+        std::uint8_t* rows = out.data() + first;
+        for (std::size_t row = 0; row + rowBytes <= imageBytes; row += rowBytes)
+            for (std::size_t i = bytesPerPixel; i < rowBytes; ++i)
+                rows[row + i] = static_cast<std::uint8_t>(rows[row + i] + rows[row + i - bytesPerPixel]);
+    }
 }
 
 std::uint16_t ClampDpi(double dpi) {
@@ -183,23 +237,91 @@ std::uint16_t ClampDpi(double dpi) {
 
 }  // namespace
 
-std::unique_ptr<TDibGraphic> TPdfGraphic::DecodePage(const TPdfPageInfo& info, int index) const {
+namespace {
+
+// Bits a pixel of the image the page becomes: grey and palette pages take a byte at most, DCT pages
+// are counted as colour (their components are known only to the JPEG reader).
+int PageBitsPerPixel(const TPdfPageInfo& info) {
+    if (info.Compression == 7 || info.BitsPerPixel >= 24) return 24;
+    if (!info.Palette.empty() || info.BitsPerPixel > 8) return 8;
+    return std::max(1, info.BitsPerPixel);
+}
+
+// A Flate image that libtiff's Deflate codec reads as it stands: no predictor or the TIFF one, and
+// samples whose byte order does not matter.
+bool FlateReadAsTiffStrip(const TPdfPageInfo& info) {
+    return info.Predictor <= 2 && info.BitsPerPixel != 16 && info.BitsPerPixel != 48;
+}
+
+// Raises the exception in flight again, of the same kind, its message led by "PDF page N: ".
+[[noreturn]] void RaiseForPage(int index) {
+    const std::string page = Format("PDF page %d: ", index);
+    try {
+        throw;
+    } catch (const EPdfError& e) {
+        if (std::string_view(e.what()).starts_with(page)) throw;
+        throw EPdfError(page + e.what());
+    } catch (const ETiffError& e) {
+        throw ETiffError(page + e.what());
+    } catch (const EJpegError& e) {
+        throw EJpegError(page + e.what());
+    } catch (const EVadodovaError& e) {
+        throw EVadodovaError(page + e.what());
+    } catch (const EOutOfResources& e) {
+        throw EOutOfResources(page + e.what());
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources(page + "Out of resources");
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(page + e.what());
+    }
+}
+
+}  // namespace
+
+void TPdfGraphic::DecodePage(const TPdfPageInfo& info, int index) {
     const std::uint8_t* data = parser_.Buffer().data() + *info.Data;
     const auto length = static_cast<std::size_t>(info.Length);
-    if (info.Compression == 7) return ReadPdfJpeg(data, length);
+    if (info.Compression == 7) {
+        ReadPdfJpeg(data, length, info.InvertedDecode, *this);
+        return;
+    }
     TMemoryStream m;
-    if (info.Compression == 32946) {
-        const std::vector<std::uint8_t> rows = InflateImage(data, length, info, index);
-        WrapTiffStrip(m, rows.data(), rows.size(), 1, info);
+    if (info.Compression == 32946 && !FlateReadAsTiffStrip(info)) {
+        // Inflated straight into the strip, which is reserved whole so that it never grows by copying.
+        const std::size_t rowBytes = (static_cast<std::size_t>(info.Width) * info.BitsPerPixel + 7) / 8;
+        m.Data().reserve(rowBytes * static_cast<std::size_t>(info.Height) + 4096);
+        WrapTiffStrip(m, 1, info, [&](TMemoryStream& strip) {
+            InflateImage(strip.Data(), data, length, info, index);
+            strip.SetPosition(strip.Size());
+        });
     } else {
+        m.Data().reserve(length + 4096);
         WrapTiffStrip(m, data, length, info.Compression, info);
     }
     m.SetPosition(0);
-    auto tiff = std::make_unique<TTiffGraphic>();
-    tiff->LoadFromStream(m);
+    TTiffGraphic tiff;
+    tiff.LoadFromStream(m);
+    TMemoryStream().Data().swap(m.Data());  // the strip is not needed past this point
     // Fax code wrapped as black-is-zero (BlackIs1, or a Decode of [1 0]) shows the coded black runs as
     // white: the TIFF reader honours the photometric it is given.
-    return tiff;
+    TakeImage(tiff);
+}
+
+bool TPdfGraphic::ReadPage(TStream& stream, int index, TPdfPageInfo& info) {
+    if (!parser_.Parse(stream)) throw EPdfError("The file is not a readable PDF file");
+    if (index < 1 || index > parser_.PageCount()) throw EPdfError(Format("PDF page %d does not exist", index));
+    return parser_.ReadPageInfo(index - 1) && parser_.GetPageInfo(index - 1, info);
+}
+
+std::uint64_t TPdfGraphic::PagesBytes(TStream& stream, int count) {
+    std::uint64_t total = 0;
+    for (int index = 1; index <= count; ++index) {
+        TPdfPageInfo info;
+        if (!ReadPage(stream, index, info) || info.Compression == 0) continue;
+        const std::uint64_t rowBytes = (static_cast<std::uint64_t>(info.Width) * PageBitsPerPixel(info) + 31) / 32 * 4;
+        total += rowBytes * static_cast<std::uint64_t>(info.Height);
+    }
+    return total;
 }
 
 void TPdfGraphic::LoadImage(TStream& stream, int index) {
@@ -209,23 +331,28 @@ void TPdfGraphic::LoadImage(TStream& stream, int index) {
         ~TRelease() { parser.Clear(); }
     } release{parser_};
 
-    if (!parser_.Parse(stream)) throw EPdfError("The file is not a readable PDF file");
-    if (index < 1 || index > parser_.PageCount())
-        throw EPdfError(Format("PDF page %d does not exist", index));
     TPdfPageInfo info;
-    if (!parser_.ReadPageInfo(index - 1) || !parser_.GetPageInfo(index - 1, info))
-        throw EPdfError(Format("PDF page %d holds no image that can be read", index));
+    if (!ReadPage(stream, index, info)) throw EPdfError(Format("PDF page %d holds no image that can be read", index));
     if (info.Compression == 0) {
         const std::string filter = info.Filter.empty() ? "?" : info.Filter;
         throw EPdfError(Format("PDF page %d: ", index) + "image coding " + filter + " is not supported");
     }
-
-    std::unique_ptr<TDibGraphic> page = DecodePage(info, index);
-    if (page->IsEmpty()) throw EPdfError(Format("PDF page %d: the image could not be decoded", index));
-    RotatePage(*page, info.Rotate);
+    try {
+        CheckPageSize("image", info.Width, info.Height, PageBitsPerPixel(info));
+        // The page is decoded straight into this image; a failure part-way leaves it empty.
+        try {
+            DecodePage(info, index);
+        } catch (...) {
+            ReleaseImage();
+            throw;
+        }
+        if (IsEmpty()) throw EPdfError(Format("PDF page %d: the image could not be decoded", index));
+        RotatePage(*this, info.Rotate);
+    } catch (...) {
+        RaiseForPage(index);
+    }
     const double boxWidth = static_cast<double>(info.X1) - info.X0;
     const double boxHeight = static_cast<double>(info.Y1) - info.Y0;
-    Assign(page.get());
     if (boxWidth > 0) SetXDpi(ClampDpi(info.Width / (boxWidth / 72)));
     if (boxHeight > 0) SetYDpi(ClampDpi(info.Height / (boxHeight / 72)));
 }

@@ -2,13 +2,16 @@
 // TPdfGraphic: PDF files of one image per page.
 //
 // Reading: page N is the first image that page N draws. A DCT image goes to the JPEG reader; every other
-// image is wrapped, as the single strip of a small TIFF made in memory, and read by the TIFF reader. The
+// image is wrapped, as the single strip of a small TIFF made in memory, and read by the TIFF reader (a
+// Flate image as a Deflate strip, inflated row by row as it is read; one with a PNG predictor or 16-bit
+// samples is inflated first). Either way the pixels land in this object without a copy of the page. The
 // resolution comes from the image size and the page's /MediaBox; /Rotate turns the page.
 // Writing: PDF 1.3, each page the size of its image at the image's resolution; black-and-white pages as
 // CCITT Group 4 (made by the TIFF writer), grey and colour pages as JPEG at quality 80.
 //
 // Errors: EPdfError for a file that is no readable PDF, a page that does not exist or whose image cannot
-// be read; the JPEG and TIFF readers' and writers' own errors pass unchanged.
+// be read; the JPEG and TIFF readers' own errors keep their kind, led by "PDF page N: "; the writers'
+// errors pass unchanged.
 
 #include <cstdint>
 #include <functional>
@@ -89,13 +92,21 @@ public:
     // --- reading ------------------------------------------------------------------------------------
     // The page count, 0 for a stream that is no readable PDF.
     int ImageCount(TStream& stream) override;
-    // Reads page Index (1-based) into the image; EPdfError when the file, the page or its image cannot be
-    // read, the image then keeping what it held.
+    // Reads page Index (1-based) straight into the image; EPdfError when the file, the page or its image
+    // cannot be read, the image then keeping what it held. The errors of the JPEG and TIFF readers, and
+    // EOutOfResources for a page beyond the bounds of image/MemoryBounds.h, keep their kind with
+    // "PDF page N: " before their message; a page that fails once decoding has begun leaves the image
+    // empty.
     void LoadImage(TStream& stream, int index) override;
+    // The pixel bytes of the pages from their images' sizes and colours (DCT pages counted as colour).
+    std::uint64_t PagesBytes(TStream& stream, int count) override;
 
     // The TIFF that carries a page image as its only strip.
     static void WrapTiffStrip(TMemoryStream& target, const std::uint8_t* data, std::size_t length, int compression,
                               const TPdfPageInfo& info);
+    // The same, the strip written by WriteStrip at the target's position (its length is what it wrote).
+    static void WrapTiffStrip(TMemoryStream& target, int compression, const TPdfPageInfo& info,
+                              const std::function<void(TMemoryStream&)>& writeStrip);
     // Turns Graphic clockwise by Angle degrees (nothing for 0).
     static void RotatePage(TDibGraphic& graphic, int angle);
 
@@ -114,7 +125,10 @@ public:
 private:
     TPDFParser parser_;
 
-    std::unique_ptr<TDibGraphic> DecodePage(const TPdfPageInfo& info, int index) const;
+    // Parses the stream and reads page Index's details; EPdfError for a stream that is no readable PDF
+    // or an index outside the pages, False for a page without a usable image.
+    bool ReadPage(TStream& stream, int index, TPdfPageInfo& info);
+    void DecodePage(const TPdfPageInfo& info, int index);
 };
 
 }  // namespace lumi

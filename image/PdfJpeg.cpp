@@ -4,11 +4,12 @@
 
 namespace lumi {
 
-std::unique_ptr<TDibGraphic> ReadPdfJpeg(const std::uint8_t* data, std::size_t length) {
+void ReadPdfJpeg(const std::uint8_t* data, std::size_t length, bool invertedDecode, TDibGraphic& image) {
     TMemoryStream m(data, length);
-    auto jpeg = std::make_unique<TJpegGraphic>();
-    jpeg->LoadFromStream(m);
-    return jpeg;
+    TJpegSamples samples;
+    samples.CmykInverted = invertedDecode;
+    samples.InvertGreyAndRgb = invertedDecode;
+    ReadJpegImage(m, image, samples);
 }
 
 std::vector<std::uint8_t> WritePdfJpeg(const TDibGraphic& image) {

@@ -516,38 +516,42 @@ std::uint32_t TPDFParser::ReadBigEndian(const std::uint8_t* bytes, int width) {
     return v;
 }
 
+void TPDFParser::UnpredictRow(std::uint8_t type, std::uint8_t* row, const std::uint8_t* previous, std::size_t count,
+                              std::size_t bytesPerPixel) {
+    const std::size_t bpp = std::max<std::size_t>(1, bytesPerPixel);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int raw = row[i];
+        const int left = i >= bpp ? row[i - bpp] : 0;
+        const int up = previous[i];
+        const int upLeft = i >= bpp ? previous[i - bpp] : 0;
+        int v = raw;
+        switch (type) {
+            case 1: v = raw + left; break;
+            case 2: v = raw + up; break;
+            case 3: v = raw + (left + up) / 2; break;
+            case 4: {
+                const int pa = std::abs(up - upLeft), pb = std::abs(left - upLeft), pc = std::abs(left + up - 2 * upLeft);
+                const int pred = (pa <= pb && pa <= pc) ? left : (pb <= pc ? up : upLeft);
+                v = raw + pred;
+                break;
+            }
+            default: break;
+        }
+        row[i] = static_cast<std::uint8_t>(v);
+    }
+}
+
 std::vector<std::uint8_t> TPDFParser::Unpredict(const std::vector<std::uint8_t>& data, int rowBytes,
                                                 int bytesPerPixel) {
     std::vector<std::uint8_t> out;
     if (rowBytes <= 0) return out;
     const std::size_t row = static_cast<std::size_t>(rowBytes);
-    const std::size_t bpp = static_cast<std::size_t>(std::max(1, bytesPerPixel));
     out.reserve(data.size() / (row + 1) * row + row);
     std::vector<std::uint8_t> prev(row, 0), cur(row, 0);
     for (std::size_t p = 0; p < data.size(); p += row + 1) {
-        const std::uint8_t type = data[p];
         const std::size_t n = std::min(row, data.size() - p - 1);
-        for (std::size_t i = 0; i < n; ++i) {
-            const int raw = data[p + 1 + i];
-            const int left = i >= bpp ? cur[i - bpp] : 0;
-            const int up = prev[i];
-            const int upLeft = i >= bpp ? prev[i - bpp] : 0;
-            int v = raw;
-            switch (type) {
-                case 1: v = raw + left; break;
-                case 2: v = raw + up; break;
-                case 3: v = raw + (left + up) / 2; break;
-                case 4: {
-                    const int pa = std::abs(up - upLeft), pb = std::abs(left - upLeft),
-                              pc = std::abs(left + up - 2 * upLeft);
-                    const int pred = (pa <= pb && pa <= pc) ? left : (pb <= pc ? up : upLeft);
-                    v = raw + pred;
-                    break;
-                }
-                default: break;
-            }
-            cur[i] = static_cast<std::uint8_t>(v);
-        }
+        std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(p + 1), n, cur.begin());
+        UnpredictRow(data[p], cur.data(), prev.data(), n, static_cast<std::size_t>(std::max(1, bytesPerPixel)));
         out.insert(out.end(), cur.begin(), cur.begin() + static_cast<std::ptrdiff_t>(n));
         std::swap(prev, cur);
     }
@@ -1044,7 +1048,12 @@ bool TPDFParser::ExaminePage(TPdfPageInfo& page) {
         page.Compression = 0;
         page.Filter = "colour space";
     }
-    if (page.Compression == 7) page.BitsPerPixel = bits;
+    if (page.Compression == 7) {
+        page.BitsPerPixel = bits;
+        page.InvertedDecode = ReadArray(imageText, "/Decode") && !items_.empty() &&
+                              std::all_of(items_.begin(), items_.end(),
+                                          [](const TItem& item) { return item.First == 1 && item.Second == 0; });
+    }
     if (page.Compression == 4) {
         // K < 0 Group 4, K = 0 Group 3 one-dimensional, K > 0 Group 3 two-dimensional; no /K is 0.
         int k = 0;

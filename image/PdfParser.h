@@ -55,6 +55,7 @@ struct TPdfPageInfo {
     int PredictorColumns = 0;            // /Columns of that predictor
     std::vector<std::uint8_t> Palette;   // RGB triples of an indexed image; empty otherwise
     std::string Filter;                  // the /Filter text, for messages
+    bool InvertedDecode = false;         // a DCT image whose /Decode is [1 0] for every component
 };
 
 // A read-only view of bytes with a reading point; every operation stops at the end.
@@ -127,6 +128,10 @@ public:
     // Reverses PNG row filters: rows of 1 + RowBytes bytes, BytesPerPixel the left neighbour distance.
     static std::vector<std::uint8_t> Unpredict(const std::vector<std::uint8_t>& data, int rowBytes,
                                                int bytesPerPixel = 1);
+    // Reverses the PNG filter Type on the Count bytes of one row in place; Previous is the row above,
+    // already reversed (zeros above the first row).
+    static void UnpredictRow(std::uint8_t type, std::uint8_t* row, const std::uint8_t* previous, std::size_t count,
+                             std::size_t bytesPerPixel);
     // Inflates a zlib stream; EPdfError when it is damaged or grows past Limit bytes.
     static std::vector<std::uint8_t> Inflate(const std::uint8_t* data, std::size_t length, std::size_t limit);
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "image/MemoryBounds.h"
+
 namespace lumi {
 
 namespace {
@@ -84,6 +86,7 @@ void TPnmGraphic::LoadImage(TStream& stream, int) {
     if (maxValue == 0) throw EVadodovaError("Invalid PNM file: maximum value 0");
     // Number() has consumed the single white space that ends the header.
 
+    CheckPageSize("PNM image", width, height, bitmap ? 1 : colour ? 24 : 8);
     NewImage(width, height, bitmap ? pxBilevel : colour ? pxRgb24 : pxGray256, nullptr, 0, 0);
     const int samples = colour ? 3 : 1;
     const int sampleBytes = maxValue > 255 ? 2 : 1;

@@ -1,13 +1,16 @@
 #include "image/Stream.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "image/Errors.h"
@@ -177,23 +180,89 @@ void TMemoryStream::SetSize(std::int64_t size) {
 
 // --- TSafeFileWriter -------------------------------------------------------------------------------
 
-TSafeFileWriter::TSafeFileWriter(const std::string& targetName) : target_(targetName) {
-    std::string pattern = FolderOf(targetName) + "/.lumi-XXXXXX";
+namespace {
+
+constexpr char kTempPrefix[] = ".lumi-";
+constexpr std::size_t kTempSuffixLength = 6;  // the XXXXXX of mkostemp
+// A temporary file of ours untouched for this long was left by a process that died mid-write.
+constexpr time_t kStaleTempAge = 60 * 60;
+constexpr int kMaxLinkDepth = 40;
+
+// The file a save into Path really writes: Path itself, or the end of the chain of symbolic links that
+// starts at it (the end may not exist yet: a link to a file still to be made).
+std::string FollowLinks(const std::string& path) {
+    std::string current = path;
+    for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        std::vector<char> buffer(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+        const ssize_t n = ::readlink(current.c_str(), buffer.data(), buffer.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= buffer.size())
+            throw EFOpenError("Cannot create file \"" + path + "\". " + SystemText(n < 0 ? errno : ENAMETOOLONG));
+        const std::string link(buffer.data(), static_cast<std::size_t>(n));
+        current = link.starts_with('/') ? link : FolderOf(current) + "/" + link;
+    }
+    throw EFOpenError("Cannot create file \"" + path + "\". " + SystemText(ELOOP));
+}
+
+bool IsOurTempName(const char* name) {
+    const std::size_t prefix = sizeof kTempPrefix - 1;
+    if (std::strncmp(name, kTempPrefix, prefix) != 0 || std::strlen(name) != prefix + kTempSuffixLength) return false;
+    for (std::size_t i = prefix; i < prefix + kTempSuffixLength; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+
+// Removes the temporary files of ours in Folder that a killed process left behind: regular files of
+// this user, named as ours, not written for kStaleTempAge. Nothing else is touched; failures are ignored.
+void RemoveStaleTempFiles(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const int dirFd = ::dirfd(dir);
+    const time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsOurTempName(entry->d_name)) continue;
+        struct stat info {};
+        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || now - info.st_mtime < kStaleTempAge) continue;
+        ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+}  // namespace
+
+TSafeFileWriter::TSafeFileWriter(const std::string& targetName) : target_(FollowLinks(targetName)) {
+    // An existing file the user may not write stays as it is, though its folder would allow the rename.
+    struct stat info {};
+    const bool exists = ::stat(target_.c_str(), &info) == 0;
+    if (exists && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
+        throw EFOpenError("Cannot create file \"" + targetName + "\". " + SystemText(errno));
+
+    const std::string folder = FolderOf(target_);
+    RemoveStaleTempFiles(folder);
+    std::string pattern = folder + "/" + kTempPrefix + std::string(kTempSuffixLength, 'X');
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) throw EFOpenError("Cannot create file \"" + targetName + "\". " + SystemText(errno));
+    if (fd < 0) {
+        const int error = errno;
+        throw EFOpenError("Cannot create file \"" + targetName + "\": cannot create a temporary file in \"" + folder +
+                          "\". " + SystemText(error));
+    }
     tempName_ = name.data();
-    // Keep the target's permissions where it exists, else the usual ones for a new file.
-    struct stat info {};
-    if (::stat(targetName.c_str(), &info) == 0) {
-        ::fchmod(fd, info.st_mode & 07777);
+    stream_.reset(new TFileStream(fd, tempName_));
+    if (exists) {
+        // The replacement keeps the owner, group and permission bits of the file it replaces. Only the
+        // superuser may give a file away; a user keeps the group where the system allows it. The owner
+        // goes first: a change of owner clears the set-id bits that the mode then puts back.
+        if (::fchown(fd, info.st_uid, info.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), info.st_gid);
+        (void)::fchmod(fd, info.st_mode & 07777);
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
+        (void)::fchmod(fd, 0666 & ~mask);
     }
-    stream_.reset(new TFileStream(fd, tempName_));
 }
 
 TSafeFileWriter::~TSafeFileWriter() {

@@ -92,9 +92,17 @@ private:
 // Writes a file so that it is never lost to a failed write: the data goes into a temporary file in the
 // target's folder, and Commit() checks the flush and close and only then renames it over the target.
 // Without a successful Commit() the temporary file is removed and the target stays as it was.
+//
+// A target that is a symbolic link is written through: the file at the end of the link chain is
+// replaced (its temporary file made beside it) and the link stays. A replaced file keeps its owner
+// (where the system lets the user give a file away), group and permission bits. Temporary files of
+// ours (".lumi-" and six letters or digits) that a killed process left in the folder, this user's and
+// untouched for an hour, are removed when a save there begins.
 class TSafeFileWriter {
 public:
-    // Raises EFOpenError when the temporary file cannot be made in the target's folder.
+    // Raises EFOpenError with the system's reason when the target exists and the user may not write it
+    // (it is left as it is), and "... cannot create a temporary file in \"<folder>\". <reason>" when
+    // the folder does not take a new file.
     explicit TSafeFileWriter(const std::string& targetName);
     ~TSafeFileWriter();
     TSafeFileWriter(const TSafeFileWriter&) = delete;
@@ -106,6 +114,7 @@ public:
     void CopyTarget();
     // Raises EWriteError when the data cannot be made durable or renamed.
     void Commit();
+    // The file that is replaced: the target, or the end of its chain of links.
     const std::string& TargetName() const { return target_; }
 
 private:

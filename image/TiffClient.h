@@ -9,6 +9,7 @@
 
 #include <tiffio.h>
 
+#include "image/MemoryBounds.h"
 #include "image/Stream.h"
 
 namespace lumi {
@@ -23,7 +24,7 @@ void RegisterTiffUserTags();
 // Largest single allocation the library may make for one handle, and the largest page (in pixels)
 // the reader accepts. Together they bound the memory a damaged or hostile file can make us take.
 constexpr std::int64_t kMaxTiffAllocation = std::int64_t{1} << 30;
-constexpr std::int64_t kMaxTiffPixels = std::int64_t{1} << 28;
+constexpr std::int64_t kMaxTiffPixels = kMaxPagePixels;
 
 class TTiffClient {
 public:

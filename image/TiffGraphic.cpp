@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image/G4Encoder.h"
+#include "image/MemoryBounds.h"
 #include "image/TiffClient.h"
 #include "image/Transforms.h"
 
@@ -19,7 +20,9 @@ namespace {
 
 constexpr int kWholeImage = 2147483647;
 constexpr int kMaxSamplesPerPixel = 8;
-constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{4} << 30;
+// A strip that would need a larger buffer than this (a page stored as one strip) is decoded a row at a
+// time instead, so that a page needs little memory besides its image.
+constexpr std::size_t kMaxStripBuffer = std::size_t{1} << 20;
 
 // The TIFF tags of the nine text fields, in tag order.
 constexpr ttag_t kTextTags[9] = {TIFFTAG_DOCUMENTNAME, TIFFTAG_IMAGEDESCRIPTION, TIFFTAG_MAKE,
@@ -199,12 +202,21 @@ private:
     }
 
     void ReadStrips(std::size_t lineSize, bool invert, bool rgb) {
-        const int h = image_.Height(), w = image_.Width();
+        const int h = image_.Height();
         uint32_t libraryRows = 0;
         TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &libraryRows);
         const int stripRows = static_cast<int>(std::clamp<uint32_t>(libraryRows, 1, static_cast<uint32_t>(h)));
         // Rows as long as the image's own are decoded straight into the image.
         const bool direct = !rgb && lineSize == static_cast<std::size_t>(image_.BytesPerScanLine());
+        if (!direct && static_cast<std::size_t>(stripRows) * lineSize > kMaxStripBuffer) {
+            std::vector<std::uint8_t> line(lineSize);
+            for (int y = 0; y < h; ++y) {
+                progress_.Position(y, 0, h - 1);
+                ReadLine(line, y);
+                PutRow(line.data(), y, lineSize, invert, rgb);
+            }
+            return;
+        }
         std::vector<std::uint8_t> buffer(direct ? 0 : static_cast<std::size_t>(stripRows) * lineSize);
         for (int g = 0; g < h; g += stripRows) {
             progress_.Position(g, 0, h);
@@ -218,21 +230,24 @@ private:
                     for (int r = 0; r < n; ++r) InvertBits(image_.ScanLine(g + r), pixelBits_);
                 continue;
             }
-            for (int r = 0; r < n; ++r) {
-                const std::uint8_t* src = buffer.data() + static_cast<std::size_t>(r) * lineSize;
-                std::uint8_t* row = image_.ScanLine(g + r);
-                if (rgb) {
-                    for (int x = 0; x < w; ++x, src += 3) {
-                        row[3 * x] = src[2];
-                        row[3 * x + 1] = src[1];
-                        row[3 * x + 2] = src[0];
-                    }
-                } else {
-                    std::copy(src, src + lineSize, row);
-                    if (invert) InvertBits(row, pixelBits_);
-                }
-            }
+            for (int r = 0; r < n; ++r)
+                PutRow(buffer.data() + static_cast<std::size_t>(r) * lineSize, g + r, lineSize, invert, rgb);
         }
+    }
+
+    // One decoded row into image row Y: red-green-blue turned to blue-green-red, or copied and inverted.
+    void PutRow(const std::uint8_t* src, int y, std::size_t lineSize, bool invert, bool rgb) {
+        std::uint8_t* row = image_.ScanLine(y);
+        if (rgb) {
+            for (int x = 0, w = image_.Width(); x < w; ++x, src += 3) {
+                row[3 * x] = src[2];
+                row[3 * x + 1] = src[1];
+                row[3 * x + 2] = src[0];
+            }
+            return;
+        }
+        std::copy(src, src + lineSize, row);
+        if (invert) InvertBits(row, pixelBits_);
     }
 
     // Tiles in the image's own layout (1, 4 or 8 bits of one sample), 8-bit RGB or 16-bit grey, clipped at
@@ -434,6 +449,38 @@ int TTiffGraphic::ImageCount(TStream& stream) {
     }
     stream.SetPosition(start);
     return count;
+}
+
+std::uint64_t TTiffGraphic::PagesBytes(TStream& stream, int count) {
+    const std::int64_t start = stream.Position();
+    struct TRewind {
+        TStream& stream;
+        std::int64_t start;
+        ~TRewind() { stream.SetPosition(start); }
+    } rewind{stream, start};
+    std::uint64_t total = 0;
+    try {
+        TTiffClient client(stream, TTiffClient::TMode::tmRead, start);
+        TIFF* tif = client.Handle();
+        for (int page = 1; page <= count; ++page) {
+            if (page > 1 && !TIFFReadDirectory(tif)) break;
+            uint32_t width = 0, height = 0;
+            uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE;
+            TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+            TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+            TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+            TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+            TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+            const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE ||
+                              photometric == PHOTOMETRIC_PALETTE;
+            const int pixelBits = !grey || samples > 1 ? 24 : bits <= 1 ? 1 : bits <= 4 ? 4 : 8;
+            const int columns = static_cast<int>(std::min<uint32_t>(width, 0x7FFFFFFF));
+            total += static_cast<std::uint64_t>(CalcBytesPerScanLine(columns, pixelBits)) * height;
+        }
+    } catch (const ETiffError&) {
+        // A file that does not open counts what was found; each page's own read says what is wrong.
+    }
+    return total;
 }
 
 void TTiffGraphic::LoadImage(TStream& stream, int index) {

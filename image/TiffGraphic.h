@@ -68,8 +68,12 @@ public:
     bool IsValidFormat(TStream& stream) override;
     // The number of pages (image directories) of the TIFF that begins at the stream's position 0.
     int ImageCount(TStream& stream) override;
-    // Reads page Index (1-based) of the TIFF that begins at the stream's position.
+    // Reads page Index (1-based) of the TIFF that begins at the stream's position. A page stored in large
+    // strips whose rows need converting is decoded a row at a time, without a buffer for the strip.
     void LoadImage(TStream& stream, int index) override;
+    // The pixel bytes of the first Count pages from their sizes and samples, in one walk of the
+    // directories.
+    std::uint64_t PagesBytes(TStream& stream, int count) override;
     // Writes the image as a one-page TIFF at the stream's position.
     void SaveToStream(TStream& stream) override;
     // Adds the image as a further page of the TIFF in Stream (from its position 0); an empty stream

@@ -1,5 +1,7 @@
 #include "image/Transforms.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -226,27 +228,53 @@ void TConvertToGrayTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic
     if (ApplyFromCopyIfSame(source, dest)) return;
     StartProgress();
     const int w = source.Width(), h = source.Height();
-    dest.NewImage(w, h, format_, nullptr, source.XDpi(), source.YDpi());
+    // Every byte of every row is written below (16 greys two pixels a byte).
+    dest.NewImageForOverwrite(w, h, format_, nullptr, source.XDpi(), source.YDpi());
     const auto weight = [](double v) { return static_cast<int>(std::nearbyint(v * 1000)); };
     const int wr = weight(RedWeight), wg = weight(GreenWeight), wb = weight(BlueWeight);
+    const auto grey = [wr, wg, wb](int r, int g, int b) {
+        return static_cast<std::uint8_t>(std::clamp((r * wr + g * wg + b * wb) / 1000, 0, 255));
+    };
 
-    // The grey value of every colour is stored as its nearest palette entry; for the default grey ramps
-    // that is the grey itself (256 greys) or Round(grey / 17) (16 greys, never a tie).
-    std::vector<std::uint32_t> colours(static_cast<std::size_t>(w));
-    const pixels::TRowColorReader reader(source);
+    // With weights of no sign the sums are unsigned and need only the upper limit.
+    const bool unsignedSums = wr >= 0 && wg >= 0 && wb >= 0 && 255LL * wr + 255LL * wg + 255LL * wb <= INT32_MAX;
+    const unsigned ur = static_cast<unsigned>(wr), ug = static_cast<unsigned>(wg), ub = static_cast<unsigned>(wb);
+
+    // A palettized source has at most 256 greys: one per palette entry.
+    std::array<std::uint8_t, 256> entryGrey{};
+    const bool palettized = source.ImageFormat() != pxRgb24;
+    if (palettized)
+        for (int i = 0; i < 256; ++i) {
+            const TPaletteEntry& e = source.LogPalette().palPalEntry[static_cast<std::size_t>(i)];
+            entryGrey[static_cast<std::size_t>(i)] = grey(e.peRed, e.peGreen, e.peBlue);
+        }
+    std::vector<std::uint8_t> greys(static_cast<std::size_t>(w));
     for (int y = 0; y < h; ++y) {
         Progress(y, 0, h - 1);
-        reader.Read(y, colours.data());
-        std::uint8_t* out = dest.ScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            const TRgbQuadColor c{colours[x]};
-            int grey = (RedOf(c) * wr + GreenOf(c) * wg + BlueOf(c) * wb) / 1000;
-            grey = std::clamp(grey, 0, 255);
-            switch (format_) {
-                case pxGray256: out[x] = static_cast<std::uint8_t>(grey); break;
-                case pxGray16: TPixel<4>::Put(out, x, static_cast<std::uint32_t>((grey * 2 + 17) / 34)); break;
-                default: TPixel<24>::Put(out, x, static_cast<std::uint32_t>(grey * 0x010101)); break;
+        const std::uint8_t* row = source.ScanLine(y);
+        // The greys of the row, straight into an 8-bit destination.
+        std::uint8_t* g = format_ == pxGray256 ? dest.ScanLine(y) : greys.data();
+        if (!palettized && unsignedSums) {
+            for (int x = 0; x < w; ++x, row += 3) {
+                const unsigned q = (row[2] * ur + row[1] * ug + row[0] * ub) / 1000u;
+                g[x] = static_cast<std::uint8_t>(q > 255u ? 255u : q);
             }
+        } else if (!palettized) {
+            for (int x = 0; x < w; ++x, row += 3) g[x] = grey(row[2], row[1], row[0]);
+        } else {
+            WithBitCount(source.BitCount(), [&](auto bits) {
+                using In = TPixel<decltype(bits)::value>;
+                for (int x = 0; x < w; ++x) g[x] = entryGrey[In::Get(row, x) & 0xFF];
+            });
+        }
+        std::uint8_t* out = dest.ScanLine(y);
+        if (format_ == pxGray16) {
+            // Each grey is stored as its nearest entry of the 16-grey ramp, Round(grey / 17) (never a tie).
+            const auto level = [](unsigned v) { return (v * 2 + 17) / 34; };
+            for (int x = 0; x < w; x += 2)
+                *out++ = static_cast<std::uint8_t>(level(g[x]) << 4 | (x + 1 < w ? level(g[x + 1]) : 0));
+        } else if (format_ == pxRgb24) {
+            for (int x = 0; x < w; ++x, out += 3) out[0] = out[1] = out[2] = g[x];
         }
     }
     FinishProgress();

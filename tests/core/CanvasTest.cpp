@@ -253,6 +253,79 @@ TEST(Canvas, StretchBlackOnWhiteShrinkKeepsTheDarkest) {
     EXPECT_EQ(one.GetPixel(0, 0), MakeRgbQuad(0, 100, 0));
 }
 
+namespace {
+
+// The source pixels [First, Last) that destination pixel J of Length makes along one axis, from the
+// source span Start .. Start + SourceLength of an image SourceLimit long: a shrinking axis combines
+// [J * SourceLength div Length, (J + 1) * SourceLength div Length), at least one; otherwise, and for
+// colour on colour, the centre sample (2J + 1) * SourceLength div 2 Length.
+std::pair<int, int> AxisSpan(int j, int length, int start, int sourceLength, int sourceLimit, bool combine) {
+    int first = (2 * j + 1) * sourceLength / (2 * length), last = first + 1;
+    if (combine && sourceLength > length) {
+        first = j * sourceLength / length;
+        last = std::max(first + 1, (j + 1) * sourceLength / length);
+    }
+    first = std::clamp(first + start, 0, sourceLimit - 1);
+    return {first, std::clamp(last + start, first + 1, sourceLimit)};
+}
+
+// A stretch written pixel by pixel: black on white keeps the darkest pixel of each block (luminance,
+// then the stored value), colour on colour the centre sample; mapped to the destination's nearest colour.
+void ReferenceStretch(TDibGraphic& dst, const TDibGraphic& src, const TRect& to, const TRect& from, bool blackOnWhite) {
+    const bool shrinking = from.Width() > to.Width() || from.Height() > to.Height();
+    const bool combine = blackOnWhite && shrinking;
+    for (int y = std::max(0, to.Top); y < std::min(dst.Height(), to.Bottom); ++y)
+        for (int x = std::max(0, to.Left); x < std::min(dst.Width(), to.Right); ++x) {
+            const auto [x0, x1] = AxisSpan(x - to.Left, to.Width(), from.Left, from.Width(), src.Width(), combine);
+            const auto [y0, y1] = AxisSpan(y - to.Top, to.Height(), from.Top, from.Height(), src.Height(), combine);
+            long long best = -1;
+            TRgbQuadColor colour{};
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx) {
+                    const long long key = (static_cast<long long>(Lum(src, sx, sy)) << 24) | Value(src, sx, sy);
+                    if (best < 0 || key < best) best = key, colour = src.GetPixel(sx, sy);
+                }
+            dst.SetPixel(x, y, colour);
+        }
+}
+
+}  // namespace
+
+TEST(Canvas, StretchEqualsThePixelRuleForEveryScaleAndFormat) {
+    // Random pixels and colours of equal luminance, (0, 31, 0) and (1, 0, 157), where only the stored
+    // value decides; shrinking and enlarging each axis, by less and by more than two, partly off the page.
+    const TRgbQuadColor pool[] = {MakeRgbQuad(0, 31, 0), MakeRgbQuad(1, 0, 157), kWhite, MakeRgbQuad(20, 20, 20)};
+    const TRect sources[] = {{0, 0, 37, 23}, {3, 2, 30, 20}};
+    const TRect targets[] = {{0, 0, 17, 11}, {0, 0, 50, 15},   {0, 0, 30, 40},
+                             {0, 0, 9, 5},   {-3, -2, 33, 21}, {4, 1, 40, 20}};
+    for (TImageFormat from : {pxGray16, pxGray256, pxColor256, pxRgb24})
+        for (TImageFormat to : {from, pxGray256}) {
+            TDibGraphic src;
+            test::MakeRandomPage(src, from, 37, 23, 5 + from);
+            if (from == pxRgb24)
+                for (int y = 0; y < 23; ++y)
+                    for (int x = (y % 2); x < 37; x += 2) src.SetPixel(x, y, pool[(x * 3 + y) % 4]);
+            for (const TRect& source : sources)
+                for (const TRect& target : targets)
+                    for (bool blackOnWhite : {true, false}) {
+                        SCOPED_TRACE(Name(from) + " -> " + Name(to) +
+                                     (blackOnWhite ? ", black on white " : ", colour on colour ") +
+                                     std::to_string(target.Width()) + "x" + std::to_string(target.Height()) + " from " +
+                                     std::to_string(source.Left));
+                        TDibGraphic dst, expected;
+                        MakeFilled(dst, to, 40, 30, MakeRgbQuad(90, 90, 90));
+                        expected.Assign(&dst);
+                        dst.Canvas().StretchMode =
+                            blackOnWhite ? TStretchMode::BlackOnWhite : TStretchMode::ColorOnColor;
+                        dst.Canvas().StretchBlt(target, src, source);
+                        ReferenceStretch(expected, src, target, source, blackOnWhite);
+                        for (int y = 0; y < 30; ++y)
+                            for (int x = 0; x < 40; ++x)
+                                ASSERT_EQ(dst.GetPixel(x, y), expected.GetPixel(x, y)) << x << "," << y;
+                    }
+        }
+}
+
 TEST(Canvas, StretchColorOnColorDropsAndHalftoneAverages) {
     TDibGraphic stripes;
     stripes.NewImage(8, 2, pxGray256, nullptr, 300, 300);

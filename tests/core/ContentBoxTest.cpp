@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 
+#include "RandomPage.h"
 #include "TestSupport.h"
 #include "correction/ContentBox.h"
 #include "correction/PageMargins.h"
@@ -271,6 +273,30 @@ TEST(ContentBox, FitToMarginsPutsTheContentBoxOnTheMarginRectangleToThePixel) {
     TRect source;
     ASSERT_TRUE(FitSourceRect(grey, 1, 1, 216, source));
     EXPECT_EQ(source, (TRect{0, 0, 50, 40}));
+}
+
+TEST(ContentBox, FitToMarginsIsAWhitePageWithTheSourceStretchedOntoTheTarget) {
+    // Every pixel of a random page, against a page cleared whole before the same stretch: targets
+    // partly off the page, and copies of equal size from inside and from partly outside the page.
+    const std::pair<TRect, TRect> cases[] = {
+        {{5, 4, 40, 27}, {2, 3, 37, 28}},    // shrinking
+        {{5, 4, 30, 20}, {-6, 10, 40, 36}},  // enlarging, partly off the page
+        {{5, 4, 30, 20}, {9, 2, 34, 18}},    // the same size
+        {{-4, 6, 21, 22}, {3, 1, 28, 17}},   // the same size from partly outside the page
+    };
+    for (TImageFormat f : {pxBilevel, pxGray256, pxRgb24})
+        for (const auto& [source, target] : cases) {
+            SCOPED_TRACE(ImageFormatName(f) + " onto " + std::to_string(target.Left) + "," +
+                         std::to_string(target.Top));
+            TDibGraphic page, backup, expected;
+            test::MakeRandomPage(page, f, 43, 31, 9);
+            expected.NewImage(43, 31, f, nullptr, 300, 300);
+            expected.Canvas().FillRect({0, 0, 43, 31});
+            expected.Canvas().StretchBlt(target, page, source);
+            FitToMargins(page, &backup, source, target);
+            ASSERT_EQ(page.ImageSize(), expected.ImageSize());
+            EXPECT_EQ(std::memcmp(page.Bits(), expected.Bits(), page.ImageSize()), 0);
+        }
 }
 
 TEST(ContentBox, ZoomShiftAndCentreSelection) {

@@ -403,3 +403,40 @@ TEST(ImageFormatTransform, NearestEntryWithTiesTakesTheLowestIndex) {
             ASSERT_EQ(dst.GetPixelIndex(x, y), index) << x << "," << y;
         }
 }
+
+TEST(ImageFormatTransform, BlackAndWhiteWithoutDitherIsTheNearestColourAtTheThreshold) {
+    // Colours whose channel sums lie around 382.5, the point halfway between black and white, in rows
+    // of 61 pixels (seven whole bytes and five bits); greys 127 and 128 as a palettized source.
+    TDibGraphic colour;
+    colour.NewImage(61, 40, pxRgb24, nullptr, 300, 300);
+    std::mt19937 rng(5);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 61; ++x) {
+            const int sum = 378 + static_cast<int>(rng() % 10);
+            const int r =
+                std::max(0, sum - 510) + static_cast<int>(rng() % (std::min(255, sum) - std::max(0, sum - 510) + 1));
+            const int rest = sum - r;
+            const int g =
+                std::max(0, rest - 255) + static_cast<int>(rng() % (std::min(255, rest) - std::max(0, rest - 255) + 1));
+            colour.SetPixel(x, y, MakeRgbQuad(std::uint8_t(r), std::uint8_t(g), std::uint8_t(rest - g)));
+        }
+    TDibGraphic grey;
+    grey.NewImage(61, 3, pxGray256, nullptr, 300, 300);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 61; ++x) grey.SetPixelIndex(x, y, std::uint8_t(127 + (x * 7 + y) % 2));
+    for (const TDibGraphic* src : {&colour, &grey}) {
+        SCOPED_TRACE(ImageFormatName(src->ImageFormat()));
+        TImageFormatTransform t;
+        t.Format = pxBilevel;
+        t.Dither = false;
+        t.OptimizePalette = false;
+        TDibGraphic dst;
+        t.ApplyOnDest(*src, dst);
+        for (int y = 0; y < src->Height(); ++y) {
+            for (int x = 0; x < 61; ++x)
+                ASSERT_EQ(dst.GetPixel(x, y), NearestColour(dst, src->GetPixel(x, y))) << x << "," << y;
+            for (int x = 61; x < dst.BytesPerScanLine() * 8; ++x)  // the row's padding stays 0
+                ASSERT_EQ((dst.ScanLine(y)[x >> 3] >> (7 - (x & 7))) & 1, 0) << x << "," << y;
+        }
+    }
+}

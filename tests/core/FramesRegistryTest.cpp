@@ -76,7 +76,8 @@ TEST(Frames, EmptyFileAndFailingPage) {
     TFakePages g;
     g.SetLoadAllFrames(true);
     TMemoryStream none = Pages(0);
-    EXPECT_EQ(MessageOf([&] { g.LoadFromStream(none); }), "Frame 1 does not exist");
+    // No page counted: the reader's own reason for page 1, not the frame list's.
+    EXPECT_EQ(MessageOf([&] { g.LoadFromStream(none); }), "no such page");
     EXPECT_EQ(g.GetFrameCount(), 0);
 
     TFakePages::FailPage = 3;

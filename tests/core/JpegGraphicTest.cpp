@@ -332,6 +332,10 @@ TEST(JpegGraphic, DamagedStreamsRaiseTheLibraryMessage) {
     const auto cut = [](const std::vector<std::uint8_t>& v, std::size_t n) {
         return std::vector<std::uint8_t>(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
     };
+    const auto withEnd = [](std::vector<std::uint8_t> v) {
+        v.insert(v.end(), {0xFF, 0xD9});
+        return v;
+    };
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
@@ -343,6 +347,8 @@ TEST(JpegGraphic, DamagedStreamsRaiseTheLibraryMessage) {
         {"not a JPEG", {0x89, 'P', 'N', 'G', 13, 10, 26, 10}, "Not a JPEG file: starts with 0x89 0x50", false},
         {"cut in the header", cut(baseline, 100), "Premature end of input file", false},
         {"cut in the scan", cut(baseline, baseline.size() * 2 / 3), "Premature end of input file", true},
+        {"cut in the scan, end marker kept", withEnd(cut(baseline, baseline.size() * 2 / 3)),
+         "Corrupt JPEG data: premature end of data segment", true},
         {"progressive cut in a scan", cut(progressive, progressive.size() * 2 / 3), "Premature end of input file",
          false},
     };

@@ -54,6 +54,23 @@ TEST(MeasureSkew, MeasuresAGreyPageOnABlackAndWhiteCopy) {
     EXPECT_TRUE(SameImage(work, turned));
 }
 
+TEST(MeasureSkew, MeasuresAColourPageOnItsNearestBlackAndWhite) {
+    // Ink and paper one step either side of the halfway sum 382.5; Work held a larger colour page before.
+    TDibGraphic bw, turned, colour, work;
+    lumi::test::MakeTextPage(bw, 1654, 2339, 200, 8);
+    RotateBWAngleWhite(bw, turned, false, 15.0, 1.5);
+    colour.NewImage(turned.Width(), turned.Height(), pxRgb24, nullptr, turned.XDpi(), turned.YDpi());
+    for (int y = 0; y < turned.Height(); ++y)
+        for (int x = 0; x < turned.Width(); ++x)
+            colour.SetPixel(x, y, ((turned.ScanLine(y)[x >> 3] >> (7 - (x & 7))) & 1) ? MakeRgbQuad(200, 50, 133)
+                                                                                       : MakeRgbQuad(130, 127, 125));
+    work.NewImage(2000, 2500, pxRgb24, nullptr, 300, 300);
+    EXPECT_NEAR(MeasureSkew(colour, &work), -1.5f, 0.15f);
+    EXPECT_EQ(colour.ImageFormat(), pxRgb24);
+    EXPECT_EQ(work.ImageFormat(), pxBilevel);
+    EXPECT_TRUE(SameImage(work, turned));
+}
+
 TEST(MeasureSkew, GivesZeroWhereNothingCanBeMeasured) {
     TDibGraphic empty, work, page;
     work.NewImage(3, 3, pxRgb24, nullptr, 0, 0);

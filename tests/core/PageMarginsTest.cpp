@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -160,6 +161,22 @@ TEST(PageMargins, SetPaperSizeStretchKeepsBlackOnShrinking) {
     for (int i = 0; i < 4; ++i) grey.SetPixelIndex(i % 2, i / 2, i == 3 ? 127 : 128);
     SetPaperSize(grey, &backup, 1, 1, true, true);
     EXPECT_EQ(grey.GetPixelIndex(0, 0), 127);
+}
+
+TEST(PageMargins, SetPaperSizeStretchedIsTheWholePageStretchedOntoTheNewPaper) {
+    // Every byte, against a new page of the new size that the page is stretched onto: wider and
+    // lower, and narrower and higher.
+    for (TImageFormat f : kPageFormats)
+        for (const TSize size : {TSize{57, 19}, TSize{23, 40}}) {
+            SCOPED_TRACE(ImageFormatName(f) + " to " + std::to_string(size.Width));
+            TDibGraphic page, backup, expected;
+            test::MakeRandomPage(page, f, 43, 31, 4);
+            expected.NewImage(size.Width, size.Height, f, nullptr, 300, 300);
+            expected.Canvas().StretchBlt({0, 0, size.Width, size.Height}, page, {0, 0, 43, 31});
+            SetPaperSize(page, &backup, size.Width, size.Height, true, true);
+            ASSERT_EQ(page.ImageSize(), expected.ImageSize());
+            EXPECT_EQ(std::memcmp(page.Bits(), expected.Bits(), page.ImageSize()), 0);
+        }
 }
 
 TEST(PageMargins, SetPaperSizeRefusesSizesThePageCannotHaveBeforeChangingIt) {

@@ -206,19 +206,22 @@ TEST(PdfGraphic, ImageCodingsColourSpacesAndPolarity) {
             EXPECT_EQ(g.GetPixel(static_cast<int>(x), 0), c.row[x]) << "x " << x;
     }
 
-    // An image whose Flate data inflates far past its size is refused.
+    // An image whose Flate data inflates far past its size is inflated only as far as its rows go.
     TPdfGraphic bomb;
     const std::string zeros = lumi::pdftest::Deflate(std::string(8 << 20, '\0'));
-    EXPECT_THROW(LoadPage(bomb, OnePage("/Width 4 /Height 1 /BitsPerComponent 8 /Filter /FlateDecode", zeros)
-                                    .Classic(),
-                          1),
-                 EPdfError);
-    // So is one whose data ends early.
-    EXPECT_THROW(LoadPage(bomb, OnePage("/Width 40 /Height 10 /BitsPerComponent 8 /Filter /FlateDecode",
-                                        lumi::pdftest::Deflate("abc"))
-                                    .Classic(),
-                          1),
-                 EPdfError);
+    EXPECT_NO_THROW(
+        LoadPage(bomb, OnePage("/Width 4 /Height 1 /BitsPerComponent 8 /Filter /FlateDecode", zeros).Classic(), 1));
+    EXPECT_EQ(bomb.Width(), 4);
+    // One whose data ends early is refused, and says which page.
+    EXPECT_EQ(MessageOf([&] {
+                  LoadPage(bomb,
+                           OnePage("/Width 40 /Height 10 /BitsPerComponent 8 /Filter /FlateDecode",
+                                   lumi::pdftest::Deflate("abc"))
+                               .Classic(),
+                           1);
+              }).rfind("PDF page 1: ", 0),
+              0u);
+    EXPECT_TRUE(bomb.IsEmpty());
 }
 
 TEST(PdfGraphic, RotationAndResolution) {
@@ -390,4 +393,55 @@ TEST(PdfGraphic, AllFramesAppendAndZeroResolution) {
     const std::string zfile(z.Data().begin(), z.Data().end());
     EXPECT_NE(zfile.find("/MediaBox [0 0 100 50]"), std::string::npos);
     EXPECT_NE(zfile.find("/Count 1"), std::string::npos);
+}
+
+// Flate rows with each PNG filter (inflated a row at a time) and with the TIFF predictor (read by the TIFF
+// codec) read as the same rows stored without a filter.
+TEST(PdfGraphic, FlatePredictorsReadAsThePlainRows) {
+    const int width = 37, height = 6;
+    const std::size_t rowBytes = 3 * width;
+    std::string plain;
+    std::mt19937 rng(11);
+    for (std::size_t i = 0; i < rowBytes * height; ++i) plain += static_cast<char>(rng() % 256);
+    const auto at = [&](int y, int i) -> int {
+        return y < 0 || i < 0 ? 0 : static_cast<std::uint8_t>(plain[y * rowBytes + static_cast<std::size_t>(i)]);
+    };
+    std::string png;  // row y uses filter y % 5
+    for (int y = 0; y < height; ++y) {
+        const int type = y % 5;
+        png += static_cast<char>(type);
+        for (int i = 0; i < static_cast<int>(rowBytes); ++i) {
+            const int left = at(y, i - 3), up = at(y - 1, i), upLeft = at(y - 1, i - 3);
+            int pred = 0;
+            if (type == 1) pred = left;
+            if (type == 2) pred = up;
+            if (type == 3) pred = (left + up) / 2;
+            if (type == 4) {
+                const int pa = std::abs(up - upLeft), pb = std::abs(left - upLeft), pc = std::abs(left + up - 2 * upLeft);
+                pred = (pa <= pb && pa <= pc) ? left : (pb <= pc ? up : upLeft);
+            }
+            png += static_cast<char>(at(y, i) - pred);
+        }
+    }
+    std::string horizontal;
+    for (int y = 0; y < height; ++y)
+        for (int i = 0; i < static_cast<int>(rowBytes); ++i) horizontal += static_cast<char>(at(y, i) - at(y, i - 3));
+    const std::string rgb = "/Width 37 /Height 6 /BitsPerComponent 8 /ColorSpace /DeviceRGB ";
+    TPdfGraphic expected;
+    LoadPage(expected, OnePage(rgb, plain).Classic(), 1);
+    struct Case {
+        const char* name;
+        std::string parms;
+        std::string rows;
+    };
+    const Case cases[] = {
+        {"PNG filters", "/DecodeParms << /Predictor 15 /Colors 3 /Columns 37 >>", png},
+        {"TIFF predictor", "/DecodeParms << /Predictor 2 /Colors 3 /Columns 37 >>", horizontal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPdfGraphic g;
+        ASSERT_NO_THROW(LoadPage(g, OnePage(rgb + "/Filter /FlateDecode " + c.parms, Deflate(c.rows)).Classic(), 1));
+        EXPECT_TRUE(SamePixels(g, expected));
+    }
 }

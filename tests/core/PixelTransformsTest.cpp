@@ -43,6 +43,46 @@ TEST(ConvertToGrayTransform, IntegerWeightsAndTargetFormats) {
     EXPECT_EQ(dst.GetPixelIndex(3, 0), 175);
 }
 
+TEST(ConvertToGrayTransform, EverySourceAndTargetFollowsTheWeightedSum) {
+    // Random pages 37 pixels wide (an odd 16-grey row); plain weights, and weights with a negative one
+    // whose sums fall below 0 and above 255.
+    struct TWeights {
+        double R, G, B;
+    };
+    for (const TWeights wt : {TWeights{0.299, 0.587, 0.114}, TWeights{1.3, -0.45, 0.6}}) {
+        for (TImageFormat from : {pxBilevel, pxGray16, pxGray256, pxColor16, pxColor256, pxRgb24}) {
+            TDibGraphic src;
+            FillRandom(src, 37, 5, from, 3 + from);
+            for (TImageFormat to : {pxGray16, pxGray256, pxRgb24}) {
+                SCOPED_TRACE(ImageFormatName(from) + " -> " + ImageFormatName(to) + ", red weight " +
+                             std::to_string(wt.R));
+                TConvertToGrayTransform t;
+                t.RedWeight = wt.R, t.GreenWeight = wt.G, t.BlueWeight = wt.B;
+                t.SetFormat(to);
+                TDibGraphic dst;
+                t.ApplyOnDest(src, dst);
+                for (int y = 0; y < 5; ++y) {
+                    for (int x = 0; x < 37; ++x) {
+                        const TRgbQuadColor c = src.GetPixel(x, y);
+                        const int sum = RedOf(c) * int(std::lround(wt.R * 1000)) +
+                                        GreenOf(c) * int(std::lround(wt.G * 1000)) +
+                                        BlueOf(c) * int(std::lround(wt.B * 1000));
+                        const int grey = std::clamp(sum / 1000, 0, 255);
+                        if (to == pxGray16) {
+                            ASSERT_EQ(dst.GetPixelIndex(x, y), (grey * 2 + 17) / 34) << x << "," << y;
+                        } else {
+                            ASSERT_EQ(dst.GetPixel(x, y), MakeRgbQuad(grey, grey, grey)) << x << "," << y;
+                        }
+                    }
+                    if (to == pxGray16) {
+                        ASSERT_EQ(dst.ScanLine(y)[18] & 0x0F, 0) << y;  // after the last pixel
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(ConvertToGrayTransform, RefusesNonGreyFormats) {
     TConvertToGrayTransform t;
     t.SetFormat(pxGray16);

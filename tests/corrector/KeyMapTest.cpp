@@ -28,12 +28,19 @@ TEST(KeyMap, ResolveKey) {
         {Qt::Key_Home, none, cmdFirstFile, true},
         {Qt::Key_Space, none, cmdSave, true},
         {Qt::Key_Escape, Qt::ShiftModifier, cmdUncheckAll, true},
-        {Qt::Key_Escape, none, std::nullopt, true},
+        {Qt::Key_Escape, none, cmdUndo, true},
         {Qt::Key_F4, none, std::nullopt, false},
         {Qt::Key_F4, Qt::ControlModifier, cmdCloseEditor, false},
-        {Qt::Key_W, none, std::nullopt, true},  // a letter without a command is still consumed
-        {Qt::Key_Return, none, std::nullopt, false},
-        {Qt::Key_3, none, std::nullopt, false},
+        {Qt::Key_I, none, std::nullopt, true},  // a letter without a command is still consumed
+        {Qt::Key_Return, none, cmdCropToMargins, false},
+        {Qt::Key_Enter, none, cmdCropToMargins, false},
+        {Qt::Key_3, none, cmdRotate180, false},
+        {Qt::Key_X, Qt::ShiftModifier, cmdDespeckle, true},  // Shift reaches the command as the inside switch
+        {Qt::Key_X, Qt::ControlModifier, cmdEraseInside, true},
+        {Qt::Key_Delete, none, cmdEraseInside, false},
+        {Qt::Key_Slash, none, cmdToGray, false},
+        {Qt::Key_Shift, Qt::ShiftModifier, cmdAddRegion, true},
+        {Qt::Key_Alt, Qt::AltModifier, cmdMouseModeCycle, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.key << " mods " << c.mods.toInt());

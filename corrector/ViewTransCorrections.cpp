@@ -1,0 +1,238 @@
+// The main window's correction commands, each one action used by its menu item, its toolbar button and
+// its key, and the command runner they all go through.
+//
+//   cmdDeskew Z (Shift: each kept region alone)    SkewSizeMode, WritingDirection
+//   cmdDespeckle X, cmdDarken F, cmdLighten L       SpotWidth, SpotHeight, BoldLevel, WhiteThreshold;
+//                                                   a selection is protected, with Shift worked inside
+//   cmdCenter C (with a band: line extension)       HorzAlign(Offset), VertAlign(Offset), CenterHorzLine,
+//                                                   CenterVertLine, WhiteThreshold
+//   cmdRemoveBorder V (band -> margins)             the four margins; no undo copy
+//   cmdCropToMargins Enter (mmSelect only)          the four margins, or the band
+//   cmdFitToMargins G                               the four margins, CenterHorzLine, CenterVertLine
+//   cmdPaperSize T                                  PaperKind, PaperWidth, PaperHeight, ScaleToPaper
+//   cmdEnlarge B, cmdShrink N                       ScalePercent
+//   cmdRotate270 1, cmdRotate90 2, cmdRotate180 3
+//   cmdRotateRight R, cmdRotateLeft E               RotateAngle
+//   cmdToGray /                                     (true-colour pages only; no undo copy)
+//   deskew options: cmdSkewKeepSize, cmdSkewGrow, cmdWritingHorizontal, cmdWritingVertical
+//   paper kinds: cmdPaperA4, cmdPaperA5, cmdPaperB4, cmdPaperB5 (each takes its size), cmdPaperUser
+//
+// The runner shows a command's error with the message box and keeps the window going; the busy cursor
+// is a scope guard inside each command, so it is off again on every path.
+
+#include <QAction>
+#include <QActionGroup>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <exception>
+
+#include "corrector/F_ViewTrans.h"
+#include "corrector/ViewCommandTarget.h"
+#include "platform/BusyCursor.h"
+
+namespace lumi {
+
+namespace {
+
+using C = TCommandId;
+
+bool ShiftDown() { return QGuiApplication::keyboardModifiers() & Qt::ShiftModifier; }
+
+}  // namespace
+
+void TFViewTrans::AddCommand(TCommandId id, const char* caption, const char* hint, bool checkable,
+                             std::function<void()> run) {
+    auto* action = new QAction(QString::fromUtf8(caption), this);
+    action->setToolTip(QString::fromUtf8(*hint ? hint : caption));
+    action->setCheckable(checkable);
+    action->setShortcutContext(Qt::WidgetShortcut);  // keys come through the key map only
+    connect(action, &QAction::triggered, this, [this, run = std::move(run)] { RunGuarded(run); });
+    actions_[static_cast<std::size_t>(id)] = action;
+}
+
+void TFViewTrans::RunGuarded(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const std::exception& e) {
+        MsgBox(e.what(), mkError);
+    }
+}
+
+void TFViewTrans::RunOnActiveView(const std::function<void(TPageCommands&, IPageView&)>& command) {
+    TViewCommandTarget target(*ActiveView(), ActiveRubberband());
+    command(*pageCommands_, target);
+    // The status shows the page's new size.
+    if (!ActiveGraphic().IsEmpty())
+        ShowPaneStatus(LeftPaneActive ? kLeftPane : kRightPane,
+                       ShowStatus(ActiveGraphic(), ActiveView()->FileName(), 0, 0));
+}
+
+void TFViewTrans::BuildCorrectionCommands() {
+    pageCommands_ = std::make_unique<TPageCommands>(fields_);
+    using P = TPageCommands;
+    auto page = [this](auto member) {
+        return [this, member] { RunOnActiveView([member](P& p, IPageView& v) { (p.*member)(v); }); };
+    };
+    // The commands that take the selection rectangles start the fixed-area cursor again.
+    auto shifted = [this](auto member) {
+        return [this, member] {
+            FixedAreaIndex = -1;
+            RunOnActiveView([member](P& p, IPageView& v) { (p.*member)(v, ShiftDown()); });
+        };
+    };
+    AddCommand(C::cmdDeskew, "기울기 보정(Z)", "", false, shifted(&P::Deskew));
+    AddCommand(C::cmdDespeckle, "잡티 제거(X)", "", false, shifted(&P::Despeckle));
+    AddCommand(C::cmdDarken, "진하게 하기(F)", "", false, shifted(&P::Darken));
+    AddCommand(C::cmdLighten, "연하게 하기(L)", "", false, shifted(&P::Lighten));
+    AddCommand(C::cmdCenter, "가운데 정렬(C)", "", false, [this] { cmdCenter(); });
+    AddCommand(C::cmdRemoveBorder, "테두리 지우기(V)", "", false, [this] { cmdRemoveBorder(); });
+    AddCommand(C::cmdCropToMargins, "테두리 잘라내기(Enter)", "", false, [this] { cmdCropToMargins(); });
+    AddCommand(C::cmdFitToMargins, "여백에 맞추기(G)", "", false, page(&P::FitToMargins));
+    AddCommand(C::cmdPaperSize, "문서 크기(T)", "", false, page(&P::PaperSize));
+    AddCommand(C::cmdEnlarge, "크게(B)", "", false,
+               [this] { RunOnActiveView([](P& p, IPageView& v) { p.ImageSize(v, true); }); });
+    AddCommand(C::cmdShrink, "작게(N)", "", false,
+               [this] { RunOnActiveView([](P& p, IPageView& v) { p.ImageSize(v, false); }); });
+    for (auto [id, caption, angle] : {std::tuple{C::cmdRotate270, "반시계방향 90°(1)", 270},
+                                      std::tuple{C::cmdRotate90, "시계방향 90°(2)", 90},
+                                      std::tuple{C::cmdRotate180, "180°(3)", 180}})
+        AddCommand(id, caption, "", false,
+                   [this, angle] { RunOnActiveView([angle](P& p, IPageView& v) { p.QuarterTurn(v, angle); }); });
+    for (auto [id, caption, clockwise] : {std::tuple{C::cmdRotateRight, "시계 방향(R)", true},
+                                          std::tuple{C::cmdRotateLeft, "반시계 방향(E)", false}})
+        AddCommand(id, caption, "", false, [this, clockwise] {
+            FixedAreaIndex = -1;
+            RunOnActiveView([clockwise](P& p, IPageView& v) { p.RotateByAngle(v, clockwise); });
+        });
+    AddCommand(C::cmdToGray, "컬러 -> 회색 변환(/)", "", false, page(&P::ToGray));
+
+    AddCommand(C::cmdSkewKeepSize, "이미지 크기 고정", "", true, [this] { SetSkewSizeMode(10); });
+    AddCommand(C::cmdSkewGrow, "이미지 크기 증가", "", true, [this] { SetSkewSizeMode(20); });
+    AddCommand(C::cmdWritingHorizontal, "가로 쓰기 문서 이미지", "", true, [this] { SetWritingDirection(100); });
+    AddCommand(C::cmdWritingVertical, "세로 쓰기 문서 이미지", "", true, [this] { SetWritingDirection(200); });
+    for (auto [id, caption, kind] : {std::tuple{C::cmdPaperA4, "A4", 10}, std::tuple{C::cmdPaperA5, "A5", 20},
+                                     std::tuple{C::cmdPaperB4, "B4", 30}, std::tuple{C::cmdPaperB5, "B5", 40},
+                                     std::tuple{C::cmdPaperUser, "사용자 정의", 50}})
+        AddCommand(id, caption, "", true, [this, kind] { SelectPaperKind(kind); });
+    for (auto group : {std::initializer_list<C>{C::cmdSkewKeepSize, C::cmdSkewGrow},
+                       std::initializer_list<C>{C::cmdWritingHorizontal, C::cmdWritingVertical},
+                       std::initializer_list<C>{C::cmdPaperA4, C::cmdPaperA5, C::cmdPaperB4, C::cmdPaperB5,
+                                                C::cmdPaperUser}}) {
+        auto* exclusive = new QActionGroup(this);
+        exclusive->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+        for (C id : group) exclusive->addAction(Action(id));
+    }
+}
+
+void TFViewTrans::BuildCorrectionMenus() {
+    QMenu* menu = menuBar()->addMenu(QStringLiteral("보 정"));
+    NSkew = menu->addMenu(QStringLiteral("기울기 보정(Z)"));
+    NSkew->addAction(Action(C::cmdSkewKeepSize));
+    NSkew->addAction(Action(C::cmdSkewGrow));
+    NSkew->addSeparator();
+    NSkew->addAction(Action(C::cmdWritingHorizontal));
+    NSkew->addAction(Action(C::cmdWritingVertical));
+    Action(C::cmdDeskew)->setMenu(NSkew);
+    for (C id : {C::cmdDespeckle, C::cmdDarken, C::cmdLighten, C::cmdCenter, C::cmdRemoveBorder, C::cmdCropToMargins,
+                 C::cmdFitToMargins})
+        menu->addAction(Action(id));
+    A411 = menu->addMenu(QStringLiteral("문서 크기(T)"));
+    for (C id : {C::cmdPaperA4, C::cmdPaperA5, C::cmdPaperB4, C::cmdPaperB5, C::cmdPaperUser}) A411->addAction(Action(id));
+    Action(C::cmdPaperSize)->setMenu(A411);
+    menu->addSeparator();
+    for (C id : {C::cmdEnlarge, C::cmdShrink}) menu->addAction(Action(id));
+    menu->addSeparator();
+    for (C id : {C::cmdRotate270, C::cmdRotate90, C::cmdRotate180, C::cmdRotateRight, C::cmdRotateLeft})
+        menu->addAction(Action(id));
+    menu->addSeparator();
+    menu->addAction(Action(C::cmdToGray));
+
+    ToolBar3->addSeparator();
+    for (C id : {C::cmdDeskew, C::cmdDespeckle, C::cmdDarken, C::cmdLighten, C::cmdCenter, C::cmdRemoveBorder,
+                 C::cmdCropToMargins, C::cmdFitToMargins, C::cmdPaperSize})
+        ToolBar3->addAction(Action(id));
+
+}
+
+void TFViewTrans::SyncCommandOptions() {
+    SetSkewSizeMode(fields_.SkewSizeMode);
+    SetWritingDirection(fields_.WritingDirection);
+    const int kind = fields_.PaperKind;
+    const bool menuKind = kind >= 10 && kind <= 50 && kind % 10 == 0;
+    QString hint = QStringLiteral("문서크기(T) - ");
+    for (C id : {C::cmdPaperA4, C::cmdPaperA5, C::cmdPaperB4, C::cmdPaperB5, C::cmdPaperUser}) {
+        const bool checked = menuKind && static_cast<int>(id) - static_cast<int>(C::cmdPaperA4) == kind / 10 - 1;
+        Action(id)->setChecked(checked);
+        if (checked) hint += Action(id)->text();
+    }
+    Action(C::cmdPaperSize)->setToolTip(hint);
+    Action(fields_.PasteMode == 20 ? C::cmdPasteOpaque : C::cmdPasteTransparent)->setChecked(true);
+}
+
+// --- options of the commands -----------------------------------------------------------------------
+
+void TFViewTrans::SetSkewSizeMode(int mode) {
+    fields_.SkewSizeMode = mode == 20 ? 20 : 10;
+    Action(C::cmdSkewKeepSize)->setChecked(fields_.SkewSizeMode == 10);
+    Action(C::cmdSkewGrow)->setChecked(fields_.SkewSizeMode == 20);
+    SyncSkewHint();
+}
+
+void TFViewTrans::SetWritingDirection(int value) {
+    fields_.WritingDirection = value;
+    Action(C::cmdWritingHorizontal)->setChecked(value == 100);
+    Action(C::cmdWritingVertical)->setChecked(value != 100);
+    SyncSkewHint();
+}
+
+void TFViewTrans::SyncSkewHint() {
+    const QString size = Action(fields_.SkewSizeMode == 20 ? C::cmdSkewGrow : C::cmdSkewKeepSize)->text();
+    const QString direction =
+        Action(fields_.WritingDirection == 100 ? C::cmdWritingHorizontal : C::cmdWritingVertical)->text();
+    Action(C::cmdDeskew)->setToolTip(QStringLiteral("기울기 보정(Z) - ") + size + QStringLiteral(":") + direction);
+}
+
+void TFViewTrans::SelectPaperKind(int kind) {
+    const C id = static_cast<C>(static_cast<int>(C::cmdPaperA4) + kind / 10 - 1);
+    Action(id)->setChecked(true);
+    fields_.PaperKind = kind;
+    // A preset kind takes its size, as the options dialog does: a size left from the pixel kind is never
+    // read as millimetres.
+    PaperPreset(kind, fields_.PaperWidth, fields_.PaperHeight);
+    Action(C::cmdPaperSize)->setToolTip(QStringLiteral("문서크기(T) - ") + Action(id)->text());
+}
+
+// --- commands with a branch of the window ------------------------------------------------------------
+
+void TFViewTrans::cmdCenter() {
+    TBusyCursorScope busy;
+    if (ActiveGraphic().IsEmpty()) return;
+    if (ActiveRubberband()->BandVisible()) {
+        ExtendLinesInSelection();
+        return;
+    }
+    RunOnActiveView([](TPageCommands& p, IPageView& v) { p.Center(v); });
+}
+
+void TFViewTrans::cmdRemoveBorder() {
+    const bool fromBand = ActiveRubberband()->BandVisible();
+    RunOnActiveView([](TPageCommands& p, IPageView& v) { p.RemoveBorder(v); });
+    if (!fromBand) return;
+    const TRect outline = Rect(fields_.MarginLeft, fields_.MarginTop, fields_.MarginRight, fields_.MarginBottom);
+    for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2}) view->SetOutline(outline);
+    RefreshParamEdits();
+}
+
+void TFViewTrans::cmdCropToMargins() {
+    if (ActiveGraphic().IsEmpty() || mouseMode_ != mmSelect) return;
+    if (!ActiveRubberband()->BandVisible()) {
+        RunOnActiveView([](TPageCommands& p, IPageView& v) { p.CropToMargins(v); });
+        return;
+    }
+    pageCommands_->KeepUndo(ActiveGraphic());
+    ActiveView()->CropToSelection();
+}
+
+}  // namespace lumi

@@ -1,0 +1,26 @@
+#pragma once
+// How much memory one file may make the readers take. Every reader checks a page's declared size
+// against these before it allocates; a page or file beyond them raises EOutOfResources, as does any
+// allocation that fails while a file is read (TDibGraphic::LoadFromStream adds the file's name).
+
+#include <cstdint>
+
+namespace lumi {
+
+// The largest page, in pixels. A3 at 600 dpi is about 70 million.
+constexpr std::int64_t kMaxPagePixels = std::int64_t{1} << 28;
+// The largest decoded samples of one page, in bytes.
+constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{4} << 30;
+// What the JPEG library may take for one picture besides our image. A progressive picture keeps all its
+// coefficients, 2 bytes a sample: 420 MB for an A3 page at 600 dpi in colour without subsampling,
+// 210 MB with the usual 4:2:0.
+constexpr long kMaxJpegLibraryMemory = 512L << 20;
+// The pixel bytes of all the pages of one file loaded at once (LoadAllFrames).
+constexpr std::uint64_t kMaxLoadedPagesBytes = std::uint64_t{8} << 30;
+
+// Raises EOutOfResources "<What> too large, <Width> x <Height> pixels" when the page is wider or taller
+// than 2^31 - 1 pixels, holds more than kMaxPagePixels, or its rows of BitsPerPixel bits take more
+// than kMaxDecodedBytes.
+void CheckPageSize(const char* what, std::int64_t width, std::int64_t height, int bitsPerPixel);
+
+}  // namespace lumi

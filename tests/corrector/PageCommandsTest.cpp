@@ -1,0 +1,212 @@
+// The page commands without a window: a fake view records what the commands ask of it. These cases show
+// the rules the window test cannot reach cheaply: regions without area, the undo copy on refusal, the
+// busy cursor on an error, the rotate-angle sign and the margins taken from a band.
+
+#include "corrector/PageCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "TestSupport.h"
+#include "correction/BilevelOps.h"
+#include "correction/LDLibDeskew.h"
+#include "correction/PageMargins.h"
+#include "image/Canvas.h"
+#include "platform/BusyCursor.h"
+
+namespace lumi {
+namespace {
+
+class TFakeView : public IPageView {
+public:
+    TDibGraphic page;
+    TDibGraphic display;
+    std::vector<TRect> regions;
+    bool bandVisible = false;
+    TRect band;  // last column and row inclusive, as the rubber band gives it
+    int redraws = 0, rezooms = 0, regionClears = 0;
+
+    TDibGraphic& Page() override { return page; }
+    const TDibGraphic& MeasureCopy() const override { return display; }
+    std::vector<TRect> TakeSelectionRects() override {
+        if (bandVisible) regions.push_back({band.Left, band.Top, band.Right + 1, band.Bottom + 1});
+        bandVisible = false;
+        return regions;
+    }
+    void ClearRegions() override {
+        regions.clear();
+        ++regionClears;
+    }
+    bool BandVisible() const override { return bandVisible; }
+    TRect BandImageRect() const override { return band; }
+    void RemoveBand() override { bandVisible = false; }
+    void EraseBandOnDisplay() override {}
+    void ErasePolygonOnDisplay(bool) override {}
+    void Redraw(bool rezoom) override {
+        ++redraws;
+        rezooms += rezoom;
+    }
+};
+
+// A 1-bit page with black bars, one of them slightly slanted.
+void BarsPage(TDibGraphic& page, int w = 400, int h = 300) {
+    page.NewImage(w, h, pxBilevel, nullptr, 300, 300);
+    page.Canvas().FillRect({0, 0, w, h});
+    page.Canvas().BrushColor = kBlack;
+    for (int y = 20; y + 6 < h; y += 30) page.Canvas().FillRect({20, y + (y / 30) % 3, w - 20, y + 6});
+    page.Canvas().BrushColor = kWhite;
+}
+
+bool Same(TDibGraphic& a, TDibGraphic& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (a.GetPixelIndex(x, y) != b.GetPixelIndex(x, y)) return false;
+    return true;
+}
+
+TEST(PageCommands, RegionWithoutAreaIsSkippedNotFilledFromAnEarlierOne) {
+    TEnvSettings settings;
+    settings.RotateAngle = 3.0f;
+    TPageCommands commands(settings);
+    TFakeView view, reference;
+    BarsPage(view.page);
+    BarsPage(reference.page);
+    // A real region, then one without area (a band narrower than one image pixel at a high zoom).
+    view.regions = {{40, 40, 140, 120}, {300, 200, 300, 260}};
+    reference.regions = {{40, 40, 140, 120}};
+    commands.RotateByAngle(view, true);
+    TPageCommands other(settings);
+    other.RotateByAngle(reference, true);
+    EXPECT_TRUE(Same(view.page, reference.page)) << "the empty region changes nothing";
+    EXPECT_TRUE(view.regions.empty()) << "regions are dropped after the command";
+    EXPECT_FLOAT_EQ(settings.RotateAngle, 3.0f);
+}
+
+TEST(PageCommands, RotateAngleSignTurnsAndIsStoredPositive) {
+    TEnvSettings settings;
+    settings.RotateAngle = -2.0f;
+    TPageCommands commands(settings);
+    TFakeView view;
+    BarsPage(view.page);
+    TDibGraphic expected, source;
+    source.Assign(&view.page);
+    RotateBWAngleWhite(source, expected, false, 45.0, -2.0);
+    commands.RotateByAngle(view, true);  // R with a stored -2: counter-clockwise by 2
+    EXPECT_TRUE(Same(view.page, expected));
+    EXPECT_FLOAT_EQ(settings.RotateAngle, 2.0f);
+    EXPECT_TRUE(commands.RestoreUndo(view));
+    EXPECT_TRUE(Same(view.page, source));
+    EXPECT_FALSE(commands.RestoreUndo(view)) << "one level only";
+}
+
+TEST(PageCommands, RefusedPaperSizeChangesNothingAndTheBusyCursorGoesOff) {
+    TEnvSettings settings;
+    settings.PaperKind = 60;
+    settings.PaperWidth = 300000;
+    settings.PaperHeight = 300000;
+    TPageCommands commands(settings);
+    TFakeView view;
+    BarsPage(view.page);
+    TDibGraphic before;
+    before.Assign(&view.page);
+    EXPECT_NE(test::MessageOf([&] { commands.PaperSize(view); }).find("Invalid paper size"), std::string::npos);
+    EXPECT_TRUE(Same(view.page, before));
+    EXPECT_FALSE(commands.HasUndo());
+    EXPECT_EQ(view.redraws, 0);
+
+    // A preset kind takes its own size whatever the stored numbers (here pixels meant for kind 60).
+    settings.PaperKind = 20;
+    commands.PaperSize(view);
+    EXPECT_EQ(view.page.Width(), MmToPixels(view.page, {148, 210}).X);
+    EXPECT_EQ(view.page.Height(), MmToPixels(view.page, {148, 210}).Y);
+    EXPECT_EQ(view.rezooms, 1);
+
+    // A band on a page without resolution cannot give margins: an error, the page and margins as they were.
+    TFakeView noResolution;
+    BarsPage(noResolution.page);
+    noResolution.page.SetXPelsPerMeter(0);
+    noResolution.bandVisible = true;
+    noResolution.band = {10, 10, 50, 50};
+    before.Assign(&noResolution.page);
+    const TEnvSettings kept = settings;
+    EXPECT_EQ(test::MessageOf([&] { commands.RemoveBorder(noResolution); }), "The image has no horizontal resolution");
+    EXPECT_TRUE(Same(noResolution.page, before));
+    EXPECT_EQ(settings, kept);
+    EXPECT_EQ(TBusyCursor::Count(), 0);
+}
+
+TEST(PageCommands, BandBecomesTheMarginsOfBorderRemoval) {
+    TEnvSettings settings;
+    TPageCommands commands(settings);
+    TFakeView view;
+    BarsPage(view.page, 600, 800);
+    view.bandVisible = true;
+    view.band = {59, 118, 540, 700};  // last column and row included
+    commands.RemoveBorder(view);
+    EXPECT_EQ(settings.MarginLeft, PixelsToMm(view.page, 59));
+    EXPECT_EQ(settings.MarginTop, PixelsToMm(view.page, 118));
+    EXPECT_EQ(settings.MarginRight, PixelsToMm(view.page, 600 - 541));
+    EXPECT_EQ(settings.MarginBottom, PixelsToMm(view.page, 800 - 701));
+    EXPECT_FALSE(view.bandVisible);
+    EXPECT_FALSE(commands.HasUndo()) << "border removal keeps no undo copy";
+    EXPECT_EQ(view.page.GetPixelIndex(540, 142), 0u) << "the band's last column is kept";
+    EXPECT_EQ(view.page.GetPixelIndex(541, 142), 1u);
+}
+
+}  // namespace
+}  // namespace lumi
+
+namespace lumi {
+namespace {
+
+// A 1-bit page with a slanted text-like block of short bars inside Region, white elsewhere but a mark.
+void SlantedBlock(TDibGraphic& page, const TRect& region, double slope) {
+    page.NewImage(800, 600, pxBilevel, nullptr, 300, 300);
+    page.Canvas().FillRect({0, 0, 800, 600});
+    for (int row = region.Top + 12; row + 4 < region.Bottom - 12; row += 14)
+        for (int x = region.Left + 20; x < region.Right - 20; ++x) {
+            const int y = row + static_cast<int>((x - region.Left) * slope);
+            if ((x / 9) % 4 == 3) continue;  // gaps between "words"
+            for (int dy = 0; dy < 4; ++dy) page.SetPixelIndex(x, y + dy, 0);
+        }
+    page.SetPixelIndex(700, 500, 0);  // a mark far from the region
+}
+
+float RegionSkew(const TDibGraphic& page, const TRect& r) {
+    TDibGraphic part, work;
+    part.NewImage(r.Width(), r.Height(), pxBilevel, nullptr, 300, 300);
+    part.Canvas().BitBlt(0, 0, r.Width(), r.Height(), page, r.Left, r.Top);
+    return MeasureSkew(part, &work);
+}
+
+TEST(PageCommands, ShiftDeskewStraightensEachRegionAlone) {
+    TEnvSettings settings;
+    TPageCommands commands(settings);
+    TFakeView view;
+    const TRect region{100, 100, 500, 260};
+    SlantedBlock(view.page, region, 0.03);  // about 1.7 degrees
+    const float before = RegionSkew(view.page, region);
+    ASSERT_GT(std::fabs(before), 1.0f);
+    view.regions = {region};
+    commands.Deskew(view, true);
+    EXPECT_LT(std::fabs(RegionSkew(view.page, region)), 0.3f) << "was " << before;
+    EXPECT_EQ(view.page.GetPixelIndex(700, 500), 0u) << "the page outside the region stays";
+    EXPECT_EQ(view.page.Width(), 800);
+    EXPECT_TRUE(commands.HasUndo());
+
+    // Without Shift the band is dropped and the whole page is measured on the view's display copy.
+    TFakeView whole;
+    SlantedBlock(whole.page, region, 0.03);
+    whole.display.Assign(&whole.page);
+    whole.bandVisible = true;
+    whole.band = {100, 100, 499, 259};
+    commands.Deskew(whole, false);
+    EXPECT_FALSE(whole.bandVisible);
+    EXPECT_TRUE(whole.regions.empty());
+    EXPECT_NE(whole.page.GetPixelIndex(700, 500), 0u) << "the whole page turned, the mark moved";
+}
+
+}  // namespace
+}  // namespace lumi

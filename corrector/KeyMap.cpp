@@ -102,6 +102,9 @@ const std::vector<TKeyBinding>& KeyTable() {
         {Qt::Key_U, kPlain, cmdMergeFiles},
         {Qt::Key_U, kCtrl, cmdSplitFiles},
         {Qt::Key_I, kCtrl, cmdJoinTwo},
+        // full-screen editors
+        {Qt::Key_M, kPlain, cmdFullScreen1},
+        {Qt::Key_M, kCtrl, cmdFullScreen2},
     };
     return table;
 }
@@ -124,13 +127,14 @@ bool IsTextEdit(const QWidget* widget) {
     return combo && combo->isEditable();
 }
 
-TKeyMapFilter::TKeyMapFilter(QWidget* mainWindow, TRun run) : mainWindow_(mainWindow), run_(std::move(run)) {}
+TKeyMapFilter::TKeyMapFilter(QWidget* mainWindow, TRun run, TServes alsoServes)
+    : mainWindow_(mainWindow), run_(std::move(run)), alsoServes_(std::move(alsoServes)) {}
 
 bool TKeyMapFilter::operator()(QObject* receiver, QKeyEvent* event) const {
     if (!mainWindow_) return false;
     auto* widget = qobject_cast<QWidget*>(receiver);
-    if (!widget || widget->window() != mainWindow_) return false;
-    if (QApplication::activeWindow() && QApplication::activeWindow() != mainWindow_) return false;
+    if (!widget || !Serves(widget->window())) return false;
+    if (QApplication::activeWindow() && !Serves(QApplication::activeWindow())) return false;
     if (IsTextEdit(QApplication::focusWidget()) || IsTextEdit(widget)) return false;
     const TKeyResult result = ResolveKey(event->key(), event->modifiers());
     if (result.Command) run_(*result.Command);

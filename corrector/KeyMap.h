@@ -2,7 +2,8 @@
 // The keyboard map: (key, modifiers) -> command, and which keys are consumed.
 //
 // Keys are not menu shortcuts: one application-wide filter (TKeyMapFilter) sees every key press before
-// the focused widget and runs the command of the key, in the main window only and never while a text
+// the focused widget and runs the command of the key, in the main window and the full-screen editors only,
+// never while a text
 // edit has the focus. A Ctrl or Shift combination that the table does not list does what the plain key
 // does (Ctrl+Q cycles the zoom like Q); Ctrl is looked up before Shift. Shift, Ctrl, Escape, Space, End,
 // Home, Up, Down and the letters are consumed whether or not they ran a command (so the list never moves
@@ -46,13 +47,17 @@ bool IsTextEdit(const QWidget* widget);
 class TKeyMapFilter {
 public:
     using TRun = std::function<void(TCommandId)>;
-    TKeyMapFilter(QWidget* mainWindow, TRun run);
+    // Also names further windows the keys serve (the full-screen editors) besides the main window.
+    using TServes = std::function<bool(const QWidget* window)>;
+    TKeyMapFilter(QWidget* mainWindow, TRun run, TServes alsoServes = {});
     // True when the key is consumed.
     bool operator()(QObject* receiver, QKeyEvent* event) const;
 
 private:
     QWidget* mainWindow_;
     TRun run_;
+    TServes alsoServes_;
+    bool Serves(const QWidget* window) const { return window == mainWindow_ || (alsoServes_ && alsoServes_(window)); }
 };
 
 }  // namespace lumi

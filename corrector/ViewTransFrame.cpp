@@ -229,7 +229,15 @@ void TFViewTrans::BuildLayout() {
 
 void TFViewTrans::FormCreate() {
     if (auto* app = qobject_cast<TLumiApplication*>(QCoreApplication::instance()))
-        app->SetKeyHook(TKeyMapFilter(this, [this](TCommandId id) { RunCommand(id); }, [this](const QWidget* window) { return IsEditorWindow(window); }));
+        app->SetKeyHook(TKeyMapFilter(
+            this, [this](TCommandId id) { RunCommand(id); },
+            [this](const QWidget* window) { return IsEditorWindow(window); },
+            [this] {
+                TKeyContext state;
+                state.BandShown = ActiveRubberband()->BandVisible();
+                state.CellView = CellEditor() != nullptr;
+                return state;
+            }));
     LeftPaneActive = true;
     ThumbState = 0;
     List.SetMode(lmNone);

@@ -211,6 +211,20 @@ TEST_F(EndToEndTest, KeysOnlyFromAFolderOfScansToSavedAndBatchCorrectedFiles) {
     EXPECT_LT(BlackPixels(*corrected), BlackPixels(*original)) << "border and specks removed";
     EXPECT_FALSE(fs::exists(save / "feyn.tif")) << "only the page saved is written";
 
+    // Saving moved on to feyn.tif: a quarter turn (1) and Space; past the last file, a notice (Enter).
+    Keys({"1", "space"});
+    ASSERT_TRUE(WaitUntil([&] { return TiffinfoAccepts(save / "feyn.tif"); })) << "feyn.tif not saved";
+    const auto turned = ReadPage(save / "feyn.tif");
+    const auto feyn = ReadPage(source / "feyn.tif");
+    EXPECT_EQ(turned->Width(), feyn->Height());
+    EXPECT_EQ(turned->Height(), feyn->Width());
+    const QString last = NewWindow("lumidoc", {main});
+    ASSERT_FALSE(last.isEmpty()) << "no notice after the last file";
+    Keys({"Return"});
+    ASSERT_TRUE(WaitUntil([&] { return Gone("lumidoc", last); }));
+    Focus(main);
+    for (const char* name : {"bois-2.tif", "feyn.tif"}) fs::remove(save / name);
+
     // I: Lumirun takes the list; one rotation step (90 degrees) and Start, then every file is written.
     const fs::path listFile = runtime / "lumidoc.tmp";
     Keys({"i"});

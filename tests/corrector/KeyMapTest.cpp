@@ -31,7 +31,10 @@ TEST(KeyMap, ResolveKey) {
         {Qt::Key_Escape, none, cmdUndo, true},
         {Qt::Key_F4, none, std::nullopt, false},
         {Qt::Key_F4, Qt::ControlModifier, cmdCloseEditor, false},
-        {Qt::Key_I, none, std::nullopt, true},  // a letter without a command is still consumed
+        {Qt::Key_M, none, std::nullopt, true},  // a letter without a command is still consumed
+        {Qt::Key_I, none, cmdStartBatch, true},
+        {Qt::Key_P, Qt::ControlModifier, cmdPrint, true},
+        {Qt::Key_R, Qt::ControlModifier, cmdWatchFolder, true},
         {Qt::Key_Return, none, cmdCropToMargins, false},
         {Qt::Key_Enter, none, cmdCropToMargins, false},
         {Qt::Key_3, none, cmdRotate180, false},

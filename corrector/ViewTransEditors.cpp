@@ -123,6 +123,11 @@ void TFViewTrans::EditorClosed(QDialog* editor, TImageScrollBox* view, TRubberba
     if (!view->Graphic().IsEmpty()) pane->AssignGraphic(view->Graphic());
     EditorsTakePane();  // an editor still open goes on with the page just handed back
     editor->deleteLater();
+    // The keys go on where the operator is now: the editor still open, else this window.
+    QWidget* next = FFullScreen ? static_cast<QWidget*>(FFullScreen.data())
+                    : FFullScrn ? static_cast<QWidget*>(FFullScrn.data())
+                                : static_cast<QWidget*>(this);
+    next->activateWindow();
 }
 
 void TFViewTrans::cmdCloseEditor() {
@@ -151,7 +156,7 @@ void TFViewTrans::PagesChanged() {
 }
 
 void TFViewTrans::ListEmptied() {
-    static const TDibGraphic empty;
+    const TDibGraphic empty;
     if (FFullScreen) FFullScreen->NewPage(empty, "");
     if (FFullScrn) FFullScrn->NewPage(empty, "");
 }

@@ -56,10 +56,8 @@ TFFullScreen::TFFullScreen(TFViewTrans& owner) : QDialog(&owner), owner_(owner) 
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setStyleSheet(QStringLiteral(
-        "TFFullScreen, QWidget#Panel1 { background: black; } QLabel, QCheckBox, QRadioButton, QGroupBox { color: silver; }"
-        " lumi--TEdgeStrip { background: grey; }"));
-    setObjectName(QStringLiteral("TFFullScreen"));
+    // Black with silver text, by palette: a style sheet here would reach the message boxes shown over the
+    // editor as well.
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::black);
     palette.setColor(QPalette::WindowText, QColor(0xC0, 0xC0, 0xC0));
@@ -126,6 +124,8 @@ void TFFullScreen::BuildPanel() {
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setAutoFillBackground(true);
+    Panel1->setStyleSheet(QStringLiteral(
+        "QWidget#Panel1 { background: black; } QLabel, QCheckBox, QRadioButton, QGroupBox { color: silver; }"));
     auto* column = new QVBoxLayout(Panel1);
     column->setContentsMargins(10, 10, 10, 10);
     RadioGroup1 = RadioGroup("", {"원본 이미지", "수정된 이미지"}, Panel1, column);

@@ -28,6 +28,7 @@
 #include <QImage>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "corrector/editors/CellGrid.h"
 #include "image/Geometry.h"
@@ -93,7 +94,7 @@ public:
 
     // The main window loaded or chose another page: the whole-page view takes it.
     void NewPage(const TDibGraphic& page, const std::string& fileName);
-    // The view's options after the main window's changed (RefreshViewOptions on show and on options).
+    // The views and check boxes take the main window's view options (on opening and after the options).
     void TakeViewOptions();
     void RefreshParamEdits();
     void SetStatus(const std::string& text);

@@ -255,6 +255,42 @@ TEST_F(FullScreenTest, PolygonErasedOnACellReachesThePageAndTheCell) {
     EXPECT_TRUE(CellAgreesWithPage(e));
 }
 
+TEST_F(FullScreenTest, CellFollowsCorrectionsAndTheMouseMode) {
+    TFFullScreen& e = OpenEditor1(1);
+    Key(Qt::Key_D);
+    Key(Qt::Key_3);  // a half turn of the whole page
+    EXPECT_FALSE(SamePixels(e.ImageScrollBox1->Graphic(), *original));
+    EXPECT_EQ(e.CellIndex(), 1);
+    EXPECT_TRUE(CellAgreesWithPage(e)) << "the cell shows the turned page";
+
+    // A right click on the cell steps the mouse mode and skips erasing outside.
+    QWidget* cell = e.ImageScrollBox2->viewport();
+    const auto rightClick = [&] {
+        for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, QPointF(50, 50), cell->mapToGlobal(QPointF(50, 50)), Qt::RightButton,
+                              type == QEvent::MouseButtonPress ? Qt::MouseButtons(Qt::RightButton) : Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(cell, &event);
+        }
+        Settle();
+    };
+    ASSERT_EQ(w->MouseMode(), mmEraseInside);
+    rightClick();
+    EXPECT_EQ(w->MouseMode(), mmSelect);
+    EXPECT_EQ(e.RadioGroup3->checkedId(), 0);
+    EXPECT_TRUE(e.Rubberband2->ShowGrabHandles);
+    EXPECT_EQ(cell->cursor().shape(), Qt::ArrowCursor);
+    rightClick();
+    EXPECT_EQ(w->MouseMode(), mmEraseInside);
+    EXPECT_EQ(e.RadioGroup3->checkedId(), 2);
+    EXPECT_FALSE(e.Rubberband2->ShowGrabHandles);
+    Key(Qt::Key_Alt);  // Alt steps the mode too
+    EXPECT_EQ(w->MouseMode(), mmSelect);
+    w->SetMouseMode(mmEraseOutside);  // chosen in the main window: the cell keeps the erase cursor
+    EXPECT_EQ(e.RadioGroup3->checkedId(), 1);
+    EXPECT_EQ(cell->cursor().shape(), Qt::BitmapCursor);
+}
+
 TEST_F(FullScreenTest, CtrlF4ClosesEditorOneThenTwoThenTheWindow) {
     TFFullScreen& e1 = OpenEditor1(0);
     Key(Qt::Key_3);  // turned half round in editor 1 (ActiveView is its page view)

@@ -34,6 +34,10 @@ enum class TCommandId {
     cmdDblClickSave,
     // options
     cmdOptions,
+    // folder watching, Lumirun, printing
+    cmdWatchFolder,
+    cmdStartBatch,
+    cmdPrint,
     // tool windows
     cmdMagnifier,
     // view

@@ -13,6 +13,10 @@
 //                          checks, the list hint
 //   ViewTransSave.cpp      cmdSave, the compression menu, the double-click switch, the before-save handler
 //   ViewTransOptions.cpp   cmdOptions and the toolbar parameter edits (SetParam, RefreshParamEdits)
+//   ViewTransWatch.cpp     cmdWatchFolder and the watcher's WM_FORMNOTIFY codes
+//   ViewTransBatch.cpp     cmdStartBatch (Lumirun started with the list) and the save-folder notice
+//   ViewTransThumbnails.cpp the thumbnail tabs, the strip and a click on it
+//   ViewTransPrint.cpp     cmdPrint with its two dialogs
 //   ViewTransCorrections.cpp  the correction commands (Z X F L C V Enter G T B N 1 2 3 R E /), the
 //                          deskew options and paper kinds, the guarded command runner
 //   ViewTransEditing.cpp   erasing, moving, line extension, clipboard, select all, fixed areas, undo
@@ -26,6 +30,8 @@
 #include <QEvent>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
+#include <optional>
 #include <array>
 #include <functional>
 #include <vector>
@@ -52,6 +58,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
+class QPrinter;
 class QWheelEvent;
 class QSplitter;
 class QTabBar;
@@ -60,10 +67,14 @@ class QToolButton;
 
 namespace lumi {
 
+class TBatchLauncher;
+class TDibGraphicPrinter;
+class TFileMonitor;
 class TFOptions;
 class TFFullScreen;
 class TFFullScrn;
 class TScrollBoxPane;
+class TWindowClassServer;
 
 // The application title: the caption of the window and of every message box.
 QString ViewTransApplicationTitle();
@@ -156,6 +167,30 @@ public:
     QLabel* Panel1;  // status header of the left pane (highlighted when active)
     QLabel* Label1;  // status of the right pane, at the header's right end
 
+    // Folder watching (ViewTransWatch.cpp).
+    void cmdWatchFolder();
+    void WMFormNotify(int code, const QString& fileName);
+    std::unique_ptr<TFileMonitor> FolderMonitor;
+    QString WatchFolder;
+    QStringList WatchSnapshot;
+
+    // Lumirun and its save-folder notice (ViewTransBatch.cpp).
+    void cmdStartBatch();
+    TBatchLauncher& BatchLauncher() { return *batchLauncher_; }
+    void ReceiveSaveFolderNotice(const std::string& text);
+
+    // Thumbnails (ViewTransThumbnails.cpp).
+    TImageScrollBox* ImageScrollBox3 = nullptr;  // the thumbnail strip, in the list's place
+    void TabControl1Change(int tab);
+    void ThumbnailClick(int x, int y);
+    QTabBar* ThumbnailTabs() const { return TabControl1; }
+
+    // Printing (ViewTransPrint.cpp). Tests answer for the two dialogs: the printer setup (False
+    // cancels) and the range (nullopt cancels; 0 all, 1 checked, 2 current file, 3 current page).
+    void cmdPrint();
+    std::function<bool(QPrinter& printer)> PrinterSetupHook;
+    std::function<std::optional<int>()> PrintRangeHook;
+
     // --- INavigationHost --------------------------------------------------------------------------
     void DropSelectionAndUndo() override;
     void ShowPaneStatus(int pane, const std::string& text) override;
@@ -188,6 +223,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     friend class TFFullScreen;
@@ -252,6 +288,20 @@ private:
     // ViewTransOptions.cpp
     void ParamEditChanged(int tag, const QString& text);
     void UpdateOutlines();
+    // ViewTransBatch.cpp
+    std::unique_ptr<TBatchLauncher> batchLauncher_;
+    std::unique_ptr<TWindowClassServer> noticeChannel_;
+    void StartNoticeChannel();
+    // ViewTransThumbnails.cpp
+    std::vector<std::string> thumbNames_;  // the entries the strip was prepared for
+    unsigned thumbPass_ = 0;               // raised to end a drawing pass
+    void BuildThumbnailView();
+    void PrepareThumbnailCanvas();
+    void DrawThumbnails(const std::vector<std::string>& files);
+    void ThumbnailListChanged();
+    // ViewTransPrint.cpp
+    std::optional<int> AskPrintRange();
+    void PrintEntry(TDibGraphicPrinter& printer, int index);
 
     // ViewTransCorrections.cpp
     std::unique_ptr<TPageCommands> pageCommands_;

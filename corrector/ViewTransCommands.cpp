@@ -11,6 +11,7 @@
 //               cmdNextFile (Down)
 //   saving      cmdSave (Space), the seven compression items, cmdDblClickSave
 //   options     cmdOptions (H)
+//   together    cmdWatchFolder (Ctrl+R), cmdStartBatch (I), cmdPrint (Ctrl+P)
 //   tools       cmdMagnifier (Ctrl+B)
 //   view        the four zoom items, cmdZoomCycle (Q), the six view options
 //   help, close cmdHelp, cmdAbout, cmdCloseEditor (Ctrl+F4)
@@ -93,6 +94,11 @@ void TFViewTrans::BuildCommands() {
              [](TFViewTrans& w) { w.dblClickNoSave_ = w.Action(C::cmdDblClickSave)->isChecked() ? 0 : 1; }},
             {C::cmdOptions, "환경 설정(H)", "환경설정(H)", QStyle::SP_FileDialogDetailedView, false,
              [](TFViewTrans& w) { w.cmdOptions(); }},
+            {C::cmdWatchFolder, "파일 자동 인식(Ctrl + R)", "폴더에 추가된 파일 자동 인식(ctrl + A)", QStyle::SP_BrowserReload,
+             true, [](TFViewTrans& w) { w.cmdWatchFolder(); }},
+            {C::cmdStartBatch, "자동 보정(I)", "자동 보정(I)", QStyle::SP_MediaPlay, false,
+             [](TFViewTrans& w) { w.cmdStartBatch(); }},
+            {C::cmdPrint, "인 쇄(Ctrl + P)", "인쇄(P)", QStyle::SP_FileIcon, false, [](TFViewTrans& w) { w.cmdPrint(); }},
             {C::cmdMagnifier, "확대 창(Ctrl + B)", "확대 창 보기(ctrl + B)", QStyle::SP_FileDialogContentsView, false,
              [](TFViewTrans& w) { w.cmdMagnifier(); }},
             {C::cmdZoomFitPage, "페이지 적합", "", kNoIcon, true, [](TFViewTrans& w) { w.ApplyZoom(10); }},
@@ -157,7 +163,8 @@ void TFViewTrans::RunCommand(TCommandId id) {
 
 void TFViewTrans::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("파 일"));
-    for (TCommandId id : {C::cmdAddFiles, C::cmdAddFolder, C::cmdChooseSaveFolder}) file->addAction(Action(id));
+    for (TCommandId id : {C::cmdAddFiles, C::cmdAddFolder, C::cmdWatchFolder, C::cmdChooseSaveFolder})
+        file->addAction(Action(id));
     file->addSeparator();
     for (TCommandId id : {C::cmdCheckAll, C::cmdCheckSameFolder, C::cmdUncheckAll}) file->addAction(Action(id));
     file->addSeparator();
@@ -166,6 +173,7 @@ void TFViewTrans::BuildMenus() {
     file->addSeparator();
     for (TCommandId id : {C::cmdPrevFile, C::cmdNextFile}) file->addAction(Action(id));
     file->addSeparator();
+    file->addAction(Action(C::cmdPrint));
     N47 = file->addMenu(QStringLiteral("저 장(스페이스바)"));
     N47->addActions(compressionGroup_->actions());
     N47->addSeparator();
@@ -181,6 +189,7 @@ void TFViewTrans::BuildMenus() {
         N16->addAction(Action(id));
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("작업창"));
+    tools->addAction(Action(C::cmdStartBatch));
     tools->addAction(Action(C::cmdMagnifier));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("도움말"));
@@ -198,11 +207,14 @@ void TFViewTrans::BuildMenus() {
 void TFViewTrans::BuildToolbars() {
     ToolBar2->addAction(Action(C::cmdAddFiles));
     ToolBar2->addAction(Action(C::cmdAddFolder));
+    ToolBar2->addAction(Action(C::cmdWatchFolder));
     ToolBar2->addAction(Action(C::cmdChooseSaveFolder));
     ToolBar2->addAction(Action(C::cmdSave));
     ToolBar2->addAction(Action(C::cmdRemoveCurrent));
     ToolBar2->addAction(Action(C::cmdRemoveMenu));
+    ToolBar2->addAction(Action(C::cmdPrint));
 
+    ToolBar3->addAction(Action(C::cmdStartBatch));
     ToolBar3->addAction(Action(C::cmdMagnifier));
     ToolBar3->addSeparator();
     ToolBar3->addAction(Action(C::cmdPrevFile));

@@ -28,8 +28,11 @@
 
 #include "corrector/F_ViewTrans.h"
 #include "corrector/OptionsMapping.h"
+#include "corrector/BatchLaunch.h"
 #include "corrector/ScrollBoxPane.h"
 #include "platform/qt/Application.h"
+#include "shared/FileMonitor.h"
+#include "shared/SaveFolderNotice.h"
 
 namespace lumi {
 
@@ -96,11 +99,14 @@ TFViewTrans::TFViewTrans(QWidget* parent) : QMainWindow(parent) {
     saver_ = std::make_unique<TSaveCommand>(*navigator_, List, *leftPane_, *rightPane_);
     rightPane_->OnBeforeSave = [this](TDibGraphic& writer) { saver_->PrepareForSave(writer); };
     List.OnChange = [this] { SyncListWidget(); };
+    BuildThumbnailView();
+    StartNoticeChannel();
     FormCreate();
     SyncCommandOptions();
 }
 
 TFViewTrans::~TFViewTrans() {
+    FolderMonitor.reset();
     FormDestroy();
     if (auto* app = qobject_cast<TLumiApplication*>(QCoreApplication::instance())) app->SetKeyHook(nullptr);
     List.OnChange = nullptr;
@@ -121,7 +127,9 @@ void TFViewTrans::BuildLayout() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     ToolBar2 = new QToolBar(Panel3);
-    ToolBar2->setIconSize(QSize(20, 20));  // all six file commands within the column's width
+    // All eight file commands within the column's width.
+    ToolBar2->setIconSize(QSize(16, 16));
+    ToolBar2->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; padding: 0px; } QToolButton { padding: 1px; }"));
     TabControl1 = new QTabBar(Panel3);
     TabControl1->addTab(QStringLiteral("이름"));
     TabControl1->setFocusPolicy(Qt::NoFocus);
@@ -221,7 +229,15 @@ void TFViewTrans::BuildLayout() {
 
 void TFViewTrans::FormCreate() {
     if (auto* app = qobject_cast<TLumiApplication*>(QCoreApplication::instance()))
-        app->SetKeyHook(TKeyMapFilter(this, [this](TCommandId id) { RunCommand(id); }, [this](const QWidget* window) { return IsEditorWindow(window); }));
+        app->SetKeyHook(TKeyMapFilter(
+            this, [this](TCommandId id) { RunCommand(id); },
+            [this](const QWidget* window) { return IsEditorWindow(window); },
+            [this] {
+                TKeyContext state;
+                state.BandShown = ActiveRubberband()->BandVisible();
+                state.CellView = CellEditor() != nullptr;
+                return state;
+            }));
     LeftPaneActive = true;
     ThumbState = 0;
     List.SetMode(lmNone);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <array>
 #include <cstring>
 #include <numbers>
 #include <vector>
@@ -350,17 +351,42 @@ void TAntiAliasTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& de
     for (int j = 0; j < dh; ++j) mapY[j] = static_cast<int>(static_cast<long long>(j) * sh / dh);
     mapY[dh] = sh - 1;
 
-    // Black pixels per source column, summed over the rows of one block row.
+    // Black pixels per source column, summed over the rows of one block row. Whole bytes are counted
+    // eight columns at a time: each byte adds its eight black flags as eight byte-wide counters of one
+    // word, emptied into the column sums before a counter could pass 255.
     std::vector<int> blackInColumn(static_cast<std::size_t>(sw));
+    const int wholeBytes = sw / 8;
+    std::vector<std::uint64_t> packed(static_cast<std::size_t>(wholeBytes));
+    const auto flush = [&] {
+        for (int b = 0; b < wholeBytes; ++b) {
+            std::uint64_t counters = packed[b];
+            for (int k = 0; k < 8; ++k, counters >>= 8) blackInColumn[b * 8 + k] += static_cast<int>(counters & 0xFF);
+            packed[b] = 0;
+        }
+    };
+    static const auto blackFlags = [] {
+        std::array<std::uint64_t, 256> table{};
+        for (int v = 0; v < 256; ++v)
+            for (int k = 0; k < 8; ++k)
+                if (((v >> (7 - k)) & 1) == 0) table[v] |= std::uint64_t{1} << (8 * k);  // column k of the byte
+        return table;
+    }();
     for (int y = 0; y < dh; ++y) {
         Progress(y, 0, dh - 1);
         const int top = mapY[y], bottom = mapY[y + 1];
         const int rows = bottom - top + 1;
         std::fill(blackInColumn.begin(), blackInColumn.end(), 0);
+        int counted = 0;
         for (int sy = top; sy <= bottom; ++sy) {
             const std::uint8_t* row = source.ScanLine(sy);
-            for (int sx = 0; sx < sw; ++sx) blackInColumn[sx] += 1 - static_cast<int>(TPixel<1>::Get(row, sx));
+            for (int b = 0; b < wholeBytes; ++b) packed[b] += blackFlags[row[b]];
+            for (int sx = wholeBytes * 8; sx < sw; ++sx) blackInColumn[sx] += 1 - static_cast<int>(TPixel<1>::Get(row, sx));
+            if (++counted == 255) {
+                flush();
+                counted = 0;
+            }
         }
+        flush();
         std::uint8_t* out = dest.ScanLine(y);
         for (int x = 0; x < dw; ++x) {
             const int left = mapX[x], right = mapX[x + 1];  // right excluded

@@ -78,7 +78,8 @@ void TFileMonitor::Execute() {
         const int ready = ::poll(fds, 2, WaitSliceMs);
         if (ready < 0) {
             if (errno == EINTR) continue;
-            break;  // a failed wait ends the watch without a word
+            Post(wnWatchFailed);  // the watch has ended: its form must not go on showing it as on
+            return;
         }
         if (stop_) break;
         if (ready == 0 || !(fds[0].revents & POLLIN)) continue;

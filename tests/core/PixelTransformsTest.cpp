@@ -203,6 +203,33 @@ TEST(AntiAliasTransform, SameSizeBlocksAreTwoRowsHigh) {
     for (int y = 0; y < 3; ++y) EXPECT_EQ(dst.GetPixelIndex(2, y), 255) << "the last column is never counted";
 }
 
+TEST(AntiAliasTransform, CountsEveryColumnAsThePixelRuleDoes) {
+    // Widths off the byte boundary and blocks of more than 255 rows, against the rule pixel by pixel.
+    const struct {
+        int W, H, DW, DH;
+    } cases[] = {{1003, 517, 37, 23}, {64, 700, 8, 2}, {13, 9, 5, 4}, {2480, 300, 152, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.W << " x " << c.H << " to " << c.DW << " x " << c.DH);
+        TDibGraphic src;
+        FillRandom(src, c.W, c.H, pxBilevel, c.W + c.H);
+        TAntiAliasTransform t;
+        t.Width = c.DW;
+        t.Height = c.DH;
+        TDibGraphic dst;
+        t.ApplyOnDest(src, dst);
+        for (int y = 0; y < c.DH; ++y)
+            for (int x = 0; x < c.DW; ++x) {
+                const int top = y * c.H / c.DH, bottom = y + 1 < c.DH ? (y + 1) * c.H / c.DH : c.H - 1;
+                const int left = x * c.W / c.DW, right = x + 1 < c.DW ? (x + 1) * c.W / c.DW : c.W - 1;
+                int n = 0, k = 0;
+                for (int sy = top; sy <= bottom; ++sy)
+                    for (int sx = left; sx < right; ++sx, ++n) k += src.GetPixelIndex(sx, sy) == 0;
+                const int expected = k == 0 ? 255 : k == n ? 0 : n / 8 > n - k ? 0 : n / 8 > k ? 255 : (n - k) * 255 / n;
+                ASSERT_EQ(dst.GetPixelIndex(x, y), expected) << x << ", " << y;
+            }
+    }
+}
+
 TEST(AntiAliasTransform, ReductionThresholdsAndNonBilevelSources) {
     // 16 x 8 to 1 x 1: columns 0..14 (15) of rows 0..7 (8): n = 120.
     TDibGraphic src;

@@ -1,0 +1,107 @@
+// Folder watching of the main window: each TIFF or JPEG file that arrives in the watched folder is
+// added to the file list (nothing is loaded or saved).
+//
+//   cmdWatchFolder (Ctrl+R; toolbar switch "폴더에 추가된 파일 자동 인식(ctrl + A)", menu item
+//                  "파일 자동 인식(Ctrl + R)")  the switch's check decides: on asks for the folder to
+//                  watch, then for the save folder, and starts the watcher; off stops it. A cancelled
+//                  folder choice leaves the switch off.
+//   WMFormNotify   100 the snapshot of the folder; 200 the file whose writing ended, when new, joins the
+//                  list (a list still in lmNone becomes lmFiles, so that the save folder just chosen
+//                  holds its outputs); 900 the folder cannot be watched (or went away): the message,
+//                  the switch off; 30 the inactive pane follows the active pane's scroll position (posted
+//                  after a wheel scroll). Other codes are ignored.
+//
+// Reads SourceFolder (where the folder chooser opens); sets SaveFolder through the save-folder choice.
+
+#include <QAction>
+
+#include "corrector/F_ViewTrans.h"
+#include "platform/BusyCursor.h"
+#include "shared/FileMonitor.h"
+#include "shared/SelectDir.h"
+
+namespace lumi {
+
+namespace {
+
+// WM_FORMNOTIFY code of the main window's own: the inactive pane takes the active pane's scroll position.
+constexpr int kFollowActiveScroll = 30;
+
+bool IsWatchedImage(const QString& name) {
+    const std::string ext = LowerExtension(name.toStdString());
+    return ext == ".jpg" || ext == ".jpeg" || ext == ".tif" || ext == ".tiff";
+}
+
+}  // namespace
+
+void TFViewTrans::cmdWatchFolder() {
+    QAction* watchSwitch = Action(TCommandId::cmdWatchFolder);
+    {
+        TBusyCursorScope busy;
+        WatchSnapshot.clear();
+        FolderMonitor.reset();  // asks the thread to stop and waits for it
+    }
+    if (!watchSwitch->isChecked()) return;
+    QString folder;
+    SelectFolder(QString::fromStdString(SourceFolder), QStringLiteral("감시할 폴더 선택"), this, folder);
+    if (folder.isEmpty()) {
+        watchSwitch->setChecked(false);  // nothing is watched, so the switch does not say so
+        return;
+    }
+    WatchFolder = WithTrailingSlash(folder);
+    cmdChooseSaveFolder();
+    TBusyCursorScope busy;
+    auto monitor = std::make_unique<TFileMonitor>();
+    monitor->Folder = WatchFolder.toStdString();
+    monitor->NotifyFilter = 16;
+    monitor->NotifyWnd = this;
+    FolderMonitor = std::move(monitor);
+    FolderMonitor->Start();
+}
+
+bool TFViewTrans::event(QEvent* event) {
+    if (event->type() == TFormNotifyEvent::EventType()) {
+        const auto* notice = static_cast<TFormNotifyEvent*>(event);
+        try {
+            WMFormNotify(notice->Code, notice->FileName);
+        } catch (const std::exception& e) {
+            MsgBox(e.what(), mkError);
+        }
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TFViewTrans::WMFormNotify(int code, const QString& fileName) {
+    switch (code) {
+        case wnWatchStarted:
+            if (FolderMonitor) ListFolderFiles(WatchSnapshot, WatchFolder);
+            break;
+        case wnFolderChanged: {
+            if (!FolderMonitor) break;  // a notice of a watch stopped since
+            // Only the file whose writing ended counts, so that a file still being written is not taken.
+            const QStringList ready{fileName};
+            if (!AddFirstNewFile(WatchSnapshot, WatchFolder, fileName.isEmpty() ? nullptr : &ready)) break;
+            const QString name = WatchSnapshot.last();
+            if (!IsWatchedImage(name)) break;  // recorded as seen only
+            List.Add({(WatchFolder + name).toStdString()});
+            if (List.Mode() == lmNone) List.SetMode(lmFiles);
+            UpdateCommandStates();
+            break;
+        }
+        case wnWatchFailed:
+            if (!FolderMonitor) break;
+            FolderMonitor.reset();
+            WatchSnapshot.clear();
+            Action(TCommandId::cmdWatchFolder)->setChecked(false);
+            MsgBox("폴더 감시를 시작할 수 없습니다.", mkInfo);
+            break;
+        case kFollowActiveScroll:
+            FollowScroll(ActiveView());
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace lumi

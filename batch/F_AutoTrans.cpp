@@ -646,22 +646,17 @@ void TFAutoTrans::ProcessWatchedFile(const QString& path) {
 // --- options -------------------------------------------------------------------------------------------
 
 void TFAutoTrans::BitBtn4Click() {
-    if (options_) return;
-    TFOptions dialog(this);
-    struct TOpen {
-        TFOptions*& slot;
-        ~TOpen() { slot = nullptr; }
-    } open{options_};
-    options_ = &dialog;
-    FillBatchOptions(dialog, Settings);
-    if (dialog.exec() != QDialog::Accepted) return;
-    try {
-        ReadBatchOptions(dialog, Settings);
-    } catch (const std::invalid_argument& e) {
-        MsgBox(std::string("회전각도가 숫자가 아니어서 설정을 바꾸지 않았습니다.\n") + e.what(), mkError);
-        return;
-    }
-    SaveEnvSettings(Settings);
+    WithOptionsDialog(this, options_, [this](TFOptions& dialog) {
+        FillBatchOptions(dialog, Settings);
+        if (dialog.exec() != QDialog::Accepted) return;
+        try {
+            ReadBatchOptions(dialog, Settings);
+        } catch (const std::invalid_argument& e) {
+            MsgBox(std::string("회전각도가 숫자가 아니어서 설정을 바꾸지 않았습니다.\n") + e.what(), mkError);
+            return;
+        }
+        SaveEnvSettings(Settings);
+    });
 }
 
 // --- keys and other events -----------------------------------------------------------------------------

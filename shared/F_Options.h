@@ -104,4 +104,19 @@ TEnvSettings ReadOptionsDialog(const TFOptions& dialog, const TEnvSettings& curr
 // digits (1 to 8 only for the bold level).
 bool OptionsKeyAllowed(QChar c, bool boldLevel);
 
+// A window's one options dialog: when none is open (Open is null), makes one over Parent and runs Use
+// with it, Open pointing at it meanwhile and null again after, however Use ends. When one is already
+// open, does nothing (a second H while the dialog is up opens no second dialog).
+template <class Use>
+void WithOptionsDialog(QWidget* parent, TFOptions*& open, Use&& use) {
+    if (open) return;
+    TFOptions dialog(parent);
+    struct TClear {
+        TFOptions*& slot;
+        ~TClear() { slot = nullptr; }
+    } clear{open};
+    open = &dialog;
+    use(dialog);
+}
+
 }  // namespace lumi

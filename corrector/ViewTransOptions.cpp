@@ -60,6 +60,7 @@ void TFViewTrans::BuildParamToolbar() {
         edit->setToolTip(QString::fromUtf8(def.Hint));
         edit->setMaxLength(def.MaxLength);
         edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * (def.MaxLength + 1) + 12);
+        edit->setFocusPolicy(Qt::ClickFocus);  // the keys stay with the panes until an edit is clicked
         edit->installEventFilter(this);
         connect(edit, &QLineEdit::textChanged, this, [this, tag = def.Tag](const QString& text) { ParamEditChanged(tag, text); });
         ToolBar1->addWidget(edit);
@@ -112,25 +113,20 @@ void TFViewTrans::RefreshParamEdits() {
 }
 
 void TFViewTrans::cmdOptions() {
-    if (options_) return;
-    TFOptions dialog(this);
-    struct TOpen {
-        TFOptions*& slot;
-        ~TOpen() { slot = nullptr; }
-    } open{options_};
-    options_ = &dialog;
-    FillViewTransOptions(dialog, CurrentSettings());
-    while (dialog.exec() == QDialog::Accepted) {
-        TEnvSettings confirmed;
-        try {
-            confirmed = ReadViewTransOptions(dialog, CurrentSettings());
-        } catch (const std::exception& e) {
-            MsgBox(e.what(), mkError);
-            continue;  // nothing applied; the operator corrects the entry
+    WithOptionsDialog(this, options_, [this](TFOptions& dialog) {
+        FillViewTransOptions(dialog, CurrentSettings());
+        while (dialog.exec() == QDialog::Accepted) {
+            TEnvSettings confirmed;
+            try {
+                confirmed = ReadViewTransOptions(dialog, CurrentSettings());
+            } catch (const std::exception& e) {
+                MsgBox(e.what(), mkError);
+                continue;  // nothing applied; the operator corrects the entry
+            }
+            ApplyOptions(confirmed);
+            return;
         }
-        ApplyOptions(confirmed);
-        return;
-    }
+    });
 }
 
 void TFViewTrans::ApplyOptions(const TEnvSettings& s) {

@@ -311,7 +311,7 @@ private:
     void RunGuarded(const std::function<void()>& run);
     void RunOnActiveView(const std::function<void(TPageCommands&, IPageView&)>& command);
     void BuildCorrectionCommands();
-    void BuildCorrectionMenus();
+    void BuildCorrectionMenu(QMenu* menu);
     void cmdCenter();
     void cmdRemoveBorder();
     void cmdCropToMargins();
@@ -320,7 +320,7 @@ private:
     void SyncCommandOptions();
     // ViewTransEditing.cpp
     void BuildEditingCommands();
-    void BuildEditingMenus();
+    void BuildEditingMenu(QMenu* menu);
     void ExtendLinesInSelection();
     void cmdCopy();
     void cmdPaste(int mode);

@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -173,6 +175,9 @@ void TFViewTrans::BuildMenus() {
     file->addSeparator();
     for (TCommandId id : {C::cmdPrevFile, C::cmdNextFile}) file->addAction(Action(id));
     file->addSeparator();
+    for (TCommandId id : {C::cmdMergeFiles, C::cmdSplitFiles, C::cmdConvertFiles, C::cmdJoinTwo})
+        file->addAction(Action(id));
+    file->addSeparator();
     file->addAction(Action(C::cmdPrint));
     N47 = file->addMenu(QStringLiteral("저 장(스페이스바)"));
     N47->addActions(compressionGroup_->actions());
@@ -182,15 +187,22 @@ void TFViewTrans::BuildMenus() {
     file->addSeparator();
     file->addAction(Action(C::cmdCloseEditor));
 
+    BuildEditingMenu(menuBar()->addMenu(QStringLiteral("편 집")));
+
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("작업창"));
+    for (TCommandId id : {C::cmdStartBatch, C::cmdMagnifier, C::cmdFullScreen1, C::cmdFullScreen2, C::cmdPageNumbers})
+        tools->addAction(Action(id));
+
+    BuildCorrectionMenu(menuBar()->addMenu(QStringLiteral("이미지보정")));
+
+    QMenu* N15 = menuBar()->addMenu(QStringLiteral("마우스모드(Alt)"));
+    for (TCommandId id : {C::cmdMouseSelect, C::cmdMouseEraseOutside, C::cmdMouseEraseInside}) N15->addAction(Action(id));
+
     N16 = menuBar()->addMenu(QStringLiteral("보 기(Q)"));
     N16->addActions(zoomGroup_->actions());
     N16->addSeparator();
     for (TCommandId id : {C::cmdInvert, C::cmdAntiAliased, C::cmdCrossLine, C::cmdShowGrid, C::cmdShowOutline, C::cmdShowFixed})
         N16->addAction(Action(id));
-
-    QMenu* tools = menuBar()->addMenu(QStringLiteral("작업창"));
-    tools->addAction(Action(C::cmdStartBatch));
-    tools->addAction(Action(C::cmdMagnifier));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("도움말"));
     help->addAction(Action(C::cmdAbout));
@@ -204,6 +216,27 @@ void TFViewTrans::BuildMenus() {
         PopupMenu1->addAction(QString::fromUtf8(caption), this, [this, id = id] { RunCommand(id); });
 }
 
+namespace {
+
+// A toolbar icon for a command that has no picture of its own: its key (or a short sign) drawn small,
+// the caption staying in the hint and the menus showing no icon.
+QIcon GlyphIcon(const QString& glyph, const QColor& color) {
+    constexpr int kSide = 20;
+    QPixmap pixmap(kSide, kSide);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font = QApplication::font();
+    font.setBold(true);
+    font.setPixelSize(glyph.size() > 1 ? 10 : 14);
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(QRect(0, 0, kSide, kSide), Qt::AlignCenter, glyph);
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
 void TFViewTrans::BuildToolbars() {
     ToolBar2->addAction(Action(C::cmdAddFiles));
     ToolBar2->addAction(Action(C::cmdAddFolder));
@@ -214,21 +247,43 @@ void TFViewTrans::BuildToolbars() {
     ToolBar2->addAction(Action(C::cmdRemoveMenu));
     ToolBar2->addAction(Action(C::cmdPrint));
 
-    ToolBar3->addAction(Action(C::cmdStartBatch));
-    ToolBar3->addAction(Action(C::cmdMagnifier));
+    // Commands without a picture of their own get their key as the icon.
+    const QColor glyphColor = palette().color(QPalette::ButtonText);
+    const std::pair<TCommandId, const char*> glyphs[] = {
+        {C::cmdFullScreen1, "M"},     {C::cmdFullScreen2, "M2"},   {C::cmdPageNumbers, "#"},
+        {C::cmdDeskew, "Z"},          {C::cmdDespeckle, "X"},      {C::cmdDarken, "F"},
+        {C::cmdLighten, "L"},         {C::cmdCenter, "C"},         {C::cmdRemoveBorder, "V"},
+        {C::cmdCropToMargins, "↵"},   {C::cmdFitToMargins, "G"},   {C::cmdLineExtension, "─"},
+        {C::cmdPaperSize, "T"},       {C::cmdZoomCycle, "Q"},
+    };
+    for (const auto& [id, glyph] : glyphs) {
+        Action(id)->setIcon(GlyphIcon(QString::fromUtf8(glyph), glyphColor));
+        Action(id)->setIconVisibleInMenu(false);
+    }
+
+    // ToolBar3 in the window's order: tool windows, corrections, navigation, view, options, help, close.
+    for (TCommandId id : {C::cmdStartBatch, C::cmdMagnifier, C::cmdFullScreen1, C::cmdFullScreen2, C::cmdPageNumbers})
+        ToolBar3->addAction(Action(id));
     ToolBar3->addSeparator();
-    ToolBar3->addAction(Action(C::cmdPrevFile));
-    ToolBar3->addAction(Action(C::cmdNextFile));
-    ToolBar3->addAction(Action(C::cmdZoomCycle));
-    ToolBar3->addAction(Action(C::cmdOptions));
+    for (TCommandId id : {C::cmdDeskew, C::cmdDespeckle, C::cmdDarken, C::cmdLighten, C::cmdCenter, C::cmdRemoveBorder,
+                          C::cmdCropToMargins, C::cmdFitToMargins, C::cmdLineExtension, C::cmdPaperSize})
+        ToolBar3->addAction(Action(id));
     ToolBar3->addSeparator();
-    ToolBar3->addAction(Action(C::cmdHelp));
-    ToolBar3->addAction(Action(C::cmdAbout));
-    ToolBar3->addAction(Action(C::cmdCloseEditor));
+    for (TCommandId id : {C::cmdPrevFile, C::cmdNextFile, C::cmdZoomCycle, C::cmdOptions})
+        ToolBar3->addAction(Action(id));
+    ToolBar3->addSeparator();
+    for (TCommandId id : {C::cmdHelp, C::cmdAbout, C::cmdCloseEditor}) ToolBar3->addAction(Action(id));
+
+    // ToolBar1: the mouse modes ahead of the parameter edits.
+    QAction* firstParam = ToolBar1->actions().value(0);
+    ToolBar1->insertActions(firstParam, {Action(C::cmdMouseSelect), Action(C::cmdMouseEraseOutside),
+                                         Action(C::cmdMouseEraseInside)});
+    ToolBar1->insertSeparator(firstParam);
+
     // Toolbar buttons never take the focus: keys stay with the key map, Space never clicks a button.
-    for (QToolBar* bar : {ToolBar2, ToolBar3})
+    for (QToolBar* bar : {ToolBar2, ToolBar3, ToolBar1})
         for (QAction* action : bar->actions())
-            if (QWidget* button = bar->widgetForAction(action)) button->setFocusPolicy(Qt::NoFocus);
+            if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action))) button->setFocusPolicy(Qt::NoFocus);
 }
 
 void TFViewTrans::UpdateCommandStates() {

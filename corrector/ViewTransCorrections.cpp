@@ -130,8 +130,7 @@ void TFViewTrans::BuildCorrectionCommands() {
     }
 }
 
-void TFViewTrans::BuildCorrectionMenus() {
-    QMenu* menu = menuBar()->addMenu(QStringLiteral("보 정"));
+void TFViewTrans::BuildCorrectionMenu(QMenu* menu) {
     NSkew = menu->addMenu(QStringLiteral("기울기 보정(Z)"));
     NSkew->addAction(Action(C::cmdSkewKeepSize));
     NSkew->addAction(Action(C::cmdSkewGrow));
@@ -139,6 +138,8 @@ void TFViewTrans::BuildCorrectionMenus() {
     NSkew->addAction(Action(C::cmdWritingHorizontal));
     NSkew->addAction(Action(C::cmdWritingVertical));
     Action(C::cmdDeskew)->setMenu(NSkew);
+    // N2: a second item of the crop command under its short caption.
+    menu->addAction(QStringLiteral("자르기(Enter)"), this, [this] { RunCommand(C::cmdCropToMargins); });
     for (C id : {C::cmdDespeckle, C::cmdDarken, C::cmdLighten, C::cmdCenter, C::cmdRemoveBorder, C::cmdCropToMargins,
                  C::cmdFitToMargins})
         menu->addAction(Action(id));
@@ -152,12 +153,6 @@ void TFViewTrans::BuildCorrectionMenus() {
         menu->addAction(Action(id));
     menu->addSeparator();
     menu->addAction(Action(C::cmdToGray));
-
-    ToolBar3->addSeparator();
-    for (C id : {C::cmdDeskew, C::cmdDespeckle, C::cmdDarken, C::cmdLighten, C::cmdCenter, C::cmdRemoveBorder,
-                 C::cmdCropToMargins, C::cmdFitToMargins, C::cmdPaperSize})
-        ToolBar3->addAction(Action(id));
-
 }
 
 void TFViewTrans::SyncCommandOptions() {

@@ -86,8 +86,7 @@ void TFViewTrans::BuildEditingCommands() {
     });
 }
 
-void TFViewTrans::BuildEditingMenus() {
-    QMenu* menu = menuBar()->addMenu(QStringLiteral("편 집"));
+void TFViewTrans::BuildEditingMenu(QMenu* menu) {
     for (C id : {C::cmdEraseInside, C::cmdEraseOutside}) menu->addAction(Action(id));
     QMenu* move = menu->addMenu(QStringLiteral("이미지 이동"));
     for (C id : {C::cmdMoveUp, C::cmdMoveDown, C::cmdMoveLeft, C::cmdMoveRight}) move->addAction(Action(id));
@@ -101,7 +100,6 @@ void TFViewTrans::BuildEditingMenus() {
     menu->addSeparator();
     for (C id : {C::cmdAddFixedArea, C::cmdEraseFixedAreas, C::cmdClearFixedAreas, C::cmdNextFixedArea})
         menu->addAction(Action(id));
-    ToolBar3->addAction(Action(C::cmdLineExtension));  // LineBtn
 }
 
 // --- erasing ---------------------------------------------------------------------------------------

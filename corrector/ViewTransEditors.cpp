@@ -76,10 +76,6 @@ std::vector<TImageScrollBox*> TFViewTrans::EditorViews() const {
 void TFViewTrans::BuildEditorCommands() {
     AddCommand(C::cmdFullScreen1, "전체 화면 1(M)", "전체화면1 편집(M)", false, [this] { cmdFullScreen1(); });   // N30, ToolButton20
     AddCommand(C::cmdFullScreen2, "전체화면 2(Ctrl + M)", "전체화면2 편집(Ctrl + M)", false, [this] { cmdFullScreen2(); });  // N210, ToolButton21
-    for (C id : {C::cmdFullScreen1, C::cmdFullScreen2}) {
-        N16->addAction(Action(id));
-        ToolBar3->addAction(Action(id));
-    }
 }
 
 // --- opening and closing ------------------------------------------------------------------------------------

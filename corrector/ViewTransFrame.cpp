@@ -84,15 +84,13 @@ TFViewTrans::TFViewTrans(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(ViewTransApplicationTitle());
     BuildCommands();
     BuildLayout();
-    BuildMenus();
-    BuildToolbars();
     BuildCorrectionCommands();
     BuildEditingCommands();
-    BuildCorrectionMenus();
-    BuildEditingMenus();
     BuildMouseModeCommands();
     BuildToolCommands();
     BuildEditorCommands();
+    BuildMenus();
+    BuildToolbars();
     leftPane_ = std::make_unique<TScrollBoxPane>(*ImageScrollBox1);
     rightPane_ = std::make_unique<TScrollBoxPane>(*ImageScrollBox2);
     navigator_ = std::make_unique<TNavigator>(List, *leftPane_, *rightPane_, *this);

@@ -103,13 +103,6 @@ void TFViewTrans::BuildMouseModeCommands() {
     auto* group = new QActionGroup(this);
     for (C id : {C::cmdMouseSelect, C::cmdMouseEraseOutside, C::cmdMouseEraseInside}) group->addAction(Action(id));
     Action(C::cmdMouseSelect)->setChecked(true);
-
-    QMenu* N15 = menuBar()->addMenu(QStringLiteral("마우스모드(Alt)"));
-    N15->addActions(group->actions());
-    ToolBar3->addSeparator();
-    ToolBar3->addActions(group->actions());
-    for (QAction* action : ToolBar3->actions())
-        if (QWidget* button = ToolBar3->widgetForAction(action)) button->setFocusPolicy(Qt::NoFocus);
     ConnectPaneMouse();
 }
 

@@ -57,15 +57,6 @@ void TFViewTrans::BuildToolCommands() {
         input.Page = ActiveGraphic().IsEmpty() ? nullptr : &ActiveGraphic();
         TFInsPageNum::Execute(input, this);
     });
-
-    QMenu* tools = nullptr;
-    for (QAction* item : menuBar()->actions())
-        if (item->menu() && item->text() == QStringLiteral("작업창")) tools = item->menu();
-    if (!tools) tools = menuBar()->addMenu(QStringLiteral("작업창"));
-    tools->addSeparator();
-    for (C id : {C::cmdMergeFiles, C::cmdSplitFiles, C::cmdConvertFiles, C::cmdJoinTwo, C::cmdPageNumbers})
-        tools->addAction(Action(id));
-    ToolBar3->addAction(Action(C::cmdPageNumbers));  // ToolButton22
 }
 
 }  // namespace lumi

@@ -15,13 +15,15 @@ namespace lumi::bench {
 constexpr int kA4Width = 2480;
 constexpr int kA4Height = 3508;
 
+inline const TDibGraphic& StraightA4Page() {
+    static TDibGraphic page;
+    if (page.IsEmpty()) lumi::test::MakeTextPage(page, kA4Width, kA4Height, 300, 1);
+    return page;
+}
+
 inline const TDibGraphic& TurnedA4Page() {
     static TDibGraphic page;
-    if (page.IsEmpty()) {
-        TDibGraphic straight;
-        lumi::test::MakeTextPage(straight, kA4Width, kA4Height, 300, 1);
-        RotateBWAngleWhite(straight, page, false, 15.0, 2.0);
-    }
+    if (page.IsEmpty()) RotateBWAngleWhite(StraightA4Page(), page, false, 15.0, 2.0);
     return page;
 }
 

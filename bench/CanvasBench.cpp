@@ -5,6 +5,7 @@
 
 #include "image/Canvas.h"
 #include "image/DibGraphic.h"
+#include "tests/core/RandomPage.h"
 
 using namespace lumi;
 
@@ -16,14 +17,7 @@ constexpr int kHeight = 3508;
 TImageFormat FormatOf(const benchmark::State& state) { return static_cast<TImageFormat>(state.range(0)); }
 
 // A page of random bytes (text-like noise is not needed: the routines do not look at the content).
-void MakePage(TDibGraphic& page, TImageFormat format) {
-    page.NewImage(kWidth, kHeight, format, nullptr, 300, 300);
-    std::mt19937 rng(1);
-    for (int y = 0; y < kHeight; ++y) {
-        std::uint8_t* row = page.ScanLine(y);
-        for (int i = 0; i < page.BytesPerScanLine(); ++i) row[i] = static_cast<std::uint8_t>(rng());
-    }
-}
+void MakePage(TDibGraphic& page, TImageFormat format) { test::MakeRandomBytesPage(page, format, kWidth, kHeight, 1); }
 
 void BM_FillRect(benchmark::State& state) {
     TDibGraphic page;

@@ -19,9 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchPages.h"
 #include "correction/BilevelOps.h"
 #include "correction/DeskewTransform.h"
 #include "image/TiffGraphic.h"
+#include "tests/core/ExternalTool.h"
 #include "tests/core/SyntheticPage.h"
 
 #ifdef LUMI_HAVE_LEPTONICA
@@ -31,12 +33,6 @@
 using namespace lumi;
 
 namespace {
-
-const TDibGraphic& StraightA4() {
-    static TDibGraphic page;
-    if (page.IsEmpty()) lumi::test::MakeTextPage(page, 2480, 3508, 300, 1);
-    return page;
-}
 
 // The middle third of the page in both directions, as the batch deskew step samples it.
 void MiddleThird(const TDibGraphic& page, TDibGraphic& third) {
@@ -103,7 +99,7 @@ void Sweep(benchmark::State& state, const std::vector<double>& angles, bool thir
     for (auto _ : state) {
         for (double angle : angles) {
             TDibGraphic turned, sample;
-            RotateBWAngleWhite(StraightA4(), turned, false, 15.0, angle);
+            RotateBWAngleWhite(bench::StraightA4Page(), turned, false, 15.0, angle);
             // Turning by the measured angle undoes the turn: the right answer is -angle.
             const double error = deskew.DetectAngle(turned) + angle;
             if (std::getenv("LUMI_SKEW_VERBOSE")) std::printf("%8.4f %8.4f\n", angle, error);
@@ -139,17 +135,6 @@ void BM_SkewOnStaircaseAngles(benchmark::State& state) {
 }
 BENCHMARK(BM_SkewOnStaircaseAngles)->Iterations(1)->Unit(benchmark::kSecond);
 
-// ImageMagick's angle with -deskew 40%, in our sign convention; NaN when it cannot be run.
-double ImageMagickSkew(const std::string& file) {
-    const std::string command = "convert '" + file + "[0]' -deskew 40% -format '%[deskew:angle]' info: 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return NAN;
-    char text[64] = {};
-    const bool read = std::fgets(text, sizeof text, pipe) != nullptr;
-    if (pclose(pipe) != 0 || !read) return NAN;
-    return std::atof(text);
-}
-
 void BM_SkewCorpusScans(benchmark::State& state) {
     const char* corpus = std::getenv("LUMI_CORPUS_DIR");
     if (!corpus) {
@@ -179,7 +164,7 @@ void BM_SkewCorpusScans(benchmark::State& state) {
             } catch (const std::exception&) {
             }
             std::printf("%-16s %10.3f %12.3f %12.3f %12.3f\n", file.filename().c_str(), deskew.DetectAngle(scan), middle,
-                        ImageMagickSkew(file.string()), LeptonicaSkew(scan));
+                        test::ImageMagickSkew(file.string()), LeptonicaSkew(scan));
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/BenchPages.h"
 #include "correction/BilevelOps.h"
 #include "correction/DeskewTransform.h"
 #include "correction/Despeckle.h"
@@ -24,24 +25,11 @@ using namespace lumi;
 
 namespace {
 
-const TDibGraphic& StraightPage() {
-    static TDibGraphic page;
-    if (page.IsEmpty()) lumi::test::MakeTextPage(page, 2480, 3508, 300, 1);
-    return page;
-}
-
-// The straight page turned by 2 degrees, the same size.
-const TDibGraphic& SkewedPage() {
-    static TDibGraphic page;
-    if (page.IsEmpty()) RotateBWAngleWhite(StraightPage(), page, false, 15.0, 2.0);
-    return page;
-}
-
 // The straight page with specks of 1 to 3 x 3 pixels: the work of a despeckle.
 const TDibGraphic& SpeckledPage() {
     static TDibGraphic page;
     if (page.IsEmpty()) {
-        page.Assign(&StraightPage());
+        page.Assign(&bench::StraightA4Page());
         std::uint32_t seed = 7;
         const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
         for (int i = 0; i < 20000; ++i) {
@@ -57,7 +45,7 @@ const std::vector<std::uint8_t>& G4File() {
     static std::vector<std::uint8_t> bytes;
     if (bytes.empty()) {
         TTiffGraphic page;
-        page.Assign(&StraightPage());
+        page.Assign(&bench::StraightA4Page());
         page.SetCompression(tcGroup4);
         TMemoryStream out;
         page.SaveToStream(out);
@@ -68,7 +56,7 @@ const std::vector<std::uint8_t>& G4File() {
 
 void BM_OursDetectAngle(benchmark::State& state) {
     const TDeskewTransform deskew;
-    for (auto _ : state) benchmark::DoNotOptimize(deskew.DetectAngle(SkewedPage()));
+    for (auto _ : state) benchmark::DoNotOptimize(deskew.DetectAngle(bench::TurnedA4Page()));
 }
 BENCHMARK(BM_OursDetectAngle)->Unit(benchmark::kMillisecond);
 
@@ -76,7 +64,7 @@ BENCHMARK(BM_OursDetectAngle)->Unit(benchmark::kMillisecond);
 void BM_OursRotateBWAngle(benchmark::State& state) {
     TDibGraphic dest;
     const double angle = static_cast<double>(state.range(0)) / 100.0;
-    for (auto _ : state) RotateBWAngleWhite(StraightPage(), dest, true, 15.0, angle);
+    for (auto _ : state) RotateBWAngleWhite(bench::StraightA4Page(), dest, true, 15.0, angle);
 }
 BENCHMARK(BM_OursRotateBWAngle)->Arg(200)->Arg(490)->Unit(benchmark::kMillisecond);
 
@@ -84,7 +72,7 @@ void BM_OursRotateImageBilevel(benchmark::State& state) {
     TDibGraphic page;
     for (auto _ : state) {
         state.PauseTiming();
-        page.Assign(&StraightPage());
+        page.Assign(&bench::StraightA4Page());
         state.ResumeTiming();
         RotateImage(page, nullptr, false, 2.0f);
     }
@@ -116,7 +104,7 @@ BENCHMARK(BM_OursG4Decode)->Unit(benchmark::kMillisecond);
 
 void BM_OursG4Encode(benchmark::State& state) {
     TTiffGraphic page;
-    page.Assign(&StraightPage());
+    page.Assign(&bench::StraightA4Page());
     page.SetCompression(tcGroup4);
     for (auto _ : state) {
         TMemoryStream out;
@@ -160,7 +148,7 @@ const TPix& PixOf(const TDibGraphic& g) {
 
 void BM_LeptFindSkew(benchmark::State& state) {
     setMsgSeverity(L_SEVERITY_NONE);
-    const TPix& pix = PixOf(SkewedPage());
+    const TPix& pix = PixOf(bench::TurnedA4Page());
     for (auto _ : state) {
         l_float32 angle = 0, conf = 0;
         pixFindSkew(pix.get(), &angle, &conf);
@@ -171,7 +159,7 @@ BENCHMARK(BM_LeptFindSkew)->Unit(benchmark::kMillisecond);
 
 // Shear rotation (what Leptonica takes for 1-bit images), enlarging as ours does.
 void BM_LeptRotateShear(benchmark::State& state) {
-    const TPix& pix = PixOf(StraightPage());
+    const TPix& pix = PixOf(bench::StraightA4Page());
     const float radians = static_cast<float>(state.range(0)) / 100.0f * 3.14159265f / 180.0f;
     for (auto _ : state) {
         TPix turned(pixRotate(pix.get(), radians, L_ROTATE_SHEAR, L_BRING_IN_WHITE, 0, 0));
@@ -182,7 +170,7 @@ BENCHMARK(BM_LeptRotateShear)->Arg(200)->Arg(490)->Unit(benchmark::kMillisecond)
 
 // Sampling rotation: the same kind of mapping as ours.
 void BM_LeptRotateSampling(benchmark::State& state) {
-    const TPix& pix = PixOf(StraightPage());
+    const TPix& pix = PixOf(bench::StraightA4Page());
     const float radians = static_cast<float>(state.range(0)) / 100.0f * 3.14159265f / 180.0f;
     for (auto _ : state) {
         TPix turned(pixRotate(pix.get(), radians, L_ROTATE_SAMPLING, L_BRING_IN_WHITE, 0, 0));
@@ -211,7 +199,7 @@ void BM_LeptG4Decode(benchmark::State& state) {
 BENCHMARK(BM_LeptG4Decode)->Unit(benchmark::kMillisecond);
 
 void BM_LeptG4Encode(benchmark::State& state) {
-    const TPix& pix = PixOf(StraightPage());
+    const TPix& pix = PixOf(bench::StraightA4Page());
     for (auto _ : state) {
         l_uint8* data = nullptr;
         size_t size = 0;

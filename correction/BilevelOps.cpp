@@ -192,12 +192,11 @@ void Turn180(const TDibGraphic& source, TDibGraphic& dest) {
     }
 }
 
-// The free rotation, row by row. Along a Dest row the source point moves monotonically, so the pixels
-// that fall inside the source form one interval, and within it the pixels whose source point walks
-// along one source row one column per pixel form runs that are copied as whole bit groups.
-class TBWAngleTurn {
-public:
-    TBWAngleTurn(const TDibGraphic& source, TDibGraphic& dest, const TBWAngleMapping& map, int destWidth,
+// What both free rotations below work on: the pages, the mapping, their sizes (Dest's columns centred on
+// ncx_) and the mapping's current Dest row.
+class TBWTurnFrame {
+protected:
+    TBWTurnFrame(const TDibGraphic& source, TDibGraphic& dest, const TBWAngleMapping& map, int destWidth,
                  std::uint32_t background)
         : source_(source),
           dest_(dest),
@@ -207,7 +206,24 @@ public:
           nw_(destWidth),
           ncx_(destWidth / 2),
           rowBytes_(source.BytesPerScanLine()),
-          background_(background),
+          background_(background) {}
+
+    const TDibGraphic& source_;
+    TDibGraphic& dest_;
+    const TBWAngleMapping& map_;
+    const int w_, h_, nw_, ncx_, rowBytes_;
+    const std::uint32_t background_;
+    TBWAngleMapping::TRow row_{};
+};
+
+// The free rotation, row by row. Along a Dest row the source point moves monotonically, so the pixels
+// that fall inside the source form one interval, and within it the pixels whose source point walks
+// along one source row one column per pixel form runs that are copied as whole bit groups.
+class TBWAngleTurn : private TBWTurnFrame {
+public:
+    TBWAngleTurn(const TDibGraphic& source, TDibGraphic& dest, const TBWAngleMapping& map, int destWidth,
+                 std::uint32_t background)
+        : TBWTurnFrame(source, dest, map, destWidth, background),
           ySteps_(map.Sin != 0 ? 1.0 / std::fabs(map.Sin) : 0.0),
           xSteps_(map.Cos < 1 ? 1.0 / (1.0 - map.Cos) : 0.0) {}
 
@@ -254,14 +270,8 @@ private:
         bool Known = false;
     };
 
-    const TDibGraphic& source_;
-    TDibGraphic& dest_;
-    const TBWAngleMapping& map_;
-    const int w_, h_, nw_, ncx_, rowBytes_;
-    const std::uint32_t background_;
     const double ySteps_;  // pixels per unit change of the exact source row
     const double xSteps_;  // pixels per unit slip of the exact source column against the Dest column
-    TBWAngleMapping::TRow row_{};
 
     int SourceX(int x) const { return map_.SourceX(row_, x - ncx_); }
     int SourceY(int x) const { return map_.SourceY(row_, x - ncx_); }
@@ -406,21 +416,13 @@ inline std::uint64_t TopBits(const std::uint8_t* row, int rowBytes, int x, int c
 // row copies consecutive pixels of one source row. The events are found from the fractional source
 // position carried in doubles; only where that lies within kMargin of a rounding edge is the mapping
 // itself evaluated, so every Dest pixel is exactly the pixel the mapping names.
-class TBWSmallAngleTurn {
+class TBWSmallAngleTurn : private TBWTurnFrame {
 public:
     TBWSmallAngleTurn(const TDibGraphic& source, TDibGraphic& dest, const TBWAngleMapping& map, int destWidth,
                       std::uint32_t background)
-        : source_(source),
-          dest_(dest),
-          map_(map),
-          w_(source.Width()),
-          h_(source.Height()),
-          nw_(destWidth),
-          ncx_(destWidth / 2),
-          rowBytes_(source.BytesPerScanLine()),
+        : TBWTurnFrame(source, dest, map, destWidth, background),
           destRowBytes_(dest.BytesPerScanLine()),
           sourceBits_(source.Bits()),
-          background_(background),
           ySign_(map.Sin > 0 ? -1 : 1),
           yPerPixel_(1.0 / std::fabs(map.Sin)),
           yMargin_(kMargin * yPerPixel_),
@@ -476,18 +478,13 @@ private:
     // rounding decision is left to the mapping itself; the approximation is good to about 1e-12.
     static constexpr double kMargin = 1e-6;
 
-    const TDibGraphic& source_;
-    TDibGraphic& dest_;
-    const TBWAngleMapping& map_;
-    const int w_, h_, nw_, ncx_, rowBytes_, destRowBytes_;
+    const int destRowBytes_;
     const std::uint8_t* const sourceBits_;
-    const std::uint32_t background_;
     const int ySign_;          // the change of the source row at each row event
     const double yPerPixel_;   // columns per unit change of the exact source row: 1 / |sin a|
     const double yMargin_;     // kMargin in columns of the row events
     const double xPerPixel_;   // columns per unit slip of the exact source column: 1 / (1 - cos a)
     const double xMargin_;
-    TBWAngleMapping::TRow row_{};
 
     // The first column after X whose rounded value differs from the one at X, or nw_ when the row has
     // none. Edge is the real column at which the approximate value crosses its rounding edge; only the

@@ -18,6 +18,13 @@
 
 namespace lumi {
 
+std::uint16_t DpiOfDensity(int unit, unsigned density) {
+    long long dpi = 0;
+    if (unit == 1) dpi = density;
+    if (unit == 2) dpi = static_cast<long long>(std::nearbyint(density * 2.54));
+    return dpi > 0xFFFF ? 0 : static_cast<std::uint16_t>(dpi);
+}
+
 namespace {
 
 constexpr std::size_t kStreamBufferSize = 64 * 1024;
@@ -322,15 +329,6 @@ private:
     TStreamDestination destination_;
     jpeg_compress_struct info_{};
 };
-
-// Dots per inch from the JFIF density: unit 1 is dots per inch, unit 2 dots per centimetre, anything
-// else (0: an aspect ratio only) none. A density beyond what a 16-bit resolution holds counts as none.
-std::uint16_t DpiOfDensity(int unit, unsigned density) {
-    long long dpi = 0;
-    if (unit == 1) dpi = density;
-    if (unit == 2) dpi = static_cast<long long>(std::nearbyint(density * 2.54));
-    return dpi > 0xFFFF ? 0 : static_cast<std::uint16_t>(dpi);
-}
 
 // Four samples a pixel to blue, green, red: the ink amounts of cyan, magenta and yellow, each with
 // black's added, are subtracted from white, each colour clipped at 0. Samples stored inverted hold

@@ -16,6 +16,10 @@
 
 namespace lumi {
 
+// Dots per inch from a JFIF density: unit 1 is dots per inch, unit 2 dots per centimetre, anything else
+// (0: an aspect ratio only) none (0). A density beyond what a 16-bit resolution holds counts as none.
+std::uint16_t DpiOfDensity(int unit, unsigned density);
+
 // How the decoded samples are taken.
 struct TJpegSamples {
     // CMYK and YCCK samples are stored inverted, 255 meaning no ink, as JPEG files with the Adobe marker

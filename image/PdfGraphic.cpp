@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include "image/MemoryBounds.h"
+#include "image/PdfInflate.h"
 #include "image/PdfJpeg.h"
 #include "image/TiffGraphic.h"
 #include "image/Transforms.h"
@@ -173,12 +174,8 @@ void InflateImage(std::vector<std::uint8_t>& out, const std::uint8_t* data, std:
         (static_cast<std::size_t>(std::max(1, info.PredictorColumns)) * info.BitsPerPixel + 7) / 8;
     const std::size_t bytesPerPixel = static_cast<std::size_t>(std::max(1, info.BitsPerPixel / 8));
 
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) throw EPdfError("Flate decoder could not start");
-    struct TEnd {
-        z_stream& z;
-        ~TEnd() { inflateEnd(&z); }
-    } end{z};
+    TPdfInflater inflater;
+    z_stream& z = inflater.Stream();
     const std::size_t first = out.size();
     out.resize(first + imageBytes);
     std::size_t produced = 0;

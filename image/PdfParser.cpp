@@ -1,12 +1,12 @@
 #include "image/PdfParser.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include "image/PdfInflate.h"
 
 namespace lumi {
 
@@ -560,12 +560,8 @@ std::vector<std::uint8_t> TPDFParser::Unpredict(const std::vector<std::uint8_t>&
 
 std::vector<std::uint8_t> TPDFParser::Inflate(const std::uint8_t* data, std::size_t length, std::size_t limit) {
     std::vector<std::uint8_t> out;
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) throw EPdfError("Flate decoder could not start");
-    struct TEnd {
-        z_stream& z;
-        ~TEnd() { inflateEnd(&z); }
-    } end{z};
+    TPdfInflater inflater;
+    z_stream& z = inflater.Stream();
     out.resize(std::min<std::size_t>(std::max<std::size_t>(length * 3, 1024), limit + 1));
     z.next_in = const_cast<Bytef*>(data);
     std::size_t inLeft = length;

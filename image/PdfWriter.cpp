@@ -4,8 +4,9 @@
 #include <cmath>
 #include <ctime>
 
-#include "image/PdfJpeg.h"
 #include "image/PdfGraphic.h"
+#include "image/PdfJpeg.h"
+#include "image/PdfPageWriter.h"
 #include "image/TiffGraphic.h"
 #include "image/Transforms.h"
 
@@ -87,7 +88,77 @@ std::string Num(long long v) {
     return std::string(buffer, r.ptr);
 }
 
-// The object table and the line writer of one PDF; positions count from the PDF's first byte.
+// Points for a number of pixels; a resolution of 0 counts as 72 dpi and no page is 0 points wide.
+long long PageSize(int pixels, int dpi) {
+    if (dpi <= 0) dpi = 72;
+    const double points = std::nearbyint(static_cast<double>(static_cast<long long>(pixels) * 72) / dpi);
+    return std::max(1LL, static_cast<long long>(points));
+}
+
+// The Group 4 code of a black-and-white page: the single strip of the TIFF writer's output.
+std::vector<std::uint8_t> Group4Code(const TDibGraphic& image) {
+    TTiffGraphic tiff;
+    tiff.Assign(&image);
+    tiff.SetCompression(tcGroup4);
+    tiff.SetRowsPerStrip(image.Height());
+    TMemoryStream m;
+    tiff.SaveToStream(m);
+    m.SetPosition(0);
+    TTiffDecoder decoder(m);
+    decoder.ReadDirectory(0);
+    const std::uint64_t offset = decoder.GetTagValue(273);
+    const std::uint64_t count = decoder.GetTagValue(279);
+    if (offset + count > m.Data().size()) throw EVadodovaError("Group 4 strip lies outside the TIFF");
+    return std::vector<std::uint8_t>(m.Data().begin() + static_cast<std::ptrdiff_t>(offset),
+                                     m.Data().begin() + static_cast<std::ptrdiff_t>(offset + count));
+}
+
+// The JPEG code of a grey or colour page, converted to 256 greys or true colour first when needed.
+std::vector<std::uint8_t> JpegCode(const TDibGraphic& image, TImageFormat format) {
+    if (image.ImageFormat() == format) return WritePdfJpeg(image);
+    TDibGraphic converted;
+    TImageFormatTransform transform;
+    transform.Format = format;
+    transform.ApplyOnDest(image, converted);
+    return WritePdfJpeg(converted);
+}
+
+// A decoded page coded for a PDF: black and white as Group 4, any other page as JPEG of 256 greys or
+// true colour.
+TCodedPage CodePage(const TDibGraphic& image) {
+    TCodedPage page;
+    page.Width = image.Width();
+    page.Height = image.Height();
+    page.PageWidth = static_cast<double>(PageSize(image.Width(), image.XDpi()));
+    page.PageHeight = static_cast<double>(PageSize(image.Height(), image.YDpi()));
+    if (image.ImageFormat() == pxBilevel) {
+        page.Coding = TCodedPage::TCoding::Group4;
+        page.Data = Group4Code(image);
+    } else {
+        const bool grey = image.ImageFormat() == pxGray16 || image.ImageFormat() == pxGray256;
+        page.Coding = TCodedPage::TCoding::Dct;
+        page.Components = grey ? 1 : 3;
+        page.Data = JpegCode(image, grey ? pxGray256 : pxRgb24);
+    }
+    return page;
+}
+
+// Page k of a multi-page layout.
+struct TPageNumbers {
+    int Page, Contents, Resources, Image;
+};
+TPageNumbers MultiPageNumbers(int k) { return {4 + 4 * k, 5 + 4 * k, 6 + 4 * k, 7 + 4 * k}; }
+
+std::vector<int> MultiPageKids(int count) {
+    std::vector<int> kids;
+    for (int k = 0; k < count; ++k) kids.push_back(4 + 4 * k);
+    return kids;
+}
+
+}  // namespace
+
+// The object table and the line writer of one PDF; positions count from the PDF's first byte. The table
+// grows to the highest object number written.
 class TPdfFileWriter {
 public:
     TPdfFileWriter(TStream& stream, int tableSize)
@@ -104,7 +175,9 @@ public:
     void Raw(const void* data, std::size_t size) { stream_.WriteBuffer(data, size); }
     // "N 0 obj" and the "<<" that the dictionary's first line follows directly.
     void BeginObject(int number) {
-        positions_.at(static_cast<std::size_t>(number)) = stream_.Position() - start_;
+        const auto n = static_cast<std::size_t>(number);
+        if (n >= positions_.size()) positions_.resize(n + 1, 0);
+        positions_[n] = stream_.Position() - start_;
         Line(Num(number) + " 0 obj");
         Raw("<<", 2);
     }
@@ -166,13 +239,10 @@ public:
         Line("%%EOF");
     }
 
-    struct TPageNumbers {
-        int Page, Contents, Resources, Image;
-    };
     // One page; ImageBeforeContents gives the order of the appended page.
-    void Page(const TDibGraphic& image, const TPageNumbers& n, bool imageBeforeContents) {
-        const long long width = PageSize(image.Width(), image.XDpi());
-        const long long height = PageSize(image.Height(), image.YDpi());
+    void Page(const TCodedPage& image, const TPageNumbers& n, bool imageBeforeContents) {
+        const auto width = static_cast<long long>(std::nearbyint(image.PageWidth));
+        const auto height = static_cast<long long>(std::nearbyint(image.PageHeight));
         BeginObject(n.Page);
         Line("/Type /Page");
         Line("/Parent 2 0 R");
@@ -215,13 +285,6 @@ private:
         return out;
     }
 
-    // Points for a number of pixels; a resolution of 0 counts as 72 dpi and no page is 0 points wide.
-    static long long PageSize(int pixels, int dpi) {
-        if (dpi <= 0) dpi = 72;
-        const double points = std::nearbyint(static_cast<double>(static_cast<long long>(pixels) * 72) / dpi);
-        return std::max(1LL, static_cast<long long>(points));
-    }
-
     void Contents(int number, int image, long long width, long long height) {
         const std::string text = "q\r\n1 0 0 1 0 0 cm\r\n" + Num(width) + " 0 0 " + Num(height) + " 0 0 cm\r\n/Im" +
                                  Num(image) + " Do\r\nQ\r\n";
@@ -234,87 +297,42 @@ private:
         Line("endobj");
     }
 
-    void ImageObject(const TDibGraphic& image, int number) {
-        std::vector<std::uint8_t> data;
-        std::string kindLines[2];
-        std::string filter;
-        if (image.ImageFormat() == pxBilevel) {
-            data = Group4Code(image);
-            kindLines[0] = "/BitsPerComponent 1";
-            kindLines[1] = "/ColorSpace /DeviceGray";
-            filter = "[/CCITTFaxDecode] /DecodeParms[<< /Columns " + Num(image.Width()) + " /Rows " +
-                     Num(image.Height()) + " /K -1 >>]";
-        } else {
-            const bool grey = image.ImageFormat() == pxGray16 || image.ImageFormat() == pxGray256;
-            data = JpegCode(image, grey ? pxGray256 : pxRgb24);
-            kindLines[0] = "/BitsPerComponent 8";
-            kindLines[1] = grey ? "/ColorSpace /DeviceGray" : "/ColorSpace /DeviceRGB";
-            filter = "/DCTDecode";
-        }
+    void ImageObject(const TCodedPage& image, int number) {
         BeginObject(number);
         Line("/Type /XObject");
         Line("/Subtype /Image");
         Line("/Name /Im" + Num(number));
-        Line("/Width " + Num(image.Width()));
-        Line("/Height " + Num(image.Height()));
-        Line(kindLines[0]);
-        Line(kindLines[1]);
-        Line("/Length " + Num(static_cast<long long>(data.size())));
-        Line("/Filter " + filter);
+        Line("/Width " + Num(image.Width));
+        Line("/Height " + Num(image.Height));
+        if (image.Coding == TCodedPage::TCoding::Group4) {
+            Line("/BitsPerComponent 1");
+            Line("/ColorSpace /DeviceGray");
+        } else {
+            Line("/BitsPerComponent 8");
+            Line(image.Components == 1 ? "/ColorSpace /DeviceGray" : "/ColorSpace /DeviceRGB");
+        }
+        if (image.Inverted) Line("/Decode [1 0]");
+        Line("/Length " + Num(static_cast<long long>(image.Data.size())));
+        if (image.Coding == TCodedPage::TCoding::Group4)
+            Line("/Filter [/CCITTFaxDecode] /DecodeParms[<< /Columns " + Num(image.Width) + " /Rows " +
+                 Num(image.Height) + " /K -1 >>]");
+        else
+            Line("/Filter /DCTDecode");
         Line(">>");
         Line("stream");
-        Raw(data.data(), data.size());
+        Raw(image.Data.data(), image.Data.size());
         Line("");
         Line("endstream");
         Line("endobj");
     }
-
-    // The Group 4 code of a black-and-white page: the single strip of the TIFF writer's output.
-    static std::vector<std::uint8_t> Group4Code(const TDibGraphic& image) {
-        TTiffGraphic tiff;
-        tiff.Assign(&image);
-        tiff.SetCompression(tcGroup4);
-        tiff.SetRowsPerStrip(image.Height());
-        TMemoryStream m;
-        tiff.SaveToStream(m);
-        m.SetPosition(0);
-        TTiffDecoder decoder(m);
-        decoder.ReadDirectory(0);
-        const std::uint64_t offset = decoder.GetTagValue(273);
-        const std::uint64_t count = decoder.GetTagValue(279);
-        if (offset + count > m.Data().size()) throw EVadodovaError("Group 4 strip lies outside the TIFF");
-        return std::vector<std::uint8_t>(m.Data().begin() + static_cast<std::ptrdiff_t>(offset),
-                                         m.Data().begin() + static_cast<std::ptrdiff_t>(offset + count));
-    }
-
-    // The JPEG code of a grey or colour page, converted to 256 greys or true colour first when needed.
-    static std::vector<std::uint8_t> JpegCode(const TDibGraphic& image, TImageFormat format) {
-        if (image.ImageFormat() == format) return WritePdfJpeg(image);
-        TDibGraphic converted;
-        TImageFormatTransform transform;
-        transform.Format = format;
-        transform.ApplyOnDest(image, converted);
-        return WritePdfJpeg(converted);
-    }
 };
-
-// Page k of a multi-page layout.
-TPdfFileWriter::TPageNumbers MultiPageNumbers(int k) { return {4 + 4 * k, 5 + 4 * k, 6 + 4 * k, 7 + 4 * k}; }
-
-std::vector<int> MultiPageKids(int count) {
-    std::vector<int> kids;
-    for (int k = 0; k < count; ++k) kids.push_back(4 + 4 * k);
-    return kids;
-}
-
-}  // namespace
 
 void TPdfGraphic::SaveToStream(TStream& stream) {
     TPdfFileWriter w(stream, 8);
     w.Header();
     w.Info();
     w.Pages({3});
-    w.Page(*this, {3, 6, 4, 7}, true);
+    w.Page(CodePage(*this), {3, 6, 4, 7}, true);
     w.Catalog(5);
     w.XrefAndTrailer(5);
 }
@@ -329,7 +347,7 @@ void TPdfGraphic::SaveAllFramesToStream(TStream& stream) {
     w.Pages(MultiPageKids(count));
     for (int k = 0; k < count; ++k) {
         if (frames > 0) SetCurrentFrame(k + 1);
-        w.Page(*this, MultiPageNumbers(k), false);
+        w.Page(CodePage(*this), MultiPageNumbers(k), false);
     }
     if (frames > 0 && previous >= 1 && previous <= frames) SetCurrentFrame(previous);
     w.Catalog(3);
@@ -353,7 +371,7 @@ void TPdfGraphic::SaveMultiPage(const std::string& fileName, int count, const TG
         const TDibGraphic* page = getPage(data, k);
         if (page == nullptr || page->IsEmpty()) throw EPdfError(Format("No image for page %d", k + 1));
         Assign(page);
-        w.Page(*this, MultiPageNumbers(k), false);
+        w.Page(CodePage(*this), MultiPageNumbers(k), false);
     }
     w.Catalog(3);
     w.XrefAndTrailer(3);
@@ -379,16 +397,44 @@ void TPdfGraphic::AppendToStream(TStream& stream) {
     for (int j = 1; j <= n; ++j) {
         stream.SetPosition(0);
         reader.LoadImage(stream, j);
-        w.Page(reader, MultiPageNumbers(j - 1), false);
+        w.Page(CodePage(reader), MultiPageNumbers(j - 1), false);
         last = ReportProgress(OnProgress, this, j - 1, 0, n, last);
     }
-    w.Page(*this, MultiPageNumbers(n), true);
+    w.Page(CodePage(*this), MultiPageNumbers(n), true);
     w.Catalog(3);
     w.XrefAndTrailer(3);
     stream.SetPosition(0);
     stream.WriteBuffer(m.Data().data(), m.Data().size());
     stream.SetSize(stream.Position());
     progress.Finish();
+}
+
+// --- the page-by-page writer ---------------------------------------------------------------------------
+
+TPdfPageWriter::TPdfPageWriter(TStream& stream) : file_(std::make_unique<TPdfFileWriter>(stream, 4)) {
+    file_->Header();
+}
+
+TPdfPageWriter::~TPdfPageWriter() = default;
+
+TCodedPage TPdfPageWriter::Code(const TDibGraphic& image) {
+    if (image.IsEmpty()) throw EPdfError("No image for a page");
+    return CodePage(image);
+}
+
+void TPdfPageWriter::AddImage(const TDibGraphic& image) { AddCoded(Code(image)); }
+
+void TPdfPageWriter::AddCoded(const TCodedPage& page) {
+    const TPageNumbers numbers = MultiPageNumbers(PageCount());
+    file_->Page(page, numbers, false);
+    pages_.push_back(numbers.Page);
+}
+
+void TPdfPageWriter::Finish() {
+    file_->Info();
+    file_->Pages(pages_);
+    file_->Catalog(3);
+    file_->XrefAndTrailer(3);
 }
 
 }  // namespace lumi

@@ -16,6 +16,15 @@
 
 namespace lumi {
 
+std::uint16_t ResolutionDpi(TIFF* tif, std::uint32_t tag, int unit) {
+    float value = 0;
+    if (!TIFFGetField(tif, tag, &value)) return 0;
+    double dpi = (unit == RESUNIT_NONE || unit == RESUNIT_INCH) ? value : value * 2.54;
+    if (!std::isfinite(dpi) || dpi <= 0) return 0;
+    dpi = std::nearbyint(dpi);
+    return dpi > 65535 ? 65535 : static_cast<std::uint16_t>(dpi);
+}
+
 namespace {
 
 constexpr int kWholeImage = 2147483647;
@@ -40,16 +49,6 @@ bool IsFaxCompression(int compression) {
 }
 
 bool IsCcitt(TTiffCompression c) { return c == tcGroup3_1D || c == tcGroup3_2D || c == tcGroup4; }
-
-// Dots per inch of one axis, limited to what the image model holds (0 = absent: the screen's).
-std::uint16_t ResolutionDpi(TIFF* tif, ttag_t tag, int unit) {
-    float value = 0;
-    if (!TIFFGetField(tif, tag, &value)) return 0;
-    double dpi = (unit == RESUNIT_NONE || unit == RESUNIT_INCH) ? value : value * 2.54;
-    if (!std::isfinite(dpi) || dpi <= 0) return 0;
-    dpi = std::nearbyint(dpi);
-    return dpi > 65535 ? 65535 : static_cast<std::uint16_t>(dpi);
-}
 
 // Writes 8-bit indices into a packed row of 1, 4 or 8 bits per pixel.
 void PackIndices(const std::uint8_t* indices, int width, int bitCount, std::uint8_t* row) {

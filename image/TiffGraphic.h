@@ -10,6 +10,8 @@
 
 #include "image/DibGraphic.h"
 
+typedef struct tiff TIFF;
+
 namespace lumi {
 
 class TTiffClient;
@@ -25,6 +27,10 @@ enum TTiffCompression : std::uint8_t {
     tcJpeg = 6,
     tcLzw = 7,
 };
+
+// Dots per inch of the resolution tag Tag (TIFFTAG_XRESOLUTION or TIFFTAG_YRESOLUTION) of the current
+// page, in the resolution unit Unit (RESUNIT_*), limited to what the image model holds; 0 when absent.
+std::uint16_t ResolutionDpi(TIFF* tif, std::uint32_t tag, int unit);
 
 // "None", "Packbits", "CCITT Group 3, 1D", ...; empty for a value above 7.
 std::string TTiffCompressionName(TTiffCompression value);

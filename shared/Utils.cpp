@@ -275,6 +275,19 @@ void SaveFolders() {
     Flush(*key);
 }
 
+std::optional<std::string> LoadSettingString(const std::string& name) {
+    const auto key = OpenSettingsKey();
+    if (!key) return std::nullopt;
+    return ReadString(*key, Key(name));
+}
+
+void SaveSettingString(const std::string& name, const std::string& value) {
+    const auto key = OpenSettingsKey();
+    if (!key) return;
+    key->setValue(Key(name), QString::fromStdString(value));
+    Flush(*key);
+}
+
 void LoadFixedAreas(std::vector<TRect>& list) {
     const auto key = OpenSettingsKey();
     if (!key) return;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,12 @@ void SaveFixedAreas(const std::vector<TRect>& list);
 // Window position under Name + "_L" and Name + "_T"; 0 for a missing value.
 void LoadFormPos(const std::string& name, TPoint& position);
 void SaveFormPos(const std::string& name, const TPoint& position);
+
+// One text value of the store by name; nullopt when it is missing, stored as binary data, or the store
+// cannot be read. A text with commas comes back as it was written.
+std::optional<std::string> LoadSettingString(const std::string& name);
+// Writes one text value (nothing when the store cannot be opened).
+void SaveSettingString(const std::string& name, const std::string& value);
 
 // --- message box --------------------------------------------------------------------------------
 

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers shared by the tests: the corpus folder and temporary folders.
+// Helpers shared by the tests: the corpus folder, exception messages and temporary folders.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+
+#include "tests/TempDir.h"
 
 namespace lumi::test {
 
@@ -28,25 +30,5 @@ inline std::string MessageOf(const std::function<void()>& f) {
     }
     return "";
 }
-
-// A fresh temporary folder, removed with everything in it when the object goes.
-class TTempDir {
-public:
-    TTempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumi-test-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TTempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 }  // namespace lumi::test

@@ -14,6 +14,7 @@
 #include "correction/BilevelOps.h"
 #include "image/TiffGraphic.h"
 #include "shared/OutputPath.h"
+#include "tests/TiffPages.h"
 #include "tests/core/SyntheticPage.h"
 
 using namespace lumi;
@@ -33,17 +34,12 @@ struct TBatchFolder {
         std::filesystem::create_directories(Root / "out");
         for (int f = 0; f < kFiles; ++f) {
             Files.push_back((Root / ("doc" + std::to_string(f) + ".tif")).string());
-            TSafeFileWriter writer(Files.back());
-            for (int p = 0; p < kPagesPerFile; ++p) {
+            test::WriteTiffPages(Files.back(), kPagesPerFile, [f](int p, TTiffGraphic& page) {
                 TDibGraphic text;
                 test::MakeTextPage(text, 2480, 3508, 300, static_cast<unsigned>(f * 100 + p));
-                TTiffGraphic page;
                 page.NewImage(2480, 3508, pxBilevel, nullptr, 300, 300);
                 RotateBWAngleWhite(text, page, false, 15.0, 0.8 + 0.1 * p);  // skewed scans
-                writer.Stream().SetPosition(0);
-                p == 0 ? page.SaveToStream(writer.Stream()) : page.AppendToStream(writer.Stream());
-            }
-            writer.Commit();
+            });
         }
     }
     ~TBatchFolder() {

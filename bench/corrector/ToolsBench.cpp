@@ -14,9 +14,9 @@
 #include "corrector/tools/InsPageNumEngine.h"
 #include "corrector/tools/MultiOneEngine.h"
 #include "corrector/tools/PageFiles.h"
-#include "corrector/tools/PdfPageWriter.h"
 #include "corrector/tools/StampText.h"
 #include "image/Canvas.h"
+#include "image/PdfPageWriter.h"
 #include "image/TiffGraphic.h"
 #include "shared/OutputPath.h"
 

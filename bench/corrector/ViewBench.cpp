@@ -11,6 +11,7 @@
 #include "corrector/view/DisplayCopy.h"
 #include "corrector/view/ImageScrollBox.h"
 #include "corrector/view/ViewZoom.h"
+#include "tests/core/RandomPage.h"
 
 using namespace lumi;
 
@@ -28,14 +29,7 @@ void ShowView(TImageScrollBox& view) {
 }
 
 // Random bytes (the builder does not look at the content).
-void MakePage(TDibGraphic& page, TImageFormat format) {
-    page.NewImage(kWidth, kHeight, format, nullptr, 300, 300);
-    std::mt19937 rng(1);
-    for (int y = 0; y < kHeight; ++y) {
-        std::uint8_t* row = page.ScanLine(y);
-        for (int i = 0; i < page.BytesPerScanLine(); ++i) row[i] = static_cast<std::uint8_t>(rng());
-    }
-}
+void MakePage(TDibGraphic& page, TImageFormat format) { test::MakeRandomBytesPage(page, format, kWidth, kHeight, 1); }
 
 TSize FitToPageIn900x1200() {
     TZoomInput in;

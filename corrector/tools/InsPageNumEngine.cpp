@@ -1,15 +1,13 @@
 #include "corrector/tools/InsPageNumEngine.h"
 
-#include <QSettings>
-
 #include <algorithm>
 #include <charconv>
 #include <set>
 
 #include "corrector/tools/PageFiles.h"
-#include "corrector/tools/PdfPageWriter.h"
 #include "corrector/tools/RunInputs.h"
 #include "image/Canvas.h"
+#include "image/PdfPageWriter.h"
 #include "image/PdfParser.h"
 #include "image/TiffGraphic.h"
 #include "shared/OutputPath.h"
@@ -34,10 +32,6 @@ std::vector<std::string> SplitAtCommas(const std::string& value) {
         if (comma == std::string::npos) return fields;
         start = comma + 1;
     }
-}
-
-QSettings OpenStore() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Norvale"), QStringLiteral("Lumidoc"));
 }
 
 }  // namespace
@@ -73,21 +67,9 @@ void ParseIpn(const std::string& value, TPageNumberSettings& s) {
     s.Start = IntOr(f[16], 0);
 }
 
-std::optional<std::string> LoadIpn() {
-    const QSettings store = OpenStore();
-    if (!store.contains(QStringLiteral("ipn"))) return std::nullopt;
-    const QVariant value = store.value(QStringLiteral("ipn"));
-    // An unquoted text with commas reads as a list: join it back as it was written.
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(QLatin1Char(',')).toStdString();
-    return value.toString().toStdString();
-}
+std::optional<std::string> LoadIpn() { return LoadSettingString("ipn"); }
 
-void SaveIpn(const std::string& value) {
-    QSettings store = OpenStore();
-    store.setValue(QStringLiteral("ipn"), QString::fromStdString(value));
-    store.sync();
-}
+void SaveIpn(const std::string& value) { SaveSettingString("ipn", value); }
 
 bool CheckPattern(const std::string& pattern) {
     if (pattern.find("{P}") != std::string::npos) return true;

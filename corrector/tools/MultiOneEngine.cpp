@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "corrector/tools/PageFiles.h"
-#include "corrector/tools/PdfPageWriter.h"
 #include "corrector/tools/RunInputs.h"
+#include "image/PdfPageWriter.h"
 #include "image/PdfParser.h"
 #include "image/Stream.h"
 #include "shared/OutputPath.h"
@@ -129,7 +129,7 @@ void TMultiOneEngine::MergePdf(const TMergeGroup& group) {
     TSafeFileWriter writer(group.Output);
     TPdfPageWriter pdf(writer.Stream());
     // A stopped run drops the temporary file; an earlier output stays.
-    if (!AddGroupPages(group, [&pdf](TPageFile& pages, int k) { pdf.AddPage(pages, k); })) return;
+    if (!AddGroupPages(group, [&pdf](TPageFile& pages, int k) { AddPdfPage(pdf, pages, k); })) return;
     pdf.Finish();
     writer.Commit();
     result_.Written.push_back(group.Output);
@@ -166,7 +166,7 @@ void TMultiOneEngine::Split(const std::string& entry, const TMultiOneJob& job) {
             AppendTiffPage(*pages, k, writer.Stream());
         } else {
             TPdfPageWriter pdf(writer.Stream());
-            pdf.AddPage(*pages, k);
+            AddPdfPage(pdf, *pages, k);
             pdf.Finish();
         }
         writer.Commit();
@@ -195,7 +195,7 @@ void TMultiOneEngine::Convert(const std::string& entry, const TMultiOneJob& job)
     std::unique_ptr<TPdfPageWriter> pdf;
     if (IsTifFile(entry)) pdf = std::make_unique<TPdfPageWriter>(writer.Stream());
     for (int k = 1; k <= count; ++k) {
-        if (pdf) pdf->AddPage(*pages, k);
+        if (pdf) AddPdfPage(*pdf, *pages, k);
         else AppendTiffPage(*pages, k, writer.Stream());
         progress_.Advance();
         if (progress_.Stopped()) {

@@ -23,15 +23,20 @@ double PointsOf(int pixels, int dpi) {
 
 namespace {
 
+// Page Index of the file in Stream, read from its start by the reader Graphic.
+template <class Graphic>
+std::unique_ptr<TDibGraphic> LoadPage(TStream& stream, int index) {
+    auto page = std::make_unique<Graphic>();
+    stream.SetPosition(0);
+    page->LoadImage(stream, index);
+    return page;
+}
+
 // Dots per inch of a TIFF resolution tag, as the TIFF reader counts them (0 when absent).
 int TiffDpi(TIFF* tif, ttag_t tag) {
     std::uint16_t unit = RESUNIT_INCH;
     TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
-    float value = 0;
-    if (!TIFFGetField(tif, tag, &value)) return 0;
-    const double dpi = (unit == RESUNIT_NONE || unit == RESUNIT_INCH) ? value : value * 2.54;
-    if (!std::isfinite(dpi) || dpi <= 0) return 0;
-    return static_cast<int>(std::min(65535.0, std::nearbyint(dpi)));
+    return ResolutionDpi(tif, tag, unit);
 }
 
 bool IsPassThroughCompression(std::uint16_t compression) {
@@ -74,12 +79,7 @@ public:
         return counter.ImageCount(stream_);
     }
 
-    std::unique_ptr<TDibGraphic> DecodePage(int index) override {
-        auto page = std::make_unique<TTiffGraphic>();
-        stream_.SetPosition(0);
-        page->LoadImage(stream_, index);
-        return page;
-    }
+    std::unique_ptr<TDibGraphic> DecodePage(int index) override { return LoadPage<TTiffGraphic>(stream_, index); }
 
     std::optional<TCodedPage> CodedPage(int index) override {
         TTiffClient client(stream_, TTiffClient::TMode::tmRead);
@@ -212,12 +212,7 @@ public:
 
     int PageCount() override { return parsed_ ? parser_.PageCount() : 0; }
 
-    std::unique_ptr<TDibGraphic> DecodePage(int index) override {
-        auto page = std::make_unique<TPdfGraphic>();
-        stream_.SetPosition(0);
-        page->LoadImage(stream_, index);
-        return page;
-    }
+    std::unique_ptr<TDibGraphic> DecodePage(int index) override { return LoadPage<TPdfGraphic>(stream_, index); }
 
     std::optional<TCodedPage> CodedPage(int index) override {
         return parsed_ ? CodedPageOf(parser_, index) : std::nullopt;
@@ -237,10 +232,7 @@ public:
 
     std::unique_ptr<TDibGraphic> DecodePage(int index) override {
         if (index != 1) throw EVadodovaError(Format("Frame %d does not exist", index));
-        auto page = std::make_unique<TJpegGraphic>();
-        stream_.SetPosition(0);
-        page->LoadImage(stream_, 1);
-        return page;
+        return LoadPage<TJpegGraphic>(stream_, 1);
     }
 
     std::optional<TCodedPage> CodedPage(int index) override {
@@ -264,13 +256,6 @@ public:
 private:
     TFileStream stream_;
 };
-
-int JfifDpi(int unit, unsigned density) {
-    long long dpi = 0;
-    if (unit == 1) dpi = density;
-    if (unit == 2) dpi = static_cast<long long>(std::nearbyint(density * 2.54));
-    return dpi > 0xFFFF ? 0 : static_cast<int>(dpi);
-}
 
 }  // namespace
 
@@ -297,8 +282,8 @@ std::optional<TJpegHeader> ReadJpegHeader(const std::uint8_t* data, std::size_t 
         const std::uint8_t* body = data + pos + 4;
         if (marker == 0xE0 && length >= 16 && std::equal(body, body + 5, "JFIF")) {
             const int unit = body[7];
-            header.XDpi = JfifDpi(unit, std::uint32_t{body[8]} << 8 | body[9]);
-            header.YDpi = JfifDpi(unit, std::uint32_t{body[10]} << 8 | body[11]);
+            header.XDpi = DpiOfDensity(unit, std::uint32_t{body[8]} << 8 | body[9]);
+            header.YDpi = DpiOfDensity(unit, std::uint32_t{body[10]} << 8 | body[11]);
         }
         if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
             if (length < 8 || body[0] != 8) return std::nullopt;
@@ -391,6 +376,14 @@ void AppendTiffPage(TPageFile& file, int index, TStream& dest) {
     TTiffGraphic vehicle;
     vehicle.Assign(page.get());
     vehicle.AppendToStream(dest);
+}
+
+void AddPdfPage(TPdfPageWriter& pdf, TPageFile& file, int index) {
+    if (const auto coded = file.CodedPage(index)) {
+        pdf.AddCoded(*coded);
+        return;
+    }
+    pdf.AddImage(*file.DecodePage(index));
 }
 
 }  // namespace lumi

@@ -17,23 +17,11 @@
 #include <vector>
 
 #include "image/DibGraphic.h"
+#include "image/PdfPageWriter.h"
 
 namespace lumi {
 
 class TPDFParser;
-
-// A page image as a PDF image stream carries it.
-struct TCodedPage {
-    enum class TCoding { Group4, Dct };
-    TCoding Coding = TCoding::Group4;
-    int Width = 0;
-    int Height = 0;
-    int Components = 1;     // 1 or 3
-    bool Inverted = false;  // black and white swapped (a /Decode of [1 0])
-    double PageWidth = 0;   // in points
-    double PageHeight = 0;
-    std::vector<std::uint8_t> Data;
-};
 
 // Points for a number of pixels at a resolution; 0 dpi counts as the screen's, and no page is 0 wide.
 double PointsOf(int pixels, int dpi);
@@ -79,5 +67,8 @@ void AppendGroup4Strip(const TCodedPage& page, TStream& dest);
 // it can be; else decoded, a TIFF page keeping the compression it was read with and any other page
 // taking the TIFF writer's choice for a new image (Group 4 for black and white, PackBits otherwise).
 void AppendTiffPage(TPageFile& file, int index, TStream& dest);
+
+// Adds page Index of File to Pdf: passed through where it can be (CodedPage), else decoded and coded.
+void AddPdfPage(TPdfPageWriter& pdf, TPageFile& file, int index);
 
 }  // namespace lumi

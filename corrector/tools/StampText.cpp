@@ -3,10 +3,11 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QImage>
 #include <QPainter>
 
 #include <algorithm>
+
+#include "platform/qt/QtPlatform.h"
 
 namespace lumi {
 
@@ -28,25 +29,13 @@ TTextMask TQtStampRenderer::Render(const TStampFont& spec, const std::string& te
     font.setStyleStrategy(QFont::PreferAntialias);
     const QFontMetrics metrics(font);
     const QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    mask.Width = std::clamp(metrics.horizontalAdvance(line), 0, kMaxMaskWidth);
-    mask.Height = std::max(metrics.height(), 1);
-    mask.Coverage.assign(static_cast<std::size_t>(mask.Width) * mask.Height, 0);
-    if (mask.Width == 0) return mask;
-
-    QImage image(mask.Width, mask.Height, QImage::Format_Grayscale8);
-    image.fill(0);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::TextAntialiasing, true);
-        painter.setFont(font);
-        painter.setPen(QColor(255, 255, 255));
-        painter.drawText(QRect(0, 0, mask.Width, mask.Height), Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignTop, line);
-    }
-    for (int y = 0; y < mask.Height; ++y) {
-        const uchar* row = image.constScanLine(y);
-        std::copy(row, row + mask.Width, mask.Coverage.begin() + static_cast<std::ptrdiff_t>(y) * mask.Width);
-    }
-    return mask;
+    const int width = std::clamp(metrics.horizontalAdvance(line), 0, kMaxMaskWidth);
+    const int height = std::max(metrics.height(), 1);
+    // Drawn into the line's box, not at its baseline: underline and strike-out stand where the box
+    // layout puts them.
+    return PaintTextMask(width, height, font, [&](QPainter& painter) {
+        painter.drawText(QRect(0, 0, width, height), Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignTop, line);
+    });
 }
 
 }  // namespace lumi

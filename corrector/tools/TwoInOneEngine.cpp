@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "corrector/tools/MultiOneEngine.h"
-#include "corrector/tools/PdfPageWriter.h"
 #include "corrector/tools/RunInputs.h"
 #include "image/Canvas.h"
 #include "image/JpegGraphic.h"
 #include "image/PdfGraphic.h"
+#include "image/PdfPageWriter.h"
 #include "image/TiffGraphic.h"
 #include "shared/OutputPath.h"
 #include "shared/Utils.h"

@@ -68,22 +68,30 @@ TTextMask TQtTextRasterizer::Render(const TFontSpec& fontSpec, const std::string
     const QFontMetrics metrics(font);
     const QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     const int widthLimit = static_cast<int>(std::min<long long>(kMaxMaskSide, kMaxMaskPixels / mask.Height));
-    mask.Width = std::min(std::max(metrics.horizontalAdvance(line), 0), widthLimit);
-    mask.Coverage.assign(static_cast<std::size_t>(mask.Width) * mask.Height, 0);
-    if (mask.Width == 0) return mask;
+    const int width = std::min(std::max(metrics.horizontalAdvance(line), 0), widthLimit);
+    return PaintTextMask(width, mask.Height, font,
+                         [&](QPainter& painter) { painter.drawText(0, metrics.ascent(), line); });
+}
 
-    QImage image(mask.Width, mask.Height, QImage::Format_Grayscale8);
+TTextMask PaintTextMask(int width, int height, const QFont& font, const std::function<void(QPainter&)>& draw) {
+    TTextMask mask;
+    mask.Width = width;
+    mask.Height = height;
+    mask.Coverage.assign(static_cast<std::size_t>(width) * height, 0);
+    if (width == 0 || height == 0) return mask;
+
+    QImage image(width, height, QImage::Format_Grayscale8);
     image.fill(0);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::TextAntialiasing, true);
         painter.setFont(font);
         painter.setPen(QColor(255, 255, 255));
-        painter.drawText(0, metrics.ascent(), line);
+        draw(painter);
     }
-    for (int y = 0; y < mask.Height; ++y) {
+    for (int y = 0; y < height; ++y) {
         const uchar* row = image.constScanLine(y);
-        std::copy(row, row + mask.Width, mask.Coverage.begin() + static_cast<std::ptrdiff_t>(y) * mask.Width);
+        std::copy(row, row + width, mask.Coverage.begin() + static_cast<std::ptrdiff_t>(y) * width);
     }
     return mask;
 }

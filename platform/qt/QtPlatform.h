@@ -9,6 +9,9 @@
 
 #include "platform/Platform.h"
 
+class QFont;
+class QPainter;
+
 namespace lumi {
 
 // An ITimer over a QTimer of the calling thread.
@@ -26,6 +29,10 @@ private:
     QTimer timer_;
     std::function<void()> handler_;
 };
+
+// A Width x Height coverage mask of what Draw paints with a painter set up for antialiased text in
+// Font, white on black; no pixels for a width of 0.
+TTextMask PaintTextMask(int width, int height, const QFont& font, const std::function<void(QPainter&)>& draw);
 
 // Text rendered with QPainter into an 8-bit coverage mask as high as the font's cell and as wide as
 // the text's advance.

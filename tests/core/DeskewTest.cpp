@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "core/ExternalTool.h"
 #include "core/SyntheticPage.h"
 #include "correction/BilevelOps.h"
 #include "correction/DeskewTransform.h"
@@ -166,18 +167,6 @@ TEST(DeskewTransform, ApplyOnDestStraightensBilevelPagesAndCopiesOthers) {
     EXPECT_EQ(got.ScanLine(3)[4], 77);
 }
 
-// The skew ImageMagick finds with -deskew 40%, in the same sign convention (negative for lines that
-// fall to the right); NaN when it cannot be run.
-double ImageMagickSkew(const std::string& file) {
-    const std::string command = "convert '" + file + "[0]' -deskew 40% -format '%[deskew:angle]' info: 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return NAN;
-    char text[64] = {};
-    const bool read = std::fgets(text, sizeof text, pipe) != nullptr;
-    if (pclose(pipe) != 0 || !read) return NAN;
-    return std::atof(text);
-}
-
 TEST(DeskewTransform, RealScansMeasureAsImageMagickDoes) {
     LUMI_REQUIRE_CORPUS();
     if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick convert not installed";
@@ -195,7 +184,7 @@ TEST(DeskewTransform, RealScansMeasureAsImageMagickDoes) {
         TTiffGraphic scan;
         scan.LoadFromFile(file);
         ASSERT_EQ(scan.ImageFormat(), pxBilevel) << name;
-        const double reference = ImageMagickSkew(file);
+        const double reference = lumi::test::ImageMagickSkew(file);
         ASSERT_FALSE(std::isnan(reference)) << name;
         EXPECT_NEAR(d.DetectAngle(scan), reference, tolerance) << name;
     }

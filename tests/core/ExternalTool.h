@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -53,6 +54,14 @@ inline std::optional<std::string> RunTool(const std::vector<std::string>& args) 
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return out;
+}
+
+// The skew ImageMagick finds in the first page of File with -deskew 40%, in our sign convention (negative
+// for lines that fall to the right); NaN when convert cannot be run.
+inline double ImageMagickSkew(const std::string& file) {
+    const auto out =
+        RunTool({"convert", file + "[0]", "-deskew", "40%", "-format", "%[deskew:angle]", "info:"});
+    return out ? std::atof(out->c_str()) : NAN;
 }
 
 }  // namespace lumi::test

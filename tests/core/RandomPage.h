@@ -21,4 +21,15 @@ inline void MakeRandomPage(TDibGraphic& g, TImageFormat format, int w, int h, un
         }
 }
 
+// A page of random bytes, filled a row at a time: for benchmarks of routines that do not look at the
+// content (faster than MakeRandomPage on large pages; other pixels for the same seed).
+inline void MakeRandomBytesPage(TDibGraphic& g, TImageFormat format, int w, int h, unsigned seed) {
+    g.NewImage(w, h, format, nullptr, 300, 300);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* row = g.ScanLine(y);
+        for (int i = 0; i < g.BytesPerScanLine(); ++i) row[i] = static_cast<std::uint8_t>(rng());
+    }
+}
+
 }  // namespace lumi::test

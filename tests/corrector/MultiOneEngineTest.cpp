@@ -8,7 +8,7 @@
 #include "PageToolFixtures.h"
 #include "corrector/tools/MultiOneEngine.h"
 #include "corrector/tools/PageFiles.h"
-#include "corrector/tools/PdfPageWriter.h"
+#include "image/PdfPageWriter.h"
 
 namespace lumi {
 namespace {

@@ -15,6 +15,7 @@
 #include "image/TiffGraphic.h"
 #include "shared/SelectDir.h"
 #include "shared/Utils.h"
+#include "tests/TiffPages.h"
 
 namespace lumi::test {
 
@@ -51,18 +52,10 @@ public:
 
 // A TIFF of Pages white 1-bit pages of 120 x 90.
 inline void WriteBilevelTiff(const std::string& path, int pages) {
-    TSafeFileWriter writer(path);
-    for (int i = 0; i < pages; ++i) {
-        TTiffGraphic page;
+    WriteTiffPages(path, pages, [](int, TTiffGraphic& page) {
         page.NewImage(120, 90, pxBilevel, nullptr, 300, 300);
         page.Canvas().FillRect({0, 0, 120, 90});  // white
-        writer.Stream().SetPosition(0);
-        if (i == 0)
-            page.SaveToStream(writer.Stream());
-        else
-            page.AppendToStream(writer.Stream());
-    }
-    writer.Commit();
+    });
 }
 
 // Lets events run until Done holds or Ms milliseconds have passed; returns Done.

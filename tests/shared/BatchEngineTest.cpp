@@ -8,6 +8,7 @@
 #include "image/Stream.h"
 #include "image/TiffGraphic.h"
 #include "shared/OutputPath.h"
+#include "tests/TiffPages.h"
 
 using namespace lumi;
 
@@ -32,18 +33,10 @@ struct TRecordingView : TBatchView {
 
 // A TIFF of Pages 1-bit pages (or true colour where Colour says so), each 64 x 32 and black.
 void WriteTiff(const std::string& path, int pages, std::vector<bool> colour = {}) {
-    TSafeFileWriter writer(path);
-    for (int i = 0; i < pages; ++i) {
-        TTiffGraphic page;
+    test::WriteTiffPages(path, pages, [&colour](int i, TTiffGraphic& page) {
         const bool rgb = i < static_cast<int>(colour.size()) && colour[i];
         page.NewImage(64, 32, rgb ? pxRgb24 : pxBilevel, nullptr, 300, 300);
-        writer.Stream().SetPosition(0);
-        if (i == 0)
-            page.SaveToStream(writer.Stream());
-        else
-            page.AppendToStream(writer.Stream());
-    }
-    writer.Commit();
+    });
 }
 
 std::string ReadAll(const std::string& path) {

@@ -12,6 +12,7 @@
 #include "image/PdfGraphic.h"
 #include "image/TiffGraphic.h"
 #include "shared/OutputPath.h"
+#include "tests/TiffPages.h"
 
 using namespace lumi;
 
@@ -49,16 +50,7 @@ struct TStepsFixture : ::testing::Test {
 }  // namespace
 
 TEST_F(TStepsFixture, EveryStepOnAMultiPageBlackAndWhiteTiff) {
-    {
-        TSafeFileWriter writer(dir.File("doc.tif"));
-        for (int i = 0; i < 2; ++i) {
-            TTiffGraphic page;
-            DrawPage(page, pxBilevel);
-            writer.Stream().SetPosition(0);
-            i == 0 ? page.SaveToStream(writer.Stream()) : page.AppendToStream(writer.Stream());
-        }
-        writer.Commit();
-    }
+    test::WriteTiffPages(dir.File("doc.tif"), 2, [](int, TTiffGraphic& page) { DrawPage(page, pxBilevel); });
     settings.TiffCompression = 30;  // Group 4
     ASSERT_EQ(engine.RunBatch({dir.File("doc.tif")}, rules), TRunResult::rrDone);
 

@@ -2,38 +2,13 @@
 // object for the whole run (offscreen platform).
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
-#include <string>
 
 #include "platform/qt/Application.h"
-
-namespace {
-
-std::string MakeTempFolder(const char* tag) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / (std::string("lumi-") + tag + "-XXXXXX")).string();
-    return mkdtemp(pattern.data());  // made with mode 0700
-}
-
-}  // namespace
+#include "tests/PrivateFolders.h"
 
 int main(int argc, char** argv) {
-    const std::string config = MakeTempFolder("config");
-    const std::string runtime = MakeTempFolder("runtime");
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-
-    int result = 0;
-    {
-        lumi::TLumiApplication app(argc, argv);
-        ::testing::InitGoogleTest(&argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(config, ec);
-    std::filesystem::remove_all(runtime, ec);
-    return result;
+    const lumi::test::TPrivateFolders folders;
+    lumi::TLumiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }

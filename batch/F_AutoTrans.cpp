@@ -226,7 +226,7 @@ void TFAutoTrans::showEvent(QShowEvent* event) {
 void TFAutoTrans::FormShow() {
     if (auto* app = qobject_cast<TLumiApplication*>(QCoreApplication::instance()))
         app->SetKeyHook([this](QObject* receiver, QKeyEvent* key) {
-            AppMessage(receiver, key);
+            if (key->type() == QEvent::KeyPress) AppMessage(receiver, key);
             return false;  // the focused control receives the key too
         });
     LoadFixedAreas(FixedAreas);

@@ -115,6 +115,9 @@ enum class TCommandId {
     cmdConvertFiles,
     cmdJoinTwo,
     cmdPageNumbers,
+    // full-screen editors (ViewTransEditors.cpp)
+    cmdFullScreen1,
+    cmdFullScreen2,
     kCommandCount
 };
 

@@ -22,6 +22,8 @@
 //   ViewTransEditing.cpp   erasing, moving, line extension, clipboard, select all, fixed areas, undo
 //   ViewTransMouseModes.cpp  the three mouse modes, the panes' mouse-up, polygon and wheel
 //   ViewTransTools.cpp     the openers of the page tools (merge, split, convert, join, page numbers)
+//   ViewTransEditors.cpp   the two full-screen editors (editors/F_FullScreen.h, editors/F_FullScrn.h):
+//                          opening, closing, the page handed back, and the commands diverted to a cell
 // The navigation and save logic themselves are TNavigator (Navigation.h) and TSaveCommand (Saving.h);
 // this window is their INavigationHost and hands them its panes as IPane objects (ScrollBoxPane.h).
 
@@ -50,6 +52,7 @@
 
 class QAction;
 class QActionGroup;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -68,6 +71,8 @@ class TBatchLauncher;
 class TDibGraphicPrinter;
 class TFileMonitor;
 class TFOptions;
+class TFFullScreen;
+class TFFullScrn;
 class TScrollBoxPane;
 class TWindowClassServer;
 
@@ -91,11 +96,13 @@ public:
     TImageScrollBox* ImageScrollBox2;  // right pane (Tag 20): the corrected output
     IPane& LeftPane();
     IPane& RightPane();
-    TImageScrollBox* ActiveView() const { return LeftPaneActive ? ImageScrollBox1 : ImageScrollBox2; }
+    // The view being edited: full-screen editor 1's page view while it exists, else editor 2's, else the
+    // active pane (ViewTransEditors.cpp).
+    TImageScrollBox* ActiveView() const;
     // The panes' selection handlers (owned by their views); only the active pane's reacts to the mouse.
     TRubberbandMouseHandler* LeftRubberband = nullptr;
     TRubberbandMouseHandler* RightRubberband = nullptr;
-    TRubberbandMouseHandler* ActiveRubberband() const { return LeftPaneActive ? LeftRubberband : RightRubberband; }
+    TRubberbandMouseHandler* ActiveRubberband() const;
     TDibGraphic& ActiveGraphic() { return ActiveView()->Graphic(); }
 
     // Makes a pane active (10 left, 20 right); False when that pane shows no image.
@@ -202,11 +209,25 @@ public:
     void EraseSelection(bool outside);
     void StepFixedArea(bool forward);
 
+    // --- full-screen editors (ViewTransEditors.cpp) ---------------------------------------------------
+    QPointer<TFFullScreen> FFullScreen;
+    QPointer<TFFullScrn> FFullScrn;
+    void cmdFullScreen1();
+    void cmdFullScreen2();
+    // Closes editor 1 when open, else editor 2, else the main window.
+    void cmdCloseEditor();
+    // Editor 1 while it shows cells (1:1 or quarters), else nullptr.
+    TFFullScreen* CellEditor() const;
+    void PagesChanged() override;
+    void ListEmptied() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
+    friend class TFFullScreen;
+    friend class TFFullScrn;
     // Holders of the settings that are plain window fields (the others live in the menu items, the
     // button Tags and the left pane; CurrentSettings gathers them).
     TEnvSettings fields_;
@@ -316,6 +337,18 @@ private:
     bool PaneWheel(TImageScrollBox* view, QWheelEvent* event);
     // ViewTransTools.cpp
     void BuildToolCommands();
+    // ViewTransEditors.cpp
+    void BuildEditorCommands();
+    void EditorClosed(QDialog* editor, TImageScrollBox* view, TRubberbandMouseHandler* band);
+    // The open editors' page views (for the fixed areas and the outline).
+    std::vector<TImageScrollBox*> EditorViews() const;
+    // W S A D in editor 1's cells step the cell (Ctrl: nothing); False when no cell is shown.
+    bool StepCell(TMoveDirection direction);
+    void EditorsTakePane();
+    bool IsEditorWindow(const QWidget* window) const;
+    void EditorsFollowMouseMode();
+    void EditorsFollowViewOptions();
+    bool CellPolygonErase(TRubberbandMouseHandler& band);
 };
 
 }  // namespace lumi

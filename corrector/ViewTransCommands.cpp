@@ -122,7 +122,7 @@ void TFViewTrans::BuildCommands() {
             {C::cmdAbout, "프로그램 정보", "프로그램 정보", QStyle::SP_MessageBoxInformation, false,
              [](TFViewTrans& w) { w.ShowAbout(); }},
             {C::cmdCloseEditor, "종 료(Ctrl + F4)", "종료(Ctrl + F4)", QStyle::SP_DialogCloseButton, false,
-             [](TFViewTrans& w) { w.close(); }},
+             [](TFViewTrans& w) { w.cmdCloseEditor(); }},
         };
         return t;
     }();

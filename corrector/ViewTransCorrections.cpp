@@ -30,6 +30,7 @@
 
 #include "corrector/F_ViewTrans.h"
 #include "corrector/ViewCommandTarget.h"
+#include "corrector/editors/F_FullScreen.h"
 #include "platform/BusyCursor.h"
 
 namespace lumi {
@@ -90,7 +91,10 @@ void TFViewTrans::BuildCorrectionCommands() {
     AddCommand(C::cmdRemoveBorder, "테두리 지우기(V)", "", false, [this] { cmdRemoveBorder(); });
     AddCommand(C::cmdCropToMargins, "테두리 잘라내기(Enter)", "", false, [this] { cmdCropToMargins(); });
     AddCommand(C::cmdFitToMargins, "여백에 맞추기(G)", "", false, page(&P::FitToMargins));
-    AddCommand(C::cmdPaperSize, "문서 크기(T)", "", false, page(&P::PaperSize));
+    AddCommand(C::cmdPaperSize, "문서 크기(T)", "", false, [this] {
+        RunOnActiveView([](P& p, IPageView& v) { p.PaperSize(v); });
+        if (FFullScreen) FFullScreen->PostNotify(10);
+    });
     AddCommand(C::cmdEnlarge, "크게(B)", "", false,
                [this] { RunOnActiveView([](P& p, IPageView& v) { p.ImageSize(v, true); }); });
     AddCommand(C::cmdShrink, "작게(N)", "", false,
@@ -208,6 +212,7 @@ void TFViewTrans::SelectPaperKind(int kind) {
 
 void TFViewTrans::cmdCenter() {
     TBusyCursorScope busy;
+    if (TFFullScreen* cell = CellEditor()) return cell->ExtendLinesInCell();
     if (ActiveGraphic().IsEmpty()) return;
     if (ActiveRubberband()->BandVisible()) {
         ExtendLinesInSelection();

@@ -22,6 +22,7 @@
 #include "correction/Despeckle.h"
 #include "corrector/F_ViewTrans.h"
 #include "corrector/ViewCommandTarget.h"
+#include "corrector/editors/F_FullScreen.h"
 #include "platform/BusyCursor.h"
 #include "platform/qt/DibClipboard.h"
 
@@ -33,7 +34,11 @@ using C = TCommandId;
 
 void TFViewTrans::BuildEditingCommands() {
     AddCommand(C::cmdEraseInside, "내부지우기(Ctrl + X)", "", false, [this] {
-        if (mouseMode_ == mmSelect) EraseSelection(false);
+        if (mouseMode_ != mmSelect) return;
+        if (TFFullScreen* cell = CellEditor())
+            cell->EraseInsideCell();
+        else
+            EraseSelection(false);
     });
     AddCommand(C::cmdEraseOutside, "외부지우기(Ctrl + Z)", "", false, [this] {
         if (mouseMode_ == mmSelect) EraseSelection(true);
@@ -43,6 +48,7 @@ void TFViewTrans::BuildEditingCommands() {
                                           std::tuple{C::cmdMoveLeft, "왼쪽(A)", TMoveDirection::Left},
                                           std::tuple{C::cmdMoveRight, "오른쪽(D)", TMoveDirection::Right}})
         AddCommand(id, caption, "", false, [this, direction] {
+            if (StepCell(direction)) return;
             RunOnActiveView([direction](TPageCommands& p, IPageView& v) { p.Move(v, direction); });
         });
     AddCommand(C::cmdLineExtension, "라인확장(C)", "", false, [this] { ExtendLinesInSelection(); });
@@ -55,7 +61,11 @@ void TFViewTrans::BuildEditingCommands() {
     pasteGroup->addAction(Action(C::cmdPasteTransparent));
     pasteGroup->addAction(Action(C::cmdPasteOpaque));
     AddCommand(C::cmdSelectAll, "전체 선택(Ctrl + A)", "", false, [this] {
-        if (mouseMode_ == mmSelect && !ActiveGraphic().IsEmpty()) ActiveRubberband()->SelectAll();
+        if (mouseMode_ != mmSelect) return;
+        if (TFFullScreen* cell = CellEditor())
+            cell->SelectAllInCell();
+        else if (!ActiveGraphic().IsEmpty())
+            ActiveRubberband()->SelectAll();
     });
     AddCommand(C::cmdAddFixedArea, "영역 설정(일반선택+Y)", "", false, [this] { cmdAddFixedArea(); });
     AddCommand(C::cmdEraseFixedAreas, "영역 내부 이미지 지우기(Y)", "", false, [this] { ActiveView()->EraseFixedAreas(); });
@@ -102,6 +112,7 @@ void TFViewTrans::EraseSelection(bool outside) {
 
 void TFViewTrans::PolygonErase(TRubberbandMouseHandler& band, TImageScrollBox& view) {
     RunGuarded([&] {
+        if (CellPolygonErase(band)) return;
         TViewCommandTarget target(view, &band);
         pageCommands_->PolygonErase(target, band.GetPolygon(true), mouseMode_ == mmEraseOutside);
     });
@@ -110,6 +121,7 @@ void TFViewTrans::PolygonErase(TRubberbandMouseHandler& band, TImageScrollBox& v
 // --- line extension, clipboard ------------------------------------------------------------------------
 
 void TFViewTrans::ExtendLinesInSelection() {
+    if (TFFullScreen* cell = CellEditor()) return cell->ExtendLinesInCell();
     TRubberbandMouseHandler* band = ActiveRubberband();
     if (ActiveGraphic().IsEmpty() || !band->BandVisible()) return;
     TBusyCursorScope busy;
@@ -124,7 +136,9 @@ void TFViewTrans::ExtendLinesInSelection() {
 }
 
 void TFViewTrans::cmdCopy() {
-    if (mouseMode_ != mmSelect || ActiveGraphic().IsEmpty()) return;
+    if (mouseMode_ != mmSelect) return;
+    if (TFFullScreen* cell = CellEditor()) return cell->CopyCell();
+    if (ActiveGraphic().IsEmpty()) return;
     TDibGraphic& undo = pageCommands_->UndoBuffer;
     if (ActiveRubberband()->BandVisible())
         ActiveRubberband()->CopyTo(&undo);
@@ -143,8 +157,12 @@ void TFViewTrans::cmdPaste(int mode) {
     TDibGraphic& work = pageCommands_->WorkBuffer;
     AssignFromClipboard(work);
     pageCommands_->KeepUndo(ActiveGraphic());
-    ActiveRubberband()->TransparentPaste = fields_.PasteMode == 10;
-    ActiveView()->PasteGraphic(work);
+    if (TFFullScreen* cell = CellEditor()) {
+        cell->PasteIntoCell(work, fields_.PasteMode == 10);
+    } else {
+        ActiveRubberband()->TransparentPaste = fields_.PasteMode == 10;
+        ActiveView()->PasteGraphic(work);
+    }
     work.ReleaseImage();
 }
 
@@ -155,11 +173,13 @@ void TFViewTrans::cmdAddFixedArea() {
     ++r.Right;  // fixed areas are right and bottom exclusive; the band names its last column and row
     ++r.Bottom;
     for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2}) view->AddFixedArea(r);
+    for (TImageScrollBox* view : EditorViews()) view->AddFixedArea(r);
     ActiveRubberband()->RemoveBand();
 }
 
 void TFViewTrans::cmdClearFixedAreas() {
     for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2}) view->ClearFixedAreas();
+    for (TImageScrollBox* view : EditorViews()) view->ClearFixedAreas();
     FixedAreaIndex = -1;
 }
 
@@ -191,6 +211,12 @@ void TFViewTrans::cmdUndo() {
         if (hadRegions) ActiveView()->Redraw(false);  // the kept regions' frames go too
         return;
     }
+    if (TFFullScreen* cell = CellEditor(); cell && cell->Rubberband2->BandVisible()) {
+        cell->Rubberband2->ClearPaste();
+        cell->Rubberband2->RemoveBand();
+        return;
+    }
+    if (FFullScreen) FFullScreen->KeepCellIndex = true;  // its grid keeps the shown cell
     TViewCommandTarget target(*ActiveView(), band);
     if (!pageCommands_->RestoreUndo(target)) GoToFile(0);
 }

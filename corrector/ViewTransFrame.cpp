@@ -92,6 +92,7 @@ TFViewTrans::TFViewTrans(QWidget* parent) : QMainWindow(parent) {
     BuildEditingMenus();
     BuildMouseModeCommands();
     BuildToolCommands();
+    BuildEditorCommands();
     leftPane_ = std::make_unique<TScrollBoxPane>(*ImageScrollBox1);
     rightPane_ = std::make_unique<TScrollBoxPane>(*ImageScrollBox2);
     navigator_ = std::make_unique<TNavigator>(List, *leftPane_, *rightPane_, *this);
@@ -228,7 +229,15 @@ void TFViewTrans::BuildLayout() {
 
 void TFViewTrans::FormCreate() {
     if (auto* app = qobject_cast<TLumiApplication*>(QCoreApplication::instance()))
-        app->SetKeyHook(TKeyMapFilter(this, [this](TCommandId id) { RunCommand(id); }));
+        app->SetKeyHook(TKeyMapFilter(
+            this, [this](TCommandId id) { RunCommand(id); },
+            [this](const QWidget* window) { return IsEditorWindow(window); },
+            [this] {
+                TKeyContext state;
+                state.BandShown = ActiveRubberband()->BandVisible();
+                state.CellView = CellEditor() != nullptr;
+                return state;
+            }));
     LeftPaneActive = true;
     ThumbState = 0;
     List.SetMode(lmNone);
@@ -333,6 +342,7 @@ bool TFViewTrans::SelectPane(int pane) {
     LeftPaneActive = left;
     LeftRubberband->Active = left;
     RightRubberband->Active = !left;
+    EditorsTakePane();
     return true;
 }
 

@@ -142,6 +142,7 @@ void TFViewTrans::SetMouseMode(int mode) {
         ->setChecked(true);
     const QCursor cursor = MouseModeCursor(mouseMode_);
     for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2}) view->viewport()->setCursor(cursor);
+    EditorsFollowMouseMode();
     modeCursor_.Show(mouseMode_);
 }
 
@@ -192,8 +193,9 @@ void TFViewTrans::ViewMouseUp(TImageScrollBox* view, TMouseButton button) {
     fields_.MarginTop = outline.Top;
     fields_.MarginRight = outline.Right;
     fields_.MarginBottom = outline.Bottom;
-    TImageScrollBox* other = view == ImageScrollBox1 ? ImageScrollBox2 : ImageScrollBox1;
-    if (other->Outline() != outline) other->SetOutline(outline);
+    // From one pane to the other; from an editor's view to both panes.
+    for (TImageScrollBox* other : {ImageScrollBox1, ImageScrollBox2})
+        if (other != view && other->Outline() != outline) other->SetOutline(outline);
     RefreshParamEdits();
 }
 

@@ -16,6 +16,8 @@
 #include <exception>
 
 #include "corrector/F_ViewTrans.h"
+#include "corrector/editors/F_FullScreen.h"
+#include "corrector/editors/F_FullScrn.h"
 #include "corrector/OptionsMapping.h"
 #include "shared/F_Options.h"
 
@@ -86,7 +88,9 @@ void TFViewTrans::SetParam(int tag, int intValue, float floatValue) {
 
 void TFViewTrans::UpdateOutlines() {
     const TRect outline = Rect(fields_.MarginLeft, fields_.MarginTop, fields_.MarginRight, fields_.MarginBottom);
-    for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2}) {
+    std::vector<TImageScrollBox*> views = EditorViews();
+    views.insert(views.begin(), {ImageScrollBox1, ImageScrollBox2});
+    for (TImageScrollBox* view : views) {
         view->SetShowOutline(false);
         view->SetOutline(outline);
         view->SetShowOutline(true);
@@ -103,6 +107,8 @@ void TFViewTrans::RefreshParamEdits() {
                                    ? QString::number(static_cast<double>(fields_.RotateAngle), 'f', 2)
                                    : QString::number(values[i]));
     }
+    if (FFullScreen) FFullScreen->RefreshParamEdits();
+    if (FFullScrn) FFullScrn->RefreshParamEdits();
 }
 
 void TFViewTrans::cmdOptions() {
@@ -146,6 +152,7 @@ void TFViewTrans::ApplyOptions(const TEnvSettings& s) {
     SetShowOutline(s.ShowOutline == 1);
     SetShowFixed(s.ShowFixed == 1);
     CopyViewSettings(ImageScrollBox2, true);
+    EditorsFollowViewOptions();
     RefreshParamEdits();
     SaveEnvSettings(CurrentSettings());
 }

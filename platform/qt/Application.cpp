@@ -13,8 +13,9 @@ TLumiApplication::TLumiApplication(int& argc, char** argv) : QApplication(argc, 
 
 bool TLumiApplication::notify(QObject* receiver, QEvent* event) {
     try {
-        // Key presses pass here once (Qt walks the parent chain inside the dispatch).
-        if (event->type() == QEvent::KeyPress && keyHook_ && receiver->isWidgetType()) {
+        // Key presses and releases pass here once (Qt walks the parent chain inside the dispatch).
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && keyHook_ &&
+            receiver->isWidgetType()) {
             if (keyHook_(receiver, static_cast<QKeyEvent*>(event))) return true;
         }
         return QApplication::notify(receiver, event);

@@ -17,7 +17,8 @@ class TLumiApplication : public QApplication {
 public:
     TLumiApplication(int& argc, char** argv);
 
-    // Called once per key press, before the widget with the focus gets it. Return True to consume it.
+    // Called once per key press and once per key release (QKeyEvent::type tells which), before the
+    // widget with the focus gets it. Return True to consume it.
     using TKeyHook = std::function<bool(QObject* receiver, QKeyEvent* event)>;
     void SetKeyHook(TKeyHook hook) { keyHook_ = std::move(hook); }
 

@@ -36,7 +36,7 @@ TEST(Application, AnExceptionInAHandlerIsShownAndTheProgramGoesOn) {
     EXPECT_EQ(shown, (QStringList{QStringLiteral("disk full"), QStringLiteral("disk full")}));
 }
 
-TEST(Application, KeyHookSeesEachKeyPressOnceAndMayConsumeIt) {
+TEST(Application, KeyHookSeesEachKeyPressAndReleaseOnceAndMayConsumeIt) {
     QWidget form;
     auto* layout = new QVBoxLayout(&form);
     auto* edit = new QLineEdit(&form);
@@ -50,7 +50,9 @@ TEST(Application, KeyHookSeesEachKeyPressOnceAndMayConsumeIt) {
     QCoreApplication::sendEvent(edit, &unhandled);
     QKeyEvent consumed(QEvent::KeyPress, Qt::Key_E, Qt::NoModifier, QStringLiteral("e"));
     QCoreApplication::sendEvent(edit, &consumed);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_E, Qt::NoModifier);  // releases pass the hook too
+    QCoreApplication::sendEvent(edit, &release);
     App().SetKeyHook(nullptr);
-    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(calls, 3);
     EXPECT_TRUE(edit->text().isEmpty()) << "a consumed key does not reach the widget";
 }

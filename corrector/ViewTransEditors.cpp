@@ -1,0 +1,204 @@
+// The main window and its two full-screen editors.
+//
+//   cmdFullScreen1 M       editor 1 (editors/F_FullScreen.h): the whole page, or its cells at full size
+//   cmdFullScreen2 Ctrl+M  editor 2 (editors/F_FullScrn.h): the page under the command toolbars
+//   cmdCloseEditor Ctrl+F4 closes editor 1 when open, else editor 2, else the main window
+// Both open only with a page ("작업할 파일을 선택하세요." otherwise), are modal, and hand their page back to
+// the active pane when they close. While one exists, ActiveView is its page view, so every command acts
+// on the editor's page; editor 1 in a cell mode takes the commands the cell diverts (see F_FullScreen.h).
+// The editors follow navigation, the pane choice, the mouse mode, the parameters, the outline and the
+// fixed areas of the main window.
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QToolBar>
+
+#include "corrector/F_ViewTrans.h"
+#include "corrector/ViewCommandTarget.h"
+#include "corrector/editors/F_FullScreen.h"
+#include "corrector/editors/F_FullScrn.h"
+
+namespace lumi {
+
+namespace {
+
+using C = TCommandId;
+
+// The page of editor 1 with its cell view as the display: a polygon drawn on the cell erases the page.
+class TCellCommandTarget : public IPageView {
+public:
+    explicit TCellCommandTarget(TFFullScreen& editor) : editor_(editor) {}
+    TDibGraphic& Page() override { return editor_.ImageScrollBox1->Graphic(); }
+    const TDibGraphic& MeasureCopy() const override { return editor_.ImageScrollBox1->CleanDisplay(); }
+    std::vector<TRect> TakeSelectionRects() override { return {}; }
+    void ClearRegions() override {}
+    bool BandVisible() const override { return false; }
+    TRect BandImageRect() const override { return {}; }
+    void RemoveBand() override {}
+    void EraseBandOnDisplay() override {}
+    void ErasePolygonOnDisplay(bool inside) override { editor_.Rubberband2->ErasePolygon(inside); }
+    void Redraw(bool rezoom) override { editor_.ImageScrollBox1->Redraw(rezoom); }
+
+private:
+    TFFullScreen& editor_;
+};
+
+}  // namespace
+
+TImageScrollBox* TFViewTrans::ActiveView() const {
+    if (FFullScreen) return FFullScreen->ImageScrollBox1;
+    if (FFullScrn) return FFullScrn->ImageScrollBox1;
+    return LeftPaneActive ? ImageScrollBox1 : ImageScrollBox2;
+}
+
+TRubberbandMouseHandler* TFViewTrans::ActiveRubberband() const {
+    if (FFullScreen) return FFullScreen->Rubberband1;
+    if (FFullScrn) return FFullScrn->Rubberband1;
+    return LeftPaneActive ? LeftRubberband : RightRubberband;
+}
+
+TFFullScreen* TFViewTrans::CellEditor() const {
+    return FFullScreen && FFullScreen->InCellView() ? FFullScreen.data() : nullptr;
+}
+
+bool TFViewTrans::IsEditorWindow(const QWidget* window) const {
+    return window && ((FFullScreen && window == FFullScreen.data()) || (FFullScrn && window == FFullScrn.data()));
+}
+
+std::vector<TImageScrollBox*> TFViewTrans::EditorViews() const {
+    std::vector<TImageScrollBox*> views;
+    if (FFullScreen) views.push_back(FFullScreen->ImageScrollBox1);
+    if (FFullScrn) views.push_back(FFullScrn->ImageScrollBox1);
+    return views;
+}
+
+void TFViewTrans::BuildEditorCommands() {
+    AddCommand(C::cmdFullScreen1, "전체 화면 1(M)", "전체화면1 편집(M)", false, [this] { cmdFullScreen1(); });   // N30, ToolButton20
+    AddCommand(C::cmdFullScreen2, "전체화면 2(Ctrl + M)", "전체화면2 편집(Ctrl + M)", false, [this] { cmdFullScreen2(); });  // N210, ToolButton21
+    for (C id : {C::cmdFullScreen1, C::cmdFullScreen2}) {
+        N16->addAction(Action(id));
+        ToolBar3->addAction(Action(id));
+    }
+}
+
+// --- opening and closing ------------------------------------------------------------------------------------
+
+void TFViewTrans::cmdFullScreen1() {
+    if (FFullScreen) return;
+    TImageScrollBox* pane = LeftPaneActive ? ImageScrollBox1 : ImageScrollBox2;
+    if (pane->Graphic().IsEmpty()) {
+        MsgBox("작업할 파일을 선택하세요.", mkInfo);
+        return;
+    }
+    auto* editor = new TFFullScreen(*this);
+    FFullScreen = editor;
+    connect(editor, &QDialog::finished, this,
+            [this, editor] { EditorClosed(editor, editor->ImageScrollBox1, editor->Rubberband1); });
+    editor->show();
+    editor->activateWindow();
+}
+
+void TFViewTrans::cmdFullScreen2() {
+    if (FFullScrn) return;
+    TImageScrollBox* pane = LeftPaneActive ? ImageScrollBox1 : ImageScrollBox2;
+    if (pane->Graphic().IsEmpty()) {
+        MsgBox("작업할 파일을 선택하세요.", mkInfo);
+        return;
+    }
+    auto* editor = new TFFullScrn(*this);
+    FFullScrn = editor;
+    connect(editor, &QDialog::finished, this,
+            [this, editor] { EditorClosed(editor, editor->ImageScrollBox1, editor->Rubberband1); });
+    editor->show();
+    editor->activateWindow();
+}
+
+void TFViewTrans::EditorClosed(QDialog* editor, TImageScrollBox* view, TRubberbandMouseHandler* band) {
+    if (editor == FFullScreen.data()) FFullScreen = nullptr;
+    if (editor == FFullScrn.data()) FFullScrn = nullptr;
+    // The active pane takes the editor's page (ActiveView names the pane again, or the other editor).
+    TImageScrollBox* pane = LeftPaneActive ? ImageScrollBox1 : ImageScrollBox2;
+    (LeftPaneActive ? LeftRubberband : RightRubberband)->ShowGrabHandles = band->ShowGrabHandles;
+    if (!view->Graphic().IsEmpty()) pane->AssignGraphic(view->Graphic());
+    EditorsTakePane();  // an editor still open goes on with the page just handed back
+    editor->deleteLater();
+    // The keys go on where the operator is now: the editor still open, else this window.
+    QWidget* next = FFullScreen ? static_cast<QWidget*>(FFullScreen.data())
+                    : FFullScrn ? static_cast<QWidget*>(FFullScrn.data())
+                                : static_cast<QWidget*>(this);
+    next->activateWindow();
+}
+
+void TFViewTrans::cmdCloseEditor() {
+    if (FFullScreen)
+        FFullScreen->close();
+    else if (FFullScrn)
+        FFullScrn->close();
+    else
+        close();
+}
+
+// --- keeping the editors up to date -------------------------------------------------------------------------
+
+void TFViewTrans::EditorsTakePane() {
+    TImageScrollBox* pane = LeftPaneActive ? ImageScrollBox1 : ImageScrollBox2;
+    if (FFullScreen) FFullScreen->NewPage(pane->Graphic(), pane->FileName());
+    if (FFullScrn) FFullScrn->NewPage(pane->Graphic(), pane->FileName());
+}
+
+void TFViewTrans::PagesChanged() {
+    if (!FFullScreen && !FFullScrn) return;
+    const std::string name = List.IsEmpty() || List.Current() < 0 ? std::string() : List.CurrentPath();
+    TImageScrollBox* pane = LeftPaneActive ? ImageScrollBox1 : ImageScrollBox2;
+    if (FFullScreen) FFullScreen->NewPage(pane->Graphic(), name);
+    if (FFullScrn) FFullScrn->NewPage(pane->Graphic(), name);
+}
+
+void TFViewTrans::ListEmptied() {
+    const TDibGraphic empty;
+    if (FFullScreen) FFullScreen->NewPage(empty, "");
+    if (FFullScrn) FFullScrn->NewPage(empty, "");
+}
+
+void TFViewTrans::EditorsFollowMouseMode() {
+    const QCursor cursor = MouseModeCursor(mouseMode_);
+    if (FFullScreen) {
+        FFullScreen->ImageScrollBox1->viewport()->setCursor(cursor);
+        FFullScreen->FormNotify(100, mouseMode_);
+    }
+    if (FFullScrn) {
+        FFullScrn->ImageScrollBox1->viewport()->setCursor(cursor);
+        FFullScrn->ShowMouseMode(mouseMode_);
+    }
+}
+
+void TFViewTrans::EditorsFollowViewOptions() {
+    if (FFullScreen) FFullScreen->TakeViewOptions();
+    if (FFullScrn) FFullScrn->TakeViewOptions();
+}
+
+// --- commands diverted to editor 1's cell --------------------------------------------------------------------
+
+bool TFViewTrans::StepCell(TMoveDirection direction) {
+    TFFullScreen* editor = CellEditor();
+    if (!editor) return false;
+    if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) return true;  // Ctrl+D, W, S: nothing
+    const int code = direction == TMoveDirection::Right  ? csNext
+                     : direction == TMoveDirection::Left ? csPrev
+                     : direction == TMoveDirection::Up   ? csUp
+                                                         : csDown;
+    editor->FormNotify(code);
+    return true;
+}
+
+bool TFViewTrans::CellPolygonErase(TRubberbandMouseHandler& band) {
+    TFFullScreen* editor = CellEditor();
+    if (!editor || &band != editor->Rubberband2) return false;
+    TCellCommandTarget target(*editor);
+    pageCommands_->PolygonErase(target, editor->CellPolygonOnPage(), mouseMode_ == mmEraseOutside);
+    editor->RetakeCell();
+    return true;
+}
+
+}  // namespace lumi

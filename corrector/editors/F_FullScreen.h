@@ -1,0 +1,153 @@
+#pragma once
+// TFFullScreen: full-screen editor 1. The page of the main window's active pane over the whole screen,
+// shown whole, or cell by cell at full size (cells of one view size, or the four quarters) with a
+// minimap of the cells; a black side panel with the pane choice, the view options, the view mode, the
+// mouse mode, the parameter edits, close and options buttons, the status text and the minimap box.
+//
+// The editor has no commands of its own beyond the cells: while it exists the main window's commands
+// act on its whole-page view (ActiveView), and its keys reach the main window's key map. In a cell
+// mode the main window diverts erase inside (Ctrl+X), line extension (C), copy, paste, select all, the
+// polygon erase and the move keys W A S D (which step the cell) to the cell view.
+//
+// Keys (through the key map): D next cell, A previous, W up, S down (cell modes; Ctrl+D/W/S nothing),
+// Ctrl+F4 closes. Mouse: the wheel over the cell view steps cells; a press on the minimap picks a cell;
+// a right release on the cell view steps the mouse mode, skipping erase-outside; a release in the
+// erase-inside mode erases the band of the cell. Settings: the parameter edits (SetParam) and the view
+// options of the main window; nothing stored of its own.
+//
+// Notification codes (TFormNotifyEvent): 10 layout, 20/30/40/50 cell steps, 90 show the cell after a
+// redraw of the whole page, 91 the view mode again after a new page, 100 mouse mode (Param the mode),
+// 200 minimap (and a dropped paste written into the page).
+//
+// Mending against the plain form: the cell index always lies in the current grid; the grid is built
+// only from the layout, once the cell view has its real size; undo after a cell line extension restores
+// the page from before it; after a polygon erase on a cell (and after a paste dropped on it) the cell
+// and the page agree, so a later cell edit never writes old pixels back.
+
+#include <QDialog>
+#include <QImage>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "corrector/editors/CellGrid.h"
+#include "image/Geometry.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QWidget;
+
+namespace lumi {
+
+class TEditorParamEdits;
+class TEdgeStrip;
+class TFViewTrans;
+class TImageScrollBox;
+class TPaintBox;
+class TRubberbandMouseHandler;
+class TDibGraphic;
+
+class TFFullScreen : public QDialog {
+    Q_OBJECT
+public:
+    // Set up from the main window's active pane (its page, cursor, grab-handle flag, view options).
+    explicit TFFullScreen(TFViewTrans& owner);
+    ~TFFullScreen() override;
+
+    TImageScrollBox* ImageScrollBox1;  // the whole-page view (the editor's page)
+    TImageScrollBox* ImageScrollBox2;  // the cell view (Tag 20)
+    TRubberbandMouseHandler* Rubberband1;
+    TRubberbandMouseHandler* Rubberband2;
+
+    // --- cells --------------------------------------------------------------------------------------
+    TViewMode ViewMode() const { return viewMode_; }
+    // RadioGroup2: 0 whole page, 1 cells of one view size, 2 quarters.
+    void SetViewMode(int mode);
+    bool InCellView() const { return viewMode_ != vmWhole; }
+    const TCellGrid& Grid() const { return grid_; }
+    int CellIndex() const { return grid_.CellIndex(); }
+    TRect CellRect;  // the shown cell in page pixels (the whole page in the whole-page mode)
+    TMinimapGeometry Minimap;
+    const QImage& MinimapBitmap() const { return minimapBitmap_; }
+    std::string FileTitle;
+    bool KeepCellIndex = false;
+
+    // WM_FORMNOTIFY: sent (runs now) and posted (runs after the current handler).
+    void FormNotify(int code, int param = 0);
+    void PostNotify(int code);
+
+    // Cell operations of the main window's diverted commands.
+    void EraseInsideCell();
+    void ExtendLinesInCell();
+    // The clipboard image becomes a floating paste on the cell view.
+    void PasteIntoCell(const TDibGraphic& image, bool transparent);
+    void CopyCell();
+    void SelectAllInCell();
+    // A polygon on the cell view in image pixels of the cell, moved to page pixels.
+    std::vector<TPoint> CellPolygonOnPage() const;
+    // After the page changed under the cell by a command that updated only the cell's display: the cell
+    // takes the page's pixels again.
+    void RetakeCell();
+
+    // The main window loaded or chose another page: the whole-page view takes it.
+    void NewPage(const TDibGraphic& page, const std::string& fileName);
+    // The views and check boxes take the main window's view options (on opening and after the options).
+    void TakeViewOptions();
+    void RefreshParamEdits();
+    void SetStatus(const std::string& text);
+
+    // Side panel controls.
+    QButtonGroup* RadioGroup1;  // pane: 0 "원본 이미지", 1 "수정된 이미지"
+    QButtonGroup* RadioGroup2;  // view mode
+    QButtonGroup* RadioGroup3;  // mouse mode
+    QCheckBox* CheckBox1;       // invert
+    QCheckBox* CheckBox2;       // cross-hair
+    QCheckBox* CheckBox3;       // grid
+    QCheckBox* CheckBox4;       // smoothing
+    QCheckBox* CheckBox5;       // outline
+    QCheckBox* CheckBox7;       // fixed areas
+    QToolButton* SpeedButton1;  // close
+    QToolButton* SpeedButton2;  // options
+    QLabel* Label20;            // status
+    TPaintBox* PaintBox1;       // magnifier (whole page) or minimap (cells)
+    TEditorParamEdits* ParamEdits;
+    QWidget* Panel1;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    TFViewTrans& owner_;
+    TViewMode viewMode_ = vmWhole;
+    TCellGrid grid_;
+    QImage minimapBitmap_;
+    std::array<TEdgeStrip*, 8> strips_{};
+    TRect pendingPaste_;  // a paste dropped on the cell, written into the page by code 200
+    bool shown_ = false;
+    TPoint magnifierAt_{-1, -1};  // the page point under the pointer (whole-page mode)
+
+    void BuildPanel();
+    void BuildViews();
+    void ConnectViews();
+    void Place(int panelWidth);
+    void Layout();
+    void BuildGrid();
+    void ShowCell();
+    void DrawMinimap();
+    void PaintMinimapBox(QPainter& painter);
+    void MinimapPress(QPoint at);
+    void ModeChanged(int mode);
+    void PaneChosen(int index);
+    void ViewOptionClicked();
+    void CellMouseUp(int button);
+    void ViewMouseMove(TImageScrollBox* view, int x, int y);
+    TImageScrollBox* ShownView() const;
+};
+
+}  // namespace lumi

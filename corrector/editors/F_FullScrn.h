@@ -1,0 +1,90 @@
+#pragma once
+// TFFullScrn: full-screen editor 2. The page of the main window's active pane over the whole screen in
+// one view, under two toolbars that repeat the main window's pane choice, view options, fit modes, file
+// steps, corrections, options, close, mouse modes and parameter edits. Every button runs the main
+// window's command, which acts on this editor's view (ActiveView) while the editor exists.
+//
+// Keys: Page Up / Page Down scroll the view by a page; every other key goes through the main window's
+// key map (Ctrl+F4 closes this editor). Mouse: the wheel over the view scrolls six lines per notch in
+// the fit-width mode and does nothing in the fit-page mode; a release goes to the main window's pane
+// handler, a double click saves; a press on the top strip, the left strip or the corner starts a band
+// on the page's edge. Settings: the parameter edits (SetParam); the view options of the main window.
+
+#include <QDialog>
+#include <string>
+
+class QAction;
+class QActionGroup;
+class QToolBar;
+
+namespace lumi {
+
+class TEditorParamEdits;
+class TEdgeStrip;
+class TFViewTrans;
+class TImageScrollBox;
+class TRubberbandMouseHandler;
+class TDibGraphic;
+
+class TFFullScrn : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFFullScrn(TFViewTrans& owner);
+    ~TFFullScrn() override;
+
+    TImageScrollBox* ImageScrollBox1;
+    TRubberbandMouseHandler* Rubberband1;
+    std::string FileTitle;
+
+    QToolBar* ToolBar1;
+    QToolBar* ToolBar2;
+    QAction* Btn1;  // the left pane's page ("원본 이미지")
+    QAction* Btn2;  // the right pane's page ("수정된 이미지")
+    QAction* Invert;
+    QAction* AntiAliased;
+    QAction* Grid;
+    QAction* Cross;
+    QAction* Outline;
+    QAction* FixedArea;
+    QAction* Btn3;  // fit page
+    QAction* Btn4;  // fit width
+    QAction* prevBtn;
+    QAction* nextBtn;
+    QAction* skewBtn;
+    QAction* spotBtn;
+    QAction* ToolButton4;  // darken
+    QAction* midBtn;
+    QAction* edgeBtn;
+    QAction* ToolButton7;  // fit to margins
+    QAction* ToolButton3;  // line extension
+    QAction* paperBtn;
+    QAction* ToolButton6;   // options
+    QAction* ToolButton11;  // close
+    QAction* mMode1;
+    QAction* mMode2;
+    QAction* mMode3;
+    TEditorParamEdits* ParamEdits;
+    TEdgeStrip* Label1;   // top strip and status line
+    TEdgeStrip* Label10;  // left strip
+    TEdgeStrip* Label11;  // corner
+
+    // The main window loaded or chose another page: the view takes it, keeping its vertical position.
+    void NewPage(const TDibGraphic& page, const std::string& fileName);
+    void RefreshParamEdits();
+    // The mode's button down (10, 20, 30).
+    void ShowMouseMode(int mode);
+    // The toggles take the main window's view options.
+    void TakeViewOptions();
+    void SetStatus(const std::string& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TFViewTrans& owner_;
+    QAction* Button(QToolBar* bar, const char* text, const char* hint, bool checkable);
+    void PaneClicked(QAction* clicked);
+    void ToggleClicked();
+};
+
+}  // namespace lumi

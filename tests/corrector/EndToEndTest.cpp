@@ -1,0 +1,265 @@
+// Lumidoc as its operator uses it: the program started on its own X display (Xvfb) with a settings file
+// and a folder of copies of real scans, driven by keys only (xdotool) through adding the folder, moving
+// through the files, deskew, border removal, despeckle, saving and the start of Lumirun, whose batch run is
+// started with two clicks; the outputs are then checked on disk with tiffinfo and by their pixels.
+// Every wait is on a condition (a window, a file) with a deadline.
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <bit>
+#include <iostream>
+#include <QProcess>
+#include <QThread>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "TestSupport.h"
+#include "core/ExternalTool.h"
+#include "image/TiffGraphic.h"
+
+#if defined(LUMIDOC_PATH) && defined(LUMIRUN_PATH)
+
+namespace lumi {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kDeadlineMs = 30000;
+
+// Polls Done every 50 ms until it holds or the deadline passes.
+bool WaitUntil(const std::function<bool()>& done, int deadlineMs = kDeadlineMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > deadlineMs) return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+struct TRunResult {
+    int Code = -1;
+    QString Out;
+};
+
+TRunResult RunTool(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    TRunResult r;
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.Out = QString::fromUtf8(p.readAllStandardOutput());
+    return r;
+}
+
+// A private X display for the test's lifetime.
+class TXvfb {
+public:
+    TXvfb() {
+        server_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+        if (!server_.waitForStarted(10000)) return;
+        WaitUntil([&] {
+            server_.waitForReadyRead(50);
+            display_ += QString::fromUtf8(server_.readAllStandardOutput());
+            return display_.contains('\n') || server_.state() == QProcess::NotRunning;
+        });
+        display_ = display_.trimmed();
+        if (!display_.isEmpty()) display_.prepend(':');
+    }
+    ~TXvfb() {
+        server_.terminate();
+        if (!server_.waitForFinished(5000)) server_.kill();
+        server_.waitForFinished();
+    }
+    QString Display() const { return display_; }
+
+private:
+    QProcess server_;
+    QString display_;
+};
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    test::TTempDir dir;
+    fs::path source, save, config, runtime;
+    QProcessEnvironment env;
+
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "tiffinfo"})
+            if (test::FindTool(tool).empty()) GTEST_SKIP() << tool << " not installed";
+        const fs::path corpus = fs::path(LUMI_CORPUS_DIR) / "scans";
+        if (!fs::exists(corpus / "feyn.tif")) GTEST_SKIP() << "corpus scans not found at " << corpus;
+        source = dir.Path() / "src";
+        save = dir.Path() / "out";
+        config = dir.Path() / "config";
+        runtime = dir.Path() / "run";
+        for (const fs::path& p : {source, save, config / "Norvale", runtime}) fs::create_directories(p);
+        fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+        for (const char* name : {"bois-2.tif", "feyn.tif"}) {
+            fs::copy_file(corpus / name, source / name);
+            fs::permissions(source / name, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+        }
+        // The folders the choosers open at: Enter takes them.
+        std::ofstream(config / "Norvale" / "Lumidoc.ini")
+            << "[General]\nopen=" << source.string() << "/\nsave=" << save.string() << "/\n";
+    }
+
+    // The visible windows of a program (by its executable's name), in the server's order.
+    QStringList Windows(const char* program) const {
+        const TRunResult r = RunTool("xdotool", {"search", "--onlyvisible", "--classname", QStringLiteral("^%1$").arg(program)}, env);
+        return r.Out.split('\n', Qt::SkipEmptyParts);
+    }
+    // Waits for a visible window of Program other than those in Known, and gives it the focus.
+    QString NewWindow(const char* program, const QStringList& known) const {
+        QString found;
+        WaitUntil([&] {
+            for (const QString& w : Windows(program))
+                if (!known.contains(w)) found = w;
+            return !found.isEmpty();
+        });
+        if (!found.isEmpty()) Focus(found);
+        return found;
+    }
+    void Focus(const QString& window) const {
+        WaitUntil([&] {
+            RunTool("xdotool", {"windowfocus", window}, env);
+            return RunTool("xdotool", {"getwindowfocus"}, env).Out.trimmed() == window;
+        });
+    }
+    void Keys(const QStringList& keys) const { RunTool("xdotool", QStringList{"key", "--delay", "20"} + keys, env); }
+    bool Gone(const char* program, const QString& window) const { return !Windows(program).contains(window); }
+    void Click(const QString& window, int x, int y) const {
+        RunTool("xdotool", {"mousemove", "--sync", "--window", window, QString::number(x), QString::number(y), "click", "1"}, env);
+    }
+};
+
+// The page of a TIFF file, or an empty page when it cannot be read yet.
+std::unique_ptr<TTiffGraphic> ReadPage(const fs::path& path) {
+    auto page = std::make_unique<TTiffGraphic>();
+    try {
+        page->LoadFromFile(path.string());
+    } catch (...) {
+        return std::make_unique<TTiffGraphic>();
+    }
+    return page;
+}
+
+bool TiffinfoAccepts(const fs::path& path) {
+    QProcess p;
+    p.start("tiffinfo", {QString::fromStdString(path.string())});
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
+           p.readAllStandardError().isEmpty();
+}
+
+// Black pixels of a black-and-white page (palette index 0 is black).
+std::int64_t BlackPixels(const TDibGraphic& page) {
+    std::int64_t white = 0;
+    const int fullBytes = page.Width() / 8;
+    for (int y = 0; y < page.Height(); ++y) {
+        const std::uint8_t* row = page.ScanLine(y);
+        for (int x = 0; x < fullBytes; ++x) white += std::popcount(row[x]);
+        for (int x = fullBytes * 8; x < page.Width(); ++x) white += (row[x / 8] >> (7 - x % 8)) & 1;
+    }
+    return std::int64_t{page.Width()} * page.Height() - white;
+}
+
+TEST_F(EndToEndTest, KeysOnlyFromAFolderOfScansToSavedAndBatchCorrectedFiles) {
+    QElapsedTimer took;
+    took.start();
+    const TXvfb xvfb;
+    ASSERT_FALSE(xvfb.Display().isEmpty()) << "Xvfb did not start";
+    env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", xvfb.Display());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.string()));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+
+    QProcess lumidoc;
+    lumidoc.setProcessEnvironment(env);
+    lumidoc.start(LUMIDOC_PATH, {});
+    ASSERT_TRUE(lumidoc.waitForStarted(10000));
+    const QString main = NewWindow("lumidoc", {});
+    ASSERT_FALSE(main.isEmpty()) << "no Lumidoc window";
+
+    // Ctrl+O: the folder chooser, then the save-folder chooser; Enter takes the folders of the settings.
+    Keys({"ctrl+o"});
+    const QString chooser = NewWindow("lumidoc", {main});
+    ASSERT_FALSE(chooser.isEmpty()) << "no folder chooser";
+    Keys({"Return"});
+    const QString saveChooser = NewWindow("lumidoc", {main, chooser});
+    ASSERT_FALSE(saveChooser.isEmpty()) << "no save-folder chooser";
+    Keys({"Return"});
+    ASSERT_TRUE(WaitUntil([&] { return Gone("lumidoc", saveChooser); }));
+    Focus(main);
+
+    // Down and Up: to feyn.tif and back to bois-2.tif; then deskew, border, despeckle and save (Space).
+    Keys({"Down", "Up", "z", "v", "x", "space"});
+    const fs::path saved = save / "bois-2.tif";
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(saved) && TiffinfoAccepts(saved); })) << "not saved: " << saved;
+    const auto original = ReadPage(source / "bois-2.tif");
+    const auto corrected = ReadPage(saved);
+    ASSERT_FALSE(corrected->IsEmpty());
+    EXPECT_EQ(corrected->ImageFormat(), pxBilevel);
+    EXPECT_LT(BlackPixels(*corrected), BlackPixels(*original)) << "border and specks removed";
+    EXPECT_FALSE(fs::exists(save / "feyn.tif")) << "only the page saved is written";
+
+    // Saving moved on to feyn.tif: a quarter turn (1) and Space; past the last file, a notice (Enter).
+    Keys({"1", "space"});
+    ASSERT_TRUE(WaitUntil([&] { return TiffinfoAccepts(save / "feyn.tif"); })) << "feyn.tif not saved";
+    const auto turned = ReadPage(save / "feyn.tif");
+    const auto feyn = ReadPage(source / "feyn.tif");
+    EXPECT_EQ(turned->Width(), feyn->Height());
+    EXPECT_EQ(turned->Height(), feyn->Width());
+    const QString last = NewWindow("lumidoc", {main});
+    ASSERT_FALSE(last.isEmpty()) << "no notice after the last file";
+    Keys({"Return"});
+    ASSERT_TRUE(WaitUntil([&] { return Gone("lumidoc", last); }));
+    Focus(main);
+    for (const char* name : {"bois-2.tif", "feyn.tif"}) fs::remove(save / name);
+
+    // I: Lumirun takes the list; one rotation step (90 degrees) and Start, then every file is written.
+    const fs::path listFile = runtime / "lumidoc.tmp";
+    Keys({"i"});
+    const QString lumirun = NewWindow("lumirun", {});
+    ASSERT_FALSE(lumirun.isEmpty()) << "Lumirun did not start";
+    ASSERT_TRUE(WaitUntil([&] { return !fs::exists(listFile); })) << "Lumirun did not take the list";
+    Click(lumirun, 64, 8 + 9 * 24 + 11);  // "이미지 회전"
+    Click(lumirun, 260, 260);              // "시 작(S)"
+    for (const char* name : {"bois-2.tif", "feyn.tif"}) {
+        SCOPED_TRACE(name);
+        const auto in = ReadPage(source / name);
+        std::unique_ptr<TTiffGraphic> out;
+        ASSERT_TRUE(WaitUntil([&] {
+            if (!TiffinfoAccepts(save / name)) return false;
+            out = ReadPage(save / name);
+            return !out->IsEmpty() && out->Width() == in->Height();
+        })) << "no turned output";
+        EXPECT_EQ(out->Height(), in->Width());
+    }
+
+    // Lumirun's closing notice goes with Enter; Lumirun closes with E and Lumidoc with Ctrl+F4.
+    const QString notice = NewWindow("lumirun", {lumirun});
+    ASSERT_FALSE(notice.isEmpty()) << "no closing notice";
+    Keys({"Return"});
+    ASSERT_TRUE(WaitUntil([&] { return Gone("lumirun", notice); }));
+    Focus(lumirun);
+    Keys({"e"});
+    Focus(main);
+    Keys({"ctrl+F4"});
+    EXPECT_TRUE(lumidoc.waitForFinished(10000));
+    EXPECT_TRUE(WaitUntil([&] { return Windows("lumirun").isEmpty(); }, 10000));
+    std::cout << "[ timing ] end-to-end " << took.elapsed() << " ms\n";
+}
+
+}  // namespace
+}  // namespace lumi
+
+#endif

@@ -1,0 +1,359 @@
+// The full-screen editors on the offscreen platform, driven through the main window's keys: cell
+// stepping, the edits of a cell against the page they must produce, undo, the editors' hand-back and
+// the closing order of Ctrl+F4, and editor 2's wheel.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWheelEvent>
+#include <filesystem>
+
+#include "CorrectorTestSupport.h"
+#include "TestSupport.h"
+#include "corrector/F_ViewTrans.h"
+#include "corrector/editors/F_FullScreen.h"
+#include "corrector/editors/F_FullScrn.h"
+#include "corrector/view/Rubberband.h"
+#include "image/Canvas.h"
+#include "shared/SelectDir.h"
+
+namespace lumi {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A white 1-bit page with a black band across rows 200..699 and a short line at row 30, x 20..40.
+std::unique_ptr<TTiffGraphic> Page() {
+    auto page = std::make_unique<TTiffGraphic>();
+    page->NewImage(1300, 1700, pxBilevel, nullptr, 200, 200);
+    TDibCanvas& c = page->Canvas();
+    c.BrushColor = kWhite;
+    c.FillRect({0, 0, 1300, 1700});
+    c.BrushColor = kBlack;
+    c.FillRect({0, 200, 1300, 700});
+    c.FillRect({20, 30, 41, 31});
+    c.BrushColor = kWhite;
+    return page;
+}
+
+bool SamePixels(const TDibGraphic& a, const TDibGraphic& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (!(a.GetPixel(x, y) == b.GetPixel(x, y))) return false;
+    return true;
+}
+
+// The cell view's page equals the editor's page under CellRect.
+bool CellAgreesWithPage(TFFullScreen& e) {
+    const TDibGraphic& cell = e.ImageScrollBox2->Graphic();
+    const TDibGraphic& page = e.ImageScrollBox1->Graphic();
+    if (cell.Width() != e.CellRect.Width() || cell.Height() != e.CellRect.Height()) return false;
+    for (int y = 0; y < cell.Height(); ++y)
+        for (int x = 0; x < cell.Width(); ++x)
+            if (!(cell.GetPixel(x, y) == page.GetPixel(e.CellRect.Left + x, e.CellRect.Top + y))) return false;
+    return true;
+}
+
+class FullScreenTest : public ::testing::Test {
+protected:
+    test::TTempDir dir;
+    test::TFoldersScope folders{"", ""};
+    test::TMsgBoxRecorder boxes;
+    std::unique_ptr<TFViewTrans> w;
+    std::unique_ptr<TTiffGraphic> original = Page();
+
+    void SetUp() override {
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        fs::remove_all(fs::path(config.toStdString()) / "Norvale");
+        SetSelectFolderHook([](const QString&, const QString&) { return QString(); });
+        TSaveSettings settings;
+        SaveTiffPages(1, [&](int) -> TDibGraphic& { return *original; }, dir.File("page.tif"), settings);
+        w = std::make_unique<TFViewTrans>();
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        w->AddFiles({dir.File("page.tif")});
+        boxes.Texts.clear();
+        ASSERT_FALSE(w->LeftPane().IsEmpty());
+    }
+    void TearDown() override {
+        for (QWidget* editor : std::initializer_list<QWidget*>{w->FFullScreen.data(), w->FFullScrn.data()})
+            if (editor) editor->close();
+        Settle();
+        w.reset();
+        SetSelectFolderHook(nullptr);
+    }
+    static void Settle() {
+        for (int i = 0; i < 6; ++i) QApplication::processEvents();
+    }
+    // A key as the operator presses it in the active window.
+    static void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        QTest::keyClick(target, key, mods);
+        Settle();
+    }
+    TFFullScreen& OpenEditor1(int viewMode) {
+        Key(Qt::Key_M);
+        TFFullScreen* e = w->FFullScreen;
+        EXPECT_NE(e, nullptr);
+        QApplication::setActiveWindow(e);
+        Settle();
+        if (viewMode != 0) {
+            e->RadioGroup2->button(viewMode)->click();
+            Settle();
+        }
+        return *e;
+    }
+    static void Click(QWidget* target, QPoint p) {
+        for (auto [type, buttons] : {std::pair{QEvent::MouseButtonPress, Qt::MouseButtons(Qt::LeftButton)},
+                                     std::pair{QEvent::MouseButtonRelease, Qt::MouseButtons(Qt::NoButton)}}) {
+            QMouseEvent event(type, QPointF(p), target->mapToGlobal(QPointF(p)), Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(target, &event);
+        }
+    }
+    static void Wheel(QWidget* target, int delta) {
+        const QPointF at(target->width() / 2.0, target->height() / 2.0);
+        QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+        Settle();
+    }
+};
+
+TEST_F(FullScreenTest, OpensOnlyWithAPage) {
+    Key(Qt::Key_K);  // the list emptied
+    Key(Qt::Key_M);
+    Key(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(w->FFullScreen, nullptr);
+    EXPECT_EQ(w->FFullScrn, nullptr);
+    EXPECT_EQ(boxes.Texts, (std::vector<std::string>{"작업할 파일을 선택하세요.", "작업할 파일을 선택하세요."}));
+}
+
+TEST_F(FullScreenTest, KeysStepTheCellsAndNeverMoveThePage) {
+    TFFullScreen& e = OpenEditor1(1);
+    const QSize view = e.ImageScrollBox2->viewport()->size();
+    ASSERT_GT(view.width(), 100);
+    const int cols = (1300 + view.width() - 1) / view.width();
+    const int rows = (1700 + view.height() - 1) / view.height();
+    EXPECT_EQ(e.Grid().Cols(), cols);
+    EXPECT_EQ(e.Grid().Rows(), rows);
+    ASSERT_GE(cols, 2);
+    ASSERT_GE(rows, 2);
+    EXPECT_EQ(w->MouseMode(), mmEraseInside) << "the cell modes start erasing inside";
+    EXPECT_EQ(e.CellRect, (TRect{0, 0, view.width(), view.height()}));
+
+    struct TStep {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int to;
+    } steps[] = {
+        {Qt::Key_W, Qt::NoModifier, 0},          {Qt::Key_A, Qt::NoModifier, 0},
+        {Qt::Key_D, Qt::NoModifier, 1},          {Qt::Key_D, Qt::ControlModifier, 1},
+        {Qt::Key_S, Qt::NoModifier, 1 + cols},   {Qt::Key_S, Qt::ControlModifier, 1 + cols},
+        {Qt::Key_W, Qt::NoModifier, 1},          {Qt::Key_A, Qt::NoModifier, 0},
+    };
+    for (const TStep& s : steps) {
+        SCOPED_TRACE(QKeySequence(s.key | s.mods).toString().toStdString());
+        Key(s.key, s.mods);
+        EXPECT_EQ(e.CellIndex(), s.to);
+        EXPECT_TRUE(CellAgreesWithPage(e));
+    }
+    // Along the first row to its end, then on to the next row's start.
+    for (int i = 1; i < cols; ++i) Key(Qt::Key_D);
+    EXPECT_EQ(e.CellIndex(), cols - 1);
+    Key(Qt::Key_D);
+    EXPECT_EQ(e.CellIndex(), cols);
+    EXPECT_EQ(e.CellRect.Left, 0);
+    EXPECT_EQ(e.CellRect.Top, view.height());
+    // The wheel steps too: toward the user the next cell, away the previous one.
+    Wheel(e.ImageScrollBox2->viewport(), -120);
+    EXPECT_EQ(e.CellIndex(), cols + 1);
+    Wheel(e.ImageScrollBox2->viewport(), 120);
+    EXPECT_EQ(e.CellIndex(), cols);
+    EXPECT_TRUE(SamePixels(e.ImageScrollBox1->Graphic(), *original)) << "the page never moved";
+}
+
+TEST_F(FullScreenTest, EraseInACellThenUndoKeepsTheCell) {
+    TFFullScreen& e = OpenEditor1(1);
+    Key(Qt::Key_D);
+    ASSERT_EQ(e.CellIndex(), 1);
+    w->SetMouseMode(mmSelect);
+    e.Rubberband2->SetBand({10, 210, 60, 250});  // the cell at 100 %: display = cell pixels
+    Key(Qt::Key_X, Qt::ControlModifier);
+
+    TTiffGraphic expected;
+    expected.Assign(original.get());
+    expected.Canvas().FillRect({e.CellRect.Left + 10, 210, e.CellRect.Left + 60, 250});
+    EXPECT_TRUE(SamePixels(e.ImageScrollBox1->Graphic(), expected));
+    EXPECT_TRUE(CellAgreesWithPage(e));
+    EXPECT_FALSE(e.Rubberband2->BandVisible());
+
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(SamePixels(e.ImageScrollBox1->Graphic(), *original));
+    EXPECT_EQ(e.CellIndex(), 1) << "undo keeps the cell shown";
+    EXPECT_TRUE(CellAgreesWithPage(e));
+
+    // Released in the erase-inside mode, a band drawn on the cell is erased at once.
+    w->SetMouseMode(mmEraseInside);
+    QWidget* cell = e.ImageScrollBox2->viewport();
+    const QPoint from(30, 300), to(90, 340);
+    for (auto [type, at, buttons] : {std::tuple{QEvent::MouseButtonPress, from, Qt::MouseButtons(Qt::LeftButton)},
+                                     std::tuple{QEvent::MouseMove, to, Qt::MouseButtons(Qt::LeftButton)},
+                                     std::tuple{QEvent::MouseButtonRelease, to, Qt::MouseButtons(Qt::NoButton)}}) {
+        QMouseEvent event(type, QPointF(at), cell->mapToGlobal(QPointF(at)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(cell, &event);
+    }
+    Settle();
+    EXPECT_EQ(e.ImageScrollBox1->Graphic().GetPixel(e.CellRect.Left + 60, 320), kWhite);
+    EXPECT_EQ(e.ImageScrollBox1->Graphic().GetPixel(e.CellRect.Left + 60, 360), kBlack);
+    EXPECT_TRUE(CellAgreesWithPage(e));
+}
+
+TEST_F(FullScreenTest, LineExtensionInACellIsUndoneExactly) {
+    TFFullScreen& e = OpenEditor1(1);
+    w->SetMouseMode(mmSelect);
+    e.Rubberband2->SetBand({10, 25, 150, 36});  // round the short line at row 30
+    Key(Qt::Key_C);
+    const TDibGraphic& page = e.ImageScrollBox1->Graphic();
+    EXPECT_EQ(page.GetPixel(140, 30), kBlack) << "the line runs across the band";
+    EXPECT_EQ(page.GetPixel(12, 30), kBlack);
+    EXPECT_EQ(page.GetPixel(140, 40), kWhite);
+    EXPECT_TRUE(CellAgreesWithPage(e));
+
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(SamePixels(e.ImageScrollBox1->Graphic(), *original)) << "undo restores the page from before";
+    EXPECT_TRUE(CellAgreesWithPage(e));
+}
+
+TEST_F(FullScreenTest, PolygonErasedOnACellReachesThePageAndTheCell) {
+    TFFullScreen& e = OpenEditor1(1);
+    Key(Qt::Key_D);
+    w->SetMouseMode(mmSelect);
+    QWidget* cell = e.ImageScrollBox2->viewport();
+    const int left = e.ImageScrollBox2->PictureLeft();
+    const int top = e.ImageScrollBox2->PictureTop();
+    for (QPoint p : {QPoint(20, 220), QPoint(120, 220), QPoint(120, 320), QPoint(20, 220)}) Click(cell, p + QPoint(left, top));
+    Settle();
+    const TDibGraphic& page = e.ImageScrollBox1->Graphic();
+    EXPECT_EQ(page.GetPixel(e.CellRect.Left + 100, 240), kWhite) << "erased at the cell's offset";
+    EXPECT_EQ(page.GetPixel(100, 240), kBlack) << "not at the page's own origin";
+    EXPECT_EQ(page.GetPixel(e.CellRect.Left + 30, 300), kBlack) << "outside the triangle";
+    EXPECT_TRUE(CellAgreesWithPage(e));
+
+    // A later edit of the cell writes nothing old back: a line extension over the erased part.
+    e.Rubberband2->SetBand({0, 225, 130, 260});
+    Key(Qt::Key_C);
+    EXPECT_EQ(e.ImageScrollBox1->Graphic().GetPixel(e.CellRect.Left + 100, 240), kWhite);
+    EXPECT_TRUE(CellAgreesWithPage(e));
+}
+
+TEST_F(FullScreenTest, CellFollowsCorrectionsAndTheMouseMode) {
+    TFFullScreen& e = OpenEditor1(1);
+    Key(Qt::Key_D);
+    Key(Qt::Key_3);  // a half turn of the whole page
+    EXPECT_FALSE(SamePixels(e.ImageScrollBox1->Graphic(), *original));
+    EXPECT_EQ(e.CellIndex(), 1);
+    EXPECT_TRUE(CellAgreesWithPage(e)) << "the cell shows the turned page";
+
+    // A right click on the cell steps the mouse mode and skips erasing outside.
+    QWidget* cell = e.ImageScrollBox2->viewport();
+    const auto rightClick = [&] {
+        for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, QPointF(50, 50), cell->mapToGlobal(QPointF(50, 50)), Qt::RightButton,
+                              type == QEvent::MouseButtonPress ? Qt::MouseButtons(Qt::RightButton) : Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(cell, &event);
+        }
+        Settle();
+    };
+    ASSERT_EQ(w->MouseMode(), mmEraseInside);
+    rightClick();
+    EXPECT_EQ(w->MouseMode(), mmSelect);
+    EXPECT_EQ(e.RadioGroup3->checkedId(), 0);
+    EXPECT_TRUE(e.Rubberband2->ShowGrabHandles);
+    EXPECT_EQ(cell->cursor().shape(), Qt::ArrowCursor);
+    rightClick();
+    EXPECT_EQ(w->MouseMode(), mmEraseInside);
+    EXPECT_EQ(e.RadioGroup3->checkedId(), 2);
+    EXPECT_FALSE(e.Rubberband2->ShowGrabHandles);
+    Key(Qt::Key_Alt);  // Alt steps the mode too
+    EXPECT_EQ(w->MouseMode(), mmSelect);
+    w->SetMouseMode(mmEraseOutside);  // chosen in the main window: the cell keeps the erase cursor
+    EXPECT_EQ(e.RadioGroup3->checkedId(), 1);
+    EXPECT_EQ(cell->cursor().shape(), Qt::BitmapCursor);
+}
+
+TEST_F(FullScreenTest, CtrlF4ClosesEditorOneThenTwoThenTheWindow) {
+    TFFullScreen& e1 = OpenEditor1(0);
+    Key(Qt::Key_3);  // turned half round in editor 1 (ActiveView is its page view)
+    TTiffGraphic turned;
+    turned.Assign(&e1.ImageScrollBox1->Graphic());
+    ASSERT_FALSE(SamePixels(turned, *original));
+    EXPECT_TRUE(SamePixels(w->LeftPane().Graphic(), *original)) << "the pane waits for the editor to close";
+
+    Key(Qt::Key_M, Qt::ControlModifier);
+    ASSERT_NE(w->FFullScrn, nullptr);
+    EXPECT_EQ(w->ActiveView(), e1.ImageScrollBox1) << "editor 1 comes first while it exists";
+    QApplication::setActiveWindow(w->FFullScrn);
+
+    Key(Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_EQ(w->FFullScreen, nullptr);
+    ASSERT_NE(w->FFullScrn, nullptr);
+    EXPECT_TRUE(SamePixels(w->LeftPane().Graphic(), turned));
+    EXPECT_TRUE(SamePixels(w->FFullScrn->ImageScrollBox1->Graphic(), turned)) << "editor 2 goes on with it";
+    EXPECT_EQ(w->ActiveView(), w->FFullScrn->ImageScrollBox1);
+
+    Key(Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_EQ(w->FFullScrn, nullptr);
+    EXPECT_TRUE(SamePixels(w->LeftPane().Graphic(), turned));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->ActiveView(), w->ImageScrollBox1);
+
+    QApplication::setActiveWindow(w.get());
+    w->ListBox1->setFocus();
+    Key(Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(FullScreenTest, EditorTwoWheelScrollsSixLinesOnlyInFitWidth) {
+    Key(Qt::Key_M, Qt::ControlModifier);
+    TFFullScrn* e = w->FFullScrn;
+    ASSERT_NE(e, nullptr);
+    QApplication::setActiveWindow(e);
+    Settle();
+    QScrollBar* bar = e->ImageScrollBox1->verticalScrollBar();
+    ASSERT_TRUE(e->Btn4->isChecked());
+    ASSERT_GT(bar->maximum(), 6 * bar->singleStep());
+    const int start = bar->value();
+    Wheel(e->ImageScrollBox1->viewport(), -120);
+    EXPECT_EQ(bar->value(), start + 6 * bar->singleStep());
+
+    // A new page keeps the scroll position.
+    const int kept = bar->value();
+    w->GoToFile(0);
+    Settle();
+    EXPECT_EQ(bar->value(), kept);
+
+    e->Btn3->trigger();
+    Settle();
+    EXPECT_FALSE(e->Btn4->isChecked());
+    EXPECT_EQ(e->ImageScrollBox1->ZoomMode(), zmFitToPage);
+    const int fitted = bar->value();
+    Wheel(e->ImageScrollBox1->viewport(), -120);
+    EXPECT_EQ(bar->value(), fitted);
+
+    // Corrections run on the editor's page from its buttons.
+    e->skewBtn->trigger();
+    EXPECT_TRUE(w->PageCommands().HasUndo());
+}
+
+}  // namespace
+}  // namespace lumi

@@ -323,13 +323,38 @@ void ShiftImage(TDibGraphic& Graphic, TDibGraphic* Backup, int Direction, int Pi
 void FitToMargins(TDibGraphic& Graphic, TDibGraphic* Backup, const TRect& SourceRect, const TRect& TargetRect) {
     if (Graphic.IsEmpty() || Backup == nullptr) return;
     TBusyCursorScope busy;
-    Backup->Assign(&Graphic);
-    if (SourceRect.IsEmpty() || TargetRect.IsEmpty()) return;  // nothing to fit, or no room: page unchanged
+    if (SourceRect.IsEmpty() || TargetRect.IsEmpty()) {  // nothing to fit, or no room: page unchanged
+        Backup->Assign(&Graphic);
+        return;
+    }
     // A stretch writes every pixel of the target on the page, and so does a plain copy of a source
     // within the page: then only the page around the target needs clearing.
     const int w = Graphic.Width(), h = Graphic.Height();
+    const TRect whole{0, 0, w, h};
     const bool sameSize = SourceRect.Width() == TargetRect.Width() && SourceRect.Height() == TargetRect.Height();
-    if (sameSize && IntersectRect(SourceRect, {0, 0, w, h}) != SourceRect) {
+    const bool clearFirst = sameSize && IntersectRect(SourceRect, whole) != SourceRect;
+    // When every pixel byte is written below, the undo copy takes the page's pixels over and the page
+    // gets fresh memory; otherwise the page keeps its pixels where nothing is drawn, and is copied.
+    const bool rewritesAll =
+        Graphic.BitCount() >= 8 && (clearFirst || (IntersectRect(SourceRect, whole) == SourceRect &&
+                                                   IntersectRect(TargetRect, whole) == TargetRect));
+    if (rewritesAll) {
+        const int xPelsPerMeter = Graphic.XPelsPerMeter(), yPelsPerMeter = Graphic.YPelsPerMeter();
+        Backup->TakeImage(Graphic);
+        try {
+            Graphic.NewImageForOverwrite(w, h, Backup->ImageFormat(), &Backup->LogPalette(), Backup->XDpi(),
+                                         Backup->YDpi());
+        } catch (...) {
+            Graphic.TakeImage(*Backup);  // the page as it was
+            Backup->Assign(&Graphic);
+            throw;
+        }
+        Graphic.SetXPelsPerMeter(xPelsPerMeter);
+        Graphic.SetYPelsPerMeter(yPelsPerMeter);
+    } else {
+        Backup->Assign(&Graphic);
+    }
+    if (clearFirst) {
         ClearPage(Graphic);
     } else {
         TDibCanvas& page = Graphic.Canvas();

@@ -89,7 +89,7 @@ void SetPaperSize(TDibGraphic& Graphic, TDibGraphic* Backup, int Width, int Heig
 
     TBusyCursorScope busy;
     const int xPelsPerMeter = Graphic.XPelsPerMeter(), yPelsPerMeter = Graphic.YPelsPerMeter();
-    Backup->Assign(&Graphic);
+    Backup->TakeImage(Graphic);  // the undo copy is the page itself, which gets new pixels
     const int oldWidth = Backup->Width(), oldHeight = Backup->Height();
     try {
         // A stretch writes every pixel; below 8 bits a pixel shares its byte with the padding.
@@ -100,7 +100,8 @@ void SetPaperSize(TDibGraphic& Graphic, TDibGraphic* Backup, int Width, int Heig
             Graphic.NewImage(static_cast<int>(newWidth), static_cast<int>(newHeight), Backup->ImageFormat(),
                              &Backup->LogPalette(), Backup->XDpi(), Backup->YDpi());
     } catch (...) {
-        Graphic.Assign(Backup);
+        Graphic.TakeImage(*Backup);  // the page as it was
+        Backup->Assign(&Graphic);
         throw;
     }
     // Both resolutions exactly as they were (also a page without one).

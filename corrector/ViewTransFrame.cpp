@@ -495,16 +495,18 @@ void TFViewTrans::SyncFitButton() {
 
 bool TFViewTrans::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Panel1 || watched == Label1) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
         switch (event->type()) {
-            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonPress: {
+                const auto* mouse = static_cast<QMouseEvent*>(event);
                 if (mouse->button() == Qt::LeftButton)
                     HeaderPress(watched == Panel1 ? kLeftPane : kRightPane, mouse->position().toPoint().x());
                 return true;
+            }
             case QEvent::MouseMove:
             case QEvent::MouseButtonRelease:
                 if (headerTarget_)
-                    ForwardToPane(event->type(), headerTarget_->viewport()->mapFromGlobal(mouse->globalPosition().toPoint()));
+                    ForwardToPane(event->type(), headerTarget_->viewport()->mapFromGlobal(
+                                                     static_cast<QMouseEvent*>(event)->globalPosition().toPoint()));
                 return true;
             default: break;
         }

@@ -109,25 +109,6 @@ void TFViewTrans::BuildMouseModeCommands() {
 void TFViewTrans::SetMouseMode(int mode) {
     mouseMode_ = NextMouseMode(mouseMode_, mode);
     ActiveRubberband()->RemoveBand();
-    // The strip left of the left pane: a press starts a band at the page's left edge, and the drag and
-    // release over the strip go on to the pane.
-    if (auto* strip = findChild<QWidget*>(QStringLiteral("Label10")))
-        strip->installEventFilter(new TEventFilter(this, [this](QEvent* e) {
-            if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseMove &&
-                e->type() != QEvent::MouseButtonRelease)
-                return false;
-            const auto* mouse = static_cast<QMouseEvent*>(e);
-            QWidget* viewport = ImageScrollBox1->viewport();
-            QPoint at = viewport->mapFromGlobal(mouse->globalPosition().toPoint());
-            if (e->type() == QEvent::MouseButtonPress) {
-                if (mouse->button() != Qt::LeftButton) return true;
-                if (!LeftPaneActive && !SelectPane(kLeftPane)) return true;
-                headerTarget_ = ImageScrollBox1;
-                at.setX(0);
-            }
-            ForwardToPane(e->type(), at);
-            return true;
-        }));
     for (TRubberbandMouseHandler* band : {LeftRubberband, RightRubberband}) band->ShowGrabHandles = mouseMode_ == mmSelect;
     Action(mouseMode_ == mmEraseOutside  ? C::cmdMouseEraseOutside
            : mouseMode_ == mmEraseInside ? C::cmdMouseEraseInside

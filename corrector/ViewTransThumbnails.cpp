@@ -20,6 +20,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <filesystem>
+#include <memory>
 
 #include "corrector/F_ViewTrans.h"
 #include "corrector/Thumbnails.h"
@@ -47,7 +48,8 @@ void TFViewTrans::BuildThumbnailView() {
         "QTabBar::tab:selected { background: palette(base); font-weight: bold; }"));
     QWidget* column = ListBox1->parentWidget();
     auto* stack = new QStackedWidget(column);
-    column->layout()->replaceWidget(ListBox1, stack);
+    // The layout hands back the list's old item, which is ours to free.
+    const std::unique_ptr<QLayoutItem> oldItem(column->layout()->replaceWidget(ListBox1, stack));
     stack->addWidget(ListBox1);
     ImageScrollBox3 = new TImageScrollBox(stack);
     ImageScrollBox3->SetZoomMode(zmOriginalSize);

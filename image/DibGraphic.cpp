@@ -437,8 +437,12 @@ void TDibGraphic::TakeImage(TDibGraphic& source) {
     FrameInterval = source.FrameInterval;
     bits_.swap(source.bits_);
     source.ReleaseImage();
+    // The resolution as Assign gives it: through whole dots per inch.
+    SetXDpi(XDpi());
+    SetYDpi(YDpi());
     if (imageFormat_ != pxRgb24) paletteConverter_ = std::make_unique<TRgbToPaletteConverter>(&logPalette_);
     canvas_ = std::make_unique<TDibCanvas>(*this);
+    ImageTaken();
     AssignExtra(source);
 }
 

@@ -223,7 +223,8 @@ public:
     // or an empty source empties the image.
     virtual void Assign(const TDibGraphic* source);
     void AssignTo(TDibGraphic& dest) const { dest.Assign(this); }
-    // Becomes what Source holds (what Assign copies) by taking over its pixel memory, without a copy;
+    // Becomes what Source holds, as Assign would (the resolution kept in whole dots per inch, the
+    // format class's NewImage settings renewed), by taking over its pixel memory without a copy;
     // Source is left empty.
     void TakeImage(TDibGraphic& source);
     // Draws the whole image stretched into Rect of another image's canvas (colour-on-colour).
@@ -283,6 +284,9 @@ public:
 protected:
     // Copies the shape-independent part a format class adds; called by Assign after the pixels.
     virtual void AssignExtra(const TDibGraphic& /*source*/) {}
+    // Called by TakeImage once the image has its new shape: a format class whose NewImage sets more
+    // than the shape sets the same here.
+    virtual void ImageTaken() {}
 
 private:
     using TReadPixelProc = std::uint32_t (*)(const std::uint8_t* row, int x);

@@ -74,61 +74,114 @@ void MapToBits(const TDibGraphic& source, TDibGraphic& dest, TNearestIndex& near
 }
 
 #if defined(__SSE2__)
-// Floyd-Steinberg with the three channels of a pixel in one register: 16-bit lanes of blue, green, red
-// and a fourth lane that stays 0. Every share is the signed quotient by 16 rounded toward zero and
-// every addition is clamped to 0..255, as in the scalar rule. RowStart(y) is called before each row.
+// Floyd-Steinberg on one row, a pixel at a time, with the three channels of a pixel in one register:
+// 16-bit lanes of blue, green, red and a fourth lane that stays 0. Every share is the signed quotient by
+// 16 rounded toward zero and every addition is clamped to 0..255, as in the scalar rule. A pixel's
+// corrected value is the error carried into it (from In, which is zeroed as it is read) plus its colour,
+// then the share of its left neighbour; the error it passes down goes to Out. The first and the last
+// pixel of a row pass no error on.
+template <class Out>
+class TDiffusionRow {
+public:
+    TDiffusionRow(TNearestIndex& nearest, int width) : nearest_(nearest), width_(width) {}
+
+    // Pixel 0, and the corrected value of pixel 1.
+    [[gnu::always_inline]] void Start(std::int16_t* in, std::int16_t* out, const std::uint32_t* colours,
+                                      std::uint8_t* pixels) {
+        in_ = in, out_ = out, colours_ = colours, pixels_ = pixels;
+        Out::Put(pixels_, 0, nearest_.Entry(ColourOf(Corrected(0))) >> 24);
+        if (width_ > 1) here_ = Corrected(1);
+    }
+    // Pixel X, 1 <= X <= Width - 2: reads In at X + 1, writes Out at X - 1 .. X + 1.
+    [[gnu::always_inline]] void Step(int x) {
+        const std::uint32_t entry = nearest_.Entry(ColourOf(here_));
+        Out::Put(pixels_, x, entry >> 24);
+        const __m128i error = _mm_sub_epi16(here_, Lanes(entry));
+        here_ = Clamp(_mm_add_epi16(Corrected(x + 1), Sixteenth(_mm_sub_epi16(_mm_slli_epi16(error, 3), error))));
+        std::int16_t* below = out_ + 4 * static_cast<std::size_t>(x);
+        Save(below - 4, Clamp(_mm_add_epi16(Load(below - 4), Sixteenth(_mm_mullo_epi16(error, _mm_set1_epi16(3))))));
+        Save(below, Clamp(_mm_add_epi16(Load(below), Sixteenth(_mm_mullo_epi16(error, _mm_set1_epi16(5))))));
+        Save(below + 4, Clamp(_mm_add_epi16(Load(below + 4), Sixteenth(error))));
+    }
+    // The last pixel.
+    [[gnu::always_inline]] void Finish() {
+        if (width_ > 1) Out::Put(pixels_, width_ - 1, nearest_.Entry(ColourOf(here_)) >> 24);
+    }
+
+private:
+    static __m128i Load(const std::int16_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+    static void Save(std::int16_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
+    static __m128i Clamp(__m128i v) { return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(255)); }
+    static __m128i Sixteenth(__m128i v) {  // v div 16, toward zero
+        return _mm_srai_epi16(_mm_add_epi16(v, _mm_and_si128(_mm_srai_epi16(v, 15), _mm_set1_epi16(15))), 4);
+    }
+    // Blue, green, red of a colour $00RRGGBB (or of an entry, its index masked off) in the low lanes.
+    static __m128i Lanes(std::uint32_t colour) {
+        return _mm_and_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(colour)), _mm_setzero_si128()),
+                             _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1));
+    }
+    static std::uint32_t ColourOf(__m128i v) {
+        return (static_cast<std::uint32_t>(_mm_extract_epi16(v, 2)) << 16) |
+               (static_cast<std::uint32_t>(_mm_extract_epi16(v, 1)) << 8) |
+               static_cast<std::uint32_t>(_mm_extract_epi16(v, 0));
+    }
+    __m128i Corrected(int x) {
+        std::int16_t* carried = in_ + 4 * static_cast<std::size_t>(x);
+        const __m128i v = Clamp(_mm_add_epi16(Load(carried), Lanes(colours_[x])));
+        Save(carried, _mm_setzero_si128());
+        return v;
+    }
+
+    TNearestIndex& nearest_;
+    const int width_;
+    std::int16_t* in_ = nullptr;
+    std::int16_t* out_ = nullptr;
+    const std::uint32_t* colours_ = nullptr;
+    std::uint8_t* pixels_ = nullptr;
+    __m128i here_ = _mm_setzero_si128();  // the corrected value of the pixel the next Step maps
+};
+
+// Error diffusion over the whole image; RowStart(y) is called before each row. Rows are worked two at a
+// time, the second two pixels behind the first: pixel X of the second row needs the first row's error
+// from pixels up to X + 2 and nothing later, so every value is the one a row-by-row pass gives, while
+// the two rows' chains of dependent look-ups overlap in the processor.
 template <class Out, class RowStart>
 void DiffuseRows(const TDibGraphic& source, TDibGraphic& dest, TNearestIndex& nearest, RowStart rowStart) {
     const int w = source.Width(), h = source.Height();
     const std::size_t n = static_cast<std::size_t>(w);
-    // The current row's corrected pixels and the error carried into the next row, four lanes each.
-    std::vector<std::int16_t> cur(4 * n, 0), next(4 * n, 0);
-    std::vector<std::uint32_t> colours(n);
+    // The error carried into the rows being worked and into the one after them, four lanes a pixel.
+    std::vector<std::int16_t> carried(3 * 4 * n, 0);
+    std::int16_t* rows[3] = {carried.data(), carried.data() + 4 * n, carried.data() + 8 * n};
+    std::vector<std::uint32_t> colours(2 * n);
     const TRowColorReader reader(source);
-    const __m128i zero = _mm_setzero_si128(), white = _mm_set1_epi16(255),
-                  colourLanes = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
-    const auto load = [](const std::int16_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
-    const auto save = [](std::int16_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); };
-    const auto clamp = [zero, white](__m128i v) { return _mm_min_epi16(_mm_max_epi16(v, zero), white); };
-    const auto sixteenth = [](__m128i v) {  // v div 16, toward zero
-        return _mm_srai_epi16(_mm_add_epi16(v, _mm_and_si128(_mm_srai_epi16(v, 15), _mm_set1_epi16(15))), 4);
-    };
-    // Blue, green, red of a colour $00RRGGBB (or of an entry, its index masked off) in the low lanes.
-    const auto lanes = [zero, colourLanes](std::uint32_t colour) {
-        return _mm_and_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(colour)), zero), colourLanes);
-    };
-    const auto colourOf = [](__m128i v) {
-        return (static_cast<std::uint32_t>(_mm_extract_epi16(v, 2)) << 16) |
-               (static_cast<std::uint32_t>(_mm_extract_epi16(v, 1)) << 8) |
-               static_cast<std::uint32_t>(_mm_extract_epi16(v, 0));
-    };
-    for (int y = 0; y < h; ++y) {
+    TDiffusionRow<Out> first(nearest, w), second(nearest, w);
+    int y = 0;
+    for (; w >= 4 && y + 1 < h; y += 2) {
         rowStart(y);
         reader.Read(y, colours.data());
-        for (std::size_t x = 0; x < n; ++x) {
-            save(cur.data() + 4 * x, clamp(_mm_add_epi16(load(next.data() + 4 * x), lanes(colours[x]))));
-            save(next.data() + 4 * x, zero);
+        rowStart(y + 1);
+        reader.Read(y + 1, colours.data() + n);
+        first.Start(rows[0], rows[1], colours.data(), dest.ScanLine(y));
+        first.Step(1);
+        first.Step(2);
+        second.Start(rows[1], rows[2], colours.data() + n, dest.ScanLine(y + 1));
+        for (int x = 3; x <= w - 2; ++x) {
+            first.Step(x);
+            second.Step(x - 2);
         }
-        std::uint8_t* out = dest.ScanLine(y);
-        const auto store = [&](int x) {
-            Out::Put(out, x, nearest.Entry(colourOf(load(cur.data() + 4 * static_cast<std::size_t>(x)))) >> 24);
-        };
-        store(0);  // the first pixel passes no error on
-        __m128i here = w > 2 ? load(cur.data() + 4) : zero;
-        for (int x = 1; x <= w - 2; ++x) {
-            const std::uint32_t entry = nearest.Entry(colourOf(here));
-            Out::Put(out, x, entry >> 24);
-            const __m128i error = _mm_sub_epi16(here, lanes(entry));
-            std::int16_t* right = cur.data() + 4 * (static_cast<std::size_t>(x) + 1);
-            std::int16_t* below = next.data() + 4 * static_cast<std::size_t>(x);
-            here = clamp(_mm_add_epi16(load(right), sixteenth(_mm_sub_epi16(_mm_slli_epi16(error, 3), error))));
-            save(right, here);
-            save(below - 4,
-                 clamp(_mm_add_epi16(load(below - 4), sixteenth(_mm_mullo_epi16(error, _mm_set1_epi16(3))))));
-            save(below, clamp(_mm_add_epi16(load(below), sixteenth(_mm_mullo_epi16(error, _mm_set1_epi16(5))))));
-            save(below + 4, clamp(_mm_add_epi16(load(below + 4), sixteenth(error))));
-        }
-        store(w - 1);  // nor does the last
+        first.Finish();
+        second.Step(w - 3);
+        second.Step(w - 2);
+        second.Finish();
+        std::rotate(rows, rows + 2, rows + 3);  // the third carries into the next pair's first row
+    }
+    for (; y < h; ++y) {
+        rowStart(y);
+        reader.Read(y, colours.data());
+        first.Start(rows[0], rows[1], colours.data(), dest.ScanLine(y));
+        for (int x = 1; x <= w - 2; ++x) first.Step(x);
+        first.Finish();
+        std::swap(rows[0], rows[1]);
     }
 }
 #endif

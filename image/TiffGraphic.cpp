@@ -393,8 +393,12 @@ TTiffGraphic::TTiffGraphic() {
 void TTiffGraphic::NewImage(int width, int height, TImageFormat format, const TMaxLogPalette* palette,
                             std::uint16_t xDpi, std::uint16_t yDpi) {
     TDibGraphic::NewImage(width, height, format, palette, xDpi, yDpi);
-    compression_ = format == pxBilevel ? tcGroup4 : tcPackbits;
+    SetDefaultCompression();
 }
+
+void TTiffGraphic::ImageTaken() { SetDefaultCompression(); }
+
+void TTiffGraphic::SetDefaultCompression() { compression_ = ImageFormat() == pxBilevel ? tcGroup4 : tcPackbits; }
 
 void TTiffGraphic::AssignExtra(const TDibGraphic& source) {
     if (const auto* tiff = dynamic_cast<const TTiffGraphic*>(&source)) rowsPerStrip_ = tiff->rowsPerStrip_;

@@ -92,11 +92,13 @@ public:
 
 protected:
     void AssignExtra(const TDibGraphic& source) override;
+    void ImageTaken() override;
 
 private:
     TTiffCompression compression_ = tcNone;
     int rowsPerStrip_ = 2147483647;
 
+    void SetDefaultCompression();
     void ReadTiffImage(TStream& stream, int index);
     // The pixels of a Group 4 page (most significant bit first), coded a strip at a time.
     void WriteG4Strips(TTiffClient& client, TProgressReporter& progress);

@@ -45,7 +45,7 @@ void NewLike(const TDibGraphic& source, TDibGraphic& dest, int width, int height
 void TImageTransform::Apply(TDibGraphic& graphic) {
     TDibGraphic temporary;
     ApplyOnDest(graphic, temporary);
-    graphic.Assign(&temporary);
+    graphic.TakeImage(temporary);
 }
 
 void TImageTransform::ApplyOnDest(const TDibGraphic&, TDibGraphic&) {

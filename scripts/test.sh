@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs every test: the normal build's tests, then the core tests again
-# in an AddressSanitizer + UndefinedBehaviorSanitizer build. Fails on any failing test or sanitizer finding.
+# Sets up the machine, builds, and runs every test: the normal build's tests, then every test again in an
+# AddressSanitizer + UndefinedBehaviorSanitizer build (both programs and their windows included, offscreen).
+# Fails on any failing test or sanitizer finding, leaks included.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --test
@@ -11,5 +12,5 @@ bash scripts/build.sh build -DLUMI_TESTS=ON -DLUMI_BENCH=ON
 
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-bash scripts/build.sh build-asan -DLUMI_CORE_ONLY=ON -DLUMI_SANITIZE=ON -DLUMI_BENCH=OFF
+bash scripts/build.sh build-asan -DLUMI_CORE_ONLY=OFF -DLUMI_SANITIZE=ON -DLUMI_TESTS=ON -DLUMI_BENCH=OFF
 (cd build-asan && ctest --output-on-failure -j "$jobs")

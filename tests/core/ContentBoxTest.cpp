@@ -293,9 +293,14 @@ TEST(ContentBox, FitToMarginsIsAWhitePageWithTheSourceStretchedOntoTheTarget) {
             expected.NewImage(43, 31, f, nullptr, 300, 300);
             expected.Canvas().FillRect({0, 0, 43, 31});
             expected.Canvas().StretchBlt(target, page, source);
+            TDibGraphic original;
+            original.Assign(&page);
             FitToMargins(page, &backup, source, target);
             ASSERT_EQ(page.ImageSize(), expected.ImageSize());
             EXPECT_EQ(std::memcmp(page.Bits(), expected.Bits(), page.ImageSize()), 0);
+            ASSERT_EQ(backup.ImageSize(), original.ImageSize()) << "the undo copy is the page as it was";
+            EXPECT_EQ(std::memcmp(backup.Bits(), original.Bits(), original.ImageSize()), 0);
+            EXPECT_EQ(page.XPelsPerMeter(), original.XPelsPerMeter());
         }
 }
 

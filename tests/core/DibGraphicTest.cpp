@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 #include "image/DibGraphic.h"
+#include "image/TiffGraphic.h"
 
 using namespace lumi;
 using lumi::test::MessageOf;
@@ -191,6 +192,45 @@ TEST(DibGraphic, AssignCopiesShapeAndPixelsOnly) {
     dst.Assign(&src);
     dst.Assign(nullptr);
     EXPECT_TRUE(dst.IsEmpty());
+}
+
+TEST(DibGraphic, TakeImageLeavesWhatAssignLeavesWithoutACopy) {
+    // A resolution that is no whole number of dots per inch, and a TIFF whose compression its old
+    // format allowed but the new one does not.
+    TMaxLogPalette p = DefaultPalette(pxGray16);
+    p.palNumEntries = 5;
+    TDibGraphic src;
+    src.NewImage(7, 3, pxGray16, &p, 150, 150);
+    src.SetPixelIndex(6, 2, 4);
+    src.FrameInterval = 55;
+    src.SetXPelsPerMeter(11800);
+    src.SetYPelsPerMeter(3);
+    const auto faxPage = [](TTiffGraphic& tiff) {
+        tiff.NewImage(8, 8, pxBilevel, nullptr, 200, 200);
+        tiff.SetCompression(tcGroup3_1D);
+    };
+    TTiffGraphic assigned, taken;
+    faxPage(assigned);
+    faxPage(taken);
+    assigned.Assign(&src);
+    TDibGraphic giver;
+    giver.Assign(&src);
+    giver.SetXPelsPerMeter(11800);
+    giver.SetYPelsPerMeter(3);
+    const std::uint8_t* pixels = giver.Bits();
+    taken.TakeImage(giver);
+    EXPECT_TRUE(giver.IsEmpty());
+    EXPECT_EQ(taken.Bits(), pixels) << "the pixel memory is taken over";
+    EXPECT_EQ(taken.XPelsPerMeter(), assigned.XPelsPerMeter());
+    EXPECT_EQ(taken.YPelsPerMeter(), assigned.YPelsPerMeter());
+    EXPECT_EQ(taken.Compression(), assigned.Compression());
+    EXPECT_EQ(taken.Compression(), tcPackbits);
+    EXPECT_EQ(taken.ImageFormat(), pxGray16);
+    EXPECT_EQ(taken.LogPalette().palNumEntries, 5);
+    EXPECT_EQ(taken.FrameInterval, 55);
+    ASSERT_EQ(taken.ImageSize(), src.ImageSize());
+    EXPECT_EQ(0, std::memcmp(taken.Bits(), src.Bits(), src.ImageSize()));
+    EXPECT_EQ(taken.GetPixel(6, 2), src.GetPixel(6, 2)) << "the palette converter follows the new palette";
 }
 
 TEST(DibGraphic, Errors) {

@@ -158,6 +158,29 @@ TEST(ImageFormatTransform, DitherEqualsTheRuleForEveryTarget) {
     }
 }
 
+TEST(ImageFormatTransform, DitherEqualsTheRuleOnNarrowAndOddSizedPages) {
+    // Rows are diffused two at a time: widths around the pairing's start and end, and odd heights.
+    const TSize sizes[] = {{1, 3}, {2, 3}, {3, 2}, {4, 3}, {5, 5}, {6, 1}, {9, 4}};
+    for (const TSize size : sizes)
+        for (TImageFormat to : {pxBilevel, pxColor16, pxColor256}) {
+            SCOPED_TRACE(std::to_string(size.Width) + " x " + std::to_string(size.Height) + " -> " +
+                         ImageFormatName(to));
+            TDibGraphic src;
+            FillRandom(src, size.Width, size.Height, pxRgb24, size.Width + 3 * size.Height);
+            TImageFormatTransform t;
+            t.Format = to;
+            t.OptimizePalette = to == pxColor256;
+            TDibGraphic ours;
+            t.ApplyOnDest(src, ours);
+            TDibGraphic expected;
+            expected.NewImage(size.Width, size.Height, to, &ours.LogPalette(), 96, 96);
+            ReferenceDither(src, expected);
+            for (int y = 0; y < size.Height; ++y)
+                for (int x = 0; x < size.Width; ++x)
+                    ASSERT_EQ(ours.GetPixelIndex(x, y), expected.GetPixelIndex(x, y)) << x << "," << y;
+        }
+}
+
 TEST(ImageFormatTransform, DitherWorkedByHand) {
     // Grey 100 in a row of four to black and white: 100 -> black (first pixel, no diffusion); 100 ->
     // black, error 100 gives the next pixel 143 -> white, error -112 gives the last 51 -> black.

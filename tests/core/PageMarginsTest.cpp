@@ -173,9 +173,13 @@ TEST(PageMargins, SetPaperSizeStretchedIsTheWholePageStretchedOntoTheNewPaper) {
             test::MakeRandomPage(page, f, 43, 31, 4);
             expected.NewImage(size.Width, size.Height, f, nullptr, 300, 300);
             expected.Canvas().StretchBlt({0, 0, size.Width, size.Height}, page, {0, 0, 43, 31});
+            TDibGraphic original;
+            original.Assign(&page);
             SetPaperSize(page, &backup, size.Width, size.Height, true, true);
             ASSERT_EQ(page.ImageSize(), expected.ImageSize());
             EXPECT_EQ(std::memcmp(page.Bits(), expected.Bits(), page.ImageSize()), 0);
+            ASSERT_EQ(backup.ImageSize(), original.ImageSize()) << "the undo copy is the page as it was";
+            EXPECT_EQ(std::memcmp(backup.Bits(), original.Bits(), original.ImageSize()), 0);
         }
 }
 

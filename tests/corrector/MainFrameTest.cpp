@@ -125,7 +125,10 @@ TEST_F(MainFrameTest, KeysStayWithThePagesAfterAThumbnailTabClick) {
     auto w = Open();
     w->AddFiles({dir.File("two.tif")});
     boxes.Texts.clear();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     w->ListBox1->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w->ListBox1);
     QTabBar* tabs = w->ThumbnailTabs();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     ASSERT_EQ(tabs->currentIndex(), 1);

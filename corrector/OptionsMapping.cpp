@@ -26,6 +26,15 @@ bool StoreParam(TEnvSettings& s, int tag, int intValue, float floatValue) {
     }
 }
 
+std::optional<TParamValue> ParseParamText(const QString& text) {
+    bool ok = false;
+    const float floatValue = text.trimmed().toFloat(&ok);
+    if (!ok) return std::nullopt;
+    bool intOk = false;
+    const int intValue = text.trimmed().toInt(&intOk, 10);
+    return TParamValue{intOk ? intValue : 1, floatValue};
+}
+
 bool ParamKeyAllowed(char32_t c, int tag) {
     if ((c >= U'0' && c <= U'9') || c == 8 || c == 13) return true;
     return c == U'.' && tag == ptRotateAngle;

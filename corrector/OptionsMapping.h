@@ -8,6 +8,9 @@
 // 210 x 297, grid 4 x 4). Values are held to what the corrections can use: JPEG quality 1..100, paper
 // sizes at least 1, grid line counts at least 1.
 
+#include <QString>
+#include <optional>
+
 #include "shared/Utils.h"
 
 namespace lumi {
@@ -36,6 +39,14 @@ enum TParamTag : int {
 // SetParam's store: one parameter by Tag (margins below 1 become 1); other Tags store nothing.
 // Returns whether a margin changed (the outline must follow).
 bool StoreParam(TEnvSettings& settings, int tag, int intValue, float floatValue);
+
+// A parameter edit's text as SetParam takes it: nothing for an emptied or half-typed number (the value it
+// had stays); a number that is not whole gives 1 as its integer value.
+struct TParamValue {
+    int IntValue;
+    float FloatValue;
+};
+std::optional<TParamValue> ParseParamText(const QString& text);
 
 // Whether a typed character passes a parameter edit's key filter: digits, backspace and Enter; "." only
 // in the angle edit.

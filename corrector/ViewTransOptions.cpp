@@ -74,13 +74,7 @@ void TFViewTrans::BuildParamToolbar() {
 }
 
 void TFViewTrans::ParamEditChanged(int tag, const QString& text) {
-    bool ok = false;
-    const float floatValue = text.trimmed().toFloat(&ok);
-    if (!ok) return;  // an emptied or half-typed number keeps the value it had
-    bool intOk = false;
-    int intValue = text.trimmed().toInt(&intOk, 10);
-    if (!intOk) intValue = 1;
-    SetParam(tag, intValue, floatValue);
+    if (const auto value = ParseParamText(text)) SetParam(tag, value->IntValue, value->FloatValue);
 }
 
 void TFViewTrans::SetParam(int tag, int intValue, float floatValue) {

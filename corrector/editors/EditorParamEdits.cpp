@@ -57,13 +57,8 @@ void TEditorParamEdits::Refresh(const TEnvSettings& s) {
 }
 
 void TEditorParamEdits::Changed(int tag, const QString& text) {
-    bool ok = false;
-    const float floatValue = text.trimmed().toFloat(&ok);
-    if (!ok) return;  // an emptied or half-typed number keeps the value it had
-    bool intOk = false;
-    int intValue = text.trimmed().toInt(&intOk, 10);
-    if (!intOk) intValue = 1;
-    if (setParam_) setParam_(tag, intValue, floatValue);
+    const auto value = ParseParamText(text);
+    if (value && setParam_) setParam_(tag, value->IntValue, value->FloatValue);
 }
 
 bool TEditorParamEdits::eventFilter(QObject* watched, QEvent* event) {

@@ -16,16 +16,16 @@ namespace {
 constexpr int kMaxMaskWidth = 20000;
 }  // namespace
 
-TTextMask TQtStampRenderer::Render(const TStampFont& spec, const std::string& text) const {
+TTextMask TQtStampRenderer::Render(const TStampFont& stampFont, const std::string& text) const {
     TTextMask mask;
-    if (spec.PixelHeight <= 0 || text.empty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (stampFont.PixelHeight <= 0 || text.empty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return mask;
-    QFont font(QString::fromStdString(spec.Name));
-    font.setPixelSize(spec.PixelHeight);
-    font.setBold(spec.Bold);
-    font.setItalic(spec.Italic);
-    font.setUnderline(spec.Underline);
-    font.setStrikeOut(spec.StrikeOut);
+    QFont font(QString::fromStdString(stampFont.Name));
+    font.setPixelSize(stampFont.PixelHeight);
+    font.setBold(stampFont.Bold);
+    font.setItalic(stampFont.Italic);
+    font.setUnderline(stampFont.Underline);
+    font.setStrikeOut(stampFont.StrikeOut);
     font.setStyleStrategy(QFont::PreferAntialias);
     const QFontMetrics metrics(font);
     const QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

@@ -97,9 +97,9 @@ TEST_F(TwoInOneRunTest, PairsPerFormatAndFolder) {
         fs::remove_all(dir.File("in"));
         fs::remove_all(dir.File("out"));
         job.Files.clear();
-        for (const std::string& spec : c.files) {
-            const std::string name = spec.substr(0, spec.find(':'));
-            const int pages = std::stoi(spec.substr(spec.find(':') + 1));
+        for (const std::string& entry : c.files) {
+            const std::string name = entry.substr(0, entry.find(':'));
+            const int pages = std::stoi(entry.substr(entry.find(':') + 1));
             const std::string path = In(name);
             std::vector<int> numbers;
             for (int k = 1; k <= pages; ++k) numbers.push_back(k);

@@ -16,6 +16,7 @@
 #include "image/Canvas.h"
 #include "image/TiffGraphic.h"
 #include "shared/Utils.h"
+#include "tests/TempDir.h"
 #include "tests/core/SyntheticPage.h"
 
 namespace lumi {
@@ -25,11 +26,10 @@ namespace fs = std::filesystem;
 
 // One page file in a temporary folder: a text page turned by 1.5 degrees, 1-bit or true colour.
 struct TPageFile {
-    fs::path Root;
+    test::TTempDir Dir;
+    fs::path Root = Dir.Path();
     std::string File;
     explicit TPageFile(bool colour) {
-        std::string pattern = (fs::temp_directory_path() / "lumi-cmd-bench-XXXXXX").string();
-        Root = mkdtemp(pattern.data());
         fs::create_directory(Root / "out");
         TTiffGraphic text, turned;
         test::MakeTextPage(text, 2480, 3508, 300, 11);
@@ -46,10 +46,6 @@ struct TPageFile {
         File = (Root / "page.tif").string();
         page.SaveToFile(File);
         page.SaveToFile((Root / "out" / "page.tif").string());
-    }
-    ~TPageFile() {
-        std::error_code ec;
-        fs::remove_all(Root, ec);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "shared/SaveRules.h"
 #include "image/TiffGraphic.h"
 #include "shared/Utils.h"
+#include "tests/TempDir.h"
 #include "tests/core/SyntheticPage.h"
 
 namespace lumi {
@@ -26,11 +27,10 @@ constexpr int kEntries = 40;
 
 // A folder of A4 pages at 300 dpi in Group 4, each with its output already in the save folder.
 struct TFolder {
-    fs::path Root;
+    test::TTempDir Dir;
+    fs::path Root = Dir.Path();
     std::vector<std::string> Files;
     TFolder() {
-        std::string pattern = (fs::temp_directory_path() / "lumi-nav-bench-XXXXXX").string();
-        Root = mkdtemp(pattern.data());
         fs::create_directory(Root / "out");
         TTiffGraphic page;
         test::MakeTextPage(page, 2480, 3508, 300, 7);
@@ -41,10 +41,6 @@ struct TFolder {
             page.SaveToFile((Root / "out" / name).string());
             Files.push_back((Root / name).string());
         }
-    }
-    ~TFolder() {
-        std::error_code ec;
-        fs::remove_all(Root, ec);
     }
 };
 

@@ -15,6 +15,7 @@
 #include "corrector/Thumbnails.h"
 #include "image/TiffGraphic.h"
 #include "shared/Utils.h"
+#include "tests/TempDir.h"
 #include "tests/core/SyntheticPage.h"
 
 namespace lumi {
@@ -25,11 +26,10 @@ namespace fs = std::filesystem;
 constexpr int kPages = 100;
 
 struct TPages {
-    fs::path Root;
+    test::TTempDir Dir;
+    fs::path Root = Dir.Path();
     std::vector<std::string> Files;
     TPages() {
-        std::string pattern = (fs::temp_directory_path() / "lumi-thumb-bench-XXXXXX").string();
-        Root = mkdtemp(pattern.data());
         TTiffGraphic page;
         test::MakeTextPage(page, 2480, 3508, 300, 11);
         page.SetCompression(tcGroup4);
@@ -37,10 +37,6 @@ struct TPages {
             Files.push_back((Root / ("page" + std::to_string(100 + i) + ".tif")).string());
             page.SaveToFile(Files.back());
         }
-    }
-    ~TPages() {
-        std::error_code ec;
-        fs::remove_all(Root, ec);
     }
 };
 

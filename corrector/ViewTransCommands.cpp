@@ -50,6 +50,24 @@ struct TCommandDef {
 
 constexpr std::nullopt_t kNoIcon = std::nullopt;
 
+void TFViewTrans::AddCommand(TCommandId id, const char* caption, const char* hint, bool checkable,
+                             std::function<void()> run) {
+    auto* action = new QAction(QString::fromUtf8(caption), this);
+    action->setToolTip(QString::fromUtf8(*hint ? hint : caption));
+    action->setCheckable(checkable);
+    action->setShortcutContext(Qt::WidgetShortcut);  // keys come through the key map only
+    connect(action, &QAction::triggered, this, [this, run = std::move(run)] { RunGuarded(run); });
+    actions_[static_cast<std::size_t>(id)] = action;
+}
+
+void TFViewTrans::RunGuarded(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const std::exception& e) {
+        MsgBox(e.what(), mkError);
+    }
+}
+
 void TFViewTrans::BuildCommands() {
     // Built inside a member so that its entries reach the window's private commands.
     static const auto table = [] {
@@ -130,21 +148,9 @@ void TFViewTrans::BuildCommands() {
     }();
 
     for (const TCommandDef& def : table) {
-        auto* action = new QAction(QString::fromUtf8(def.Caption), this);
-        action->setToolTip(QString::fromUtf8(*def.Hint ? def.Hint : def.Caption));
-        if (def.Icon) action->setIcon(style()->standardIcon(*def.Icon));
-        action->setCheckable(def.Checkable);
-        // The key map is the one route for keys.
-        action->setShortcutContext(Qt::WidgetShortcut);
         const auto run = def.Run;
-        connect(action, &QAction::triggered, this, [this, run] {
-            try {
-                run(*this);
-            } catch (const std::exception& e) {
-                MsgBox(e.what(), mkError);
-            }
-        });
-        actions_[static_cast<std::size_t>(def.Id)] = action;
+        AddCommand(def.Id, def.Caption, def.Hint, def.Checkable, [this, run] { run(*this); });
+        if (def.Icon) Action(def.Id)->setIcon(style()->standardIcon(*def.Icon));
     }
     compressionGroup_ = new QActionGroup(this);
     for (TCommandId id : {C::cmdSaveSameCompression, C::cmdSaveGroup3, C::cmdSaveGroup4, C::cmdSaveDeflate, C::cmdSaveJpeg,

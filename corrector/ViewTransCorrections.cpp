@@ -43,24 +43,6 @@ bool ShiftDown() { return QGuiApplication::keyboardModifiers() & Qt::ShiftModifi
 
 }  // namespace
 
-void TFViewTrans::AddCommand(TCommandId id, const char* caption, const char* hint, bool checkable,
-                             std::function<void()> run) {
-    auto* action = new QAction(QString::fromUtf8(caption), this);
-    action->setToolTip(QString::fromUtf8(*hint ? hint : caption));
-    action->setCheckable(checkable);
-    action->setShortcutContext(Qt::WidgetShortcut);  // keys come through the key map only
-    connect(action, &QAction::triggered, this, [this, run = std::move(run)] { RunGuarded(run); });
-    actions_[static_cast<std::size_t>(id)] = action;
-}
-
-void TFViewTrans::RunGuarded(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const std::exception& e) {
-        MsgBox(e.what(), mkError);
-    }
-}
-
 void TFViewTrans::RunOnActiveView(const std::function<void(TPageCommands&, IPageView&)>& command) {
     TViewCommandTarget target(*ActiveView(), ActiveRubberband());
     command(*pageCommands_, target);

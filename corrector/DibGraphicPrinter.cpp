@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/qt/DibClipboard.h"
+#include "shared/DibClipboard.h"
 
 namespace lumi {
 

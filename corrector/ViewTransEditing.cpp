@@ -24,7 +24,7 @@
 #include "corrector/ViewCommandTarget.h"
 #include "corrector/editors/F_FullScreen.h"
 #include "platform/BusyCursor.h"
-#include "platform/qt/DibClipboard.h"
+#include "shared/DibClipboard.h"
 
 namespace lumi {
 

@@ -15,7 +15,7 @@
 #include "corrector/editors/PaintBox.h"
 #include "corrector/view/Rubberband.h"
 #include "platform/BusyCursor.h"
-#include "platform/qt/DibClipboard.h"
+#include "shared/DibClipboard.h"
 
 namespace lumi {
 

@@ -6,7 +6,7 @@
 #include "corrector/view/Rubberband.h"
 #include "image/Canvas.h"
 #include "image/Transforms.h"
-#include "platform/qt/DibClipboard.h"
+#include "shared/DibClipboard.h"
 
 namespace lumi {
 

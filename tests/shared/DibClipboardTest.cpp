@@ -9,7 +9,7 @@
 
 #include "TestSupport.h"
 #include "platform/Platform.h"
-#include "platform/qt/DibClipboard.h"
+#include "shared/DibClipboard.h"
 
 namespace lumi {
 namespace {

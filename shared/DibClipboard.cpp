@@ -1,4 +1,4 @@
-#include "platform/qt/DibClipboard.h"
+#include "shared/DibClipboard.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

@@ -7,8 +7,6 @@
 
 #include <unistd.h>
 
-#include "image/Exif.h"
-#include "image/JpegGraphic.h"
 #include "platform/BusyCursor.h"
 #include "shared/OutputPath.h"
 #include "shared/SaveRules.h"
@@ -16,7 +14,6 @@
 namespace lumi {
 
 namespace {
-constexpr int kExifBelow = 100;
 
 enum class TFileState { fsReadable, fsMissing, fsUnreadable };
 
@@ -165,14 +162,7 @@ void TBatchEngine::ProcessWatchedFile(const std::string& path, const TOutputRule
 
 void TBatchEngine::ApplySaveSettings(const std::string& inputPath) {
     PrepareImageForSave(*curImage_, SaveSettingsOf(settings_, TCompressionRule::crDecade));
-    // A JPEG that states a low resolution takes the one of its EXIF block when that is larger.
-    auto* jpeg = dynamic_cast<TJpegGraphic*>(curImage_.get());
-    if (!jpeg || (jpeg->XDpi() >= kExifBelow && jpeg->YDpi() >= kExifBelow)) return;
-    TExif exif;
-    exif.ReadFromFile(inputPath);
-    if (!exif.Valid) return;
-    if (exif.XResolution > jpeg->XDpi()) jpeg->SetXDpi(static_cast<std::uint16_t>(exif.XResolution));
-    if (exif.YResolution > jpeg->YDpi()) jpeg->SetYDpi(static_cast<std::uint16_t>(exif.YResolution));
+    ApplyExifResolution(*curImage_, inputPath);
 }
 
 bool TBatchEngine::FinishPage(const std::string& inputPath, const TOutputRules& rules) {

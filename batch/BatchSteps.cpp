@@ -90,14 +90,8 @@ void TBatchSteps::StepImageSize(TDibGraphic& page, bool enlarge) {
 }
 
 void TBatchSteps::StepPaperSize(TDibGraphic& page, const std::string& text) {
-    struct TPaper {
-        const char* Word;
-        int Width;
-        int Height;
-    };
-    static const TPaper papers[] = {{"A4", 210, 297}, {"A5", 148, 210}, {"B4", 257, 364}, {"B5", 182, 257}};
-    for (const TPaper& paper : papers)
-        if (Contains(text, paper.Word)) {
+    for (const TPaperPreset& paper : kPaperPresets)
+        if (Contains(text, paper.Name)) {
             SetPaperSize(page, &WorkBuffer, paper.Width, paper.Height, settings_.ScaleToPaper == 1, false);
             return;
         }

@@ -27,4 +27,12 @@ void CropToRect(TDibGraphic& Graphic, const TRect& Rect);
 // raises EVadodovaError before anything changes; when the new page cannot be made the page is put back.
 void SetPaperSize(TDibGraphic& Graphic, TDibGraphic* Backup, int Width, int Height, bool Stretch, bool InPixels);
 
+// The standard paper sizes in millimetres, in the order of every paper choice (paper kinds 10, 20, 30, 40).
+struct TPaperPreset {
+    const char* Name;
+    int Width;
+    int Height;
+};
+inline constexpr TPaperPreset kPaperPresets[] = {{"A4", 210, 297}, {"A5", 148, 210}, {"B4", 257, 364}, {"B5", 182, 257}};
+
 }  // namespace lumi

@@ -71,6 +71,7 @@ class TBatchLauncher;
 class TDibGraphicPrinter;
 class TFileMonitor;
 class TFOptions;
+class TParamEdits;
 class TFFullScreen;
 class TFFullScrn;
 class TScrollBoxPane;
@@ -148,7 +149,8 @@ public:
     void ApplyOptions(const TEnvSettings& settings);
     void SetParam(int tag, int intValue, float floatValue);
     void RefreshParamEdits();
-    std::array<QLineEdit*, 8> ParamEdits;  // Edit1..Edit8 of the parameter toolbar, by Tags 10..40
+    // Edit1..Edit8 of the parameter toolbar, by Tags 10..40.
+    const std::array<QLineEdit*, 8>& ParamEdits() const;
 
     // View options and zoom (ViewTransFrame.cpp).
     void SetInvert(bool value);
@@ -286,7 +288,7 @@ private:
     void ListItemChanged(QListWidgetItem* item);
     void ListMouseMove(QPoint position);
     // ViewTransOptions.cpp
-    void ParamEditChanged(int tag, const QString& text);
+    TParamEdits* paramEdits_ = nullptr;
     void UpdateOutlines();
     // ViewTransBatch.cpp
     std::unique_ptr<TBatchLauncher> batchLauncher_;

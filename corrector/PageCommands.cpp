@@ -66,10 +66,10 @@ void FillWhite(TDibGraphic& page, const TRect& r) {
 }  // namespace
 
 bool PaperPreset(int paperKind, int& width, int& height) {
-    static const int presets[4][2] = {{210, 297}, {148, 210}, {257, 364}, {182, 257}};
     if (paperKind < 10 || paperKind > 40 || paperKind % 10 != 0) return false;
-    width = presets[paperKind / 10 - 1][0];
-    height = presets[paperKind / 10 - 1][1];
+    const TPaperPreset& preset = kPaperPresets[paperKind / 10 - 1];
+    width = preset.Width;
+    height = preset.Height;
     return true;
 }
 

@@ -523,16 +523,6 @@ bool TFViewTrans::eventFilter(QObject* watched, QEvent* event) {
         ListMouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
         return false;
     }
-    for (QLineEdit* edit : ParamEdits) {
-        if (watched != edit) continue;
-        if (event->type() == QEvent::KeyPress) {
-            const QString text = static_cast<QKeyEvent*>(event)->text();
-            if (text.size() == 1 && text[0].isPrint() && !ParamKeyAllowed(text[0].unicode(), edit->property("Tag").toInt()))
-                return true;
-        } else if (event->type() == QEvent::FocusOut) {
-            edit->selectAll();
-        }
-    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -19,52 +19,24 @@
 #include "corrector/editors/F_FullScreen.h"
 #include "corrector/editors/F_FullScrn.h"
 #include "corrector/OptionsMapping.h"
+#include "corrector/ParamEdits.h"
 #include "shared/F_Options.h"
 
 namespace lumi {
 
-namespace {
-
 using C = TCommandId;
 
-struct TParamEditDef {
-    int Tag;
-    const char* Hint;
-    const char* Before;
-    const char* After;
-    int MaxLength;
-};
-
-// Edit1..Edit8 of the parameter toolbar with the labels around them.
-constexpr TParamEditDef kParamEdits[] = {
-    {ptSpotWidth, "잡티 넓이", "잡티", nullptr, 4},
-    {ptSpotHeight, "잡티 높이", "X", "px", 4},
-    {ptMarginLeft, "테두리 왼쪽", "테두리 L", nullptr, 3},
-    {ptMarginTop, "테두리 위쪽", "T", nullptr, 3},
-    {ptMarginRight, "테두리 오른쪽", "R", nullptr, 3},
-    {ptMarginBottom, "테두리 아래쪽", "B", "mm", 3},
-    {ptRotateAngle, "회전각도", "회전", "°", 6},
-    {ptMoveDistance, "이동거리", "이동", "mm", 3},
-};
-
-}  // namespace
-
 void TFViewTrans::BuildParamToolbar() {
-    for (std::size_t i = 0; i < ParamEdits.size(); ++i) {
-        const TParamEditDef& def = kParamEdits[i];
+    paramEdits_ = new TParamEdits(ToolBar1, TParamEdits::TSelectAll::OnLeave,
+                                  [this](int tag, int intValue, float floatValue) { SetParam(tag, intValue, floatValue); });
+    for (std::size_t i = 0; i < kParamEditDefs.size(); ++i) {
+        const TParamEditDef& def = kParamEditDefs[i];
         auto* before = new QLabel(QString::fromUtf8(def.Before), ToolBar1);
         before->setContentsMargins(6, 0, 2, 0);
         ToolBar1->addWidget(before);
-        auto* edit = new QLineEdit(ToolBar1);
-        edit->setProperty("Tag", def.Tag);
-        edit->setToolTip(QString::fromUtf8(def.Hint));
-        edit->setMaxLength(def.MaxLength);
+        QLineEdit* edit = paramEdits_->Edits[i];
         edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * (def.MaxLength + 1) + 12);
-        edit->setFocusPolicy(Qt::ClickFocus);  // the keys stay with the panes until an edit is clicked
-        edit->installEventFilter(this);
-        connect(edit, &QLineEdit::textChanged, this, [this, tag = def.Tag](const QString& text) { ParamEditChanged(tag, text); });
         ToolBar1->addWidget(edit);
-        ParamEdits[i] = edit;
         if (def.After) {
             auto* after = new QLabel(QString::fromUtf8(def.After), ToolBar1);
             after->setContentsMargins(2, 0, 4, 0);
@@ -73,9 +45,7 @@ void TFViewTrans::BuildParamToolbar() {
     }
 }
 
-void TFViewTrans::ParamEditChanged(int tag, const QString& text) {
-    if (const auto value = ParseParamText(text)) SetParam(tag, value->IntValue, value->FloatValue);
-}
+const std::array<QLineEdit*, 8>& TFViewTrans::ParamEdits() const { return paramEdits_->Edits; }
 
 void TFViewTrans::SetParam(int tag, int intValue, float floatValue) {
     if (StoreParam(fields_, tag, intValue, floatValue) && Action(C::cmdShowOutline)->isChecked()) UpdateOutlines();
@@ -94,14 +64,7 @@ void TFViewTrans::UpdateOutlines() {
 
 void TFViewTrans::RefreshParamEdits() {
     ClampMargins(fields_);
-    const int values[] = {fields_.SpotWidth,   fields_.SpotHeight,   fields_.MarginLeft, fields_.MarginTop,
-                          fields_.MarginRight, fields_.MarginBottom, 0,                  fields_.MoveDistance};
-    for (std::size_t i = 0; i < ParamEdits.size(); ++i) {
-        const QSignalBlocker blocker(ParamEdits[i]);
-        ParamEdits[i]->setText(kParamEdits[i].Tag == ptRotateAngle
-                                   ? QString::number(static_cast<double>(fields_.RotateAngle), 'f', 2)
-                                   : QString::number(values[i]));
-    }
+    paramEdits_->Refresh(fields_);
     if (FFullScreen) FFullScreen->RefreshParamEdits();
     if (FFullScrn) FFullScrn->RefreshParamEdits();
 }

@@ -1,3 +1,4 @@
+#include "correction/PageMargins.h"
 #include "shared/F_Options.h"
 
 #include <QCheckBox>
@@ -300,14 +301,13 @@ void TFOptions::GridClick() {
 }
 
 void TFOptions::PaperChange() {
-    static const int presets[4][2] = {{210, 297}, {148, 210}, {257, 364}, {182, 257}};
     const int index = ComboBox2->currentIndex();
     const bool preset = index >= 0 && index <= 3;
     Edit13->setEnabled(!preset);
     Edit14->setEnabled(!preset);
     if (preset) {
-        Edit13->setText(QString::number(presets[index][0]));
-        Edit14->setText(QString::number(presets[index][1]));
+        Edit13->setText(QString::number(kPaperPresets[index].Width));
+        Edit14->setText(QString::number(kPaperPresets[index].Height));
     }
     const QString unit = index == 5 ? QStringLiteral("pixel") : QStringLiteral("mm");
     Label16->setText(QStringLiteral("가로크기(%1)").arg(unit));

@@ -19,7 +19,7 @@
 
 #include "corrector/F_ViewTrans.h"
 #include "corrector/editors/EdgeStrips.h"
-#include "corrector/editors/EditorParamEdits.h"
+#include "corrector/ParamEdits.h"
 #include "corrector/editors/PaintBox.h"
 #include "corrector/view/Rubberband.h"
 #include "image/Canvas.h"
@@ -146,7 +146,8 @@ void TFFullScreen::BuildPanel() {
     RadioGroup2 = RadioGroup("", {"전체", "1:1", "4등분"}, Panel1, column);
     RadioGroup3 = RadioGroup("마우스모드'", {"일반선택", "외부제거", "내부제거"}, Panel1, column);
 
-    ParamEdits = new TEditorParamEdits(Panel1, [this](int tag, int intValue, float floatValue) {
+    ParamEdits = new TParamEdits(Panel1, TParamEdits::TSelectAll::OnEnter,
+                                 [this](int tag, int intValue, float floatValue) {
         owner_.SetParam(tag, intValue, floatValue);
     });
     auto* params = new QGridLayout;

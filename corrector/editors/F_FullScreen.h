@@ -42,7 +42,7 @@ class QWidget;
 
 namespace lumi {
 
-class TEditorParamEdits;
+class TParamEdits;
 class TEdgeStrip;
 class TFViewTrans;
 class TImageScrollBox;
@@ -113,7 +113,7 @@ public:
     QToolButton* SpeedButton2;  // options
     QLabel* Label20;            // status
     TPaintBox* PaintBox1;       // magnifier (whole page) or minimap (cells)
-    TEditorParamEdits* ParamEdits;
+    TParamEdits* ParamEdits;
     QWidget* Panel1;
 
 protected:

@@ -15,7 +15,7 @@
 
 #include "corrector/F_ViewTrans.h"
 #include "corrector/editors/EdgeStrips.h"
-#include "corrector/editors/EditorParamEdits.h"
+#include "corrector/ParamEdits.h"
 #include "corrector/view/Rubberband.h"
 
 namespace lumi {
@@ -67,7 +67,8 @@ TFFullScrn::TFFullScrn(TFViewTrans& owner) : QDialog(&owner), owner_(owner) {
     auto* modes = new QActionGroup(this);
     for (QAction* a : {mMode1, mMode2, mMode3}) modes->addAction(a);
     ToolBar2->addSeparator();
-    ParamEdits = new TEditorParamEdits(ToolBar2, [this](int tag, int intValue, float floatValue) {
+    ParamEdits = new TParamEdits(ToolBar2, TParamEdits::TSelectAll::OnEnter,
+                                 [this](int tag, int intValue, float floatValue) {
         owner_.SetParam(tag, intValue, floatValue);
     });
     for (QLineEdit* edit : ParamEdits->Edits) {

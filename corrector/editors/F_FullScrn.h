@@ -19,7 +19,7 @@ class QToolBar;
 
 namespace lumi {
 
-class TEditorParamEdits;
+class TParamEdits;
 class TEdgeStrip;
 class TFViewTrans;
 class TImageScrollBox;
@@ -63,7 +63,7 @@ public:
     QAction* mMode1;
     QAction* mMode2;
     QAction* mMode3;
-    TEditorParamEdits* ParamEdits;
+    TParamEdits* ParamEdits;
     TEdgeStrip* Label1;   // top strip and status line
     TEdgeStrip* Label10;  // left strip
     TEdgeStrip* Label11;  // corner

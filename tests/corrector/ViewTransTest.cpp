@@ -129,8 +129,8 @@ TEST_F(ViewTransTest, ParameterEditsKeepTheirKeysAndMoveTheOutline) {
     auto w = Open();
     w->AddFiles({dir.File("a.tif")});
     w->SetShowOutline(true);
-    QLineEdit* left = w->ParamEdits[2];
-    QLineEdit* top = w->ParamEdits[3];
+    QLineEdit* left = w->ParamEdits()[2];
+    QLineEdit* top = w->ParamEdits()[3];
     left->setFocus();
     left->selectAll();
     QTest::keyClicks(left, "0k");  // the letter neither runs K nor enters the edit
@@ -146,8 +146,8 @@ TEST_F(ViewTransTest, ParameterEditsKeepTheirKeysAndMoveTheOutline) {
     EXPECT_EQ(top->text(), "25");
     EXPECT_EQ(w->ImageScrollBox1->Outline().Top, 25);
     EXPECT_EQ(w->ImageScrollBox2->Outline().Top, 25);
-    QTest::keyClicks(w->ParamEdits[6], "."); // the angle edit takes "."
-    EXPECT_TRUE(w->ParamEdits[6]->text().contains('.'));
+    QTest::keyClicks(w->ParamEdits()[6], "."); // the angle edit takes "."
+    EXPECT_TRUE(w->ParamEdits()[6]->text().contains('.'));
 }
 
 TEST_F(ViewTransTest, OptionsApplyAllOrNothing) {
@@ -193,7 +193,7 @@ TEST_F(ViewTransTest, OptionsApplyAllOrNothing) {
     EXPECT_EQ(s.ShowGrid, 1);
     EXPECT_TRUE(w->Action(C::cmdShowGrid)->isChecked());
     EXPECT_TRUE(w->ImageScrollBox2->ShowGrid());
-    EXPECT_EQ(w->ParamEdits[6]->text(), "2.50");
+    EXPECT_EQ(w->ParamEdits()[6]->text(), "2.50");
     TEnvSettings stored;
     LoadEnvSettings(stored);
     EXPECT_EQ(stored, s);
@@ -208,7 +208,7 @@ TEST_F(ViewTransTest, SettingsCarryFromOneStartToTheNext) {
     SaveFixedAreas({Rect(10, 20, 110, 220)});
     {
         auto w = Open();
-        EXPECT_EQ(w->ParamEdits[2]->text(), "1");
+        EXPECT_EQ(w->ParamEdits()[2]->text(), "1");
         EXPECT_FALSE(w->Action(C::cmdZoomFitPage)->isChecked() || w->Action(C::cmdZoomFitWidth)->isChecked() ||
                      w->Action(C::cmdZoomFitHeight)->isChecked() || w->Action(C::cmdZoomOriginal)->isChecked());
         EXPECT_TRUE(w->Action(C::cmdSaveLzw)->isChecked());

@@ -46,6 +46,8 @@
 #include "corrector/PageCommands.h"
 #include "corrector/F_ViewZoom.h"
 #include "corrector/Saving.h"
+#include "corrector/ViewTransState.h"
+#include "corrector/editors/EditorHost.h"
 #include "corrector/view/ImageScrollBox.h"
 #include "corrector/view/Rubberband.h"
 #include "shared/Utils.h"
@@ -80,14 +82,15 @@ class TWindowClassServer;
 // The application title: the caption of the window and of every message box.
 QString ViewTransApplicationTitle();
 
-class TFViewTrans : public QMainWindow, public INavigationHost {
+class TFViewTrans : public QMainWindow, public INavigationHost, public IEditorHost {
     Q_OBJECT
 public:
     explicit TFViewTrans(QWidget* parent = nullptr);
     ~TFViewTrans() override;
 
     // --- state of the window --------------------------------------------------------------------
-    bool LeftPaneActive = true;
+    const TViewTransState& State() const override { return state_; }
+    bool LeftPaneActive() const { return state_.LeftPaneActive(); }
     int ThumbState = 0;
     int FixedAreaIndex = -1;
     TFileList List;
@@ -106,19 +109,22 @@ public:
     TRubberbandMouseHandler* ActiveRubberband() const;
     TDibGraphic& ActiveGraphic() { return ActiveView()->Graphic(); }
 
-    // Makes a pane active (10 left, 20 right); False when that pane shows no image.
-    bool SelectPane(int pane);
+    // Makes a pane active; False when that pane shows no image.
+    bool SelectPane(TPaneSide pane) override;
     // The status text of a pane's image for a cursor position in image pixels.
-    std::string ShowStatus(const TDibGraphic& graphic, const std::string& fileName, int x, int y) const;
-    // Copies the left pane's view options to View (with All also the outline and fixed areas).
-    void CopyViewSettings(TImageScrollBox* view, bool all);
+    std::string ShowStatus(const TDibGraphic& graphic, const std::string& fileName, int x, int y) const override;
+    // View takes the view options and the grid of the state (with All also the outline, its colour and the
+    // left pane's fixed areas).
+    void ApplyViewSettings(TImageScrollBox& view, bool all) override;
     // Shows "작업할 파일을 선택하세요." when NoFile; returns NoFile.
     static bool WarnNoFile(bool noFile);
 
     // --- commands -----------------------------------------------------------------------------------
     // Runs a command by id; an error is shown with the message box and the window goes on.
-    void RunCommand(TCommandId id);
+    void RunCommand(TCommandId id) override;
+    void RunGuarded(const std::function<void()>& run) override;
     QAction* Action(TCommandId id) const { return actions_[static_cast<std::size_t>(id)]; }
+    const QAction& CommandAction(TCommandId id) const override { return *Action(id); }
     TNavigator& Navigator() { return *navigator_; }
     void GoToFile(int delta) { navigator_->GoToFile(delta); }
 
@@ -135,9 +141,10 @@ public:
 
     // Saving (ViewTransSave.cpp).
     void cmdSave();
-    int TiffCompression() const { return saveBtnTag_; }
-    void ChooseCompression(int tag);  // a compression item: checked, saveBtn's Tag and hint, then cmdSave
-    bool DblClickSave() const;
+    int TiffCompression() const { return state_.TiffCompression(); }
+    // A compression item: checked, saveBtn's hint, then cmdSave.
+    void ChooseCompression(TCompressionChoice choice);
+    bool DblClickSave() const { return state_.DblClickSave(); }
 
     // The magnifier (ViewTransFrame.cpp): brought to the front, or made and shown.
     void cmdMagnifier();
@@ -147,24 +154,21 @@ public:
     void cmdOptions();
     // Applies and stores confirmed options (all at once).
     void ApplyOptions(const TEnvSettings& settings);
-    void SetParam(int tag, int intValue, float floatValue);
+    void SetParam(int tag, int intValue, float floatValue) override;
     void RefreshParamEdits();
     // Edit1..Edit8 of the parameter toolbar, by Tags 10..40.
     const std::array<QLineEdit*, 8>& ParamEdits() const;
 
-    // View options and zoom (ViewTransFrame.cpp).
-    void SetInvert(bool value);
-    void SetAntiAliased(bool value);
-    void SetCrossLine(bool value);
-    void SetShowGrid(bool value);
-    void SetShowOutline(bool value);
-    void SetShowFixed(bool value);
-    void ApplyZoom(int fitMode);  // a zoom item (10 page, 20 width, 30 height, 40 100%)
-    int FitMode() const { return fitBtnTag_; }
+    // View options and zoom (ViewTransFrame.cpp): the state's options shown in the view menu and on
+    // both panes.
+    void SetViewOptions(const TViewOptions& options) override;
+    void SetViewOption(TViewOption option, bool value);
+    void ApplyZoom(TFitMode fitMode);
+    int FitMode() const { return state_.FitMode(); }
     void cmdZoomCycle();
 
-    // Every setting as the holders have it now.
-    TEnvSettings CurrentSettings() const;
+    // Every setting as the state holds it now.
+    TEnvSettings CurrentSettings() const { return state_.Settings(); }
 
     QLabel* Panel1;  // status header of the left pane (highlighted when active)
     QLabel* Label1;  // status of the right pane, at the header's right end
@@ -200,10 +204,10 @@ public:
     // --- corrections, editing, mouse modes (ViewTransCorrections.cpp, ViewTransEditing.cpp,
     //     ViewTransMouseModes.cpp) --------------------------------------------------------------------
     // The page commands of the active view; their UndoBuffer is the window's one-level undo copy.
-    TPageCommands& PageCommands() { return *pageCommands_; }
-    TMouseMode MouseMode() const { return mouseMode_; }
-    // 10, 20 or 30 sets that mode, 0 steps to the next one.
-    void SetMouseMode(int mode);
+    TPageCommands& PageCommands() override { return *pageCommands_; }
+    TMouseMode MouseMode() const { return state_.MouseMode(); }
+    void SetMouseMode(TMouseMode mode) override;
+    void StepMouseMode() override;
     // A paper kind of the menu (10 A4, 20 A5, 30 B4, 40 B5, 50 user's own).
     void SelectPaperKind(int kind);
     void SetSkewSizeMode(int mode);       // 10 keep the size, 20 grow
@@ -223,19 +227,21 @@ public:
     void PagesChanged() override;
     void ListEmptied() override;
 
+    // --- IEditorHost --------------------------------------------------------------------------------
+    TImageScrollBox& ActivePaneView() override;
+    const TRubberbandMouseHandler& ActivePaneBand() const override;
+    std::string ActivePageName() const override;
+    void ViewMouseUp(TImageScrollBox* view, TMouseButton button) override;
+    void PolygonErase(TRubberbandMouseHandler& band, TImageScrollBox& view) override;
+    void ExtendLinesInSelection() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
-    friend class TFFullScreen;
-    friend class TFFullScrn;
-    // Holders of the settings that are plain window fields (the others live in the menu items, the
-    // button Tags and the left pane; CurrentSettings gathers them).
-    TEnvSettings fields_;
-    int saveBtnTag_ = 10;   // TiffCompression
-    int fitBtnTag_ = 10;    // FitMode
-    int dblClickNoSave_ = 0;
+    // The operator's choices; the menus, buttons and views show them.
+    TViewTransState state_;
 
     std::unique_ptr<TScrollBoxPane> leftPane_;
     std::unique_ptr<TScrollBoxPane> rightPane_;
@@ -265,8 +271,9 @@ private:
     void FormDestroy();
     void SyncSaveButton();
     void SyncFitButton();
+    void ShowViewOptions();
     void FollowScroll(TImageScrollBox* from);
-    void HeaderPress(int pane, int x);
+    void HeaderPress(TPaneSide pane, int x);
     void ForwardToPane(QEvent::Type type, QPoint at);
     void ViewMouseMove(TImageScrollBox* view, int x, int y);
     void ShowAbout();
@@ -310,7 +317,6 @@ private:
     QMenu* NSkew = nullptr;  // the deskew options
     QMenu* A411 = nullptr;   // the paper kinds
     void AddCommand(TCommandId id, const char* caption, const char* hint, bool checkable, std::function<void()> run);
-    void RunGuarded(const std::function<void()>& run);
     void RunOnActiveView(const std::function<void(TPageCommands&, IPageView&)>& command);
     void BuildCorrectionCommands();
     void BuildCorrectionMenu(QMenu* menu);
@@ -323,19 +329,15 @@ private:
     // ViewTransEditing.cpp
     void BuildEditingCommands();
     void BuildEditingMenu(QMenu* menu);
-    void ExtendLinesInSelection();
     void cmdCopy();
     void cmdPaste(int mode);
     void cmdAddFixedArea();
     void cmdClearFixedAreas();
     void cmdUndo();
-    void PolygonErase(TRubberbandMouseHandler& band, TImageScrollBox& view);
     // ViewTransMouseModes.cpp
-    TMouseMode mouseMode_ = mmSelect;
     TModeCursor modeCursor_;
     void BuildMouseModeCommands();
     void ConnectPaneMouse();
-    void ViewMouseUp(TImageScrollBox* view, TMouseButton button);
     bool PaneWheel(TImageScrollBox* view, QWheelEvent* event);
     // ViewTransTools.cpp
     void BuildToolCommands();

@@ -48,12 +48,12 @@ void TFViewTrans::RunOnActiveView(const std::function<void(TPageCommands&, IPage
     command(*pageCommands_, target);
     // The status shows the page's new size.
     if (!ActiveGraphic().IsEmpty())
-        ShowPaneStatus(LeftPaneActive ? kLeftPane : kRightPane,
+        ShowPaneStatus(state_.LeftPaneActive() ? kLeftPane : kRightPane,
                        ShowStatus(ActiveGraphic(), ActiveView()->FileName(), 0, 0));
 }
 
 void TFViewTrans::BuildCorrectionCommands() {
-    pageCommands_ = std::make_unique<TPageCommands>(fields_);
+    pageCommands_ = std::make_unique<TPageCommands>(state_.CommandSettings());
     using P = TPageCommands;
     auto page = [this](auto member) {
         return [this, member] { RunOnActiveView([member](P& p, IPageView& v) { (p.*member)(v); }); };
@@ -75,7 +75,7 @@ void TFViewTrans::BuildCorrectionCommands() {
     AddCommand(C::cmdFitToMargins, "여백에 맞추기(G)", "", false, page(&P::FitToMargins));
     AddCommand(C::cmdPaperSize, "문서 크기(T)", "", false, [this] {
         RunOnActiveView([](P& p, IPageView& v) { p.PaperSize(v); });
-        if (FFullScreen) FFullScreen->PostNotify(10);
+        if (FFullScreen) FFullScreen->PostNotify(enLayout);
     });
     AddCommand(C::cmdEnlarge, "크게(B)", "", false,
                [this] { RunOnActiveView([](P& p, IPageView& v) { p.ImageSize(v, true); }); });
@@ -138,9 +138,9 @@ void TFViewTrans::BuildCorrectionMenu(QMenu* menu) {
 }
 
 void TFViewTrans::SyncCommandOptions() {
-    SetSkewSizeMode(fields_.SkewSizeMode);
-    SetWritingDirection(fields_.WritingDirection);
-    const int kind = fields_.PaperKind;
+    SetSkewSizeMode(state_.Settings().SkewSizeMode);
+    SetWritingDirection(state_.Settings().WritingDirection);
+    const int kind = state_.Settings().PaperKind;
     const bool menuKind = kind >= 10 && kind <= 50 && kind % 10 == 0;
     QString hint = QStringLiteral("문서크기(T) - ");
     for (C id : {C::cmdPaperA4, C::cmdPaperA5, C::cmdPaperB4, C::cmdPaperB5, C::cmdPaperUser}) {
@@ -149,39 +149,36 @@ void TFViewTrans::SyncCommandOptions() {
         if (checked) hint += Action(id)->text();
     }
     Action(C::cmdPaperSize)->setToolTip(hint);
-    Action(fields_.PasteMode == 20 ? C::cmdPasteOpaque : C::cmdPasteTransparent)->setChecked(true);
+    Action(state_.Settings().PasteMode == 20 ? C::cmdPasteOpaque : C::cmdPasteTransparent)->setChecked(true);
 }
 
 // --- options of the commands -----------------------------------------------------------------------
 
 void TFViewTrans::SetSkewSizeMode(int mode) {
-    fields_.SkewSizeMode = mode == 20 ? 20 : 10;
-    Action(C::cmdSkewKeepSize)->setChecked(fields_.SkewSizeMode == 10);
-    Action(C::cmdSkewGrow)->setChecked(fields_.SkewSizeMode == 20);
+    state_.SetSkewSizeMode(mode);
+    Action(C::cmdSkewKeepSize)->setChecked(state_.Settings().SkewSizeMode == 10);
+    Action(C::cmdSkewGrow)->setChecked(state_.Settings().SkewSizeMode == 20);
     SyncSkewHint();
 }
 
 void TFViewTrans::SetWritingDirection(int value) {
-    fields_.WritingDirection = value;
+    state_.SetWritingDirection(value);
     Action(C::cmdWritingHorizontal)->setChecked(value == 100);
     Action(C::cmdWritingVertical)->setChecked(value != 100);
     SyncSkewHint();
 }
 
 void TFViewTrans::SyncSkewHint() {
-    const QString size = Action(fields_.SkewSizeMode == 20 ? C::cmdSkewGrow : C::cmdSkewKeepSize)->text();
+    const QString size = Action(state_.Settings().SkewSizeMode == 20 ? C::cmdSkewGrow : C::cmdSkewKeepSize)->text();
     const QString direction =
-        Action(fields_.WritingDirection == 100 ? C::cmdWritingHorizontal : C::cmdWritingVertical)->text();
+        Action(state_.Settings().WritingDirection == 100 ? C::cmdWritingHorizontal : C::cmdWritingVertical)->text();
     Action(C::cmdDeskew)->setToolTip(QStringLiteral("기울기 보정(Z) - ") + size + QStringLiteral(":") + direction);
 }
 
 void TFViewTrans::SelectPaperKind(int kind) {
     const C id = static_cast<C>(static_cast<int>(C::cmdPaperA4) + kind / 10 - 1);
     Action(id)->setChecked(true);
-    fields_.PaperKind = kind;
-    // A preset kind takes its size, as the options dialog does: a size left from the pixel kind is never
-    // read as millimetres.
-    PaperPreset(kind, fields_.PaperWidth, fields_.PaperHeight);
+    state_.SetPaperKind(kind);
     Action(C::cmdPaperSize)->setToolTip(QStringLiteral("문서크기(T) - ") + Action(id)->text());
 }
 
@@ -202,13 +199,13 @@ void TFViewTrans::cmdRemoveBorder() {
     const bool fromBand = ActiveRubberband()->BandVisible();
     RunOnActiveView([](TPageCommands& p, IPageView& v) { p.RemoveBorder(v); });
     if (!fromBand) return;
-    const TRect outline = Rect(fields_.MarginLeft, fields_.MarginTop, fields_.MarginRight, fields_.MarginBottom);
+    const TRect outline = state_.MarginRect();
     for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2}) view->SetOutline(outline);
     RefreshParamEdits();
 }
 
 void TFViewTrans::cmdCropToMargins() {
-    if (ActiveGraphic().IsEmpty() || mouseMode_ != mmSelect) return;
+    if (ActiveGraphic().IsEmpty() || state_.MouseMode() != mmSelect) return;
     if (!ActiveRubberband()->BandVisible()) {
         RunOnActiveView([](TPageCommands& p, IPageView& v) { p.CropToMargins(v); });
         return;

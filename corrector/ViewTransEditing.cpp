@@ -34,14 +34,14 @@ using C = TCommandId;
 
 void TFViewTrans::BuildEditingCommands() {
     AddCommand(C::cmdEraseInside, "내부지우기(Ctrl + X)", "", false, [this] {
-        if (mouseMode_ != mmSelect) return;
+        if (state_.MouseMode() != mmSelect) return;
         if (TFFullScreen* cell = CellEditor())
             cell->EraseInsideCell();
         else
             EraseSelection(false);
     });
     AddCommand(C::cmdEraseOutside, "외부지우기(Ctrl + Z)", "", false, [this] {
-        if (mouseMode_ == mmSelect) EraseSelection(true);
+        if (state_.MouseMode() == mmSelect) EraseSelection(true);
     });
     for (auto [id, caption, direction] : {std::tuple{C::cmdMoveUp, "위쪽(W)", TMoveDirection::Up},
                                           std::tuple{C::cmdMoveDown, "아래쪽(S)", TMoveDirection::Down},
@@ -61,7 +61,7 @@ void TFViewTrans::BuildEditingCommands() {
     pasteGroup->addAction(Action(C::cmdPasteTransparent));
     pasteGroup->addAction(Action(C::cmdPasteOpaque));
     AddCommand(C::cmdSelectAll, "전체 선택(Ctrl + A)", "", false, [this] {
-        if (mouseMode_ != mmSelect) return;
+        if (state_.MouseMode() != mmSelect) return;
         if (TFFullScreen* cell = CellEditor())
             cell->SelectAllInCell();
         else if (!ActiveGraphic().IsEmpty())
@@ -112,7 +112,7 @@ void TFViewTrans::PolygonErase(TRubberbandMouseHandler& band, TImageScrollBox& v
     RunGuarded([&] {
         if (CellPolygonErase(band)) return;
         TViewCommandTarget target(view, &band);
-        pageCommands_->PolygonErase(target, band.GetPolygon(true), mouseMode_ == mmEraseOutside);
+        pageCommands_->PolygonErase(target, band.GetPolygon(true), state_.MouseMode() == mmEraseOutside);
     });
 }
 
@@ -125,16 +125,16 @@ void TFViewTrans::ExtendLinesInSelection() {
     TBusyCursorScope busy;
     TDibGraphic& work = pageCommands_->WorkBuffer;
     ActiveView()->CopySelection(&work);
-    LineExtend(work, fields_.WhiteThreshold);
+    LineExtend(work, state_.Settings().WhiteThreshold);
     pageCommands_->KeepUndo(ActiveGraphic());
-    band->TransparentPaste = Action(C::cmdPasteTransparent)->isChecked();
+    band->TransparentPaste = state_.TransparentPaste();
     band->DropPaste(&work);
     work.ReleaseImage();
     band->RemoveBand();
 }
 
 void TFViewTrans::cmdCopy() {
-    if (mouseMode_ != mmSelect) return;
+    if (state_.MouseMode() != mmSelect) return;
     if (TFFullScreen* cell = CellEditor()) return cell->CopyCell();
     if (ActiveGraphic().IsEmpty()) return;
     TDibGraphic& undo = pageCommands_->UndoBuffer;
@@ -148,17 +148,17 @@ void TFViewTrans::cmdCopy() {
 
 void TFViewTrans::cmdPaste(int mode) {
     if (mode != 0) {
-        fields_.PasteMode = mode;
+        state_.SetTransparentPaste(mode != 20);
         Action(mode == 20 ? C::cmdPasteOpaque : C::cmdPasteTransparent)->setChecked(true);
     }
-    if (mouseMode_ != mmSelect || ActiveGraphic().IsEmpty() || !ClipboardHasBitmap()) return;
+    if (state_.MouseMode() != mmSelect || ActiveGraphic().IsEmpty() || !ClipboardHasBitmap()) return;
     TDibGraphic& work = pageCommands_->WorkBuffer;
     AssignFromClipboard(work);
     pageCommands_->KeepUndo(ActiveGraphic());
     if (TFFullScreen* cell = CellEditor()) {
-        cell->PasteIntoCell(work, fields_.PasteMode == 10);
+        cell->PasteIntoCell(work, state_.Settings().PasteMode == 10);
     } else {
-        ActiveRubberband()->TransparentPaste = fields_.PasteMode == 10;
+        ActiveRubberband()->TransparentPaste = state_.Settings().PasteMode == 10;
         ActiveView()->PasteGraphic(work);
     }
     work.ReleaseImage();
@@ -209,9 +209,9 @@ void TFViewTrans::cmdUndo() {
         if (hadRegions) ActiveView()->Redraw(false);  // the kept regions' frames go too
         return;
     }
-    if (TFFullScreen* cell = CellEditor(); cell && cell->Rubberband2->BandVisible()) {
-        cell->Rubberband2->ClearPaste();
-        cell->Rubberband2->RemoveBand();
+    if (TFFullScreen* cell = CellEditor(); cell && cell->CellBand().BandVisible()) {
+        cell->CellBand().ClearPaste();
+        cell->CellBand().RemoveBand();
         return;
     }
     if (FFullScreen) FFullScreen->KeepCellIndex = true;  // its grid keeps the shown cell

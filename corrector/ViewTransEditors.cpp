@@ -29,16 +29,16 @@ using C = TCommandId;
 class TCellCommandTarget : public IPageView {
 public:
     explicit TCellCommandTarget(TFFullScreen& editor) : editor_(editor) {}
-    TDibGraphic& Page() override { return editor_.ImageScrollBox1->Graphic(); }
-    const TDibGraphic& MeasureCopy() const override { return editor_.ImageScrollBox1->CleanDisplay(); }
+    TDibGraphic& Page() override { return editor_.PageView().Graphic(); }
+    const TDibGraphic& MeasureCopy() const override { return editor_.PageView().CleanDisplay(); }
     std::vector<TRect> TakeSelectionRects() override { return {}; }
     void ClearRegions() override {}
     bool BandVisible() const override { return false; }
     TRect BandImageRect() const override { return {}; }
     void RemoveBand() override {}
     void EraseBandOnDisplay() override {}
-    void ErasePolygonOnDisplay(bool inside) override { editor_.Rubberband2->ErasePolygon(inside); }
-    void Redraw(bool rezoom) override { editor_.ImageScrollBox1->Redraw(rezoom); }
+    void ErasePolygonOnDisplay(bool inside) override { editor_.CellBand().ErasePolygon(inside); }
+    void Redraw(bool rezoom) override { editor_.PageView().Redraw(rezoom); }
 
 private:
     TFFullScreen& editor_;
@@ -47,15 +47,27 @@ private:
 }  // namespace
 
 TImageScrollBox* TFViewTrans::ActiveView() const {
-    if (FFullScreen) return FFullScreen->ImageScrollBox1;
-    if (FFullScrn) return FFullScrn->ImageScrollBox1;
-    return LeftPaneActive ? ImageScrollBox1 : ImageScrollBox2;
+    if (FFullScreen) return &FFullScreen->PageView();
+    if (FFullScrn) return &FFullScrn->PageView();
+    return state_.LeftPaneActive() ? ImageScrollBox1 : ImageScrollBox2;
 }
 
 TRubberbandMouseHandler* TFViewTrans::ActiveRubberband() const {
-    if (FFullScreen) return FFullScreen->Rubberband1;
-    if (FFullScrn) return FFullScrn->Rubberband1;
-    return LeftPaneActive ? LeftRubberband : RightRubberband;
+    if (FFullScreen) return &FFullScreen->PageBand();
+    if (FFullScrn) return &FFullScrn->PageBand();
+    return state_.LeftPaneActive() ? LeftRubberband : RightRubberband;
+}
+
+TImageScrollBox& TFViewTrans::ActivePaneView() { return state_.LeftPaneActive() ? *ImageScrollBox1 : *ImageScrollBox2; }
+
+const TRubberbandMouseHandler& TFViewTrans::ActivePaneBand() const {
+    return state_.LeftPaneActive() ? *LeftRubberband : *RightRubberband;
+}
+
+std::string TFViewTrans::ActivePageName() const {
+    const TImageScrollBox& pane = state_.LeftPaneActive() ? *ImageScrollBox1 : *ImageScrollBox2;
+    if (pane.FileName().empty() && !List.IsEmpty() && List.Current() >= 0) return List.CurrentPath();
+    return pane.FileName();
 }
 
 TFFullScreen* TFViewTrans::CellEditor() const {
@@ -68,8 +80,8 @@ bool TFViewTrans::IsEditorWindow(const QWidget* window) const {
 
 std::vector<TImageScrollBox*> TFViewTrans::EditorViews() const {
     std::vector<TImageScrollBox*> views;
-    if (FFullScreen) views.push_back(FFullScreen->ImageScrollBox1);
-    if (FFullScrn) views.push_back(FFullScrn->ImageScrollBox1);
+    if (FFullScreen) views.push_back(&FFullScreen->PageView());
+    if (FFullScrn) views.push_back(&FFullScrn->PageView());
     return views;
 }
 
@@ -82,30 +94,30 @@ void TFViewTrans::BuildEditorCommands() {
 
 void TFViewTrans::cmdFullScreen1() {
     if (FFullScreen) return;
-    TImageScrollBox* pane = LeftPaneActive ? ImageScrollBox1 : ImageScrollBox2;
+    TImageScrollBox* pane = &ActivePaneView();
     if (pane->Graphic().IsEmpty()) {
         MsgBox("작업할 파일을 선택하세요.", mkInfo);
         return;
     }
-    auto* editor = new TFFullScreen(*this);
+    auto* editor = new TFFullScreen(*this, this);
     FFullScreen = editor;
     connect(editor, &QDialog::finished, this,
-            [this, editor] { EditorClosed(editor, editor->ImageScrollBox1, editor->Rubberband1); });
+            [this, editor] { EditorClosed(editor, &editor->PageView(), &editor->PageBand()); });
     editor->show();
     editor->activateWindow();
 }
 
 void TFViewTrans::cmdFullScreen2() {
     if (FFullScrn) return;
-    TImageScrollBox* pane = LeftPaneActive ? ImageScrollBox1 : ImageScrollBox2;
+    TImageScrollBox* pane = &ActivePaneView();
     if (pane->Graphic().IsEmpty()) {
         MsgBox("작업할 파일을 선택하세요.", mkInfo);
         return;
     }
-    auto* editor = new TFFullScrn(*this);
+    auto* editor = new TFFullScrn(*this, this);
     FFullScrn = editor;
     connect(editor, &QDialog::finished, this,
-            [this, editor] { EditorClosed(editor, editor->ImageScrollBox1, editor->Rubberband1); });
+            [this, editor] { EditorClosed(editor, &editor->PageView(), &editor->PageBand()); });
     editor->show();
     editor->activateWindow();
 }
@@ -114,8 +126,8 @@ void TFViewTrans::EditorClosed(QDialog* editor, TImageScrollBox* view, TRubberba
     if (editor == FFullScreen.data()) FFullScreen = nullptr;
     if (editor == FFullScrn.data()) FFullScrn = nullptr;
     // The active pane takes the editor's page (ActiveView names the pane again, or the other editor).
-    TImageScrollBox* pane = LeftPaneActive ? ImageScrollBox1 : ImageScrollBox2;
-    (LeftPaneActive ? LeftRubberband : RightRubberband)->ShowGrabHandles = band->ShowGrabHandles;
+    TImageScrollBox* pane = &ActivePaneView();
+    (state_.LeftPaneActive() ? LeftRubberband : RightRubberband)->ShowGrabHandles = band->ShowGrabHandles;
     if (!view->Graphic().IsEmpty()) pane->AssignGraphic(view->Graphic());
     EditorsTakePane();  // an editor still open goes on with the page just handed back
     editor->deleteLater();
@@ -138,7 +150,7 @@ void TFViewTrans::cmdCloseEditor() {
 // --- keeping the editors up to date -------------------------------------------------------------------------
 
 void TFViewTrans::EditorsTakePane() {
-    TImageScrollBox* pane = LeftPaneActive ? ImageScrollBox1 : ImageScrollBox2;
+    TImageScrollBox* pane = &ActivePaneView();
     if (FFullScreen) FFullScreen->NewPage(pane->Graphic(), pane->FileName());
     if (FFullScrn) FFullScrn->NewPage(pane->Graphic(), pane->FileName());
 }
@@ -146,7 +158,7 @@ void TFViewTrans::EditorsTakePane() {
 void TFViewTrans::PagesChanged() {
     if (!FFullScreen && !FFullScrn) return;
     const std::string name = List.IsEmpty() || List.Current() < 0 ? std::string() : List.CurrentPath();
-    TImageScrollBox* pane = LeftPaneActive ? ImageScrollBox1 : ImageScrollBox2;
+    TImageScrollBox* pane = &ActivePaneView();
     if (FFullScreen) FFullScreen->NewPage(pane->Graphic(), name);
     if (FFullScrn) FFullScrn->NewPage(pane->Graphic(), name);
 }
@@ -158,15 +170,8 @@ void TFViewTrans::ListEmptied() {
 }
 
 void TFViewTrans::EditorsFollowMouseMode() {
-    const QCursor cursor = MouseModeCursor(mouseMode_);
-    if (FFullScreen) {
-        FFullScreen->ImageScrollBox1->viewport()->setCursor(cursor);
-        FFullScreen->FormNotify(100, mouseMode_);
-    }
-    if (FFullScrn) {
-        FFullScrn->ImageScrollBox1->viewport()->setCursor(cursor);
-        FFullScrn->ShowMouseMode(mouseMode_);
-    }
+    if (FFullScreen) FFullScreen->FollowMouseMode(state_.MouseMode());
+    if (FFullScrn) FFullScrn->FollowMouseMode(state_.MouseMode());
 }
 
 void TFViewTrans::EditorsFollowViewOptions() {
@@ -192,7 +197,7 @@ bool TFViewTrans::CellPolygonErase(TRubberbandMouseHandler& band) {
     TFFullScreen* editor = CellEditor();
     if (!editor || &band != editor->Rubberband2) return false;
     TCellCommandTarget target(*editor);
-    pageCommands_->PolygonErase(target, editor->CellPolygonOnPage(), mouseMode_ == mmEraseOutside);
+    pageCommands_->PolygonErase(target, editor->CellPolygonOnPage(), state_.MouseMode() == mmEraseOutside);
     editor->RetakeCell();
     return true;
 }

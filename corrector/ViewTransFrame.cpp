@@ -47,26 +47,27 @@ constexpr int kListColumnWidth = 185;
 constexpr const char* kHelpUrl = "https://norvale.example/lumidoc/help";
 constexpr const char* kHomeUrl = "https://norvale.example/lumidoc/";
 
-TZoomMode ZoomModeOf(int fitMode) {
+TZoomMode ZoomModeOf(TFitMode fitMode) {
     switch (fitMode) {
-        case 20: return zmFitWidth;
-        case 30: return zmFitHeight;
-        case 40: return zmOriginalSize;
-        default: return zmFitToPage;
+        case TFitMode::FitWidth: return zmFitWidth;
+        case TFitMode::FitHeight: return zmFitHeight;
+        case TFitMode::Original: return zmOriginalSize;
+        case TFitMode::FitPage: break;
     }
+    return zmFitToPage;
 }
 
-TCommandId ZoomCommandOf(int fitMode) {
+TCommandId ZoomCommandOf(TFitMode fitMode) {
     switch (fitMode) {
-        case 20: return C::cmdZoomFitWidth;
-        case 30: return C::cmdZoomFitHeight;
-        case 40: return C::cmdZoomOriginal;
-        default: return C::cmdZoomFitPage;
+        case TFitMode::FitWidth: return C::cmdZoomFitWidth;
+        case TFitMode::FitHeight: return C::cmdZoomFitHeight;
+        case TFitMode::Original: return C::cmdZoomOriginal;
+        case TFitMode::FitPage: break;
     }
+    return C::cmdZoomFitPage;
 }
 
 TColorRef ColorOf(int setting) { return static_cast<TColorRef>(static_cast<std::uint32_t>(setting)); }
-int SettingOf(TColorRef color) { return static_cast<int>(static_cast<std::uint32_t>(color)); }
 
 void SetHighlighted(QLabel* label, bool highlighted) {
     QPalette palette = label->palette();
@@ -209,8 +210,8 @@ void TFViewTrans::BuildLayout() {
         view->SetMouseHandler(std::move(handler));
         // A press on the inactive pane makes it the active one before its band takes the press.
         view->OnImageMouseDown = [this](TImageScrollBox* sender, TMouseButton, TShiftState, int, int) {
-            const int pane = sender == ImageScrollBox1 ? kLeftPane : kRightPane;
-            if ((pane == kLeftPane) != LeftPaneActive) SelectPane(pane);
+            const TPaneSide pane = sender == ImageScrollBox1 ? TPaneSide::Left : TPaneSide::Right;
+            if (pane != state_.ActivePane()) SelectPane(pane);
         };
         view->OnEndScroll = [this](TImageScrollBox* sender) { FollowScroll(sender); };
         view->OnImageDblClick = [this](TImageScrollBox*) {
@@ -236,7 +237,7 @@ void TFViewTrans::FormCreate() {
                 state.CellView = CellEditor() != nullptr;
                 return state;
             }));
-    LeftPaneActive = true;
+    state_.SetActivePane(TPaneSide::Left);
     ThumbState = 0;
     List.SetMode(lmNone);
 
@@ -250,40 +251,16 @@ void TFViewTrans::FormCreate() {
     LoadFolders();
     TEnvSettings s;
     LoadEnvSettings(s);
-    ClampMargins(s);
-    fields_ = s;
+    state_.SetSettings(s);
     RefreshParamEdits();
-
-    saveBtnTag_ = s.TiffCompression;
     SyncSaveButton();
-    dblClickNoSave_ = s.DblClickNoSave;
-    Action(C::cmdDblClickSave)->setChecked(s.DblClickNoSave == 0);
-    fitBtnTag_ = s.FitMode;
+    Action(C::cmdDblClickSave)->setChecked(state_.DblClickSave());
     SyncFitButton();
-    if (s.FitMode == 10 || s.FitMode == 20 || s.FitMode == 30 || s.FitMode == 40) ApplyZoom(s.FitMode);
-
-    Action(C::cmdInvert)->setChecked(s.Invert == 1);
-    ImageScrollBox1->SetInvert(s.Invert == 1);
-    Action(C::cmdAntiAliased)->setChecked(s.AntiAliased == 1);
-    ImageScrollBox1->SetAntiAliased(s.AntiAliased == 1);
-    LeftRubberband->SetCrossLine(s.CrossLine == 1);
-    Action(C::cmdCrossLine)->setChecked(s.CrossLine == 1);
-    ImageScrollBox1->SetGridVertLines(s.GridVertLines);
-    ImageScrollBox1->SetGridHorzLines(s.GridHorzLines);
-    ImageScrollBox1->SetGridColor(ColorOf(s.GridColor));
-    Action(C::cmdShowGrid)->setChecked(s.ShowGrid == 1);
-    ImageScrollBox1->SetShowGrid(s.ShowGrid == 1);
-    ImageScrollBox1->SetShowOutline(s.ShowOutline == 1);
-    ImageScrollBox1->SetOutlineColor(ColorOf(s.OutlineColor));
-    ImageScrollBox1->SetOutline(Rect(s.MarginLeft, s.MarginTop, s.MarginRight, s.MarginBottom));
-    Action(C::cmdShowOutline)->setChecked(s.ShowOutline == 1);
+    if (state_.FitModeKnown()) ApplyZoom(static_cast<TFitMode>(state_.FitMode()));
     std::vector<TRect> fixed;
     LoadFixedAreas(fixed);
     ImageScrollBox1->AddFixedAreas(fixed);
-    Action(C::cmdShowFixed)->setChecked(s.ShowFixed == 1);
-    ImageScrollBox1->SetShowFixed(s.ShowFixed == 1);
-    ImageScrollBox1->SetFixedAreaColor(ColorOf(s.FixedAreaColor));
-    CopyViewSettings(ImageScrollBox2, true);
+    ShowViewOptions();
 
     // A stored position is applied when both numbers are set, kept inside the available area.
     TPoint position;
@@ -293,7 +270,7 @@ void TFViewTrans::FormCreate() {
         const int y = std::clamp(position.Y, area.top(), std::max(area.top(), area.bottom() + 1 - height()));
         move(x, y);
     }
-    SelectPane(10);
+    SelectPane(TPaneSide::Left);
     SetHighlighted(Panel1, true);
     SetHighlighted(Label1, false);
     UpdateCommandStates();
@@ -308,36 +285,17 @@ void TFViewTrans::FormDestroy() {
     SaveFixedAreas(ImageScrollBox1->FixedAreas());
 }
 
-TEnvSettings TFViewTrans::CurrentSettings() const {
-    TEnvSettings s = fields_;
-    s.TiffCompression = saveBtnTag_;
-    s.FitMode = fitBtnTag_;
-    s.DblClickNoSave = dblClickNoSave_;
-    s.Invert = Action(C::cmdInvert)->isChecked() ? 1 : 0;
-    s.AntiAliased = Action(C::cmdAntiAliased)->isChecked() ? 1 : 0;
-    s.CrossLine = LeftRubberband->CrossLine() ? 1 : 0;
-    s.ShowGrid = Action(C::cmdShowGrid)->isChecked() ? 1 : 0;
-    s.ShowOutline = Action(C::cmdShowOutline)->isChecked() ? 1 : 0;
-    s.ShowFixed = Action(C::cmdShowFixed)->isChecked() ? 1 : 0;
-    s.GridVertLines = ImageScrollBox1->GridVertLines();
-    s.GridHorzLines = ImageScrollBox1->GridHorzLines();
-    s.GridColor = SettingOf(ImageScrollBox1->GridColor());
-    s.OutlineColor = SettingOf(ImageScrollBox1->OutlineColor());
-    s.FixedAreaColor = SettingOf(ImageScrollBox1->FixedAreaColor());
-    return s;
-}
-
 // --- panes and the status header -----------------------------------------------------------------
 
-bool TFViewTrans::SelectPane(int pane) {
+bool TFViewTrans::SelectPane(TPaneSide pane) {
     ActiveRubberband()->ClearRegions();
-    const bool left = pane == kLeftPane;
+    const bool left = pane == TPaneSide::Left;
     TImageScrollBox* view = left ? ImageScrollBox1 : ImageScrollBox2;
     if (view->Graphic().IsEmpty()) return false;
     SetHighlighted(Panel1, left);
     SetHighlighted(Label1, !left);
     (left ? RightRubberband : LeftRubberband)->RemoveBand();
-    LeftPaneActive = left;
+    state_.SetActivePane(left ? TPaneSide::Left : TPaneSide::Right);
     LeftRubberband->Active = left;
     RightRubberband->Active = !left;
     EditorsTakePane();
@@ -358,14 +316,13 @@ void TFViewTrans::DropSelectionAndUndo() {
     ActiveRubberband()->ClearRegions();
 }
 
-void TFViewTrans::HeaderPress(int pane, int x) {
-    if (pane == kLeftPane && !LeftPaneActive) SelectPane(kLeftPane);
-    if (pane == kRightPane && LeftPaneActive) SelectPane(kRightPane);
+void TFViewTrans::HeaderPress(TPaneSide pane, int x) {
+    if (pane != state_.ActivePane()) SelectPane(pane);
     // The press goes on to the pane at its top edge, so that a band can start there; the drag and the
     // release that follow over the header go to the same pane.
-    if ((pane == kLeftPane) != LeftPaneActive) return;  // that pane shows no page
+    if (pane != state_.ActivePane()) return;  // that pane shows no page
     constexpr int kStripWidth = 4;  // Label10
-    headerTarget_ = pane == kLeftPane ? ImageScrollBox1 : ImageScrollBox2;
+    headerTarget_ = pane == TPaneSide::Left ? ImageScrollBox1 : ImageScrollBox2;
     ForwardToPane(QEvent::MouseButtonPress, QPoint(x > kStripWidth ? x + kStripWidth : 0, 0));
 }
 
@@ -402,25 +359,25 @@ void TFViewTrans::FollowScroll(TImageScrollBox* from) {
     other->SetVertScrollPos(from->VertScrollPos());
 }
 
-void TFViewTrans::CopyViewSettings(TImageScrollBox* view, bool all) {
-    TImageScrollBox* master = ImageScrollBox1;
-    if (view == master) return;
-    if (auto* handler = dynamic_cast<TRubberbandMouseHandler*>(view->MouseHandler()))
-        handler->SetCrossLine(LeftRubberband->CrossLine());
-    view->SetInvert(master->Invert());
-    view->SetAntiAliased(master->AntiAliased());
-    view->SetGridVertLines(master->GridVertLines());
-    view->SetGridHorzLines(master->GridHorzLines());
-    view->SetGridColor(master->GridColor());
-    view->SetShowGrid(master->ShowGrid());
+void TFViewTrans::ApplyViewSettings(TImageScrollBox& view, bool all) {
+    const TEnvSettings& s = state_.Settings();
+    const TViewOptions options = state_.ViewOptions();
+    if (auto* handler = dynamic_cast<TRubberbandMouseHandler*>(view.MouseHandler())) handler->SetCrossLine(options.CrossLine);
+    view.SetInvert(options.Invert);
+    view.SetAntiAliased(options.AntiAliased);
+    view.SetGridVertLines(s.GridVertLines);
+    view.SetGridHorzLines(s.GridHorzLines);
+    view.SetGridColor(ColorOf(s.GridColor));
+    view.SetShowGrid(options.ShowGrid);
     if (!all) return;
-    view->SetShowOutline(master->ShowOutline());
-    view->SetOutline(master->Outline());
-    view->SetOutlineColor(master->OutlineColor());
-    view->SetShowFixed(master->ShowFixed());
-    view->SetFixedAreaColor(master->FixedAreaColor());
-    view->ClearFixedAreas();
-    view->AddFixedAreas(master->FixedAreas());
+    view.SetShowOutline(options.ShowOutline);
+    view.SetOutline(state_.MarginRect());
+    view.SetOutlineColor(ColorOf(s.OutlineColor));
+    view.SetShowFixed(options.ShowFixed);
+    view.SetFixedAreaColor(ColorOf(s.FixedAreaColor));
+    if (&view == ImageScrollBox1) return;  // the left pane holds the fixed areas
+    view.ClearFixedAreas();
+    view.AddFixedAreas(ImageScrollBox1->FixedAreas());
 }
 
 bool TFViewTrans::WarnNoFile(bool noFile) {
@@ -430,61 +387,44 @@ bool TFViewTrans::WarnNoFile(bool noFile) {
 
 // --- view options and zoom ------------------------------------------------------------------------
 
-void TFViewTrans::SetInvert(bool value) {
-    Action(C::cmdInvert)->setChecked(value);
-    for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2}) view->SetInvert(value);
+void TFViewTrans::SetViewOptions(const TViewOptions& options) {
+    state_.SetViewOptions(options);
+    ShowViewOptions();
 }
 
-void TFViewTrans::SetAntiAliased(bool value) {
-    Action(C::cmdAntiAliased)->setChecked(value);
-    for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2}) view->SetAntiAliased(value);
+void TFViewTrans::SetViewOption(TViewOption option, bool value) {
+    state_.SetViewOption(option, value);
+    ShowViewOptions();
 }
 
-void TFViewTrans::SetCrossLine(bool value) {
-    Action(C::cmdCrossLine)->setChecked(value);
-    for (TRubberbandMouseHandler* handler : {LeftRubberband, RightRubberband}) handler->SetCrossLine(value);
+void TFViewTrans::ShowViewOptions() {
+    const TViewOptions options = state_.ViewOptions();
+    const std::pair<TCommandId, TViewOption> items[] = {
+        {C::cmdInvert, TViewOption::Invert},         {C::cmdAntiAliased, TViewOption::AntiAliased},
+        {C::cmdCrossLine, TViewOption::CrossLine},   {C::cmdShowGrid, TViewOption::ShowGrid},
+        {C::cmdShowOutline, TViewOption::ShowOutline}, {C::cmdShowFixed, TViewOption::ShowFixed}};
+    for (const auto& [id, option] : items) Action(id)->setChecked(options.Get(option));
+    for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2}) ApplyViewSettings(*view, true);
 }
 
-void TFViewTrans::SetShowGrid(bool value) {
-    Action(C::cmdShowGrid)->setChecked(value);
-    for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2}) view->SetShowGrid(value);
-}
-
-void TFViewTrans::SetShowOutline(bool value) {
-    Action(C::cmdShowOutline)->setChecked(value);
-    for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2}) view->SetShowOutline(value);
-}
-
-void TFViewTrans::SetShowFixed(bool value) {
-    Action(C::cmdShowFixed)->setChecked(value);
-    for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2}) view->SetShowFixed(value);
-}
-
-void TFViewTrans::ApplyZoom(int fitMode) {
+void TFViewTrans::ApplyZoom(TFitMode fitMode) {
     ToolBar1->setEnabled(false);
     ImageScrollBox1->SetZoomMode(ZoomModeOf(fitMode));
     ImageScrollBox2->SetZoomMode(ImageScrollBox1->ZoomMode());
     Action(ZoomCommandOf(fitMode))->setChecked(true);
-    fitBtnTag_ = fitMode;
+    state_.SetFitMode(fitMode);
     SyncFitButton();
     ToolBar1->setEnabled(true);
 }
 
-void TFViewTrans::cmdZoomCycle() {
-    switch (fitBtnTag_) {
-        case 10: ApplyZoom(20); break;
-        case 20: ApplyZoom(30); break;
-        case 30: ApplyZoom(40); break;
-        default: ApplyZoom(10); break;  // 40, and a stored mode outside the four
-    }
-}
+void TFViewTrans::cmdZoomCycle() { ApplyZoom(state_.NextFitMode()); }
 
 void TFViewTrans::SyncFitButton() {
     QAction* fitBtn = Action(C::cmdZoomCycle);
     QString hint = QStringLiteral("확대/축소(Q) - ");
     for (QAction* item : zoomGroup_->actions()) {
-        const bool checked = item == Action(ZoomCommandOf(fitBtnTag_)) &&
-                             (fitBtnTag_ == 10 || fitBtnTag_ == 20 || fitBtnTag_ == 30 || fitBtnTag_ == 40);
+        const bool checked =
+            state_.FitModeKnown() && item == Action(ZoomCommandOf(static_cast<TFitMode>(state_.FitMode())));
         item->setChecked(checked);
         if (checked) hint += item->text();
     }
@@ -499,7 +439,7 @@ bool TFViewTrans::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::MouseButtonPress: {
                 const auto* mouse = static_cast<QMouseEvent*>(event);
                 if (mouse->button() == Qt::LeftButton)
-                    HeaderPress(watched == Panel1 ? kLeftPane : kRightPane, mouse->position().toPoint().x());
+                    HeaderPress(watched == Panel1 ? TPaneSide::Left : TPaneSide::Right, mouse->position().toPoint().x());
                 return true;
             }
             case QEvent::MouseMove:

@@ -99,25 +99,27 @@ void TFViewTrans::BuildMouseModeCommands() {
                [this] { SetMouseMode(mmEraseOutside); });
     AddCommand(C::cmdMouseEraseInside, "내부영역 제거", "마우스모드 - 선택 내부영역 제거", true,
                [this] { SetMouseMode(mmEraseInside); });
-    AddCommand(C::cmdMouseModeCycle, "마우스모드(Alt)", "", false, [this] { SetMouseMode(0); });
+    AddCommand(C::cmdMouseModeCycle, "마우스모드(Alt)", "", false, [this] { StepMouseMode(); });
     auto* group = new QActionGroup(this);
     for (C id : {C::cmdMouseSelect, C::cmdMouseEraseOutside, C::cmdMouseEraseInside}) group->addAction(Action(id));
     Action(C::cmdMouseSelect)->setChecked(true);
     ConnectPaneMouse();
 }
 
-void TFViewTrans::SetMouseMode(int mode) {
-    mouseMode_ = NextMouseMode(mouseMode_, mode);
+void TFViewTrans::StepMouseMode() { SetMouseMode(NextMouseMode(state_.MouseMode(), 0)); }
+
+void TFViewTrans::SetMouseMode(TMouseMode mode) {
+    state_.SetMouseMode(mode);
     ActiveRubberband()->RemoveBand();
-    for (TRubberbandMouseHandler* band : {LeftRubberband, RightRubberband}) band->ShowGrabHandles = mouseMode_ == mmSelect;
-    Action(mouseMode_ == mmEraseOutside  ? C::cmdMouseEraseOutside
-           : mouseMode_ == mmEraseInside ? C::cmdMouseEraseInside
+    for (TRubberbandMouseHandler* band : {LeftRubberband, RightRubberband}) band->ShowGrabHandles = state_.MouseMode() == mmSelect;
+    Action(state_.MouseMode() == mmEraseOutside  ? C::cmdMouseEraseOutside
+           : state_.MouseMode() == mmEraseInside ? C::cmdMouseEraseInside
                                          : C::cmdMouseSelect)
         ->setChecked(true);
-    const QCursor cursor = MouseModeCursor(mouseMode_);
+    const QCursor cursor = MouseModeCursor(state_.MouseMode());
     for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2}) view->viewport()->setCursor(cursor);
     EditorsFollowMouseMode();
-    modeCursor_.Show(mouseMode_);
+    modeCursor_.Show(state_.MouseMode());
 }
 
 void TFViewTrans::ConnectPaneMouse() {
@@ -141,7 +143,7 @@ void TFViewTrans::ConnectPaneMouse() {
             QPoint at = viewport->mapFromGlobal(mouse->globalPosition().toPoint());
             if (e->type() == QEvent::MouseButtonPress) {
                 if (mouse->button() != Qt::LeftButton) return true;
-                if (!LeftPaneActive && !SelectPane(kLeftPane)) return true;
+                if (!state_.LeftPaneActive() && !SelectPane(TPaneSide::Left)) return true;
                 headerTarget_ = ImageScrollBox1;
                 at.setX(0);
             }
@@ -156,17 +158,14 @@ void TFViewTrans::ConnectPaneMouse() {
 
 void TFViewTrans::ViewMouseUp(TImageScrollBox* view, TMouseButton button) {
     if (button == TMouseButton::mbRight) {
-        SetMouseMode(0);
+        StepMouseMode();
         return;
     }
-    Action(C::cmdLineExtension)->setEnabled(mouseMode_ == mmSelect && ActiveRubberband()->BandVisible());
-    if (mouseMode_ == mmEraseOutside) EraseSelection(true);
-    if (mouseMode_ == mmEraseInside) EraseSelection(false);
+    Action(C::cmdLineExtension)->setEnabled(state_.MouseMode() == mmSelect && ActiveRubberband()->BandVisible());
+    if (state_.MouseMode() == mmEraseOutside) EraseSelection(true);
+    if (state_.MouseMode() == mmEraseInside) EraseSelection(false);
     const TRect outline = view->Outline();
-    fields_.MarginLeft = outline.Left;
-    fields_.MarginTop = outline.Top;
-    fields_.MarginRight = outline.Right;
-    fields_.MarginBottom = outline.Bottom;
+    state_.SetMargins(outline);
     // From one pane to the other; from an editor's view to both panes.
     for (TImageScrollBox* other : {ImageScrollBox1, ImageScrollBox2})
         if (other != view && other->Outline() != outline) other->SetOutline(outline);

@@ -48,11 +48,11 @@ void TFViewTrans::BuildParamToolbar() {
 const std::array<QLineEdit*, 8>& TFViewTrans::ParamEdits() const { return paramEdits_->Edits; }
 
 void TFViewTrans::SetParam(int tag, int intValue, float floatValue) {
-    if (StoreParam(fields_, tag, intValue, floatValue) && Action(C::cmdShowOutline)->isChecked()) UpdateOutlines();
+    if (state_.SetParam(tag, intValue, floatValue) && state_.ViewOptions().ShowOutline) UpdateOutlines();
 }
 
 void TFViewTrans::UpdateOutlines() {
-    const TRect outline = Rect(fields_.MarginLeft, fields_.MarginTop, fields_.MarginRight, fields_.MarginBottom);
+    const TRect outline = state_.MarginRect();
     std::vector<TImageScrollBox*> views = EditorViews();
     views.insert(views.begin(), {ImageScrollBox1, ImageScrollBox2});
     for (TImageScrollBox* view : views) {
@@ -63,8 +63,8 @@ void TFViewTrans::UpdateOutlines() {
 }
 
 void TFViewTrans::RefreshParamEdits() {
-    ClampMargins(fields_);
-    paramEdits_->Refresh(fields_);
+    state_.ClampMargins();
+    paramEdits_->Refresh(state_.Settings());
     if (FFullScreen) FFullScreen->RefreshParamEdits();
     if (FFullScrn) FFullScrn->RefreshParamEdits();
 }
@@ -87,24 +87,10 @@ void TFViewTrans::cmdOptions() {
 }
 
 void TFViewTrans::ApplyOptions(const TEnvSettings& s) {
-    fields_ = s;
-    saveBtnTag_ = s.TiffCompression;
+    state_.SetSettings(s);
     SyncSaveButton();
-    ImageScrollBox1->SetGridVertLines(s.GridVertLines);
-    ImageScrollBox1->SetGridHorzLines(s.GridHorzLines);
-    ImageScrollBox1->SetGridColor(static_cast<TColorRef>(static_cast<std::uint32_t>(s.GridColor)));
-    ImageScrollBox1->SetOutlineColor(static_cast<TColorRef>(static_cast<std::uint32_t>(s.OutlineColor)));
-    ImageScrollBox1->SetFixedAreaColor(static_cast<TColorRef>(static_cast<std::uint32_t>(s.FixedAreaColor)));
-    ClampMargins(fields_);
-    ImageScrollBox1->SetOutline(Rect(fields_.MarginLeft, fields_.MarginTop, fields_.MarginRight, fields_.MarginBottom));
-    SetInvert(s.Invert == 1);
-    SetShowGrid(s.ShowGrid == 1);
-    SetCrossLine(s.CrossLine == 1);
-    SetAntiAliased(s.AntiAliased == 1);
     SyncCommandOptions();
-    SetShowOutline(s.ShowOutline == 1);
-    SetShowFixed(s.ShowFixed == 1);
-    CopyViewSettings(ImageScrollBox2, true);
+    ShowViewOptions();
     EditorsFollowViewOptions();
     RefreshParamEdits();
     SaveEnvSettings(CurrentSettings());

@@ -80,7 +80,7 @@ void TFViewTrans::PrintEntry(TDibGraphicPrinter& printer, int index) {
         List.SetCurrent(index);
         GoToFile(+10);
     }
-    IPane& pane = LeftPaneActive ? LeftPane() : RightPane();
+    IPane& pane = state_.LeftPaneActive() ? LeftPane() : RightPane();
     if (pane.IsEmpty()) return;
     if (pane.PageCount() == 0) {
         printer.Print(pane.Graphic());

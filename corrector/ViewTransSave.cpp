@@ -33,24 +33,22 @@ TCommandId CompressionCommandOf(int tag) {
 }  // namespace
 
 void TFViewTrans::cmdSave() {
-    saver_->TiffCompression = saveBtnTag_;
-    saver_->JpegQuality = fields_.JpegQuality;
+    saver_->TiffCompression = state_.TiffCompression();
+    saver_->JpegQuality = state_.Settings().JpegQuality;
     saver_->Run(ActiveGraphic(), ActiveView() == ImageScrollBox2);
 }
 
-void TFViewTrans::ChooseCompression(int tag) {
-    saveBtnTag_ = tag;
+void TFViewTrans::ChooseCompression(TCompressionChoice choice) {
+    state_.SetTiffCompression(choice);
     SyncSaveButton();
     cmdSave();
 }
 
-bool TFViewTrans::DblClickSave() const { return dblClickNoSave_ == 0; }
-
 void TFViewTrans::SyncSaveButton() {
     QString hint = QStringLiteral("저장(스페이스바) - ");
-    const bool known = saveBtnTag_ >= 10 && saveBtnTag_ <= 70 && saveBtnTag_ % 10 == 0;
+    const bool known = state_.TiffCompression() >= 10 && state_.TiffCompression() <= 70 && state_.TiffCompression() % 10 == 0;
     for (QAction* item : compressionGroup_->actions()) {
-        const bool checked = known && item == Action(CompressionCommandOf(saveBtnTag_));
+        const bool checked = known && item == Action(CompressionCommandOf(state_.TiffCompression()));
         item->setChecked(checked);
         if (checked) hint += item->text();
     }

@@ -17,7 +17,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "corrector/F_ViewTrans.h"
+#include "corrector/PageCommands.h"
+#include "corrector/editors/EditorHost.h"
 #include "corrector/editors/EdgeStrips.h"
 #include "corrector/ParamEdits.h"
 #include "corrector/editors/PaintBox.h"
@@ -52,7 +53,7 @@ QButtonGroup* RadioGroup(const char* title, std::initializer_list<const char*> i
 
 }  // namespace
 
-TFFullScreen::TFFullScreen(TFViewTrans& owner) : QDialog(&owner), owner_(owner) {
+TFFullScreen::TFFullScreen(IEditorHost& host, QWidget* parent) : QDialog(parent), host_(host) {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -70,23 +71,19 @@ TFFullScreen::TFFullScreen(TFViewTrans& owner) : QDialog(&owner), owner_(owner) 
     ConnectViews();
 
     // Set up from the active pane.
-    TImageScrollBox* pane = owner_.LeftPaneActive ? owner_.ImageScrollBox1 : owner_.ImageScrollBox2;
-    TRubberbandMouseHandler* paneBand = owner_.LeftPaneActive ? owner_.LeftRubberband : owner_.RightRubberband;
-    const std::string name = pane->FileName().empty() && !owner_.List.IsEmpty() && owner_.List.Current() >= 0
-                                 ? owner_.List.CurrentPath()
-                                 : pane->FileName();
-    FileTitle = std::filesystem::path(name).filename().string();
+    const TImageScrollBox& pane = host_.ActivePaneView();
+    FileTitle = std::filesystem::path(host_.ActivePageName()).filename().string();
     RefreshParamEdits();
-    ImageScrollBox1->AssignGraphic(pane->Graphic());
-    for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2}) view->viewport()->setCursor(pane->viewport()->cursor());
+    ImageScrollBox1->AssignGraphic(pane.Graphic());
+    for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2}) view->viewport()->setCursor(pane.viewport()->cursor());
     for (TRubberbandMouseHandler* band : {Rubberband1, Rubberband2}) {
-        band->ShowGrabHandles = paneBand->ShowGrabHandles;
+        band->ShowGrabHandles = host_.ActivePaneBand().ShowGrabHandles;
         band->OnPolygonClosed = [this](TRubberbandMouseHandler& sender, TImageScrollBox& view, int) {
-            owner_.PolygonErase(sender, view);
+            host_.PolygonErase(sender, view);
         };
     }
     TakeViewOptions();
-    if (!owner_.LeftPaneActive) {
+    if (!host_.State().LeftPaneActive()) {
         const QSignalBlocker blocker(RadioGroup1);
         RadioGroup1->button(1)->setChecked(true);
     }
@@ -148,7 +145,7 @@ void TFFullScreen::BuildPanel() {
 
     ParamEdits = new TParamEdits(Panel1, TParamEdits::TSelectAll::OnEnter,
                                  [this](int tag, int intValue, float floatValue) {
-        owner_.SetParam(tag, intValue, floatValue);
+        host_.SetParam(tag, intValue, floatValue);
     });
     auto* params = new QGridLayout;
     const char* labels[] = {"잡티", "", "L", "T", "R", "B", "회전", "이동"};
@@ -177,13 +174,13 @@ void TFFullScreen::BuildPanel() {
     column->addWidget(PaintBox1, 1);
 
     connect(SpeedButton1, &QToolButton::clicked, this, &QDialog::close);
-    connect(SpeedButton2, &QToolButton::clicked, this, [this] { owner_.RunGuarded([this] { owner_.cmdOptions(); }); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { host_.RunCommand(TCommandId::cmdOptions); });
     connect(RadioGroup1, &QButtonGroup::idClicked, this, [this](int id) { PaneChosen(id); });
     connect(RadioGroup2, &QButtonGroup::idClicked, this, [this](int id) {
         KeepCellIndex = false;  // a mode chosen by the operator starts at the first cell
-        owner_.RunGuarded([this, id] { SetViewMode(id); });
+        host_.RunGuarded([this, id] { SetViewMode(id); });
     });
-    connect(RadioGroup3, &QButtonGroup::idClicked, this, [this](int id) { owner_.SetMouseMode((id + 1) * 10); });
+    connect(RadioGroup3, &QButtonGroup::idClicked, this, [this](int id) { host_.SetMouseMode(static_cast<TMouseMode>((id + 1) * 10)); });
     for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox7})
         connect(box, &QCheckBox::clicked, this, [this] { ViewOptionClicked(); });
     PaintBox1->OnPaint = [this](QPainter& painter) { PaintMinimapBox(painter); };
@@ -194,17 +191,17 @@ void TFFullScreen::ConnectViews() {
     ImageScrollBox1->OnRedraw = [this](TDibGraphic&) {
         if (!InCellView()) return;
         DrawMinimap();
-        PostNotify(90);
+        PostNotify(enShowCell);
     };
     ImageScrollBox1->OnNewGraphic = [this](TDibGraphic& graphic) {
-        if (!graphic.IsEmpty()) PostNotify(InCellView() ? 91 : 10);
+        if (!graphic.IsEmpty()) PostNotify(InCellView() ? enViewModeAgain : enLayout);
     };
     ImageScrollBox1->OnImageMouseUp = [this](TImageScrollBox* sender, TMouseButton button, TShiftState, int, int) {
-        owner_.RunGuarded([&] { owner_.ViewMouseUp(sender, button); });
+        host_.RunGuarded([&] { host_.ViewMouseUp(sender, button); });
     };
-    ImageScrollBox1->OnImageDblClick = [this](TImageScrollBox*) { owner_.RunGuarded([this] { owner_.cmdSave(); }); };
+    ImageScrollBox1->OnImageDblClick = [this](TImageScrollBox*) { host_.RunCommand(TCommandId::cmdSave); };
     ImageScrollBox2->OnImageMouseUp = [this](TImageScrollBox*, TMouseButton button, TShiftState, int, int) {
-        owner_.RunGuarded([&] { CellMouseUp(static_cast<int>(button)); });
+        host_.RunGuarded([&] { CellMouseUp(static_cast<int>(button)); });
     };
     for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2})
         view->OnImageMouseMove = [this](TImageScrollBox* sender, TShiftState, int x, int y) { ViewMouseMove(sender, x, y); };
@@ -214,7 +211,7 @@ void TFFullScreen::ConnectViews() {
         if (!InCellView()) return;
         const TDibGraphic& cell = ImageScrollBox2->Graphic();
         pendingPaste_ = IntersectRect(r, Rect(0, 0, cell.Width(), cell.Height()));
-        PostNotify(200);
+        PostNotify(enMinimap);
     };
 }
 
@@ -225,15 +222,20 @@ void TFFullScreen::PostNotify(int code) { QCoreApplication::postEvent(this, new 
 bool TFFullScreen::event(QEvent* e) {
     if (e->type() == TFormNotifyEvent::EventType()) {
         const auto* notify = static_cast<TFormNotifyEvent*>(e);
-        owner_.RunGuarded([&] { FormNotify(notify->Code, notify->Param); });
+        host_.RunGuarded([&] { FormNotify(notify->Code, notify->Param); });
         return true;
     }
     return QDialog::event(e);
 }
 
+void TFFullScreen::FollowMouseMode(TMouseMode mode) {
+    ImageScrollBox1->viewport()->setCursor(MouseModeCursor(mode));
+    FormNotify(enMouseMode, mode);
+}
+
 void TFFullScreen::FormNotify(int code, int param) {
     switch (code) {
-        case 10:
+        case enLayout:
             Layout();
             break;
         case csNext:
@@ -242,13 +244,13 @@ void TFFullScreen::FormNotify(int code, int param) {
         case csDown:
             if (InCellView() && grid_.Step(code)) ShowCell();
             break;
-        case 90:
+        case enShowCell:
             if (InCellView()) ShowCell();
             break;
-        case 91:
+        case enViewModeAgain:
             if (InCellView()) SetViewMode(viewMode_);
             break;
-        case 100: {
+        case enMouseMode: {
             Rubberband2->RemoveBand();
             Rubberband2->ShowGrabHandles = param == mmSelect;
             ImageScrollBox2->viewport()->setCursor(param == mmSelect ? QCursor(Qt::ArrowCursor)
@@ -257,7 +259,7 @@ void TFFullScreen::FormNotify(int code, int param) {
             if (QAbstractButton* b = RadioGroup3->button(param / 10 - 1)) b->setChecked(true);
             break;
         }
-        case 200:
+        case enMinimap:
             if (!pendingPaste_.IsEmpty()) {
                 // The page takes the cell's pixels as the drop left them, in the paste mode shown.
                 const TRect r = pendingPaste_;
@@ -291,12 +293,12 @@ void TFFullScreen::SetViewMode(int mode) {
         ImageScrollBox1->Redraw(false);
         ImageScrollBox2->Clear();
     } else {
-        owner_.SetMouseMode(mmEraseInside);
+        host_.SetMouseMode(mmEraseInside);
         ImageScrollBox2->raise();
         // The grid and the cell follow in the layout, once the cell view has its size.
     }
     for (TEdgeStrip* strip : strips_) strip->raise();
-    PostNotify(10);
+    PostNotify(enLayout);
 }
 
 TImageScrollBox* TFFullScreen::ShownView() const { return InCellView() ? ImageScrollBox2 : ImageScrollBox1; }
@@ -370,20 +372,20 @@ void TFFullScreen::showEvent(QShowEvent* event) {
     CheckBox4->setChecked(ImageScrollBox1->AntiAliased());
     CheckBox5->setChecked(ImageScrollBox1->ShowOutline());
     CheckBox7->setChecked(ImageScrollBox1->ShowFixed());
-    PostNotify(10);
+    PostNotify(enLayout);
 }
 
 void TFFullScreen::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     Place(Panel1->width() > 0 ? Panel1->width() : kPanelWidth);
-    if (shown_) PostNotify(10);
+    if (shown_) PostNotify(enLayout);
 }
 
 // --- side panel ----------------------------------------------------------------------------------------
 
 void TFFullScreen::PaneChosen(int index) {
     bool chosen = false;
-    owner_.RunGuarded([&] { chosen = owner_.SelectPane((index + 1) * 10); });
+    host_.RunGuarded([&] { chosen = host_.SelectPane(index == 0 ? TPaneSide::Left : TPaneSide::Right); });
     if (chosen) return;
     const QSignalBlocker blocker(RadioGroup1);
     RadioGroup1->button(1 - index)->setChecked(true);
@@ -398,27 +400,30 @@ void TFFullScreen::ViewOptionClicked() {
     for (TRubberbandMouseHandler* band : {Rubberband1, Rubberband2}) band->SetCrossLine(CheckBox2->isChecked());
     ImageScrollBox1->SetShowOutline(CheckBox5->isChecked());
     ImageScrollBox1->SetShowFixed(CheckBox7->isChecked());
-    owner_.SetInvert(CheckBox1->isChecked());
-    owner_.SetShowGrid(CheckBox3->isChecked());
-    owner_.SetAntiAliased(CheckBox4->isChecked());
-    owner_.SetCrossLine(CheckBox2->isChecked());
-    owner_.SetShowOutline(CheckBox5->isChecked());
-    owner_.SetShowFixed(CheckBox7->isChecked());
+    TViewOptions options;
+    options.Invert = CheckBox1->isChecked();
+    options.CrossLine = CheckBox2->isChecked();
+    options.ShowGrid = CheckBox3->isChecked();
+    options.AntiAliased = CheckBox4->isChecked();
+    options.ShowOutline = CheckBox5->isChecked();
+    options.ShowFixed = CheckBox7->isChecked();
+    host_.SetViewOptions(options);
 }
 
 void TFFullScreen::TakeViewOptions() {
-    owner_.CopyViewSettings(ImageScrollBox1, true);
-    owner_.CopyViewSettings(ImageScrollBox2, false);
+    host_.ApplyViewSettings(*ImageScrollBox1, true);
+    host_.ApplyViewSettings(*ImageScrollBox2, false);
+    const TViewOptions options = host_.State().ViewOptions();
     const QSignalBlocker b1(CheckBox1), b2(CheckBox2), b3(CheckBox3), b4(CheckBox4), b5(CheckBox5), b7(CheckBox7);
-    CheckBox1->setChecked(ImageScrollBox1->Invert());
-    CheckBox2->setChecked(Rubberband1->CrossLine());
-    CheckBox3->setChecked(ImageScrollBox1->ShowGrid());
-    CheckBox4->setChecked(ImageScrollBox1->AntiAliased());
-    CheckBox5->setChecked(ImageScrollBox1->ShowOutline());
-    CheckBox7->setChecked(ImageScrollBox1->ShowFixed());
+    CheckBox1->setChecked(options.Invert);
+    CheckBox2->setChecked(options.CrossLine);
+    CheckBox3->setChecked(options.ShowGrid);
+    CheckBox4->setChecked(options.AntiAliased);
+    CheckBox5->setChecked(options.ShowOutline);
+    CheckBox7->setChecked(options.ShowFixed);
 }
 
-void TFFullScreen::RefreshParamEdits() { ParamEdits->Refresh(owner_.CurrentSettings()); }
+void TFFullScreen::RefreshParamEdits() { ParamEdits->Refresh(host_.State().Settings()); }
 
 void TFFullScreen::SetStatus(const std::string& text) { Label20->setText(QString::fromStdString(text)); }
 
@@ -428,7 +433,7 @@ void TFFullScreen::NewPage(const TDibGraphic& page, const std::string& fileName)
         ImageScrollBox1->Clear();
     else
         ImageScrollBox1->AssignGraphic(page);
-    SetStatus(page.IsEmpty() ? std::string() : owner_.ShowStatus(page, fileName, 0, 0));
+    SetStatus(page.IsEmpty() ? std::string() : host_.ShowStatus(page, fileName, 0, 0));
 }
 
 }  // namespace lumi

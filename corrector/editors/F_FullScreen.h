@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "corrector/editors/CellGrid.h"
+#include "corrector/MouseModes.h"
 #include "image/Geometry.h"
 
 class QButtonGroup;
@@ -44,23 +45,38 @@ namespace lumi {
 
 class TParamEdits;
 class TEdgeStrip;
-class TFViewTrans;
+class IEditorHost;
 class TImageScrollBox;
 class TPaintBox;
 class TRubberbandMouseHandler;
 class TDibGraphic;
 
+// The editor's notification codes beside the cell steps (TCellStep).
+enum TEditorNotice : int {
+    enLayout = 10,         // lay out the views (and the cells) again
+    enShowCell = 90,       // show the cell after a redraw of the whole page
+    enViewModeAgain = 91,  // the view mode again after a new page
+    enMouseMode = 100,     // Param: the mouse mode
+    enMinimap = 200,       // redraw the minimap; a dropped paste is written into the page
+};
+
 class TFFullScreen : public QDialog {
     Q_OBJECT
 public:
-    // Set up from the main window's active pane (its page, cursor, grab-handle flag, view options).
-    explicit TFFullScreen(TFViewTrans& owner);
+    // Set up from the host's active pane (its page, cursor, grab-handle flag, view options).
+    TFFullScreen(IEditorHost& host, QWidget* parent);
     ~TFFullScreen() override;
 
     TImageScrollBox* ImageScrollBox1;  // the whole-page view (the editor's page)
     TImageScrollBox* ImageScrollBox2;  // the cell view (Tag 20)
     TRubberbandMouseHandler* Rubberband1;
     TRubberbandMouseHandler* Rubberband2;
+    // The editor's page and its band (what the window's commands act on while the editor exists).
+    TImageScrollBox& PageView() const { return *ImageScrollBox1; }
+    TRubberbandMouseHandler& PageBand() const { return *Rubberband1; }
+    TRubberbandMouseHandler& CellBand() const { return *Rubberband2; }
+    // The mode's cursor on the views and the mode's choice in the side panel.
+    void FollowMouseMode(TMouseMode mode);
 
     // --- cells --------------------------------------------------------------------------------------
     TViewMode ViewMode() const { return viewMode_; }
@@ -123,7 +139,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    TFViewTrans& owner_;
+    IEditorHost& host_;
     TViewMode viewMode_ = vmWhole;
     TCellGrid grid_;
     QImage minimapBitmap_;

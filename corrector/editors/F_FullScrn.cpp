@@ -13,7 +13,8 @@
 #include <QWheelEvent>
 #include <filesystem>
 
-#include "corrector/F_ViewTrans.h"
+#include "corrector/PageCommands.h"
+#include "corrector/editors/EditorHost.h"
 #include "corrector/editors/EdgeStrips.h"
 #include "corrector/ParamEdits.h"
 #include "corrector/view/Rubberband.h"
@@ -27,7 +28,7 @@ constexpr int kStrip = 14;
 
 }  // namespace
 
-TFFullScrn::TFFullScrn(TFViewTrans& owner) : QDialog(&owner), owner_(owner) {
+TFFullScrn::TFFullScrn(IEditorHost& host, QWidget* parent) : QDialog(parent), host_(host) {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setWindowModality(Qt::ApplicationModal);
     if (const QScreen* screen = QApplication::primaryScreen()) setGeometry(screen->geometry());
@@ -37,39 +38,39 @@ TFFullScrn::TFFullScrn(TFViewTrans& owner) : QDialog(&owner), owner_(owner) {
     Btn1 = Button(ToolBar1, "원본", "원본 이미지", true);
     Btn2 = Button(ToolBar1, "수정", "수정된 이미지", true);
     ToolBar1->addSeparator();
-    Invert = Button(ToolBar1, "반전", "반전된 이미지로 보기", true);
-    AntiAliased = Button(ToolBar1, "부드럽게", "부드럽게 보기", true);
-    Grid = Button(ToolBar1, "격자", "격자(Grid) 보기", true);
-    Cross = Button(ToolBar1, "십자선", "십자선 보기", true);
-    Outline = Button(ToolBar1, "테두리선", "", true);
-    FixedArea = Button(ToolBar1, "고정영역", "", true);
+    Invert = CommandButton(ToolBar1, C::cmdInvert);
+    AntiAliased = CommandButton(ToolBar1, C::cmdAntiAliased);
+    Grid = CommandButton(ToolBar1, C::cmdShowGrid);
+    Cross = CommandButton(ToolBar1, C::cmdCrossLine);
+    Outline = CommandButton(ToolBar1, C::cmdShowOutline);
+    FixedArea = CommandButton(ToolBar1, C::cmdShowFixed);
     ToolBar1->addSeparator();
-    Btn3 = Button(ToolBar1, "페이지", "페이지 적합 보기", true);
-    Btn4 = Button(ToolBar1, "가로", "가로(넓이) 보기", true);
+    Btn3 = CommandButton(ToolBar1, C::cmdZoomFitPage);
+    Btn4 = CommandButton(ToolBar1, C::cmdZoomFitWidth);
     ToolBar1->addSeparator();
-    prevBtn = Button(ToolBar1, "↑", "이전 파일(↑키)", false);
-    nextBtn = Button(ToolBar1, "↓", "다음 파일(↓키)", false);
+    prevBtn = CommandButton(ToolBar1, C::cmdPrevFile);
+    nextBtn = CommandButton(ToolBar1, C::cmdNextFile);
     ToolBar1->addSeparator();
-    skewBtn = Button(ToolBar1, "Z", "기울기 보정(Z)", false);
-    spotBtn = Button(ToolBar1, "X", "잡티 제거(X)", false);
-    ToolButton4 = Button(ToolBar1, "F", "진하게 하기(H)", false);
-    midBtn = Button(ToolBar1, "C", "가운데 정렬(C)", false);
-    edgeBtn = Button(ToolBar1, "V", "테두리 제거(V)", false);
-    ToolButton7 = Button(ToolBar1, "G", "여백에 맞추기(G)", false);
-    ToolButton3 = Button(ToolBar1, "라인", "라인 확장(C)", false);
-    paperBtn = Button(ToolBar1, "T", "문서크기적용(T)", false);
+    skewBtn = CommandButton(ToolBar1, C::cmdDeskew);
+    spotBtn = CommandButton(ToolBar1, C::cmdDespeckle);
+    ToolButton4 = CommandButton(ToolBar1, C::cmdDarken);
+    midBtn = CommandButton(ToolBar1, C::cmdCenter);
+    edgeBtn = CommandButton(ToolBar1, C::cmdRemoveBorder);
+    ToolButton7 = CommandButton(ToolBar1, C::cmdFitToMargins);
+    ToolButton3 = CommandButton(ToolBar1, C::cmdLineExtension);
+    paperBtn = CommandButton(ToolBar1, C::cmdPaperSize);
     ToolBar1->addSeparator();
-    ToolButton6 = Button(ToolBar1, "환경설정", "환경설정(H)", false);
-    ToolButton11 = Button(ToolBar1, "닫기", "닫기(Ctrl + F4)", false);
-    mMode1 = Button(ToolBar2, "일반선택", "마우스모드 - 일반선택", true);
-    mMode2 = Button(ToolBar2, "외부제거", "마우스모드 - 선택 외부영역 제거", true);
-    mMode3 = Button(ToolBar2, "내부제거", "마우스모드 - 선택 내부영역 제거", true);
+    ToolButton6 = CommandButton(ToolBar1, C::cmdOptions);
+    ToolButton11 = CommandButton(ToolBar1, C::cmdCloseEditor);
+    mMode1 = CommandButton(ToolBar2, C::cmdMouseSelect);
+    mMode2 = CommandButton(ToolBar2, C::cmdMouseEraseOutside);
+    mMode3 = CommandButton(ToolBar2, C::cmdMouseEraseInside);
     auto* modes = new QActionGroup(this);
     for (QAction* a : {mMode1, mMode2, mMode3}) modes->addAction(a);
     ToolBar2->addSeparator();
     ParamEdits = new TParamEdits(ToolBar2, TParamEdits::TSelectAll::OnEnter,
                                  [this](int tag, int intValue, float floatValue) {
-        owner_.SetParam(tag, intValue, floatValue);
+        host_.SetParam(tag, intValue, floatValue);
     });
     for (QLineEdit* edit : ParamEdits->Edits) {
         edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * (edit->maxLength() + 1) + 12);
@@ -126,7 +127,7 @@ TFFullScrn::TFFullScrn(TFViewTrans& owner) : QDialog(&owner), owner_(owner) {
         ImageScrollBox1->SetZoomMode(Btn3->isChecked() ? zmFitToPage : zmFitWidth);
     });
     const auto run = [this](QAction* a, TCommandId id) {
-        connect(a, &QAction::triggered, this, [this, id] { owner_.RunCommand(id); });
+        connect(a, &QAction::triggered, this, [this, id] { host_.RunCommand(id); });
     };
     run(prevBtn, C::cmdPrevFile);
     run(nextBtn, C::cmdNextFile);
@@ -138,43 +139,45 @@ TFFullScrn::TFFullScrn(TFViewTrans& owner) : QDialog(&owner), owner_(owner) {
     run(ToolButton7, C::cmdFitToMargins);
     run(paperBtn, C::cmdPaperSize);
     run(ToolButton6, C::cmdOptions);
-    connect(ToolButton3, &QAction::triggered, this, [this] { owner_.RunGuarded([this] { owner_.ExtendLinesInSelection(); }); });
+    connect(ToolButton3, &QAction::triggered, this, [this] { host_.RunGuarded([this] { host_.ExtendLinesInSelection(); }); });
     connect(ToolButton11, &QAction::triggered, this, &QDialog::close);
-    connect(mMode1, &QAction::triggered, this, [this] { owner_.SetMouseMode(10); });
-    connect(mMode2, &QAction::triggered, this, [this] { owner_.SetMouseMode(20); });
-    connect(mMode3, &QAction::triggered, this, [this] { owner_.SetMouseMode(30); });
+    connect(mMode1, &QAction::triggered, this, [this] { host_.SetMouseMode(mmSelect); });
+    connect(mMode2, &QAction::triggered, this, [this] { host_.SetMouseMode(mmEraseOutside); });
+    connect(mMode3, &QAction::triggered, this, [this] { host_.SetMouseMode(mmEraseInside); });
 
     ImageScrollBox1->OnImageMouseUp = [this](TImageScrollBox* sender, TMouseButton button, TShiftState, int, int) {
-        owner_.RunGuarded([&] { owner_.ViewMouseUp(sender, button); });
+        host_.RunGuarded([&] { host_.ViewMouseUp(sender, button); });
     };
-    ImageScrollBox1->OnImageDblClick = [this](TImageScrollBox*) { owner_.RunGuarded([this] { owner_.cmdSave(); }); };
+    ImageScrollBox1->OnImageDblClick = [this](TImageScrollBox*) { host_.RunCommand(TCommandId::cmdSave); };
     ImageScrollBox1->OnImageMouseMove = [this](TImageScrollBox* sender, TShiftState, int x, int y) {
         if (sender->Graphic().IsEmpty()) return;
         const TPoint p = Rubberband1->ImagePoint({x, y});
-        SetStatus(owner_.ShowStatus(sender->Graphic(), FileTitle, p.X, p.Y));
+        SetStatus(host_.ShowStatus(sender->Graphic(), FileTitle, p.X, p.Y));
     };
     Rubberband1->OnPolygonClosed = [this](TRubberbandMouseHandler& sender, TImageScrollBox& v, int) {
-        owner_.PolygonErase(sender, v);
+        host_.PolygonErase(sender, v);
     };
     ImageScrollBox1->viewport()->installEventFilter(this);
     ImageScrollBox1->installEventFilter(this);
 
     // Set up from the active pane.
-    TImageScrollBox* pane = owner_.LeftPaneActive ? owner_.ImageScrollBox1 : owner_.ImageScrollBox2;
-    TRubberbandMouseHandler* paneBand = owner_.LeftPaneActive ? owner_.LeftRubberband : owner_.RightRubberband;
-    const std::string name = pane->FileName().empty() && !owner_.List.IsEmpty() && owner_.List.Current() >= 0
-                                 ? owner_.List.CurrentPath()
-                                 : pane->FileName();
-    FileTitle = std::filesystem::path(name).filename().string();
+    const TImageScrollBox& pane = host_.ActivePaneView();
+    FileTitle = std::filesystem::path(host_.ActivePageName()).filename().string();
     RefreshParamEdits();
-    Btn1->setChecked(owner_.LeftPaneActive);
-    Btn2->setChecked(!owner_.LeftPaneActive);
+    Btn1->setChecked(host_.State().LeftPaneActive());
+    Btn2->setChecked(!host_.State().LeftPaneActive());
     Btn4->setChecked(true);
     TakeViewOptions();
-    ImageScrollBox1->AssignGraphic(pane->Graphic());
-    ImageScrollBox1->viewport()->setCursor(pane->viewport()->cursor());
-    Rubberband1->ShowGrabHandles = paneBand->ShowGrabHandles;
-    ShowMouseMode(owner_.MouseMode());
+    ImageScrollBox1->AssignGraphic(pane.Graphic());
+    ImageScrollBox1->viewport()->setCursor(pane.viewport()->cursor());
+    Rubberband1->ShowGrabHandles = host_.ActivePaneBand().ShowGrabHandles;
+    {
+        const QSignalBlocker blocker(this);
+        (host_.State().MouseMode() == mmEraseOutside  ? mMode2
+         : host_.State().MouseMode() == mmEraseInside ? mMode3
+                                                      : mMode1)
+            ->setChecked(true);
+    }
     ImageScrollBox1->setFocus();
 }
 
@@ -189,13 +192,23 @@ QAction* TFFullScrn::Button(QToolBar* bar, const char* text, const char* hint, b
     return a;
 }
 
+QAction* TFFullScrn::CommandButton(QToolBar* bar, TCommandId id) {
+    const QAction& command = host_.CommandAction(id);
+    QAction* a = bar->addAction(command.icon(), command.text());
+    a->setToolTip(command.toolTip());
+    a->setCheckable(command.isCheckable());
+    a->setShortcutContext(Qt::WidgetShortcut);
+    if (QWidget* w = bar->widgetForAction(a)) w->setFocusPolicy(Qt::NoFocus);
+    return a;
+}
+
 void TFFullScrn::PaneClicked(QAction* clicked) {
     if (clicked == Btn1)
         Btn2->setChecked(!Btn1->isChecked());
     else
         Btn1->setChecked(!Btn2->isChecked());
     bool chosen = false;
-    owner_.RunGuarded([&] { chosen = owner_.SelectPane(Btn1->isChecked() ? 10 : 20); });
+    host_.RunGuarded([&] { chosen = host_.SelectPane(Btn1->isChecked() ? TPaneSide::Left : TPaneSide::Right); });
     if (chosen) return;
     Btn1->setChecked(!Btn1->isChecked());
     Btn2->setChecked(!Btn1->isChecked());
@@ -208,28 +221,32 @@ void TFFullScrn::ToggleClicked() {
     Rubberband1->SetCrossLine(Cross->isChecked());
     ImageScrollBox1->SetShowOutline(Outline->isChecked());
     ImageScrollBox1->SetShowFixed(FixedArea->isChecked());
-    owner_.SetInvert(Invert->isChecked());
-    owner_.SetAntiAliased(AntiAliased->isChecked());
-    owner_.SetShowGrid(Grid->isChecked());
-    owner_.SetCrossLine(Cross->isChecked());
-    owner_.SetShowOutline(Outline->isChecked());
-    owner_.SetShowFixed(FixedArea->isChecked());
+    TViewOptions options;
+    options.Invert = Invert->isChecked();
+    options.AntiAliased = AntiAliased->isChecked();
+    options.ShowGrid = Grid->isChecked();
+    options.CrossLine = Cross->isChecked();
+    options.ShowOutline = Outline->isChecked();
+    options.ShowFixed = FixedArea->isChecked();
+    host_.SetViewOptions(options);
 }
 
 void TFFullScrn::TakeViewOptions() {
-    Invert->setChecked(owner_.Action(C::cmdInvert)->isChecked());
-    Cross->setChecked(owner_.Action(C::cmdCrossLine)->isChecked());
-    Grid->setChecked(owner_.Action(C::cmdShowGrid)->isChecked());
-    AntiAliased->setChecked(owner_.Action(C::cmdAntiAliased)->isChecked());
-    Outline->setChecked(owner_.Action(C::cmdShowOutline)->isChecked());
-    FixedArea->setChecked(owner_.Action(C::cmdShowFixed)->isChecked());
-    owner_.CopyViewSettings(ImageScrollBox1, true);
+    const TViewOptions options = host_.State().ViewOptions();
+    Invert->setChecked(options.Invert);
+    Cross->setChecked(options.CrossLine);
+    Grid->setChecked(options.ShowGrid);
+    AntiAliased->setChecked(options.AntiAliased);
+    Outline->setChecked(options.ShowOutline);
+    FixedArea->setChecked(options.ShowFixed);
+    host_.ApplyViewSettings(*ImageScrollBox1, true);
 }
 
-void TFFullScrn::RefreshParamEdits() { ParamEdits->Refresh(owner_.CurrentSettings()); }
+void TFFullScrn::RefreshParamEdits() { ParamEdits->Refresh(host_.State().Settings()); }
 
-void TFFullScrn::ShowMouseMode(int mode) {
-    (mode == 20 ? mMode2 : mode == 30 ? mMode3 : mMode1)->setChecked(true);
+void TFFullScrn::FollowMouseMode(TMouseMode mode) {
+    ImageScrollBox1->viewport()->setCursor(MouseModeCursor(mode));
+    (mode == mmEraseOutside ? mMode2 : mode == mmEraseInside ? mMode3 : mMode1)->setChecked(true);
 }
 
 void TFFullScrn::SetStatus(const std::string& text) { Label1->setText(QString::fromStdString(text)); }
@@ -245,7 +262,7 @@ void TFFullScrn::NewPage(const TDibGraphic& page, const std::string& fileName) {
     ImageScrollBox1->SetVertScrollPos(position);
     ImageScrollBox1->setUpdatesEnabled(true);
     ImageScrollBox1->RepaintImage();
-    SetStatus(page.IsEmpty() ? std::string() : owner_.ShowStatus(page, fileName, 0, 0));
+    SetStatus(page.IsEmpty() ? std::string() : host_.ShowStatus(page, fileName, 0, 0));
 }
 
 bool TFFullScrn::eventFilter(QObject* watched, QEvent* event) {

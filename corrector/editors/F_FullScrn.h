@@ -13,6 +13,9 @@
 #include <QDialog>
 #include <string>
 
+#include "corrector/Commands.h"
+#include "corrector/MouseModes.h"
+
 class QAction;
 class QActionGroup;
 class QToolBar;
@@ -21,7 +24,7 @@ namespace lumi {
 
 class TParamEdits;
 class TEdgeStrip;
-class TFViewTrans;
+class IEditorHost;
 class TImageScrollBox;
 class TRubberbandMouseHandler;
 class TDibGraphic;
@@ -29,12 +32,16 @@ class TDibGraphic;
 class TFFullScrn : public QDialog {
     Q_OBJECT
 public:
-    explicit TFFullScrn(TFViewTrans& owner);
+    // Set up from the host's active pane (its page, cursor, grab-handle flag, view options).
+    TFFullScrn(IEditorHost& host, QWidget* parent);
     ~TFFullScrn() override;
 
     TImageScrollBox* ImageScrollBox1;
     TRubberbandMouseHandler* Rubberband1;
     std::string FileTitle;
+    // The editor's page and its band (what the window's commands act on while the editor exists).
+    TImageScrollBox& PageView() const { return *ImageScrollBox1; }
+    TRubberbandMouseHandler& PageBand() const { return *Rubberband1; }
 
     QToolBar* ToolBar1;
     QToolBar* ToolBar2;
@@ -71,8 +78,8 @@ public:
     // The main window loaded or chose another page: the view takes it, keeping its vertical position.
     void NewPage(const TDibGraphic& page, const std::string& fileName);
     void RefreshParamEdits();
-    // The mode's button down (10, 20, 30).
-    void ShowMouseMode(int mode);
+    // The mode's cursor on the view and its button down.
+    void FollowMouseMode(TMouseMode mode);
     // The toggles take the main window's view options.
     void TakeViewOptions();
     void SetStatus(const std::string& text);
@@ -81,8 +88,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TFViewTrans& owner_;
+    IEditorHost& host_;
     QAction* Button(QToolBar* bar, const char* text, const char* hint, bool checkable);
+    // A button with the icon, caption and hint of the window's command (checkable as the command is).
+    QAction* CommandButton(QToolBar* bar, TCommandId id);
     void PaneClicked(QAction* clicked);
     void ToggleClicked();
 };

@@ -9,7 +9,8 @@
 
 #include "correction/Despeckle.h"
 #include "image/Canvas.h"
-#include "corrector/F_ViewTrans.h"
+#include "corrector/PageCommands.h"
+#include "corrector/editors/EditorHost.h"
 #include "corrector/editors/EdgeStrips.h"
 #include "corrector/editors/F_FullScreen.h"
 #include "corrector/editors/PaintBox.h"
@@ -45,7 +46,7 @@ void TFFullScreen::ShowCell() {
     const TDibGraphic& page = ImageScrollBox1->Graphic();
     CellRect = grid_.CellRect();
     if (CellRect.IsEmpty() || page.IsEmpty()) return;
-    TDibGraphic& work = owner_.PageCommands().WorkBuffer;
+    TDibGraphic& work = host_.PageCommands().WorkBuffer;
     work.NewImage(CellRect.Width(), CellRect.Height(), page.ImageFormat(), &page.LogPalette(), page.XDpi(), page.YDpi());
     work.SetXPelsPerMeter(page.XPelsPerMeter());
     work.SetYPelsPerMeter(page.YPelsPerMeter());
@@ -114,7 +115,7 @@ void TFFullScreen::MinimapPress(QPoint at) {
     const int index = Minimap.CellAt(grid_, {at.x(), at.y()});
     if (index < 0 || index == grid_.CellIndex()) return;
     grid_.SetCellIndex(index);
-    owner_.RunGuarded([this] { ShowCell(); });
+    host_.RunGuarded([this] { ShowCell(); });
 }
 
 // --- mouse ------------------------------------------------------------------------------------------------
@@ -123,7 +124,7 @@ bool TFFullScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ImageScrollBox2->viewport() && event->type() == QEvent::Wheel) {
         const auto* wheel = static_cast<QWheelEvent*>(event);
         if (InCellView() && wheel->angleDelta().y() != 0)
-            owner_.RunGuarded([&] { FormNotify(wheel->angleDelta().y() < 0 ? csNext : csPrev); });
+            host_.RunGuarded([&] { FormNotify(wheel->angleDelta().y() < 0 ? csNext : csPrev); });
         return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -131,11 +132,11 @@ bool TFFullScreen::eventFilter(QObject* watched, QEvent* event) {
 
 void TFFullScreen::CellMouseUp(int button) {
     if (button == static_cast<int>(TMouseButton::mbRight)) {
-        owner_.SetMouseMode(0);
-        if (owner_.MouseMode() == mmEraseOutside) owner_.SetMouseMode(0);  // the cell view skips it
+        host_.StepMouseMode();
+        if (host_.State().MouseMode() == mmEraseOutside) host_.StepMouseMode();  // the cell view skips it
         return;
     }
-    if (owner_.MouseMode() == mmEraseInside) EraseInsideCell();
+    if (host_.State().MouseMode() == mmEraseInside) EraseInsideCell();
 }
 
 void TFFullScreen::ViewMouseMove(TImageScrollBox* view, int x, int y) {
@@ -146,7 +147,7 @@ void TFFullScreen::ViewMouseMove(TImageScrollBox* view, int x, int y) {
         p.X += CellRect.Left;
         p.Y += CellRect.Top;
     }
-    SetStatus(owner_.ShowStatus(ImageScrollBox1->Graphic(), FileTitle, p.X, p.Y));
+    SetStatus(host_.ShowStatus(ImageScrollBox1->Graphic(), FileTitle, p.X, p.Y));
     if (!InCellView()) {
         magnifierAt_ = p;
         PaintBox1->update();
@@ -164,7 +165,7 @@ void TFFullScreen::EraseInsideCell() {
     ++r.Bottom;
     FillWhite(cell, r);
     TDibGraphic& page = ImageScrollBox1->Graphic();
-    owner_.PageCommands().KeepUndo(page);
+    host_.PageCommands().KeepUndo(page);
     FillWhite(page, Rect(r.Left + CellRect.Left, r.Top + CellRect.Top, r.Right + CellRect.Left, r.Bottom + CellRect.Top));
     ImageScrollBox2->EraseRect(Rubberband2->GetBand());
     Rubberband2->RemoveBand();
@@ -178,14 +179,14 @@ void TFFullScreen::ExtendLinesInCell() {
     TBusyCursorScope busy;
     TDibGraphic& page = ImageScrollBox1->Graphic();
     // The undo copy is the page before anything of the extension is written.
-    owner_.PageCommands().KeepUndo(page);
+    host_.PageCommands().KeepUndo(page);
     TRect r = Rubberband2->GetBandImageRect();
     ++r.Right;
     ++r.Bottom;
-    TDibGraphic& work = owner_.PageCommands().WorkBuffer;
+    TDibGraphic& work = host_.PageCommands().WorkBuffer;
     Rubberband2->CopyTo(&work);
-    LineExtend(work, owner_.CurrentSettings().WhiteThreshold);
-    Rubberband2->TransparentPaste = owner_.Action(TCommandId::cmdPasteTransparent)->isChecked();
+    LineExtend(work, host_.State().Settings().WhiteThreshold);
+    Rubberband2->TransparentPaste = host_.State().TransparentPaste();
     Rubberband2->DropPaste(&work);
     work.ReleaseImage();
     Rubberband2->RemoveBand();
@@ -205,7 +206,7 @@ void TFFullScreen::PasteIntoCell(const TDibGraphic& image, bool transparent) {
 }
 
 void TFFullScreen::CopyCell() {
-    TDibGraphic& work = owner_.PageCommands().WorkBuffer;
+    TDibGraphic& work = host_.PageCommands().WorkBuffer;
     if (ImageScrollBox2->Graphic().IsEmpty()) return;
     if (Rubberband2->BandVisible())
         Rubberband2->CopyTo(&work);

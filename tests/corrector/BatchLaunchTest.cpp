@@ -85,7 +85,7 @@ TEST_F(BatchLaunchTest, LaunchWritesTheListStartsOnceAndLeavesTheWindowsListAsIt
     w.AddFiles(paths);
     w.List.SetChecked(1, true);
     w.List.SetChecked(3, true);
-    w.SetInvert(true);
+    w.SetViewOption(TViewOption::Invert, true);
 
     QTest::keyClick(w.ListBox1, Qt::Key_I);
     EXPECT_EQ(Lines(BatchListFile()), (std::vector<std::string>{paths[1], paths[3], chosenFolder, source, "1"}));

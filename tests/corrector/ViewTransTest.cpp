@@ -128,7 +128,7 @@ TEST_F(ViewTransTest, ParameterEditsKeepTheirKeysAndMoveTheOutline) {
     test::WriteTiff(dir.File("a.tif"), 1);
     auto w = Open();
     w->AddFiles({dir.File("a.tif")});
-    w->SetShowOutline(true);
+    w->SetViewOption(TViewOption::ShowOutline, true);
     QLineEdit* left = w->ParamEdits()[2];
     QLineEdit* top = w->ParamEdits()[3];
     left->setFocus();
@@ -259,17 +259,17 @@ TEST_F(ViewTransTest, HeaderChoosesTheActivePaneOnlyWhenItShowsAPage) {
     w->AddFiles({dir.File("a.tif")});
     ASSERT_TRUE(w->RightPane().IsEmpty());
     QTest::mouseClick(w->Label1, Qt::LeftButton);
-    EXPECT_TRUE(w->LeftPaneActive) << "an empty right pane is not chosen";
+    EXPECT_TRUE(w->LeftPaneActive()) << "an empty right pane is not chosen";
 
     w->RunCommand(C::cmdSave);  // the only entry: written, then shown again with its output
     EXPECT_EQ(boxes.Texts, std::vector<std::string>{"마지막 이미지입니다."});
     ASSERT_FALSE(w->RightPane().IsEmpty());
     QTest::mouseClick(w->Label1, Qt::LeftButton);
-    EXPECT_FALSE(w->LeftPaneActive);
+    EXPECT_FALSE(w->LeftPaneActive());
     EXPECT_TRUE(w->RightRubberband->Active);
     EXPECT_FALSE(w->LeftRubberband->Active);
     QTest::mouseClick(w->Panel1, Qt::LeftButton);
-    EXPECT_TRUE(w->LeftPaneActive);
+    EXPECT_TRUE(w->LeftPaneActive());
     EXPECT_TRUE(w->LeftRubberband->Active);
 }
 

@@ -124,7 +124,7 @@ TEST_F(ViewTransWatchTest, CodeThirtyMakesTheInactivePaneFollowTheActiveOne) {
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.AddFiles({scan});  // no save folder: the output is the file itself, shown on the right too
-    w.ApplyZoom(40);
+    w.ApplyZoom(TFitMode::Original);
     QCoreApplication::processEvents();  // the panes settle at their size
     w.ImageScrollBox1->SetVertScrollPos(700);
     w.ImageScrollBox1->SetHorzScrollPos(300);

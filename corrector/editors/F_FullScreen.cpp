@@ -22,6 +22,7 @@
 #include "corrector/editors/EdgeStrips.h"
 #include "corrector/ParamEdits.h"
 #include "corrector/editors/PaintBox.h"
+#include "corrector/editors/ViewOptionChecks.h"
 #include "corrector/view/Rubberband.h"
 #include "image/Canvas.h"
 #include "shared/FileMonitor.h"
@@ -392,35 +393,18 @@ void TFFullScreen::PaneChosen(int index) {
 }
 
 void TFFullScreen::ViewOptionClicked() {
-    for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2}) {
-        view->SetInvert(CheckBox1->isChecked());
-        view->SetShowGrid(CheckBox3->isChecked());
-        view->SetAntiAliased(CheckBox4->isChecked());
-    }
-    for (TRubberbandMouseHandler* band : {Rubberband1, Rubberband2}) band->SetCrossLine(CheckBox2->isChecked());
-    ImageScrollBox1->SetShowOutline(CheckBox5->isChecked());
-    ImageScrollBox1->SetShowFixed(CheckBox7->isChecked());
-    TViewOptions options;
-    options.Invert = CheckBox1->isChecked();
-    options.CrossLine = CheckBox2->isChecked();
-    options.ShowGrid = CheckBox3->isChecked();
-    options.AntiAliased = CheckBox4->isChecked();
-    options.ShowOutline = CheckBox5->isChecked();
-    options.ShowFixed = CheckBox7->isChecked();
-    host_.SetViewOptions(options);
+    host_.SetViewOptions(ReadViewOptionChecks(ViewOptionChecks()));
+    TakeViewOptions();
 }
 
 void TFFullScreen::TakeViewOptions() {
     host_.ApplyViewSettings(*ImageScrollBox1, true);
     host_.ApplyViewSettings(*ImageScrollBox2, false);
-    const TViewOptions options = host_.State().ViewOptions();
-    const QSignalBlocker b1(CheckBox1), b2(CheckBox2), b3(CheckBox3), b4(CheckBox4), b5(CheckBox5), b7(CheckBox7);
-    CheckBox1->setChecked(options.Invert);
-    CheckBox2->setChecked(options.CrossLine);
-    CheckBox3->setChecked(options.ShowGrid);
-    CheckBox4->setChecked(options.AntiAliased);
-    CheckBox5->setChecked(options.ShowOutline);
-    CheckBox7->setChecked(options.ShowFixed);
+    ShowViewOptionChecks(ViewOptionChecks(), host_.State().ViewOptions());
+}
+
+TViewOptionChecks<QCheckBox> TFFullScreen::ViewOptionChecks() const {
+    return {CheckBox1, CheckBox4, CheckBox2, CheckBox3, CheckBox5, CheckBox7};
 }
 
 void TFFullScreen::RefreshParamEdits() { ParamEdits->Refresh(host_.State().Settings()); }

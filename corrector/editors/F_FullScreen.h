@@ -161,6 +161,7 @@ private:
     void ModeChanged(int mode);
     void PaneChosen(int index);
     void ViewOptionClicked();
+    std::array<QCheckBox*, 6> ViewOptionChecks() const;
     void CellMouseUp(int button);
     void ViewMouseMove(TImageScrollBox* view, int x, int y);
     TImageScrollBox* ShownView() const;

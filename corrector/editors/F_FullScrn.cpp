@@ -16,6 +16,7 @@
 #include "corrector/PageCommands.h"
 #include "corrector/editors/EditorHost.h"
 #include "corrector/editors/EdgeStrips.h"
+#include "corrector/editors/ViewOptionChecks.h"
 #include "corrector/ParamEdits.h"
 #include "corrector/view/Rubberband.h"
 
@@ -215,31 +216,17 @@ void TFFullScrn::PaneClicked(QAction* clicked) {
 }
 
 void TFFullScrn::ToggleClicked() {
-    ImageScrollBox1->SetInvert(Invert->isChecked());
-    ImageScrollBox1->SetAntiAliased(AntiAliased->isChecked());
-    ImageScrollBox1->SetShowGrid(Grid->isChecked());
-    Rubberband1->SetCrossLine(Cross->isChecked());
-    ImageScrollBox1->SetShowOutline(Outline->isChecked());
-    ImageScrollBox1->SetShowFixed(FixedArea->isChecked());
-    TViewOptions options;
-    options.Invert = Invert->isChecked();
-    options.AntiAliased = AntiAliased->isChecked();
-    options.ShowGrid = Grid->isChecked();
-    options.CrossLine = Cross->isChecked();
-    options.ShowOutline = Outline->isChecked();
-    options.ShowFixed = FixedArea->isChecked();
-    host_.SetViewOptions(options);
+    host_.SetViewOptions(ReadViewOptionChecks(ViewOptionChecks()));
+    TakeViewOptions();
 }
 
 void TFFullScrn::TakeViewOptions() {
-    const TViewOptions options = host_.State().ViewOptions();
-    Invert->setChecked(options.Invert);
-    Cross->setChecked(options.CrossLine);
-    Grid->setChecked(options.ShowGrid);
-    AntiAliased->setChecked(options.AntiAliased);
-    Outline->setChecked(options.ShowOutline);
-    FixedArea->setChecked(options.ShowFixed);
+    ShowViewOptionChecks(ViewOptionChecks(), host_.State().ViewOptions());
     host_.ApplyViewSettings(*ImageScrollBox1, true);
+}
+
+TViewOptionChecks<QAction> TFFullScrn::ViewOptionChecks() const {
+    return {Invert, AntiAliased, Cross, Grid, Outline, FixedArea};
 }
 
 void TFFullScrn::RefreshParamEdits() { ParamEdits->Refresh(host_.State().Settings()); }

@@ -11,6 +11,7 @@
 // on the page's edge. Settings: the parameter edits (SetParam); the view options of the main window.
 
 #include <QDialog>
+#include <array>
 #include <string>
 
 #include "corrector/Commands.h"
@@ -94,6 +95,7 @@ private:
     QAction* CommandButton(QToolBar* bar, TCommandId id);
     void PaneClicked(QAction* clicked);
     void ToggleClicked();
+    std::array<QAction*, 6> ViewOptionChecks() const;
 };
 
 }  // namespace lumi

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <algorithm>
 #include <exception>
 
 #include "corrector/F_ViewTrans.h"
@@ -38,6 +39,18 @@ namespace lumi {
 namespace {
 
 using C = TCommandId;
+
+// The paper kind items of the corrections menu, with the stored kind each one sets.
+struct TPaperKindItem {
+    TCommandId Id;
+    const char* Caption;
+    int Kind;
+};
+constexpr TPaperKindItem kPaperKindItems[] = {{TCommandId::cmdPaperA4, "A4", 10},
+                                              {TCommandId::cmdPaperA5, "A5", 20},
+                                              {TCommandId::cmdPaperB4, "B4", 30},
+                                              {TCommandId::cmdPaperB5, "B5", 40},
+                                              {TCommandId::cmdPaperUser, "사용자 정의", 50}};
 
 bool ShiftDown() { return QGuiApplication::keyboardModifiers() & Qt::ShiftModifier; }
 
@@ -98,10 +111,8 @@ void TFViewTrans::BuildCorrectionCommands() {
     AddCommand(C::cmdSkewGrow, "이미지 크기 증가", "", true, [this] { SetSkewSizeMode(20); });
     AddCommand(C::cmdWritingHorizontal, "가로 쓰기 문서 이미지", "", true, [this] { SetWritingDirection(100); });
     AddCommand(C::cmdWritingVertical, "세로 쓰기 문서 이미지", "", true, [this] { SetWritingDirection(200); });
-    for (auto [id, caption, kind] : {std::tuple{C::cmdPaperA4, "A4", 10}, std::tuple{C::cmdPaperA5, "A5", 20},
-                                     std::tuple{C::cmdPaperB4, "B4", 30}, std::tuple{C::cmdPaperB5, "B5", 40},
-                                     std::tuple{C::cmdPaperUser, "사용자 정의", 50}})
-        AddCommand(id, caption, "", true, [this, kind] { SelectPaperKind(kind); });
+    for (const TPaperKindItem& item : kPaperKindItems)
+        AddCommand(item.Id, item.Caption, "", true, [this, kind = item.Kind] { SelectPaperKind(kind); });
     for (auto group : {std::initializer_list<C>{C::cmdSkewKeepSize, C::cmdSkewGrow},
                        std::initializer_list<C>{C::cmdWritingHorizontal, C::cmdWritingVertical},
                        std::initializer_list<C>{C::cmdPaperA4, C::cmdPaperA5, C::cmdPaperB4, C::cmdPaperB5,
@@ -140,13 +151,11 @@ void TFViewTrans::BuildCorrectionMenu(QMenu* menu) {
 void TFViewTrans::SyncCommandOptions() {
     SetSkewSizeMode(state_.Settings().SkewSizeMode);
     SetWritingDirection(state_.Settings().WritingDirection);
-    const int kind = state_.Settings().PaperKind;
-    const bool menuKind = kind >= 10 && kind <= 50 && kind % 10 == 0;
     QString hint = QStringLiteral("문서크기(T) - ");
-    for (C id : {C::cmdPaperA4, C::cmdPaperA5, C::cmdPaperB4, C::cmdPaperB5, C::cmdPaperUser}) {
-        const bool checked = menuKind && static_cast<int>(id) - static_cast<int>(C::cmdPaperA4) == kind / 10 - 1;
-        Action(id)->setChecked(checked);
-        if (checked) hint += Action(id)->text();
+    for (const TPaperKindItem& item : kPaperKindItems) {
+        const bool checked = item.Kind == state_.Settings().PaperKind;
+        Action(item.Id)->setChecked(checked);
+        if (checked) hint += Action(item.Id)->text();
     }
     Action(C::cmdPaperSize)->setToolTip(hint);
     Action(state_.Settings().PasteMode == 20 ? C::cmdPasteOpaque : C::cmdPasteTransparent)->setChecked(true);
@@ -176,7 +185,10 @@ void TFViewTrans::SyncSkewHint() {
 }
 
 void TFViewTrans::SelectPaperKind(int kind) {
-    const C id = static_cast<C>(static_cast<int>(C::cmdPaperA4) + kind / 10 - 1);
+    const auto item = std::find_if(std::begin(kPaperKindItems), std::end(kPaperKindItems),
+                                   [kind](const TPaperKindItem& i) { return i.Kind == kind; });
+    if (item == std::end(kPaperKindItems)) return;
+    const C id = item->Id;
     Action(id)->setChecked(true);
     state_.SetPaperKind(kind);
     Action(C::cmdPaperSize)->setToolTip(QStringLiteral("문서크기(T) - ") + Action(id)->text());

@@ -111,20 +111,11 @@ public:
 
     // Makes a pane active; False when that pane shows no image.
     bool SelectPane(TPaneSide pane) override;
-    // The status text of a pane's image for a cursor position in image pixels.
-    std::string ShowStatus(const TDibGraphic& graphic, const std::string& fileName, int x, int y) const override;
-    // View takes the view options and the grid of the state (with All also the outline, its colour and the
-    // left pane's fixed areas).
-    void ApplyViewSettings(TImageScrollBox& view, bool all) override;
-    // Shows "작업할 파일을 선택하세요." when NoFile; returns NoFile.
-    static bool WarnNoFile(bool noFile);
 
     // --- commands -----------------------------------------------------------------------------------
     // Runs a command by id; an error is shown with the message box and the window goes on.
     void RunCommand(TCommandId id) override;
-    void RunGuarded(const std::function<void()>& run) override;
     QAction* Action(TCommandId id) const { return actions_[static_cast<std::size_t>(id)]; }
-    const QAction& CommandAction(TCommandId id) const override { return *Action(id); }
     TNavigator& Navigator() { return *navigator_; }
     void GoToFile(int delta) { navigator_->GoToFile(delta); }
 
@@ -146,22 +137,19 @@ public:
     void ChooseCompression(TCompressionChoice choice);
     bool DblClickSave() const { return state_.DblClickSave(); }
 
-    // The magnifier (ViewTransFrame.cpp): brought to the front, or made and shown.
-    void cmdMagnifier();
+    // The magnifier (ViewTransFrame.cpp).
     QPointer<TFViewZoom> FViewZoom;
 
     // Options and parameters (ViewTransOptions.cpp).
     void cmdOptions();
     // Applies and stores confirmed options (all at once).
     void ApplyOptions(const TEnvSettings& settings);
-    void SetParam(int tag, int intValue, float floatValue) override;
     void RefreshParamEdits();
     // Edit1..Edit8 of the parameter toolbar, by Tags 10..40.
     const std::array<QLineEdit*, 8>& ParamEdits() const;
 
     // View options and zoom (ViewTransFrame.cpp): the state's options shown in the view menu and on
     // both panes.
-    void SetViewOptions(const TViewOptions& options) override;
     void SetViewOption(TViewOption option, bool value);
     void ApplyZoom(TFitMode fitMode);
     int FitMode() const { return state_.FitMode(); }
@@ -187,8 +175,6 @@ public:
 
     // Thumbnails (ViewTransThumbnails.cpp).
     TImageScrollBox* ImageScrollBox3 = nullptr;  // the thumbnail strip, in the list's place
-    void TabControl1Change(int tab);
-    void ThumbnailClick(int x, int y);
     QTabBar* ThumbnailTabs() const { return TabControl1; }
 
     // Printing (ViewTransPrint.cpp). Tests answer for the two dialogs: the printer setup (False
@@ -207,7 +193,6 @@ public:
     TPageCommands& PageCommands() override { return *pageCommands_; }
     TMouseMode MouseMode() const { return state_.MouseMode(); }
     void SetMouseMode(TMouseMode mode) override;
-    void StepMouseMode() override;
     // A paper kind of the menu (10 A4, 20 A5, 30 B4, 40 B5, 50 user's own).
     void SelectPaperKind(int kind);
     void SetSkewSizeMode(int mode);       // 10 keep the size, 20 grow
@@ -227,7 +212,22 @@ public:
     void PagesChanged() override;
     void ListEmptied() override;
 
-    // --- IEditorHost --------------------------------------------------------------------------------
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    // --- what the editors ask of the window (IEditorHost) ---------------------------------------------
+    // The status text of a pane's image for a cursor position in image pixels.
+    std::string ShowStatus(const TDibGraphic& graphic, const std::string& fileName, int x, int y) const override;
+    // View takes the view options and the grid of the state (with All also the outline, its colour and the
+    // left pane's fixed areas).
+    void ApplyViewSettings(TImageScrollBox& view, bool all) override;
+    void SetViewOptions(const TViewOptions& options) override;
+    void SetParam(int tag, int intValue, float floatValue) override;
+    void StepMouseMode() override;
+    void RunGuarded(const std::function<void()>& run) override;
+    const QAction& CommandAction(TCommandId id) const override { return *Action(id); }
     TImageScrollBox& ActivePaneView() override;
     const TRubberbandMouseHandler& ActivePaneBand() const override;
     std::string ActivePageName() const override;
@@ -235,11 +235,14 @@ public:
     void PolygonErase(TRubberbandMouseHandler& band, TImageScrollBox& view) override;
     void ExtendLinesInSelection() override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    bool event(QEvent* event) override;
+    // Shows "작업할 파일을 선택하세요." when NoFile; returns NoFile.
+    static bool WarnNoFile(bool noFile);
+    // The magnifier (ViewTransFrame.cpp): brought to the front, or made and shown.
+    void cmdMagnifier();
+    // Thumbnails (ViewTransThumbnails.cpp).
+    void TabControl1Change(int tab);
+    void ThumbnailClick(int x, int y);
 
-private:
     // The operator's choices; the menus, buttons and views show them.
     TViewTransState state_;
 

@@ -80,6 +80,7 @@ void TBatchEngine::ShowPage(const std::string& path) {
 void TBatchEngine::CorrectPages(const std::string& path, const TOutputRules& rules, bool forWatch) {
     do {
         ShowPage(path);
+        stage_ = TFailStage::stCorrecting;
         if (forWatch)
             RunStepsForWatch(*curImage_);
         else
@@ -105,6 +106,7 @@ private:
 };
 
 void TBatchEngine::CorrectFile(const std::string& path, const TOutputRules& rules) {
+    stage_ = TFailStage::stReading;
     curImage_ = CreateDibGraphicFromFileName(path);
     curImage_->SetLoadAllFrames(true);
     curImage_->LoadFromFile(path);
@@ -113,7 +115,7 @@ void TBatchEngine::CorrectFile(const std::string& path, const TOutputRules& rule
     curImage_.reset();
 }
 
-TRunResult TBatchEngine::RunBatch(const std::vector<std::string>& files, const TOutputRules& rules) {
+TRunResult TBatchEngine::RunBatch(const std::vector<std::string>& files, const TOutputRules rules) {
     TBusyScope busyScope(*this);
     TBusyCursorScope busy;
     struct TRunning {
@@ -142,7 +144,7 @@ TRunResult TBatchEngine::RunBatch(const std::vector<std::string>& files, const T
             throw;
         } catch (const std::exception& e) {
             curImage_.reset();
-            problems_.push_back({path, TFileProblemKind::fpFailed, e.what()});
+            problems_.push_back({path, TFileProblemKind::fpFailed, e.what(), stage_});
             ++NextIndex;
             if (NextIndex >= count) NextIndex = 0;
             return TRunResult::rrFailed;
@@ -178,6 +180,7 @@ void TBatchEngine::ApplySaveSettings(const std::string& inputPath) {
 bool TBatchEngine::FinishPage(const std::string& inputPath, const TOutputRules& rules) {
     view_.ProcessMessages();
     if (!SaveResults) return true;
+    stage_ = TFailStage::stSaving;
     ApplySaveSettings(inputPath);
     TDibGraphic& image = *curImage_;
     if (image.GetFrameCount() == 0) {
@@ -192,6 +195,7 @@ bool TBatchEngine::FinishPage(const std::string& inputPath, const TOutputRules& 
         SaveAllPages(image, OutputPathOf(inputPath, rules), SaveSettingsOf(settings_, TCompressionRule::crDecade));
         return true;
     }
+    stage_ = TFailStage::stReading;
     image.SetCurrentFrame(current + 1);
     RaiseResolutionFloor(image);
     return false;

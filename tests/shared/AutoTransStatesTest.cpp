@@ -120,6 +120,19 @@ TEST_F(TWindowFixture, ASaveFolderThatWentMissingIsAnErrorAndNothingIsWritten) {
     EXPECT_EQ(messages.Shown[1], "저장 폴더가 없습니다. 아무 파일도 저장하지 않았습니다.\n" + SaveFolder);
     EXPECT_EQ(ReadAll(dir.File("a.tif")), before);
     EXPECT_TRUE(Idle());
+
+    // From no save folder at all, No is no overwriting either.
+    SaveFolder.clear();
+    messages.Shown.clear();
+    {
+        TFolderAnswer cancel("");
+        form.StartButton->click();
+    }
+    EXPECT_EQ(messages.Shown, (std::vector<std::string>{"저장폴더를 지정하지 않으면 원본파일에 덮어쓰기를 합니다.",
+                                                        "저장할 폴더가 없습니다. 저장 폴더를 먼저 선택하세요."}));
+    EXPECT_TRUE(ReadAll(dir.File("a.tif")) == before);
+    EXPECT_TRUE(SaveFolder.empty());
+    EXPECT_TRUE(Idle());
 }
 
 TEST_F(TWindowFixture, AStoppedRunThatIsFinishingItsFileStartsNoWatch) {

@@ -233,4 +233,21 @@ TEST_F(TEngineFixture, OutputRulesAreThoseTakenAtTheStart) {
     EXPECT_EQ(TBatchEngine::OutputPathOf(dir.File("a/p1.tif"), rules), dir.File("out/a/p1.tif"));
     EXPECT_EQ(TBatchEngine::OutputPathOf(dir.File("p1.tif"), TOutputRules{rules.SourceFolder, rules.SaveFolder, lmNone}),
               dir.File("p1.tif"));
+
+    // The save folder and the mode changed during the run reach the next run only.
+    steps.Add(StepTag(csDespeckle), "");
+    std::filesystem::create_directories(dir.Path() / "a");
+    std::filesystem::create_directories(dir.Path() / "out/a");
+    WriteTiff(In("a/p1.tif"), 1);
+    WriteTiff(In("a/p2.tif"), 2);
+    TOutputRules live = rules;
+    const TOutputRules other = ToFolder("other");
+    runner.AfterStep = [&] {
+        live.SaveFolder = other.SaveFolder;
+        live.ListMode = lmFiles;
+    };
+    ASSERT_EQ(engine.RunBatch({In("a/p1.tif"), In("a/p2.tif")}, live), TRunResult::rrDone);
+    EXPECT_TRUE(FileExists(dir.File("out/a/p1.tif")));
+    EXPECT_TRUE(FileExists(dir.File("out/a/p2.tif")));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path() / "other"));
 }

@@ -26,11 +26,11 @@
 #include <QMouseEvent>
 #include <QToolTip>
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
 #include "batch/BatchSteps.h"
-#include "platform/BusyCursor.h"
 #include "platform/qt/Application.h"
 #include "shared/F_Options.h"
 #include "shared/FileMonitor.h"
@@ -69,7 +69,6 @@ QToolButton* AddToolButton(QToolBar* bar, const char* name, const QString& hint,
 class TFileEntryItem : public QListWidgetItem {
 public:
     explicit TFileEntryItem(const std::string& path) : QListWidgetItem(QString::fromStdString(path)), path_(path) {}
-    const std::string& Path() const { return path_; }
     bool operator<(const QListWidgetItem& other) const override { return FileEntryLess(path_, PathOf(other)); }
     // The path of any entry; one not made here is its text.
     static std::string PathOf(const QListWidgetItem& item) {

@@ -86,6 +86,10 @@ TFFullScreen::TFFullScreen(TFViewTrans& owner) : QDialog(&owner), owner_(owner) 
         };
     }
     TakeViewOptions();
+    {
+        const QSignalBlocker blocker(RadioGroup3);  // the mouse mode as it is, without choosing it again
+        if (QAbstractButton* b = RadioGroup3->button(owner_.MouseMode() / 10 - 1)) b->setChecked(true);
+    }
     if (!owner_.LeftPaneActive) {
         const QSignalBlocker blocker(RadioGroup1);
         RadioGroup1->button(1)->setChecked(true);

@@ -294,6 +294,7 @@ TEST_F(FullScreenTest, CellFollowsCorrectionsAndTheMouseMode) {
 TEST_F(FullScreenTest, GrabHandlesFollowTheMouseModeInEveryViewAndBackToThePane) {
     w->SetMouseMode(mmEraseInside);
     TFFullScreen& e1 = OpenEditor1(0);
+    EXPECT_EQ(e1.RadioGroup3->checkedId(), 2) << "editor 1 opens showing the mode";
     Key(Qt::Key_M, Qt::ControlModifier);
     ASSERT_NE(w->FFullScrn, nullptr);
     TFFullScrn& e2 = *w->FFullScrn;

@@ -31,7 +31,8 @@ bool HasArea(const TRect& r) { return r.Right - r.Left > 0 && r.Bottom - r.Top >
 bool BlackAtZero(const TDibGraphic& g) {
     const TMaxLogPalette& own = g.LogPalette();
     const TMaxLogPalette& bw = DefaultPalette(pxBilevel);
-    return g.ImageFormat() == pxBilevel && own.palPalEntry[0] == bw.palPalEntry[0] && own.palPalEntry[1] == bw.palPalEntry[1];
+    return g.ImageFormat() == pxBilevel && own.palPalEntry[0] == bw.palPalEntry[0] &&
+           own.palPalEntry[1] == bw.palPalEntry[1];
 }
 
 // A 1-bit picture whose index 0 is the lighter colour (a clipboard picture with white at 0) turned into

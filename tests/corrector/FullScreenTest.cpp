@@ -322,7 +322,9 @@ TEST_F(FullScreenTest, CellGridFollowsAPageOfAnotherSize) {
     for (int mode : {1, 2}) {
         SCOPED_TRACE(mode == 1 ? "1:1" : "quarters");
         TFFullScreen& e = OpenEditor1(mode);
-        const std::pair<const char*, Qt::Key> commands[] = {{"quarter turn", Qt::Key_1}, {"paper size", Qt::Key_T}};
+        w->SetMouseMode(mmSelect);  // the crop acts only in it
+        const std::pair<const char*, Qt::Key> commands[] = {
+            {"quarter turn", Qt::Key_1}, {"crop to the margins", Qt::Key_Return}, {"paper size", Qt::Key_T}};
         for (const auto& [name, key] : commands) {
             SCOPED_TRACE(name);
             const TSize before{e.ImageScrollBox1->Graphic().Width(), e.ImageScrollBox1->Graphic().Height()};

@@ -159,12 +159,16 @@ void TFViewTrans::ListEmptied() {
 
 void TFViewTrans::EditorsFollowMouseMode() {
     const QCursor cursor = MouseModeCursor(mouseMode_);
+    // The whole-page bands show their grab handles exactly in mmSelect, as the panes' do; a pane takes
+    // its editor's flag back when the editor closes.
     if (FFullScreen) {
         FFullScreen->ImageScrollBox1->viewport()->setCursor(cursor);
-        FFullScreen->FormNotify(100, mouseMode_);
+        FFullScreen->Rubberband1->ShowGrabHandles = mouseMode_ == mmSelect;
+        FFullScreen->FormNotify(100, mouseMode_);  // the cell view's band and cursor
     }
     if (FFullScrn) {
         FFullScrn->ImageScrollBox1->viewport()->setCursor(cursor);
+        FFullScrn->Rubberband1->ShowGrabHandles = mouseMode_ == mmSelect;
         FFullScrn->ShowMouseMode(mouseMode_);
     }
 }

@@ -285,6 +285,8 @@ private:
     void ListItemClicked(QListWidgetItem* item);
     void ListItemChanged(QListWidgetItem* item);
     void ListMouseMove(QPoint position);
+    // ViewTransWatch.cpp
+    void TakeUpWatchedFile(const QString& name);
     // ViewTransOptions.cpp
     void ParamEditChanged(int tag, const QString& text);
     void UpdateOutlines();

@@ -20,7 +20,14 @@ TSaveSettings TSaveCommand::Settings() const {
 void TSaveCommand::PrepareForSave(TDibGraphic& image) const { PrepareImageForSave(image, Settings()); }
 
 void TSaveCommand::Run(const TDibGraphic& active, bool activeIsRightPane) {
-    if (active.IsEmpty() || list_.Current() < 0) return;
+    if (active.IsEmpty()) {
+        MsgBoxNotBusy("저장할 이미지가 없습니다.", mkInfo);
+        return;
+    }
+    if (list_.Current() < 0 || navigator_.LoadedEntry() != list_.CurrentPath()) {
+        MsgBoxNotBusy("현재 파일의 이미지가 아니므로 저장하지 않았습니다.", mkWarning);
+        return;
+    }
     TBusyCursorScope busy;
     if (!activeIsRightPane) right_.AssignGraphic(active);
     const bool multiPage = left_.PageCount() > 0;

@@ -139,10 +139,21 @@ TEST_F(TStepsFixture, EveryStepOnAColourJpegEndsGreyAndTurned) {
 TEST_F(TStepsFixture, VariantsFollowTheEntryText) {
     TDibGraphic page;
     page.NewImage(100, 60, pxBilevel, nullptr, 100, 100);
+    page.Canvas().FillRect({0, 0, 100, 60});  // white, with one black pixel in the top-left corner
+    page.SetPixelIndex(0, 0, 0);
+    const auto blackPixels = [&page] {
+        std::vector<std::pair<int, int>> black;
+        for (int y = 0; y < page.Height(); ++y)
+            for (int x = 0; x < page.Width(); ++x)
+                if (page.GetPixelIndex(x, y) == 0) black.emplace_back(x, y);
+        return black;
+    };
     runner.RunStep(MakeStepEntry(10, "180도"), page);
     EXPECT_EQ(page.Width(), 100);
+    EXPECT_EQ(blackPixels(), (std::vector<std::pair<int, int>>{{99, 59}})) << "turned half a turn";
     runner.RunStep(MakeStepEntry(10, "270도"), page);
     EXPECT_EQ(page.Width(), 60);
+    EXPECT_EQ(blackPixels(), (std::vector<std::pair<int, int>>{{59, 0}})) << "turned three quarters clockwise";
     EXPECT_EQ(runner.RotateTransform.Angle, 270.0) << "the angle goes back to its rest value";
     settings.PaperKind = 60;
     settings.PaperWidth = 100;
@@ -156,6 +167,28 @@ TEST_F(TStepsFixture, VariantsFollowTheEntryText) {
     grey.NewImage(10, 10, pxGray256, nullptr, 100, 100);
     runner.RunStep(MakeStepEntry(7, ""), grey);  // darken leaves a grey page alone
     for (int x = 0; x < 10; ++x) EXPECT_EQ(grey.GetPixelIndex(x, 5), 0);
+    // ... also where darkening would show: dark strokes on a light page, every shade in between.
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) grey.SetPixelIndex(x, y, static_cast<std::uint8_t>((x * 10 + y) * 255 / 99));
+    TDibGraphic untouched;
+    untouched.Assign(&grey);
+    runner.RunStep(MakeStepEntry(7, ""), grey);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) EXPECT_EQ(grey.GetPixelIndex(x, y), untouched.GetPixelIndex(x, y)) << x << "," << y;
+    TDibGraphic colour;  // the same shades in colour: darkening does change them, so the step ran
+    colour.NewImage(10, 10, pxRgb24, nullptr, 100, 100);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const int v = untouched.GetPixelIndex(x, y);
+            colour.SetPixel(x, y, MakeRgbQuad(v, v, v));
+        }
+    TDibGraphic colourBefore;
+    colourBefore.Assign(&colour);
+    runner.RunStep(MakeStepEntry(7, ""), colour);
+    int changed = 0;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) changed += colour.GetPixel(x, y) != colourBefore.GetPixel(x, y);
+    EXPECT_GT(changed, 0);
 }
 
 TEST_F(TStepsFixture, EveryStepOnAMultiPagePdfWritesAllPagesAtOnce) {

@@ -209,6 +209,11 @@ void PlacePair(TDibGraphic& canvas, const TDibGraphic& left, const TDibGraphic& 
     TDibCanvas& c = canvas.Canvas();
     c.BitBlt(0, 0, leftPart, left.Height(), left, 0, 0);
     c.BitBlt(leftPart, 0, right.Width() - t2, right.Height(), right, t2, 0);
+    if (right.Height() < left.Height()) {
+        // Below a lower right page the new image's zero bytes would be black on most formats.
+        c.BrushColor = kWhite;
+        c.FillRect({leftPart, right.Height(), canvas.Width(), left.Height()});
+    }
 }
 
 void PlaceLone(TDibGraphic& canvas, const TDibGraphic& left, int canvasWidth, int t1) {

@@ -284,6 +284,10 @@ void TFInsPageNum::Run() {
     job.Step = IntOr(s.Step, 1);
     job.Font = Font();
     job.Placement = PlacementOf(s);
+    if (!HasSaveFolder(job)) {
+        MsgBox("저장할 폴더가 없습니다. 저장 폴더를 먼저 선택하세요.", mkWarning);
+        return;
+    }
 
     running_ = true;
     runButton_->setEnabled(false);

@@ -144,7 +144,10 @@ void DrawPageNumber(TDibGraphic& page, const std::string& text, const TStampFont
     page.Canvas().BitBlt(box.Left, box.Top, mask.Width, mask.Height, ink, 0, 0, TRasterOp::SrcAnd);
 }
 
+bool HasSaveFolder(const TStampJob& job) { return DirectoryExists(job.SaveFolder); }
+
 TStampResult TStampEngine::Run(const TStampJob& job) {
+    if (!HasSaveFolder(job)) throw std::logic_error("The page-number tool has no save folder to write to");
     TStampResult result;
     const int size = static_cast<int>(job.Files.size());
     const int start = std::clamp(job.StartEntry, 0, size);
@@ -157,8 +160,7 @@ TStampResult TStampEngine::Run(const TStampJob& job) {
         const std::string& entry = job.Files[static_cast<std::size_t>(i)];
         const std::string output = OutputPathOf(entry, job.ListMode, job.SourceFolder, job.SaveFolder);
         const std::string outputKey = TRunInputs::Key(output);
-        const bool ownInput = outputKey == TRunInputs::Key(entry);
-        if ((!ownInput && inputs.Contains(output)) || written.count(outputKey)) {
+        if (inputs.Contains(output) || written.count(outputKey)) {
             result.Skipped.push_back(entry);
             progress_.Advance();
             continue;

@@ -251,6 +251,33 @@ TEST_F(InsPageNumRunTest, OutputsKeepSubFoldersAndNeverStampAnotherEntrysOutput)
     EXPECT_EQ(StampsIn(Out("p.tif")), std::vector<int>{1});
 }
 
+TEST_F(InsPageNumRunTest, NeverWritesOverItsInputs) {
+    const std::string a = In("a.tif"), b = In("b.tif");
+    WriteTiff(a, pxBilevel, {1}, tcGroup4);
+    WriteTiff(b, pxBilevel, {1}, tcGroup4);
+    const std::string before = ReadAll(a);
+    job.Files = {a, b};
+
+    // Overwrite mode: no run at all.
+    EXPECT_THROW(Run(), std::logic_error);
+    job.SaveFolder = dir.File("gone/");
+    EXPECT_THROW(Run(), std::logic_error);
+    EXPECT_EQ(ReadAll(a), before);
+
+    // A save folder whose rule keeps the input path (no list source): every entry is left out.
+    SaveTo("out", lmNone);
+    const auto result = Run();
+    EXPECT_EQ(result.Skipped, (std::vector<std::string>{a, b}));
+    EXPECT_TRUE(result.Written.empty());
+    EXPECT_EQ(ReadAll(a), before);
+
+    // The save folder is the source folder: the same.
+    job.SaveFolder = dir.File("in/");
+    job.ListMode = lmFiles;
+    EXPECT_EQ(Run().Skipped, (std::vector<std::string>{a, b}));
+    EXPECT_EQ(ReadAll(a), before);
+}
+
 TEST_F(InsPageNumRunTest, AFailedSaveLeavesTheEarlierOutput) {
     const std::string grey = In("g.tif");
     WriteTiff(grey, pxGray256, {1}, tcLzw);

@@ -185,7 +185,10 @@ TStampResult TStampEngine::Run(const TStampJob& job) {
             if (pdf) {
                 pdf->AddImage(*page);
             } else {
-                PrepareImageForSave(*page, job.Save);
+                // A page of a multi-page TIFF whose format cannot take the chosen compression keeps its own.
+                auto* tiff = dynamic_cast<TTiffGraphic*>(page.get());
+                if (tiff && count > 1) PrepareTiffPage(*tiff, k - 1, job.Save);
+                else PrepareImageForSave(*page, job.Save);
                 if (IsTifFile(output)) page->AppendToStream(writer.Stream());
                 else page->SaveToStream(writer.Stream());
             }

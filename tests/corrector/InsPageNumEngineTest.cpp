@@ -229,6 +229,10 @@ TEST_F(InsPageNumRunTest, EachTiffPageTakesTheChosenOrItsOwnCompression) {
     job.Save.TiffCompression = 70;
     Run();
     EXPECT_EQ(TiffCompressions(Out("mixed.tif")), (std::vector<std::string>{"LZW", "LZW", "LZW"}));
+    // Group 4 where the page can take it; the grey page keeps its own (as read from the output).
+    job.Save.TiffCompression = 30;
+    Run();
+    EXPECT_EQ(TiffCompressions(Out("mixed.tif")), (std::vector<std::string>{"CCITT Group 4", "LZW", "CCITT Group 4"}));
 }
 
 TEST_F(InsPageNumRunTest, OutputsKeepSubFoldersAndNeverStampAnotherEntrysOutput) {

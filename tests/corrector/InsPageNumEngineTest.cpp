@@ -7,6 +7,7 @@
 
 #include "PageToolFixtures.h"
 #include "corrector/tools/InsPageNumEngine.h"
+#include "corrector/tools/ToolRunError.h"
 #include "corrector/tools/StampText.h"
 #include "image/Canvas.h"
 #include "shared/OutputPath.h"
@@ -290,7 +291,7 @@ TEST_F(InsPageNumRunTest, AFailedSaveLeavesTheEarlierOutput) {
     WriteTiff(Out("g.tif"), pxGray256, {2}, tcLzw);
     const std::string before = ReadAll(Out("g.tif"));
     job.Save.TiffCompression = 30;  // Group 4 is refused for a grey page
-    EXPECT_THROW(Run(), EVadodovaError);
+    EXPECT_THROW(Run(), EToolRunError);
     EXPECT_EQ(ReadAll(Out("g.tif")), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("out")), fs::directory_iterator{}), 1);
 }

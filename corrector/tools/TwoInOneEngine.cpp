@@ -105,13 +105,13 @@ private:
                         place_.FilesDone();
                         place_.StartFile(files[i + 1]);
                         JoinWithin(format, *right, files[i + 1]);
+                        place_.FilesDone();
                     } else {
                         WritePair(format, *left, *right, files[i + 1]);
                         progress_.Advance();
-                        place_.FilesDone();
+                        place_.FilesDone(2);
                     }
                     i += 2;
-                    place_.FilesDone();
                 } else {
                     WriteLone(format, *left, LoneWidth(*left), entry);
                     i += 1;

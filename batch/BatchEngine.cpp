@@ -181,17 +181,18 @@ bool TBatchEngine::FinishPage(const std::string& inputPath, const TOutputRules& 
     view_.ProcessMessages();
     if (!SaveResults) return true;
     stage_ = TFailStage::stSaving;
-    ApplySaveSettings(inputPath);
     TDibGraphic& image = *curImage_;
     if (image.GetFrameCount() == 0) {
+        ApplySaveSettings(inputPath);
         image.SaveToFile(OutputPathOf(inputPath, rules));
         return true;
     }
     const int current = image.CurrentFrame();
-    image.GetFrame(current).Assign(&image);
+    StorePage(image.GetFrame(current), image);
     if (current == image.GetFrameCount()) {
-        // Every page takes the compression chosen for the file; the whole file goes into a temporary
-        // file that replaces the old output only when complete.
+        // Every page takes the compression chosen for the file where its format allows it, else keeps
+        // the one it was read with; the whole file goes into a temporary file that replaces the old
+        // output only when complete.
         SaveAllPages(image, OutputPathOf(inputPath, rules), SaveSettingsOf(settings_, TCompressionRule::crDecade));
         return true;
     }

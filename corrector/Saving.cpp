@@ -14,6 +14,11 @@ TSaveSettings TSaveCommand::Settings() const {
     settings.JpegQuality = JpegQuality;
     settings.Rule = TCompressionRule::crExact;
     settings.SourcePage = &left_.Graphic();
+    // The pages of a multi-page entry each take the compression of the source's page of the same
+    // number, not that of the page shown.
+    settings.SourcePages = [this](int index) -> const TDibGraphic* {
+        return index < left_.PageCount() ? &left_.Page(index + 1) : nullptr;
+    };
     return settings;
 }
 
@@ -31,7 +36,7 @@ void TSaveCommand::Run(const TDibGraphic& active, bool activeIsRightPane) {
     TBusyCursorScope busy;
     if (!activeIsRightPane) right_.AssignGraphic(active);
     const bool multiPage = left_.PageCount() > 0;
-    if (multiPage && right_.PageCount() > 0) right_.Page(right_.PageIndex()).Assign(&right_.Graphic());
+    if (multiPage && right_.PageCount() > 0) StorePage(right_.Page(right_.PageIndex()), right_.Graphic());
 
     const std::string path = navigator_.OutputPathOf(list_.CurrentPath());
     if (!multiPage || right_.PageCount() == 0) {

@@ -15,7 +15,9 @@
 //
 // Compression (setting TiffCompression, saveBtn's Tag): 10 as the left pane's page carries it, 20
 // Group 3 2-D, 30 Group 4, 40 Deflate, 50 JPEG (not on black-and-white pages), 60 PackBits, 70 LZW.
-// It is put on every page written, also the pages of a multi-page TIFF. JPEG files take JpegQuality.
+// A multi-page TIFF is written page by page with PrepareTiffPage: under 10 each page takes the
+// compression of the left pane's page of its number, and a page whose format cannot take the chosen
+// compression keeps its own. JPEG files take JpegQuality.
 
 #include "corrector/Navigation.h"
 #include "corrector/Pane.h"

@@ -77,6 +77,7 @@ void TBatchEngine::ShowPage(const std::string& path) {
 void TBatchEngine::CorrectPages(const std::string& path, const TOutputRules& rules, bool forWatch) {
     do {
         ShowPage(path);
+        stage_ = TFailStage::stCorrecting;
         if (forWatch)
             RunStepsForWatch(*curImage_);
         else
@@ -102,6 +103,7 @@ private:
 };
 
 void TBatchEngine::CorrectFile(const std::string& path, const TOutputRules& rules) {
+    stage_ = TFailStage::stReading;
     curImage_ = CreateDibGraphicFromFileName(path);
     curImage_->SetLoadAllFrames(true);
     curImage_->LoadFromFile(path);
@@ -110,7 +112,7 @@ void TBatchEngine::CorrectFile(const std::string& path, const TOutputRules& rule
     curImage_.reset();
 }
 
-TRunResult TBatchEngine::RunBatch(const std::vector<std::string>& files, const TOutputRules& rules) {
+TRunResult TBatchEngine::RunBatch(const std::vector<std::string>& files, const TOutputRules rules) {
     TBusyScope busyScope(*this);
     TBusyCursorScope busy;
     struct TRunning {
@@ -139,7 +141,7 @@ TRunResult TBatchEngine::RunBatch(const std::vector<std::string>& files, const T
             throw;
         } catch (const std::exception& e) {
             curImage_.reset();
-            problems_.push_back({path, TFileProblemKind::fpFailed, e.what()});
+            problems_.push_back({path, TFileProblemKind::fpFailed, e.what(), stage_});
             ++NextIndex;
             if (NextIndex >= count) NextIndex = 0;
             return TRunResult::rrFailed;
@@ -168,20 +170,23 @@ void TBatchEngine::ApplySaveSettings(const std::string& inputPath) {
 bool TBatchEngine::FinishPage(const std::string& inputPath, const TOutputRules& rules) {
     view_.ProcessMessages();
     if (!SaveResults) return true;
-    ApplySaveSettings(inputPath);
+    stage_ = TFailStage::stSaving;
     TDibGraphic& image = *curImage_;
     if (image.GetFrameCount() == 0) {
+        ApplySaveSettings(inputPath);
         image.SaveToFile(OutputPathOf(inputPath, rules));
         return true;
     }
     const int current = image.CurrentFrame();
-    image.GetFrame(current).Assign(&image);
+    StorePage(image.GetFrame(current), image);
     if (current == image.GetFrameCount()) {
-        // Every page takes the compression chosen for the file; the whole file goes into a temporary
-        // file that replaces the old output only when complete.
+        // Every page takes the compression chosen for the file where its format allows it, else keeps
+        // the one it was read with; the whole file goes into a temporary file that replaces the old
+        // output only when complete.
         SaveAllPages(image, OutputPathOf(inputPath, rules), SaveSettingsOf(settings_, TCompressionRule::crDecade));
         return true;
     }
+    stage_ = TFailStage::stReading;
     image.SetCurrentFrame(current + 1);
     RaiseResolutionFloor(image);
     return false;

@@ -44,10 +44,13 @@ struct TOutputRules {
 
 // A listed file that the run passed over or could not finish.
 enum class TFileProblemKind { fpNotFound, fpNotReadable, fpFailed };
+// What was being done with a failed file when its error came.
+enum class TFailStage { stReading, stCorrecting, stSaving };
 struct TFileProblem {
     std::string Path;
     TFileProblemKind Kind = TFileProblemKind::fpNotFound;
     std::string Message;  // the error's own (English) text for fpFailed, else empty
+    TFailStage Stage = TFailStage::stReading;  // for fpFailed: loading, a step, or writing the output
 };
 
 // How RunBatch ended.
@@ -85,13 +88,14 @@ public:
     // The variant for watched files: no message pump, colour to grey passed over.
     void RunStepsForWatch(TDibGraphic& page);
 
-    // Runs Files from NextIndex while Running is set (it is set here, and clear again on return). A
-    // file that does not exist or cannot be read is passed over and noted in Problems. Any error while
-    // a file is loaded, corrected or saved ends the run at that file: nothing is written for it, the
-    // error is noted in Problems, and NextIndex moves past it so that the next run resumes with the
-    // next file. The exception: a save folder that is set but missing raises ESaveFolderMissing with
-    // NextIndex left on the file, which is not noted. Raises std::logic_error when called while Busy.
-    TRunResult RunBatch(const std::vector<std::string>& files, const TOutputRules& rules);
+    // Runs Files from NextIndex while Running is set (it is set here, and clear again on return), with
+    // a copy of Rules taken here. A file that does not exist or cannot be read is passed over and noted
+    // in Problems. Any error while a file is loaded, corrected or saved ends the run at that file:
+    // nothing is written for it, the error is noted in Problems with the stage it came in, and
+    // NextIndex moves past it so that the next run resumes with the next file. The exception: a save
+    // folder that is set but missing raises ESaveFolderMissing with NextIndex left on the file, which
+    // is not noted. Raises std::logic_error when called while Busy.
+    TRunResult RunBatch(const std::vector<std::string>& files, TOutputRules rules);
     // After the steps have run on a page: saves when the file is done and returns True, or moves to
     // the next page and returns False. A save folder that is set but missing raises ESaveFolderMissing
     // before anything is written.
@@ -110,6 +114,8 @@ private:
     std::unique_ptr<TDibGraphic> curImage_;
     std::vector<TFileProblem> problems_;
     bool busy_ = false;
+    // What is being done with the file under way, for the note of its error.
+    TFailStage stage_ = TFailStage::stReading;
 
     // Marks the engine busy for its life; refuses to start while it already is.
     class TBusyScope;

@@ -26,11 +26,11 @@
 #include <QMouseEvent>
 #include <QToolTip>
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
 #include "batch/BatchSteps.h"
-#include "platform/BusyCursor.h"
 #include "platform/qt/Application.h"
 #include "shared/F_Options.h"
 #include "shared/FileMonitor.h"
@@ -64,13 +64,20 @@ QToolButton* AddToolButton(QToolBar* bar, const char* name, const QString& hint,
 
 }  // namespace
 
-// An entry of the file list; the list keeps them in the order both programs share.
+// An entry of the file list: the path as the bytes it is, shown decoded (a byte that is not UTF-8
+// shows as a replacement character). The list keeps the entries in the order both programs share.
 class TFileEntryItem : public QListWidgetItem {
 public:
-    explicit TFileEntryItem(const QString& text) : QListWidgetItem(text) {}
-    bool operator<(const QListWidgetItem& other) const override {
-        return FileEntryLess(text().toStdString(), other.text().toStdString());
+    explicit TFileEntryItem(const std::string& path) : QListWidgetItem(QString::fromStdString(path)), path_(path) {}
+    bool operator<(const QListWidgetItem& other) const override { return FileEntryLess(path_, PathOf(other)); }
+    // The path of any entry; one not made here is its text.
+    static std::string PathOf(const QListWidgetItem& item) {
+        const auto* entry = dynamic_cast<const TFileEntryItem*>(&item);
+        return entry ? entry->path_ : item.text().toStdString();
     }
+
+private:
+    std::string path_;
 };
 
 QString BatchApplicationTitle() { return QStringLiteral("루미독(Lumidoc) - 이미지 자동 보정"); }
@@ -259,7 +266,7 @@ void TFAutoTrans::TakeListFile() {
         return;
     }
     if (!list) return;
-    for (const std::string& entry : list->Entries) AddFileEntry(Q(entry));
+    for (const std::string& entry : list->Entries) AddFileEntry(entry);
     if (list->HasTrailer) {
         ListMode = list->ListMode;
         SourceFolder = list->SourceFolder;
@@ -267,7 +274,7 @@ void TFAutoTrans::TakeListFile() {
     }
 }
 
-void TFAutoTrans::AddFileEntry(const QString& path) { FileListBox->addItem(new TFileEntryItem(path)); }
+void TFAutoTrans::AddFileEntry(const std::string& path) { FileListBox->addItem(new TFileEntryItem(path)); }
 
 QPoint TFAutoTrans::PlaceOnScreen(QPoint topLeft) const {
     const QScreen* screen = QGuiApplication::screenAt(topLeft);
@@ -308,7 +315,7 @@ void TFAutoTrans::ListBox2DblClick() {
 std::vector<std::string> TFAutoTrans::FileListEntries() const {
     std::vector<std::string> files;
     files.reserve(static_cast<std::size_t>(FileListBox->count()));
-    for (int i = 0; i < FileListBox->count(); ++i) files.push_back(S(FileListBox->item(i)->text()));
+    for (int i = 0; i < FileListBox->count(); ++i) files.push_back(TFileEntryItem::PathOf(*FileListBox->item(i)));
     return files;
 }
 
@@ -325,8 +332,8 @@ void TFAutoTrans::BitBtn1Click() {
 
 void TFAutoTrans::RunBatch(const std::vector<std::string>& files) {
     if (!DirectoryExists(SaveFolder)) ToolButton2Click();
-    if (!SaveFolder.empty() && !DirectoryExists(SaveFolder)) {
-        ReportMissingSaveFolder(SaveFolder);
+    if (!OutputAllowed()) {
+        ReportNoOutput();
         return;
     }
     engine_->SaveResults = SaveCheck->isChecked();
@@ -341,10 +348,16 @@ void TFAutoTrans::RunBatch(const std::vector<std::string>& files) {
     }
     ShowIdle();
     if (!missingFolder.empty()) {
-        ReportMissingSaveFolder(missingFolder);
+        // Paused at the file whose output could not be written: Start takes it up again.
+        ListButton->setEnabled(false);
+        MsgBox("저장 폴더가 없어 이 파일에서 작업을 멈췄습니다. 저장 폴더를 되살리거나 새로 고른 뒤 시작하면 "
+               "이 파일부터 이어서 합니다.\n" +
+                   files[static_cast<std::size_t>(engine_->NextIndex)] + "\n\n저장 폴더: " + missingFolder,
+               mkError);
         return;
     }
-    if (result == TRunResult::rrFailed) {
+    // A failed last file ends the run: the end message names it with its error.
+    if (result == TRunResult::rrFailed && engine_->NextIndex != 0) {
         const TFileProblem& failed = engine_->Problems().back();
         MsgBox("파일을 처리하지 못해 작업을 멈췄습니다.\n" + failed.Path + "\n\n" + failed.Message, mkError);
     }
@@ -359,22 +372,41 @@ void TFAutoTrans::RunBatch(const std::vector<std::string>& files) {
 }
 
 std::string EndMessage(const std::vector<TFileProblem>& problems) {
-    std::string text = "변환작업을 모두 마쳤습니다.";
-    if (problems.empty()) return text;
-    text += "\n\n찾지 못했거나 읽지 못한 파일: " + std::to_string(problems.size()) + "개";
-    for (const TFileProblem& p : problems) {
-        text += "\n" + p.Path + " (";
-        switch (p.Kind) {
-            case TFileProblemKind::fpNotFound: text += "없음"; break;
-            case TFileProblemKind::fpNotReadable: text += "읽을 수 없음"; break;
-            case TFileProblemKind::fpFailed: text += "오류: " + p.Message; break;
+    const auto failed = [](const TFileProblem& p, TFailStage stage) {
+        return p.Kind == TFileProblemKind::fpFailed && p.Stage == stage;
+    };
+    const struct {
+        const char* Heading;
+        std::function<bool(const TFileProblem&)> Holds;
+    } sections[] = {
+        {"찾지 못했거나 읽지 못한 파일", [](const TFileProblem& p) { return p.Kind != TFileProblemKind::fpFailed; }},
+        {"읽기 오류로 변환하지 못한 파일", [&](const TFileProblem& p) { return failed(p, TFailStage::stReading); }},
+        {"보정 중 오류로 변환하지 못한 파일", [&](const TFileProblem& p) { return failed(p, TFailStage::stCorrecting); }},
+        {"저장 오류로 저장하지 못한 파일", [&](const TFileProblem& p) { return failed(p, TFailStage::stSaving); }},
+    };
+    const bool anyFailed = std::any_of(problems.begin(), problems.end(),
+                                       [](const TFileProblem& p) { return p.Kind == TFileProblemKind::fpFailed; });
+    std::string text = anyFailed ? "변환작업을 마쳤지만 변환하지 못한 파일이 있습니다." : "변환작업을 모두 마쳤습니다.";
+    for (const auto& section : sections) {
+        std::string lines;
+        int count = 0;
+        for (const TFileProblem& p : problems) {
+            if (!section.Holds(p)) continue;
+            ++count;
+            lines += "\n" + p.Path + " (";
+            switch (p.Kind) {
+                case TFileProblemKind::fpNotFound: lines += "없음"; break;
+                case TFileProblemKind::fpNotReadable: lines += "읽을 수 없음"; break;
+                case TFileProblemKind::fpFailed: lines += "오류: " + p.Message; break;
+            }
+            lines += ")";
         }
-        text += ")";
+        if (count > 0) text += "\n\n" + std::string(section.Heading) + ": " + std::to_string(count) + "개" + lines;
     }
     return text;
 }
 
-void TFAutoTrans::ReportMissingSaveFolder(const std::string& folder) {
+void TFAutoTrans::ReportMissingSaveFolder(const std::string& folder) const {
     MsgBox("저장 폴더가 없습니다. 아무 파일도 저장하지 않았습니다.\n" + folder, mkError);
 }
 
@@ -405,16 +437,34 @@ void TFAutoTrans::EnableControls(bool enable) {
 }
 
 void TFAutoTrans::ToolButton2Click() {
+    if (AskSaveFolder() && ListMode == lmFolder) MirrorFolders(SourceFolder, SaveFolder);
+}
+
+bool TFAutoTrans::AskSaveFolder() {
     QString folder;
     SelectFolder(Q(SaveFolder), QStringLiteral("변환한 파일을 저장할 폴더 선택"), this, folder);
     if (folder.isEmpty()) {
-        // Overwriting the originals is a decision of the operator's, never the result of a cancel.
-        if (MsgBox("저장폴더를 지정하지 않으면 원본파일에 덮어쓰기를 합니다.", mkYesNo) == idYes) SaveFolder.clear();
-        return;
+        // Overwriting the originals is a decision of the operator's, never the result of a cancel:
+        // after No nothing is written until a save folder is chosen.
+        overwriteConfirmed_ = MsgBox("저장폴더를 지정하지 않으면 원본파일에 덮어쓰기를 합니다.", mkYesNo) == idYes;
+        if (overwriteConfirmed_) SaveFolder.clear();
+        return false;
     }
+    overwriteConfirmed_ = false;
     SaveFolder = IncludeTrailingPathDelimiter(S(folder));
     SendSaveFolderNotice(SourceFolder, SaveFolder);
-    if (ListMode == lmFolder) MirrorFolders(SourceFolder, SaveFolder);
+    return true;
+}
+
+bool TFAutoTrans::OutputAllowed() const {
+    return DirectoryExists(SaveFolder) || (SaveFolder.empty() && overwriteConfirmed_);
+}
+
+void TFAutoTrans::ReportNoOutput() const {
+    if (SaveFolder.empty())
+        MsgBox("저장할 폴더가 없습니다. 저장 폴더를 먼저 선택하세요.", mkWarning);
+    else
+        ReportMissingSaveFolder(SaveFolder);
 }
 
 bool TFAutoTrans::FormCloseQuery() {
@@ -441,7 +491,7 @@ void TFAutoTrans::closeEvent(QCloseEvent* event) {
 void TFAutoTrans::ToolButton1Click() {
     const QStringList files = ChooseFiles(Q(SourceFolder));
     if (files.isEmpty()) return;
-    for (const QString& f : files) AddFileEntry(f);
+    for (const QString& f : files) AddFileEntry(S(f));
     if (!DirectoryExists(SaveFolder)) ToolButton2Click();
     ListMode = lmFiles;
     AddFolderButton->setEnabled(false);
@@ -455,7 +505,7 @@ void TFAutoTrans::ToolButton4Click() {
     SourceFolder = IncludeTrailingPathDelimiter(SourceFolder);
     std::vector<std::string> found;
     ListImageFiles(found, SourceFolder, true);
-    for (const std::string& f : found) AddFileEntry(Q(f));
+    for (const std::string& f : found) AddFileEntry(f);
     if (FileListBox->count() == 0) return;
     ListMode = lmFolder;
     AddFilesButton->setEnabled(false);
@@ -499,148 +549,6 @@ void TFAutoTrans::ResetList() {
     ListMode = lmNone;
     AddFilesButton->setEnabled(true);
     AddFolderButton->setEnabled(true);
-}
-
-// --- folder watching ---------------------------------------------------------------------------------
-
-void TFAutoTrans::ToolButton6Click() {
-    // A run and a watch never go at the same time; the button shows whether a watch is on.
-    if (Busy()) {
-        WatchButton->setChecked(FolderMonitor != nullptr);
-        return;
-    }
-    TBusyCursorScope busy;
-    if (!WatchButton->isChecked()) {
-        if (FolderMonitor) EndWatch();
-        return;
-    }
-    QString folder;
-    SelectFolder(Q(SourceFolder), QStringLiteral("감시할 폴더 선택"), this, folder);
-    if (folder.isEmpty()) {
-        WatchButton->setChecked(FolderMonitor != nullptr);
-        return;
-    }
-    ListMode = lmFiles;
-    ToolButton2Click();
-    if (!SaveFolder.empty() && !DirectoryExists(SaveFolder)) {
-        ReportMissingSaveFolder(SaveFolder);
-        WatchButton->setChecked(FolderMonitor != nullptr);
-        return;
-    }
-    // A watch that is on goes on until the new one is ready to start.
-    if (FolderMonitor) EndWatch();
-    WatchFolder = Q(IncludeTrailingPathDelimiter(S(folder)));
-    WatchButton->setChecked(true);
-    auto monitor = std::make_unique<TFileMonitor>();
-    monitor->Folder = S(WatchFolder);
-    monitor->NotifyFilter = 16;
-    monitor->NotifyWnd = this;
-    FolderMonitor = std::move(monitor);
-    FolderMonitor->Start();
-}
-
-void TFAutoTrans::EndWatch() {
-    FolderMonitor.reset();  // waits for the thread
-    WatchSnapshot.clear();
-    readyFiles_.clear();
-    pendingChanges_ = 0;
-    watchStarted_ = false;
-    WatchButton->setChecked(false);
-    FileLabel->clear();
-    // A watched file still being corrected returns the window to idle when it is done.
-    if (!Busy()) ShowIdle();
-}
-
-QString TFAutoTrans::WatchText() const { return QStringLiteral("감시 중: %1").arg(WatchFolder); }
-
-bool TFAutoTrans::event(QEvent* e) {
-    if (e->type() == TFormNotifyEvent::EventType()) {
-        const auto* notice = static_cast<TFormNotifyEvent*>(e);
-        WMFormNotify(notice->Code, notice->FileName);
-        return true;
-    }
-    return QWidget::event(e);
-}
-
-void TFAutoTrans::WMFormNotify(int code, const QString& fileName) {
-    switch (code) {
-        case wnWatchStarted:
-            if (!FolderMonitor) break;
-            watchStarted_ = true;
-            EnableControls(false);
-            StopExitButton->setText(QStringLiteral("중 지"));
-            FileLabel->setText(WatchText());
-            readyFiles_.clear();
-            ListFolderFiles(WatchSnapshot, WatchFolder);
-            break;
-        case wnFolderChanged:
-            if (!FolderMonitor) break;
-            if (!fileName.isEmpty() && !readyFiles_.contains(fileName)) readyFiles_ << fileName;
-            ++pendingChanges_;
-            // A notice that comes while a file is being corrected waits for it.
-            if (!Busy()) TakeFolderChange();
-            break;
-        case wnWatchFailed: {
-            if (!FolderMonitor) break;
-            const bool started = watchStarted_;
-            const QString folder = WatchFolder;
-            EndWatch();
-            if (started)
-                MsgBox(S(QStringLiteral("감시하던 폴더를 더 이상 볼 수 없어 감시를 마쳤습니다.\n%1").arg(folder)), mkInfo);
-            else
-                MsgBox("폴더 감시를 시작할 수 없습니다.", mkInfo);
-            break;
-        }
-        default: break;
-    }
-}
-
-void TFAutoTrans::TakeFolderChange() {
-    while (pendingChanges_ > 0 && FolderMonitor && !Busy()) {
-        --pendingChanges_;
-        if (!AddFirstNewFile(WatchSnapshot, WatchFolder, &readyFiles_)) continue;
-        const QString name = WatchSnapshot.last();
-        const QString ext = Q(LowerExtension(S(name)));
-        if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg") || ext == QLatin1String(".tif") ||
-            ext == QLatin1String(".tiff"))
-            ProcessWatchedFile(WatchFolder + name);
-    }
-}
-
-bool TFAutoTrans::Busy() const { return correctingWatched_ || engine_->Busy(); }
-
-void TFAutoTrans::ProcessWatchedFile(const QString& path) {
-    if (Busy()) return;
-    std::string error;
-    std::string missingFolder;
-    {
-        struct TCorrecting {
-            bool& flag;
-            explicit TCorrecting(bool& f) : flag(f) { flag = true; }
-            ~TCorrecting() { flag = false; }
-        } correcting(correctingWatched_);
-        engine_->SaveResults = SaveCheck->isChecked();
-        FileProgress->setMaximum(100);
-        try {
-            engine_->ProcessWatchedFile(S(path), CurrentOutputRules());
-        } catch (const ESaveFolderMissing& e) {
-            missingFolder = e.Folder;
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-        FileProgress->setValue(100);
-        QCoreApplication::processEvents();
-        FileProgress->setValue(0);
-        CountLabel->clear();
-        FileLabel->setText(FolderMonitor ? WatchText() : QString());
-    }
-    if (!FolderMonitor) ShowIdle();  // the watch ended while the file was corrected
-    if (!missingFolder.empty()) {
-        if (FolderMonitor) EndWatch();
-        ReportMissingSaveFolder(missingFolder);
-    } else if (!error.empty()) {
-        MsgBox("감시 폴더의 파일을 처리하지 못했습니다.\n" + S(path) + "\n\n" + error, mkError);
-    }
 }
 
 // --- options -------------------------------------------------------------------------------------------

@@ -120,8 +120,9 @@ public:
     // A batch run (also one asked to stop that is finishing its file) or a watched file is under way;
     // nothing else starts meanwhile.
     bool Busy() const;
-    // Adds an entry to the file list at its place in the list's order.
-    void AddFileEntry(const QString& path);
+    // Adds an entry to the file list at its place in the list's order. The path is kept as the bytes
+    // it is (a name that is not UTF-8 included); the list shows it decoded.
+    void AddFileEntry(const std::string& path);
     // TopLeft moved, where needed, so that the whole form lies in the available area of its screen.
     QPoint PlaceOnScreen(QPoint topLeft) const;
     void WMFormNotify(int code, const QString& fileName);
@@ -148,9 +149,19 @@ private:
 
     bool watchStarted_ = false;
 
+    // The operator answered Yes to overwriting the originals since a save folder was last chosen.
+    bool overwriteConfirmed_ = false;
+
     void TakeListFile();
     void ShowIdle();
-    void ReportMissingSaveFolder(const std::string& folder);
+    void ReportMissingSaveFolder(const std::string& folder) const;
+    // The save-folder question without making the source's sub-folders: True when a folder was chosen.
+    bool AskSaveFolder();
+    // Whether results may be written now: into an existing save folder, or over the originals when
+    // no save folder is set and the operator said Yes to that.
+    bool OutputAllowed() const;
+    // Says why OutputAllowed is false.
+    void ReportNoOutput() const;
     QString WatchText() const;
     void TakeFolderChange();
 

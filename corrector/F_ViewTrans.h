@@ -297,6 +297,8 @@ private:
     void ListItemClicked(QListWidgetItem* item);
     void ListItemChanged(QListWidgetItem* item);
     void ListMouseMove(QPoint position);
+    // ViewTransWatch.cpp
+    void TakeUpWatchedFile(const QString& name);
     // ViewTransOptions.cpp
     TParamEdits* paramEdits_ = nullptr;
     void UpdateOutlines();

@@ -103,6 +103,7 @@ void TNavigator::StepPages(int delta) {
 
 void TNavigator::LoadCurrentEntry() {
     name_ = list_.CurrentPath();
+    loadedEntry_.clear();
     if (!FileExists(name_)) {
         left_.Clear();
         right_.Clear();
@@ -116,6 +117,7 @@ void TNavigator::LoadCurrentEntry() {
         right_.LoadFile(outputPath_);
     else
         right_.Clear();
+    loadedEntry_ = name_;
 }
 
 void TNavigator::ShowStatuses() {
@@ -133,14 +135,27 @@ void TNavigator::ShowStatuses() {
     }
 }
 
+void TNavigator::EmptyPanesAfterFailure() {
+    loadedEntry_.clear();
+    left_.Clear();
+    right_.Clear();
+    const TDibGraphic none;
+    host_.ShowPaneStatus(kLeftPane, ShowStatus(none, name_, 0, 0));
+    host_.ShowPaneStatus(kRightPane, ShowStatus(none, outputPath_.empty() ? name_ : outputPath_, 0, 0));
+    host_.PagesChanged();
+}
+
 void TNavigator::GoToFile(int delta) {
     if (navigating) return;
     TNavigationFlag flag;
     host_.DropSelectionAndUndo();
     if (list_.IsEmpty()) {
+        loadedEntry_.clear();
         host_.ListEmptied();
         left_.Clear();
         right_.Clear();
+        host_.ShowPaneStatus(kLeftPane, "");
+        host_.ShowPaneStatus(kRightPane, "");
         return;
     }
     if (list_.Current() < 0) list_.SetCurrent(0);
@@ -208,6 +223,7 @@ void TNavigator::GoToFile(int delta) {
         error = e.what();
     }
     if (error.empty()) return;
+    EmptyPanesAfterFailure();
     // Shown with the navigation ended: the flag is free and the cursor normal again.
     flag.Release();
     MsgBoxNotBusy("파일 열기중 문제가 발생했습니다. 아래 파일을 확인하세요.\n\n" + name_ + "\n" + outputPath_ + "\n\n" + error,

@@ -8,9 +8,11 @@
 // needed), +1 next page or entry, +9 last entry, +10 load the current entry; any other value loads
 // nothing but refreshes the status texts. Moving before the first page of the first entry shows
 // "처음 이미지입니다.", past the last page of the last entry "마지막 이미지입니다.". A navigation asked
-// for while one runs (a key handled while a file loads) does nothing. A load that fails shows
-// "파일 열기중 문제가 발생했습니다. 아래 파일을 확인하세요." with the source and output paths and the
-// reason; the panes keep what they hold at that moment.
+// for while one runs (a key handled while a file loads) does nothing. A load that fails (an unreadable
+// file, a save folder that went away) shows "파일 열기중 문제가 발생했습니다. 아래 파일을 확인하세요."
+// with the source and output paths and the reason; both panes are emptied first and both status lines
+// name the entry that failed, so no pane goes on showing a page of the entry before. An empty list
+// empties both panes and both status lines.
 //
 // Output files of multi-page sources: before the first page is shown, the output is made a copy of the
 // source when it is missing or holds another number of pages (never onto the source itself). Only a
@@ -65,6 +67,10 @@ public:
     // True while GoToFile runs (one flag for the whole program).
     static bool Busy();
 
+    // The entry whose files the panes hold the pages of: set when its load completes, empty before the
+    // first load, after a load that failed and once the list is empty. A page is saved only under it.
+    const std::string& LoadedEntry() const { return loadedEntry_; }
+
     // The output path of an entry by the list mode, SourceFolder and SaveFolder.
     std::string OutputPathOf(const std::string& inputPath) const;
 
@@ -79,11 +85,13 @@ private:
     INavigationHost& host_;
     std::string name_;
     std::string outputPath_;
+    std::string loadedEntry_;
 
     bool AtFileBoundary(int delta) const;
     void StepPages(int delta);
     void LoadCurrentEntry();
     void ShowStatuses();
+    void EmptyPanesAfterFailure();
 };
 
 }  // namespace lumi

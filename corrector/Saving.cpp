@@ -14,17 +14,29 @@ TSaveSettings TSaveCommand::Settings() const {
     settings.JpegQuality = JpegQuality;
     settings.Rule = TCompressionRule::crExact;
     settings.SourcePage = &left_.Graphic();
+    // The pages of a multi-page entry each take the compression of the source's page of the same
+    // number, not that of the page shown.
+    settings.SourcePages = [this](int index) -> const TDibGraphic* {
+        return index < left_.PageCount() ? &left_.Page(index + 1) : nullptr;
+    };
     return settings;
 }
 
 void TSaveCommand::PrepareForSave(TDibGraphic& image) const { PrepareImageForSave(image, Settings()); }
 
 void TSaveCommand::Run(const TDibGraphic& active, bool activeIsRightPane) {
-    if (active.IsEmpty() || list_.Current() < 0) return;
+    if (active.IsEmpty()) {
+        MsgBoxNotBusy("저장할 이미지가 없습니다.", mkInfo);
+        return;
+    }
+    if (list_.Current() < 0 || navigator_.LoadedEntry() != list_.CurrentPath()) {
+        MsgBoxNotBusy("현재 파일의 이미지가 아니므로 저장하지 않았습니다.", mkWarning);
+        return;
+    }
     TBusyCursorScope busy;
     if (!activeIsRightPane) right_.AssignGraphic(active);
     const bool multiPage = left_.PageCount() > 0;
-    if (multiPage && right_.PageCount() > 0) right_.Page(right_.PageIndex()).Assign(&right_.Graphic());
+    if (multiPage && right_.PageCount() > 0) StorePage(right_.Page(right_.PageIndex()), right_.Graphic());
 
     const std::string path = navigator_.OutputPathOf(list_.CurrentPath());
     if (!multiPage || right_.PageCount() == 0) {

@@ -1,7 +1,10 @@
 #pragma once
 // cmdSave and the before-save handler of the right pane, apart from the widgets.
 //
-// cmdSave, in this order: nothing when the active image is empty; the busy cursor; a page corrected
+// cmdSave, in this order: a page is saved only under the entry it was read from, so an empty active
+// image writes nothing and says "저장할 이미지가 없습니다.", and so does a page while the panes hold
+// no entry's pages or another entry's than the current one (after a load that failed), saying
+// "현재 파일의 이미지가 아니므로 저장하지 않았습니다."; then the busy cursor; a page corrected
 // outside the right pane (the left pane or an editor) is copied into it; for a multi-page entry the
 // right pane's page is stored back among its pages; the output path of the current entry; then a
 // single image is written through the right pane's save (the before-save handler puts the compression
@@ -12,7 +15,9 @@
 //
 // Compression (setting TiffCompression, saveBtn's Tag): 10 as the left pane's page carries it, 20
 // Group 3 2-D, 30 Group 4, 40 Deflate, 50 JPEG (not on black-and-white pages), 60 PackBits, 70 LZW.
-// It is put on every page written, also the pages of a multi-page TIFF. JPEG files take JpegQuality.
+// A multi-page TIFF is written page by page with PrepareTiffPage: under 10 each page takes the
+// compression of the left pane's page of its number, and a page whose format cannot take the chosen
+// compression keeps its own. JPEG files take JpegQuality.
 
 #include "corrector/Navigation.h"
 #include "corrector/Pane.h"

@@ -170,6 +170,8 @@ void TFViewTrans::ListEmptied() {
 }
 
 void TFViewTrans::EditorsFollowMouseMode() {
+    // The whole-page bands show their grab handles exactly in mmSelect, as the panes' do; a pane takes
+    // its editor's flag back when the editor closes.
     if (FFullScreen) FFullScreen->FollowMouseMode(state_.MouseMode());
     if (FFullScrn) FFullScrn->FollowMouseMode(state_.MouseMode());
 }

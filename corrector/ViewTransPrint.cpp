@@ -3,7 +3,8 @@
 //   cmdPrint (Ctrl+P; toolbar "인쇄(P)", menu item "인 쇄(Ctrl + P)")  nothing with an empty active
 //            page; else the printer dialog, then the range dialog (TFPrintRange), then by the range:
 //              all files      every entry in list order, each loaded first (GoToFile(+10))
-//              checked files  the checked entries in list order, each loaded first; the last stays current
+//              checked files  the checked entries in list order, each loaded first; the last stays current;
+//                             none checked: "작업할 파일을 선택하세요." and nothing printed
 //              current file   the current entry as it is shown, without loading it again
 //              current page   the active page (unsaved edits included) as a one-sheet job titled with the
 //                             entry's path
@@ -18,6 +19,16 @@
 #include "corrector/F_ViewTrans.h"
 
 namespace lumi {
+
+namespace {
+
+bool AnyChecked(const TFileList& list) {
+    for (int i = 0; i < list.Count(); ++i)
+        if (list.Checked(i)) return true;
+    return false;
+}
+
+}  // namespace
 
 std::optional<int> TFViewTrans::AskPrintRange() {
     if (PrintRangeHook) return PrintRangeHook();
@@ -50,6 +61,7 @@ void TFViewTrans::cmdPrint() {
             out.EndDoc();
             break;
         case prCheckedFiles: {
+            if (WarnNoFile(!AnyChecked(List))) break;  // no job: not even a blank sheet
             out.BeginDoc();
             bool first = true;
             for (int i = 0; i < List.Count(); ++i) {

@@ -3,11 +3,13 @@
 //
 //   cmdWatchFolder (Ctrl+R; toolbar switch "폴더에 추가된 파일 자동 인식(ctrl + A)", menu item
 //                  "파일 자동 인식(Ctrl + R)")  the switch's check decides: on asks for the folder to
-//                  watch, then for the save folder, and starts the watcher; off stops it. A cancelled
-//                  folder choice leaves the switch off.
-//   WMFormNotify   100 the snapshot of the folder; 200 the file whose writing ended, when new, joins the
-//                  list (a list still in lmNone becomes lmFiles, so that the save folder just chosen
-//                  holds its outputs); 900 the folder cannot be watched (or went away): the message,
+//                  watch, takes its snapshot (the files there count as seen), asks for the save folder,
+//                  and starts the watcher; off stops it. A cancelled folder choice leaves the switch off.
+//   WMFormNotify   100 the watch has started: each file that arrived since the snapshot (while the
+//                  save folder was chosen) is taken up; 200 the file whose writing ended, when new, is
+//                  taken up. A file taken up that is a TIFF or JPEG joins the list (a list still in
+//                  lmNone becomes lmFiles, so that the save folder just chosen holds its outputs);
+//                  others are only seen. 900 the folder cannot be watched (or went away): the message,
 //                  the switch off; 30 the inactive pane follows the active pane's scroll position (posted
 //                  after a wheel scroll). Other codes are ignored.
 //
@@ -49,6 +51,8 @@ void TFViewTrans::cmdWatchFolder() {
         return;
     }
     WatchFolder = WithTrailingSlash(folder);
+    // Taken before the save-folder choice, so that a file that arrives meanwhile is not counted as seen.
+    ListFolderFiles(WatchSnapshot, WatchFolder);
     cmdChooseSaveFolder();
     TBusyCursorScope busy;
     auto monitor = std::make_unique<TFileMonitor>();
@@ -72,21 +76,25 @@ bool TFViewTrans::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
+void TFViewTrans::TakeUpWatchedFile(const QString& name) {
+    if (!IsWatchedImage(name)) return;  // recorded as seen only
+    List.Add({(WatchFolder + name).toStdString()});
+    if (List.Mode() == lmNone) List.SetMode(lmFiles);
+    UpdateCommandStates();
+}
+
 void TFViewTrans::WMFormNotify(int code, const QString& fileName) {
     switch (code) {
         case wnWatchStarted:
-            if (FolderMonitor) ListFolderFiles(WatchSnapshot, WatchFolder);
+            if (!FolderMonitor) break;
+            while (AddFirstNewFile(WatchSnapshot, WatchFolder)) TakeUpWatchedFile(WatchSnapshot.last());
             break;
         case wnFolderChanged: {
             if (!FolderMonitor) break;  // a notice of a watch stopped since
             // Only the file whose writing ended counts, so that a file still being written is not taken.
             const QStringList ready{fileName};
-            if (!AddFirstNewFile(WatchSnapshot, WatchFolder, fileName.isEmpty() ? nullptr : &ready)) break;
-            const QString name = WatchSnapshot.last();
-            if (!IsWatchedImage(name)) break;  // recorded as seen only
-            List.Add({(WatchFolder + name).toStdString()});
-            if (List.Mode() == lmNone) List.SetMode(lmFiles);
-            UpdateCommandStates();
+            if (AddFirstNewFile(WatchSnapshot, WatchFolder, fileName.isEmpty() ? nullptr : &ready))
+                TakeUpWatchedFile(WatchSnapshot.last());
             break;
         }
         case wnWatchFailed:

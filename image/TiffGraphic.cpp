@@ -404,17 +404,20 @@ void TTiffGraphic::AssignExtra(const TDibGraphic& source) {
     if (const auto* tiff = dynamic_cast<const TTiffGraphic*>(&source)) rowsPerStrip_ = tiff->rowsPerStrip_;
 }
 
-void TTiffGraphic::SetCompression(TTiffCompression value) {
-    bool allowed = false;
-    switch (ImageFormat()) {
-        case pxBilevel: allowed = value <= tcLzw && value != tcJpeg; break;
+bool TiffCompressionAllowed(TImageFormat format, TTiffCompression value) {
+    switch (format) {
+        case pxBilevel: return value <= tcLzw && value != tcJpeg;
         case pxGray16:
         case pxColor16:
-        case pxColor256: allowed = value == tcNone || value == tcPackbits || value == tcZLib || value == tcLzw; break;
+        case pxColor256: return value == tcNone || value == tcPackbits || value == tcZLib || value == tcLzw;
         case pxGray256:
-        case pxRgb24: allowed = value <= tcLzw && !IsCcitt(value); break;
+        case pxRgb24: return value <= tcLzw && !IsCcitt(value);
     }
-    if (!allowed) {
+    return false;
+}
+
+void TTiffGraphic::SetCompression(TTiffCompression value) {
+    if (!TiffCompressionAllowed(ImageFormat(), value)) {
         std::string text = "%s compression not supported with %s images";
         text.replace(text.find("%s"), 2, TTiffCompressionName(value));
         text.replace(text.find("%s"), 2, ImageFormatName(ImageFormat()));

@@ -35,6 +35,10 @@ std::uint16_t ResolutionDpi(TIFF* tif, std::uint32_t tag, int unit);
 // "None", "Packbits", "CCITT Group 3, 1D", ...; empty for a value above 7.
 std::string TTiffCompressionName(TTiffCompression value);
 
+// Whether an image of Format can be written with Value: CCITT only for black and white, JPEG only for
+// 256 greys and true colour, nothing above 7.
+bool TiffCompressionAllowed(TImageFormat format, TTiffCompression value);
+
 // One of the private text tags 40000..40019.
 struct TCustomTiffTag {
     bool Enabled = false;  // the reader takes the tag's text from the file

@@ -37,6 +37,13 @@ void PrepareTiff(TTiffGraphic& image, const TSaveSettings& settings) {
     }
 }
 
+// Whether the setting is "as the source" (10) under the program's reading of it.
+bool IsAsTheSource(const TSaveSettings& settings) {
+    const int code = settings.Rule == TCompressionRule::crDecade ? settings.TiffCompression / 10 * 10
+                                                                  : settings.TiffCompression;
+    return code == 10;
+}
+
 // The number of pages of a file, by the format class of its extension.
 int PageCountOf(const std::string& path) {
     const std::unique_ptr<TDibGraphic> graphic = CreateDibGraphicFromFileName(path);
@@ -123,6 +130,22 @@ bool PrepareMultiPageOutput(const std::string& inputPath, const std::string& out
     return true;
 }
 
+void PrepareTiffPage(TTiffGraphic& page, int index, const TSaveSettings& settings) {
+    std::optional<TTiffCompression> wanted = TiffCompressionOfSetting(settings.TiffCompression, settings.Rule);
+    if (IsAsTheSource(settings) && settings.SourcePages) {
+        if (const auto* source = dynamic_cast<const TTiffGraphic*>(settings.SourcePages(index)))
+            wanted = source->Compression();
+    }
+    if (wanted && TiffCompressionAllowed(page.ImageFormat(), *wanted)) page.SetCompression(*wanted);
+}
+
+void StorePage(TDibGraphic& frame, const TDibGraphic& page) {
+    auto* tiff = dynamic_cast<TTiffGraphic*>(&frame);
+    const std::optional<TTiffCompression> own = tiff ? std::optional(tiff->Compression()) : std::nullopt;
+    frame.Assign(&page);
+    if (own && TiffCompressionAllowed(tiff->ImageFormat(), *own)) tiff->SetCompression(*own);
+}
+
 void SaveTiffPages(int count, const TPageAccess& page, const std::string& path, const TSaveSettings& settings) {
     TSafeFileWriter writer(path);
     for (int i = 0; i < count; ++i) {
@@ -134,7 +157,7 @@ void SaveTiffPages(int count, const TPageAccess& page, const std::string& path, 
             copy->Assign(&source);
             tiff = copy.get();
         }
-        PrepareTiff(*tiff, settings);
+        PrepareTiffPage(*tiff, i, settings);
         // An empty stream gets the first page as a new file; every later page is appended to it.
         tiff->AppendToStream(writer.Stream());
     }

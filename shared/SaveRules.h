@@ -21,6 +21,10 @@ enum class TCompressionRule { crExact, crDecade };
 // The compression a setting asks for; nullopt for "as the source" (10) and for any unknown value.
 std::optional<TTiffCompression> TiffCompressionOfSetting(int setting, TCompressionRule rule);
 
+// The page of the source file (index from 0) whose compression a page of a multi-page TIFF takes
+// under "as the source"; nullptr when there is none.
+using TSourcePageAccess = std::function<const TDibGraphic*(int index)>;
+
 struct TSaveSettings {
     int TiffCompression = 10;  // setting F
     int JpegQuality = 80;      // setting jQ
@@ -28,6 +32,9 @@ struct TSaveSettings {
     // Lumidoc with F = 10: the page whose compression the written image takes (its left pane's
     // image). Without it the written image keeps its own.
     const TDibGraphic* SourcePage = nullptr;
+    // F = 10 on a multi-page TIFF: the source's pages, each giving its compression to the page of its
+    // index (Lumidoc's left pane). Without it every page keeps its own.
+    TSourcePageAccess SourcePages;
 };
 TSaveSettings SaveSettingsOf(const TEnvSettings& settings, TCompressionRule rule,
                              const TDibGraphic* sourcePage = nullptr);
@@ -53,9 +60,20 @@ void SaveSingleImage(TDibGraphic& image, const std::string& path, const TSaveSet
 // nothing happens when the output path is the input path.
 bool PrepareMultiPageOutput(const std::string& inputPath, const std::string& outputPath);
 
+// Page Index (from 0) of a multi-page TIFF about to be written, in both programs: a chosen compression
+// where the page's format allows it; "as the source" (10) the compression of source page Index
+// (SourcePages) where allowed. Otherwise (and for an unknown setting) the page keeps its own, so a
+// file of mixed black-and-white and grey pages is written under every setting.
+void PrepareTiffPage(TTiffGraphic& page, int index, const TSaveSettings& settings);
+
+// Stores a corrected Page back into Frame of its multi-page image. A TIFF frame keeps the compression
+// it was read with when the page's format allows it (a copy alone would take the default of a new
+// image), so that each page of the file keeps its own.
+void StorePage(TDibGraphic& frame, const TDibGraphic& page);
+
 // Writes Count pages as one TIFF file: page 0 as a new file, the others appended, all into one
 // temporary file that replaces Path only when every page is written. A page that is not a TIFF image
-// is written from a TIFF copy. Each page is prepared by the settings.
+// is written from a TIFF copy. Each page is prepared by PrepareTiffPage.
 using TPageAccess = std::function<TDibGraphic&(int index)>;
 void SaveTiffPages(int count, const TPageAccess& page, const std::string& path, const TSaveSettings& settings);
 

@@ -1,6 +1,7 @@
 // One mouse move over a document view with the rubber band's cross-hair on, on a 300 dpi A4 page
 // (2480 x 3508, 1 bit) in a 900 x 1200 view, at fit-to-page and at 100 %: the handler's work alone, and
-// the handler plus the repaint of the strips it touched; and the move with an open polygon's rubber line.
+// the handler plus the repaint of the strips it touched; the move with an open polygon's rubber line; and
+// a transparent paste placed and dropped.
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +20,7 @@ struct TBenchView {
     std::unique_ptr<TImageScrollBox> view = std::make_unique<TImageScrollBox>();
     TRubberbandMouseHandler* band = nullptr;
 
-    explicit TBenchView(TZoomMode mode) {
+    explicit TBenchView(TZoomMode mode, TImageFormat format = pxBilevel) {
         view->resize(900, 1200);
         auto handler = std::make_unique<TRubberbandMouseHandler>(*view);
         band = handler.get();
@@ -27,7 +28,7 @@ struct TBenchView {
         view->SetZoomMode(mode);
         view->show();
         TDibGraphic page;
-        page.NewImage(2480, 3508, pxBilevel, nullptr, 300, 300);
+        page.NewImage(2480, 3508, format, nullptr, 300, 300);
         page.Fill(kWhite);
         view->AssignGraphic(page);
         QApplication::processEvents();
@@ -73,6 +74,22 @@ void BM_RubberLineMove(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RubberLineMove)->Unit(benchmark::kMicrosecond);
+
+// A quarter-page paste (1240 x 1754, the page's format) placed and dropped transparently: on a 1-bit
+// page the bits are ANDed, on a true-colour page the colours byte by byte; the redraw is included.
+void BM_TransparentPasteDrop(benchmark::State& state) {
+    const auto format = static_cast<TImageFormat>(state.range(0));
+    TBenchView bench(zmFitToPage, format);
+    TDibGraphic paste;
+    paste.NewImage(1240, 1754, format, nullptr, 300, 300);
+    paste.Fill(kWhite);
+    for (auto _ : state) {
+        bench.view->PasteGraphic(paste);
+        bench.band->DropPaste(&bench.band->FloatGraphic());
+    }
+    state.SetLabel(format == pxBilevel ? "1-bit" : "true colour");
+}
+BENCHMARK(BM_TransparentPasteDrop)->Arg(pxBilevel)->Arg(pxRgb24)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lumi

@@ -33,6 +33,8 @@ public:
     void Clear();
 
     TViewMode Mode() const { return mode_; }
+    // The page size the grid was built for.
+    TSize PageSize() const { return page_; }
     int Cols() const { return cols_; }
     int Rows() const { return rows_; }
     int CellCount() const { return cols_ * rows_; }

@@ -84,6 +84,10 @@ TFFullScreen::TFFullScreen(IEditorHost& host, QWidget* parent) : QDialog(parent)
         };
     }
     TakeViewOptions();
+    {
+        const QSignalBlocker blocker(RadioGroup3);  // the mouse mode as it is, without choosing it again
+        if (QAbstractButton* b = RadioGroup3->button(host_.State().MouseMode() / 10 - 1)) b->setChecked(true);
+    }
     if (!host_.State().LeftPaneActive()) {
         const QSignalBlocker blocker(RadioGroup1);
         RadioGroup1->button(1)->setChecked(true);
@@ -231,7 +235,8 @@ bool TFFullScreen::event(QEvent* e) {
 
 void TFFullScreen::FollowMouseMode(TMouseMode mode) {
     ImageScrollBox1->viewport()->setCursor(MouseModeCursor(mode));
-    FormNotify(enMouseMode, mode);
+    Rubberband1->ShowGrabHandles = mode == mmSelect;
+    FormNotify(enMouseMode, mode);  // the cell view's band and cursor
 }
 
 void TFFullScreen::FormNotify(int code, int param) {
@@ -246,7 +251,7 @@ void TFFullScreen::FormNotify(int code, int param) {
             if (InCellView() && grid_.Step(code)) ShowCell();
             break;
         case enShowCell:
-            if (InCellView()) ShowCell();
+            FollowPage();
             break;
         case enViewModeAgain:
             if (InCellView()) SetViewMode(viewMode_);
@@ -350,11 +355,17 @@ void TFFullScreen::Layout() {
         BuildGrid();
         ShowCell();
     } else {
+        // A quarter is shown whole, without scroll bars: at full size when it fits the room left of the
+        // panel, else reduced until it fits (never enlarged). That zoom is then held while the views
+        // narrow to the quarter's width and for the other quarters, which have the same size.
         ImageScrollBox1->SetZoomMode(zmOriginalSize);
-        ImageScrollBox2->SetZoomMode(zmOriginalSize);
+        ImageScrollBox2->SetZoomMode(zmFitToPage);
         BuildGrid();
         ShowCell();
-        if (ImageScrollBox2->DisplayWidth() > 0) Place(w - (ImageScrollBox2->DisplayWidth() + 2 * kStrip));
+        if (ImageScrollBox2->DisplayWidth() > 0) {
+            ImageScrollBox2->SetZoomPercent(ImageScrollBox2->ZoomPercent());
+            Place(w - (ImageScrollBox2->DisplayWidth() + 2 * kStrip));
+        }
         ImageScrollBox2->Redraw(true);
     }
     DrawMinimap();

@@ -1,8 +1,9 @@
 #pragma once
 // TFFullScreen: full-screen editor 1. The page of the main window's active pane over the whole screen,
-// shown whole, or cell by cell at full size (cells of one view size, or the four quarters) with a
-// minimap of the cells; a black side panel with the pane choice, the view options, the view mode, the
-// mouse mode, the parameter edits, close and options buttons, the status text and the minimap box.
+// shown whole, or cell by cell (cells of one view size at full size, or the four quarters, each shown
+// whole: at full size when it fits, else reduced to fit) with a minimap of the cells; a black side
+// panel with the pane choice, the view options, the view mode, the mouse mode, the parameter edits,
+// close and options buttons, the status text and the minimap box.
 //
 // The editor has no commands of its own beyond the cells: while it exists the main window's commands
 // act on its whole-page view (ActiveView), and its keys reach the main window's key map. In a cell
@@ -22,7 +23,8 @@
 // Mending against the plain form: the cell index always lies in the current grid; the grid is built
 // only from the layout, once the cell view has its real size; undo after a cell line extension restores
 // the page from before it; after a polygon erase on a cell (and after a paste dropped on it) the cell
-// and the page agree, so a later cell edit never writes old pixels back.
+// and the page agree, so a later cell edit never writes old pixels back; a command that changes the
+// page's size builds the grid anew; a quarter never needs scroll bars.
 
 #include <QDialog>
 #include <QImage>
@@ -155,6 +157,9 @@ private:
     void Layout();
     void BuildGrid();
     void ShowCell();
+    // After a redraw of the whole page (code 90): the cell again, on a grid built anew when the page's
+    // size changed.
+    void FollowPage();
     void DrawMinimap();
     void PaintMinimapBox(QPainter& painter);
     void MinimapPress(QPoint at);

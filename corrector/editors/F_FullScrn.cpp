@@ -233,6 +233,7 @@ void TFFullScrn::RefreshParamEdits() { ParamEdits->Refresh(host_.State().Setting
 
 void TFFullScrn::FollowMouseMode(TMouseMode mode) {
     ImageScrollBox1->viewport()->setCursor(MouseModeCursor(mode));
+    Rubberband1->ShowGrabHandles = mode == mmSelect;
     (mode == mmEraseOutside ? mMode2 : mode == mmEraseInside ? mMode3 : mMode1)->setChecked(true);
 }
 

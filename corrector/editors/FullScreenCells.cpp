@@ -56,6 +56,16 @@ void TFFullScreen::ShowCell() {
     PaintBox1->update();
 }
 
+void TFFullScreen::FollowPage() {
+    if (!InCellView()) return;
+    // A command that changed the page's size (a quarter turn, the paper size, a crop) leaves the old
+    // grid behind: the layout builds the grid again from the new page and shows its cell.
+    if (grid_.PageSize() != SizeOf(ImageScrollBox1->Graphic()))
+        Layout();
+    else
+        ShowCell();
+}
+
 void TFFullScreen::RetakeCell() {
     TDibGraphic& cell = ImageScrollBox2->Graphic();
     if (!InCellView() || cell.IsEmpty()) return;

@@ -18,6 +18,7 @@
 
 #include "corrector/tools/RunInputs.h"
 #include "corrector/tools/StampText.h"
+#include "corrector/tools/ToolRunError.h"
 #include "corrector/view/ImageScrollBox.h"
 #include "platform/BusyCursor.h"
 #include "platform/Platform.h"
@@ -163,8 +164,11 @@ TFInsPageNum::TFInsPageNum(const TInsPageNumInput& input, QWidget* parent)
 TFInsPageNum::~TFInsPageNum() = default;
 
 void TFInsPageNum::Execute(const TInsPageNumInput& input, QWidget* parent) {
-    TFInsPageNum dialog(input, parent);
-    dialog.exec();
+    {
+        TFInsPageNum dialog(input, parent);
+        dialog.exec();
+    }
+    if (parent) parent->activateWindow();  // as after the other tools: the opener has the keyboard again
 }
 
 TPageNumberSettings TFInsPageNum::Settings() const {
@@ -284,6 +288,10 @@ void TFInsPageNum::Run() {
     job.Step = IntOr(s.Step, 1);
     job.Font = Font();
     job.Placement = PlacementOf(s);
+    if (!HasSaveFolder(job)) {
+        MsgBox("저장할 폴더가 없습니다. 저장 폴더를 먼저 선택하세요.", mkWarning);
+        return;
+    }
 
     running_ = true;
     runButton_->setEnabled(false);
@@ -298,6 +306,8 @@ void TFInsPageNum::Run() {
             const TQtStampRenderer renderer;
             result = TStampEngine(progress_, renderer).Run(job);
             finished = true;
+        } catch (const EToolRunError& e) {
+            MsgBox(ToolErrorText("", e), mkError);
         } catch (const std::exception& e) {
             MsgBox(e.what(), mkError);
         }

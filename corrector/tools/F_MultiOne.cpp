@@ -28,8 +28,13 @@ const char* CaptionOf(TMultiOneMode mode) {
 }
 
 void ShowModal(TMultiOneMode mode, const TMultiOneInput& input, QWidget* parent) {
-    TFMultiOne dialog(mode, input, parent);
-    dialog.exec();
+    {
+        TFMultiOne dialog(mode, input, parent);
+        dialog.exec();
+    }
+    // A dialog that closes itself after an error box leaves no window active under some window
+    // managers: the opener takes the keyboard back.
+    if (parent) parent->activateWindow();
 }
 
 }  // namespace
@@ -114,6 +119,9 @@ void TFMultiOne::Start() {
         job.SaveFolder = input_.SaveFolder;
         try {
             result = TMultiOneEngine(progress_).Run(job);
+        } catch (const EToolRunError& e) {
+            failed = true;
+            MsgBox(ToolErrorText("변환중 오류가 발생했습니다.", e), mkError);
         } catch (const std::exception& e) {
             failed = true;
             MsgBox(std::string("변환중 오류가 발생했습니다.") + "\n\n" + e.what(), mkError);

@@ -12,6 +12,7 @@
 
 #include "corrector/tools/InsPageNumEngine.h"
 #include "corrector/tools/RunInputs.h"
+#include "corrector/tools/ToolRunError.h"
 #include "platform/BusyCursor.h"
 #include "shared/Utils.h"
 
@@ -109,6 +110,8 @@ void TFTwoInOne::Run() {
             finished = true;
         } catch (const ETrimTooWide&) {
             MsgBox("잘라낼 폭이 이미지의 폭보다 크거나 같습니다.", mkWarning);
+        } catch (const EToolRunError& e) {
+            MsgBox(ToolErrorText("", e), mkError);
         } catch (const std::exception& e) {
             MsgBox(e.what(), mkError);
         }
@@ -136,6 +139,8 @@ void TFTwoInOne::reject() {
 
 TFTwoInOne* ShowJoinTool(const std::vector<std::string>& files, QWidget* parent) {
     auto* dialog = new TFTwoInOne(files, {}, parent);  // frees itself when closed
+    // As after the other tools: once the dialog is gone the opener has the keyboard again.
+    if (parent) QObject::connect(dialog, &QDialog::finished, parent, [parent] { parent->activateWindow(); });
     dialog->show();
     return dialog;
 }

@@ -6,6 +6,7 @@
 
 #include "corrector/tools/PageFiles.h"
 #include "corrector/tools/RunInputs.h"
+#include "corrector/tools/ToolRunError.h"
 #include "image/Canvas.h"
 #include "image/PdfPageWriter.h"
 #include "image/PdfParser.h"
@@ -144,7 +145,10 @@ void DrawPageNumber(TDibGraphic& page, const std::string& text, const TStampFont
     page.Canvas().BitBlt(box.Left, box.Top, mask.Width, mask.Height, ink, 0, 0, TRasterOp::SrcAnd);
 }
 
+bool HasSaveFolder(const TStampJob& job) { return DirectoryExists(job.SaveFolder); }
+
 TStampResult TStampEngine::Run(const TStampJob& job) {
+    if (!HasSaveFolder(job)) throw std::logic_error("The page-number tool has no save folder to write to");
     TStampResult result;
     const int size = static_cast<int>(job.Files.size());
     const int start = std::clamp(job.StartEntry, 0, size);
@@ -152,52 +156,64 @@ TStampResult TStampEngine::Run(const TStampJob& job) {
     std::set<std::string> written;
     long long number = job.First;
     progress_.Reset(size - start);
+    TToolRunPlace place(size - start);
 
-    for (int i = start; i < size; ++i) {
-        const std::string& entry = job.Files[static_cast<std::size_t>(i)];
-        const std::string output = OutputPathOf(entry, job.ListMode, job.SourceFolder, job.SaveFolder);
-        const std::string outputKey = TRunInputs::Key(output);
-        const bool ownInput = outputKey == TRunInputs::Key(entry);
-        if ((!ownInput && inputs.Contains(output)) || written.count(outputKey)) {
-            result.Skipped.push_back(entry);
-            progress_.Advance();
-            continue;
-        }
-        const std::string from = FileExists(output) ? output : entry;
-        const std::unique_ptr<TPageFile> pages = TPageFile::Open(from);
-        if (!pages) {
-            progress_.Advance();
-            continue;
-        }
-        const int count = pages->PageCount();
-        if (count == 0) throw EPdfError("The file is not a readable PDF file: " + from);
-        progress_.Grow(count - 1);
+    try {
+        for (int i = start; i < size; ++i) {
+            const std::string& entry = job.Files[static_cast<std::size_t>(i)];
+            place.StartFile(entry);
+            const std::string output = OutputPathOf(entry, job.ListMode, job.SourceFolder, job.SaveFolder);
+            const std::string outputKey = TRunInputs::Key(output);
+            if (inputs.Contains(output) || written.count(outputKey)) {
+                result.Skipped.push_back(entry);
+                progress_.Advance();
+                place.FilesDone();
+                continue;
+            }
+            const std::string from = FileExists(output) ? output : entry;
+            const std::unique_ptr<TPageFile> pages = TPageFile::Open(from);
+            if (!pages) {
+                progress_.Advance();
+                place.FilesDone();
+                continue;
+            }
+            const int count = pages->PageCount();
+            if (count == 0) throw EPdfError("The file is not a readable PDF file: " + from);
+            progress_.Grow(count - 1);
 
-        TSafeFileWriter writer(output);
-        std::unique_ptr<TPdfPageWriter> pdf;
-        if (IsPdfFile(output)) pdf = std::make_unique<TPdfPageWriter>(writer.Stream());
-        for (int k = 1; k <= count; ++k) {
-            const std::unique_ptr<TDibGraphic> page = pages->DecodePage(k);
-            DrawPageNumber(*page, PageNumberText(job.Pattern, number), job.Font, job.Placement, renderer_);
-            number += job.Step;
-            if (pdf) {
-                pdf->AddImage(*page);
-            } else {
-                PrepareImageForSave(*page, job.Save);
-                if (IsTifFile(output)) page->AppendToStream(writer.Stream());
-                else page->SaveToStream(writer.Stream());
+            TSafeFileWriter writer(output);
+            std::unique_ptr<TPdfPageWriter> pdf;
+            if (IsPdfFile(output)) pdf = std::make_unique<TPdfPageWriter>(writer.Stream());
+            for (int k = 1; k <= count; ++k) {
+                place.StartPage(k, count);
+                const std::unique_ptr<TDibGraphic> page = pages->DecodePage(k);
+                DrawPageNumber(*page, PageNumberText(job.Pattern, number), job.Font, job.Placement, renderer_);
+                number += job.Step;
+                if (pdf) {
+                    pdf->AddImage(*page);
+                } else {
+                    // A page of a multi-page TIFF whose format cannot take the chosen compression keeps its own.
+                    auto* tiff = dynamic_cast<TTiffGraphic*>(page.get());
+                    if (tiff && count > 1) PrepareTiffPage(*tiff, k - 1, job.Save);
+                    else PrepareImageForSave(*page, job.Save);
+                    if (IsTifFile(output)) page->AppendToStream(writer.Stream());
+                    else page->SaveToStream(writer.Stream());
+                }
+                progress_.Advance();
+                if (progress_.Stopped()) {
+                    result.Stopped = true;
+                    result.NextNumber = number;
+                    return result;  // the unfinished file is dropped; its earlier output stays
+                }
             }
-            progress_.Advance();
-            if (progress_.Stopped()) {
-                result.Stopped = true;
-                result.NextNumber = number;
-                return result;  // the unfinished file is dropped; its earlier output stays
-            }
+            if (pdf) pdf->Finish();
+            writer.Commit();
+            written.insert(outputKey);
+            result.Written.push_back(output);
+            place.FilesDone();
         }
-        if (pdf) pdf->Finish();
-        writer.Commit();
-        written.insert(outputKey);
-        result.Written.push_back(output);
+    } catch (const std::exception& e) {
+        throw place.ErrorOf(e);
     }
     result.NextNumber = number;
     return result;

@@ -11,9 +11,11 @@
 //   of or centred on it, and below or above it.
 // - A run numbers on across files, from the start entry to the last. Each file is read from its output
 //   when that exists, else from the entry, and written whole to its output (the main window's output
-//   rule) through a temporary file: a TIFF page by page, each page with the chosen compression (or its
-//   own for "as the source"), a PDF at once, a JPEG with the chosen quality. An entry whose output is
-//   the input of another entry, or an output already written in this run, is skipped and listed.
+//   rule) through a temporary file: a TIFF page by page, each page with the chosen compression (its
+//   own for "as the source", and on a page of a multi-page file whose format cannot take the chosen
+//   one), a PDF at once, a JPEG with the chosen quality. An entry whose output is
+//   one of the run's inputs (its own too), or an output already written in this run, is skipped and
+//   listed. The tool never writes over its inputs: without an existing save folder nothing is written.
 
 #include <functional>
 #include <memory>
@@ -115,9 +117,13 @@ struct TStampResult {
     bool Stopped = false;
 };
 
+// Whether the job has a folder to write to (its save folder names an existing folder).
+bool HasSaveFolder(const TStampJob& job);
+
 class TStampEngine {
 public:
     TStampEngine(IToolProgress& progress, const IStampRenderer& renderer) : progress_(progress), renderer_(renderer) {}
+    // Raises std::logic_error when the job has no save folder (the dialog checks first).
     TStampResult Run(const TStampJob& job);
 
 private:

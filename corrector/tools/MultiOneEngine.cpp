@@ -74,19 +74,30 @@ std::string ConvertOutputName(const std::string& entry, const std::string& sourc
 TMultiOneResult TMultiOneEngine::Run(const TMultiOneJob& job) {
     result_ = {};
     inputs_.emplace(job.Files);
-    if (job.Mode == TMultiOneMode::Merge) {
-        Merge(job);
-    } else {
-        for (const std::string& entry : job.Files) {
-            if (progress_.Stopped()) {
-                result_.Stopped = true;
-                break;
-            }
-            if (job.Mode == TMultiOneMode::Split) Split(entry, job);
-            else Convert(entry, job);
-        }
+    place_.emplace(static_cast<int>(job.Files.size()));
+    try {
+        RunMode(job);
+    } catch (const std::exception& e) {
+        throw place_->ErrorOf(e);
     }
     return result_;
+}
+
+void TMultiOneEngine::RunMode(const TMultiOneJob& job) {
+    if (job.Mode == TMultiOneMode::Merge) {
+        Merge(job);
+        return;
+    }
+    for (const std::string& entry : job.Files) {
+        if (progress_.Stopped()) {
+            result_.Stopped = true;
+            return;
+        }
+        place_->StartFile(entry);
+        if (job.Mode == TMultiOneMode::Split) Split(entry, job);
+        else Convert(entry, job);
+        place_->FilesDone();
+    }
 }
 
 void TMultiOneEngine::Merge(const TMultiOneJob& job) {
@@ -97,6 +108,7 @@ void TMultiOneEngine::Merge(const TMultiOneJob& job) {
         }
         if (inputs_->Contains(group.Output)) {
             result_.Skipped.push_back(group.Output);
+            place_->FilesDone(static_cast<int>(group.Files.size()));
             continue;
         }
         progress_.Reset(static_cast<int>(group.Files.size()));
@@ -108,12 +120,17 @@ void TMultiOneEngine::Merge(const TMultiOneJob& job) {
 
 bool TMultiOneEngine::AddGroupPages(const TMergeGroup& group, const std::function<void(TPageFile&, int)>& add) {
     for (const std::string& file : group.Files) {
+        place_->StartFile(file);
         const std::unique_ptr<TPageFile> pages = TPageFile::Open(file);
-        if (!pages) continue;
+        if (!pages) {
+            place_->FilesDone();
+            continue;
+        }
         const int count = pages->PageCount();
         if (count == 0) throw EPdfError("The file is not a readable PDF file: " + file);
         progress_.Grow(count - 1);
         for (int k = 1; k <= count; ++k) {
+            place_->StartPage(k, count);
             add(*pages, k);
             progress_.Advance();
             if (progress_.Stopped()) {
@@ -121,6 +138,7 @@ bool TMultiOneEngine::AddGroupPages(const TMergeGroup& group, const std::functio
                 return false;
             }
         }
+        place_->FilesDone();
     }
     return true;
 }
@@ -160,6 +178,7 @@ void TMultiOneEngine::Split(const std::string& entry, const TMultiOneJob& job) {
         }
     progress_.Reset(count);
     for (int k = 1; k <= count; ++k) {
+        place_->StartPage(k, count);
         const std::string name = SplitPageName(base, k, extension);
         TSafeFileWriter writer(name);
         if (tiff) {
@@ -195,6 +214,7 @@ void TMultiOneEngine::Convert(const std::string& entry, const TMultiOneJob& job)
     std::unique_ptr<TPdfPageWriter> pdf;
     if (IsTifFile(entry)) pdf = std::make_unique<TPdfPageWriter>(writer.Stream());
     for (int k = 1; k <= count; ++k) {
+        place_->StartPage(k, count);
         if (pdf) AddPdfPage(*pdf, *pages, k);
         else AppendTiffPage(*pages, k, writer.Stream());
         progress_.Advance();

@@ -11,7 +11,8 @@
 // No output is ever one of the run's inputs: such a group or entry is skipped and listed in the
 // result. Every output is written whole into a temporary file and then renamed over its name, so a
 // failure leaves an earlier file byte for byte. Errors (a file that cannot be read or written) end the
-// run with the image units' exception; the outputs finished before it stay.
+// run with EToolRunError, naming the file and page under way and the files done; the outputs finished
+// before it stay.
 
 #include <functional>
 #include <optional>
@@ -20,6 +21,7 @@
 
 #include "corrector/tools/RunInputs.h"
 #include "corrector/tools/ToolProgress.h"
+#include "corrector/tools/ToolRunError.h"
 
 namespace lumi {
 
@@ -75,7 +77,10 @@ public:
 private:
     IToolProgress& progress_;
     std::optional<TRunInputs> inputs_;  // those of the run at hand
+    std::optional<TToolRunPlace> place_;
     TMultiOneResult result_;
+
+    void RunMode(const TMultiOneJob& job);
 
     void Merge(const TMultiOneJob& job);
     // Hands every page of the group's files to Add in order; False when the operator stopped the run.

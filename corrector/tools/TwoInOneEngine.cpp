@@ -5,6 +5,7 @@
 
 #include "corrector/tools/MultiOneEngine.h"
 #include "corrector/tools/RunInputs.h"
+#include "corrector/tools/ToolRunError.h"
 #include "image/Canvas.h"
 #include "image/JpegGraphic.h"
 #include "image/PdfGraphic.h"
@@ -53,7 +54,26 @@ class TJoinRun {
 public:
     TJoinRun(const TJoinJob& job, IToolProgress& progress, TJoinResult& result)
         : job_(job), progress_(progress), result_(result), t1_(std::max(job.TrimLeft, 0)),
-          t2_(std::max(job.TrimRight, 0)), inputs_(job.Files) {}
+          t2_(std::max(job.TrimRight, 0)), inputs_(job.Files), place_(static_cast<int>(job.Files.size())) {}
+
+    // Trims too wide end the run as they are; any other error names the file and page under way.
+    void Run() {
+        try {
+            Walk();
+        } catch (const ETrimTooWide&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw place_.ErrorOf(e);
+        }
+    }
+
+private:
+    const TJoinJob& job_;
+    IToolProgress& progress_;
+    TJoinResult& result_;
+    int t1_, t2_;
+    TRunInputs inputs_;
+    TToolRunPlace place_;
 
     void Walk() {
         const std::vector<std::string>& files = job_.Files;
@@ -67,51 +87,57 @@ public:
             }
             const std::string& entry = files[i];
             const bool hasNext = i + 1 < n;
+            place_.StartFile(entry);
             if (IsTifFile(entry) || IsPdfFile(entry)) {
                 const TJoinFormat format = IsTifFile(entry) ? TJoinFormat::Tiff : TJoinFormat::Pdf;
                 const std::unique_ptr<TDibGraphic> left = LoadWhole(format, entry);
                 if (PagesOf(*left) > 1) {
                     JoinWithin(format, *left, entry);
                     i += 1;
+                    place_.FilesDone();
                 } else if (hasNext && FolderPart(files[i + 1]) == FolderPart(entry)) {
+                    place_.StartFile(files[i + 1]);
                     const std::unique_ptr<TDibGraphic> right = LoadWhole(format, files[i + 1]);
                     if (PagesOf(*right) > 1) {
                         // The one-page file is not left out: it stands alone before its neighbour is joined.
+                        place_.StartFile(entry);
                         WriteLone(format, *left, LoneWidth(*left), entry);
+                        place_.FilesDone();
+                        place_.StartFile(files[i + 1]);
                         JoinWithin(format, *right, files[i + 1]);
+                        place_.FilesDone();
                     } else {
                         WritePair(format, *left, *right, files[i + 1]);
                         progress_.Advance();
+                        place_.FilesDone(2);
                     }
                     i += 2;
                 } else {
                     WriteLone(format, *left, LoneWidth(*left), entry);
                     i += 1;
+                    place_.FilesDone();
                 }
             } else if (IsJpgFile(entry)) {
                 const std::unique_ptr<TDibGraphic> left = LoadWhole(TJoinFormat::Jpeg, entry);
                 if (hasNext) {
+                    place_.StartFile(files[i + 1]);
                     const std::unique_ptr<TDibGraphic> right = LoadWhole(TJoinFormat::Jpeg, files[i + 1]);
                     WritePair(TJoinFormat::Jpeg, *left, *right, files[i + 1]);
                     progress_.Advance();
                     i += 2;
+                    place_.FilesDone(2);
                 } else {
                     WriteLone(TJoinFormat::Jpeg, *left, 2 * left->Width(), entry);
                     i += 1;
+                    place_.FilesDone();
                 }
             } else {
                 progress_.Advance();
                 i += 1;
+                place_.FilesDone();
             }
         }
     }
-
-private:
-    const TJoinJob& job_;
-    IToolProgress& progress_;
-    TJoinResult& result_;
-    int t1_, t2_;
-    TRunInputs inputs_;
 
     int LoneWidth(const TDibGraphic& page) const {
         CheckTrims(t1_, t2_, page.Width(), page.Width());
@@ -167,6 +193,7 @@ private:
         TDibGraphic plainCanvas;
         TDibGraphic& canvas = format == TJoinFormat::Tiff ? static_cast<TDibGraphic&>(tiffCanvas) : plainCanvas;
         for (int p = 1; p <= n;) {
+            place_.StartPage(p, n);
             const TDibGraphic& left = PageOf(file, p);
             if (p < n) {
                 PlacePair(canvas, left, PageOf(file, p + 1), t1_, t2_);
@@ -209,6 +236,11 @@ void PlacePair(TDibGraphic& canvas, const TDibGraphic& left, const TDibGraphic& 
     TDibCanvas& c = canvas.Canvas();
     c.BitBlt(0, 0, leftPart, left.Height(), left, 0, 0);
     c.BitBlt(leftPart, 0, right.Width() - t2, right.Height(), right, t2, 0);
+    if (right.Height() < left.Height()) {
+        // Below a lower right page the new image's zero bytes would be black on most formats.
+        c.BrushColor = kWhite;
+        c.FillRect({leftPart, right.Height(), canvas.Width(), left.Height()});
+    }
 }
 
 void PlaceLone(TDibGraphic& canvas, const TDibGraphic& left, int canvasWidth, int t1) {
@@ -225,7 +257,7 @@ void PlaceLone(TDibGraphic& canvas, const TDibGraphic& left, int canvasWidth, in
 TJoinResult TJoinEngine::Run(const TJoinJob& job) {
     if (CheckJoinJob(job) != TJoinCheck::Ok) throw std::logic_error("The join tool has no place to write to");
     TJoinResult result;
-    TJoinRun(job, progress_, result).Walk();
+    TJoinRun(job, progress_, result).Run();
     return result;
 }
 

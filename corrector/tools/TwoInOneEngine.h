@@ -11,7 +11,7 @@
 // - Other files are passed over.
 // A joined page is (W_L + W_R - t1 - t2) x H_L with the left page's format, palette and resolution: the
 // left page without its last t1 columns, then the right page from its column t2 on (below a lower right
-// page the canvas keeps the zero bytes of a new image). A lone page keeps the left part and is white to
+// page the canvas is white). A lone page keeps the left part and is white to
 // the right edge of a canvas 2 W_L - t1 - t2 wide (2 W_L for JPEG and for the last page of a
 // multi-page TIFF). TIFF pages take the new-image compression (Group 4 or PackBits), JPEG quality 80.
 //

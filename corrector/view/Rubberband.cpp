@@ -62,6 +62,9 @@ void TRubberbandMouseHandler::FireChange(const TRect& r) const {
 // --- band ------------------------------------------------------------------------------------------
 
 void TRubberbandMouseHandler::DrawBand() {
+    // A band shown by a command (select all, a paste, a fixed area) ends an open polygon: the two never
+    // stand together, so the band's hover can never leave corners without an open polygon behind.
+    if (HasPolygon()) EndPolygon();
     if (!float_.IsEmpty()) UpdateBandArea();
     if (!CornersOnPicture()) return;
     bandVisible_ = true;

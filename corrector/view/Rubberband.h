@@ -26,8 +26,8 @@
 //
 // Mending against the plain behaviour of the original handler:
 //   - a paste onto an empty page does nothing (no 0 / 0 in the paste's size);
-//   - a transparent paste on a palette page combines colours (the darker wins, white lets the page show)
-//     and maps the result back to the page's palette, never ANDing palette indices;
+//   - a transparent paste ANDs the two colours bit by bit (white lets the page show) on every page, as
+//     its preview shows it, and maps the result back to the page's palette, never ANDing palette indices;
 //   - polygon corners are full integers, the crossing test is 64-bit, and GetPolygon returns its points.
 
 #include <functional>
@@ -63,7 +63,7 @@ public:
     bool ShowGrabHandles = false;  // squares at the band's corners
     int GrabHandleSize = 6;
     TColorRef GrabHandleColor = MakeColorRef(0x00, 0x00, 0x80);  // navy; also the gaps of the dotted band
-    bool TransparentPaste = true;  // a paste lets the page show through its white (darker wins) or covers it
+    bool TransparentPaste = true;  // a paste is ANDed with the page, colour by colour, or covers it
     bool CrossLine() const { return crossLine_; }
     // Switching it off erases the cross-hair at once.
     void SetCrossLine(bool value);
@@ -128,8 +128,9 @@ public:
     // Rebuilds the paste as shown: smoothed to its display size when the view smooths, inverted when the
     // view inverts.
     void RefreshFloat() override;
-    // Writes G stretched into the band's image rectangle (darker wins when TransparentPaste, else copy),
-    // after OnPasteDrop; then ClearPaste and a redraw. Nothing for nullptr or an empty G.
+    // Writes G stretched into the band's image rectangle (the bitwise AND of the colours when
+    // TransparentPaste, else copy), after OnPasteDrop; then ClearPaste and a redraw. Nothing for
+    // nullptr or an empty G.
     void DropPaste(const TDibGraphic* g);
     // Empties the paste and removes the band (only when a paste exists).
     void ClearPaste() override;
@@ -149,9 +150,11 @@ public:
     // Fired by a closing click with at least 3 corners and a closing edge that crosses nothing; the
     // corners are still there (GetPolygon) and are emptied when it returns.
     std::function<void(TRubberbandMouseHandler& sender, TImageScrollBox& view, int pointCount)> OnPolygonClosed;
-    // An open polygon, or corners kept.
+    // An open polygon, or corners kept (the two go together: corners exist only while one is open).
     bool HasPolygon() const { return grabHandle_ == ghPolygon || !polygonPoints_.empty(); }
-    // With an open polygon: wipes its drawing; Reset ends it, ClearPoints also forgets the corners.
+    // Without Reset: wipes an open polygon's drawing and leaves it open. With Reset: ends the polygon,
+    // its drawing, its open state and its corners together (ClearPoints is implied; corners never outlive
+    // the open state).
     void ClearPolygonDisplay(bool reset, bool clearPoints) override;
     // The corners in click order, as stored (display coordinates) or in image pixels.
     std::vector<TPoint> GetPolygon(bool toImage) const;
@@ -195,6 +198,8 @@ private:
     void UpdateBandArea() const;
     void UpdateCrossArea(TPoint p) const;
     TRect PolygonWindowArea() const;
+    // Ends any polygon: its drawing wiped, its corners forgotten, GrabHandle no longer ghPolygon.
+    void EndPolygon();
     void StartPolygon(int x, int y);
     void PolygonClick(int x, int y);
     void RubberLine(int x, int y);

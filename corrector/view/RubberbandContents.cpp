@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <utility>
+
 #include "corrector/view/ImageScrollBox.h"
 #include "corrector/view/Rubberband.h"
 #include "image/Canvas.h"
@@ -24,6 +26,55 @@ void CropInto(const TDibGraphic& source, const TRect& r, TDibGraphic& dest) {
 }
 
 bool HasArea(const TRect& r) { return r.Right - r.Left > 0 && r.Bottom - r.Top > 0; }
+
+// Black at index 0 and white at 1, as the 1-bit routines take it.
+bool BlackAtZero(const TDibGraphic& g) {
+    const TMaxLogPalette& own = g.LogPalette();
+    const TMaxLogPalette& bw = DefaultPalette(pxBilevel);
+    return g.ImageFormat() == pxBilevel && own.palPalEntry[0] == bw.palPalEntry[0] &&
+           own.palPalEntry[1] == bw.palPalEntry[1];
+}
+
+// A 1-bit picture whose index 0 is the lighter colour (a clipboard picture with white at 0) turned into
+// the same picture with its darker colour at 0, as the 1-bit routines and the smoothing take it.
+void PutDarkerAtZero(TDibGraphic& g) {
+    if (g.ImageFormat() != pxBilevel || g.IsEmpty()) return;
+    TMaxLogPalette& palette = g.LogPalette();
+    const auto luma = [](const TPaletteEntry& e) { return 299 * e.peRed + 587 * e.peGreen + 114 * e.peBlue; };
+    if (luma(palette.palPalEntry[0]) <= luma(palette.palPalEntry[1])) return;
+    TNegativeTransform().Apply(g);  // every index inverted
+    std::swap(palette.palPalEntry[0], palette.palPalEntry[1]);
+    g.SyncColorTable();
+}
+
+// G stretched into R of Page (right and bottom exclusive), each pixel the bitwise AND of the two
+// colours: white lets the page show, black covers, green on red gives black. The result is mapped back
+// to the page's format (the nearest palette entry on palette pages, never an AND of indices).
+void StretchAndColours(TDibGraphic& page, const TRect& r, const TDibGraphic& g) {
+    const TRect source{0, 0, g.Width(), g.Height()};
+    TDibCanvas& canvas = page.Canvas();
+    if (BlackAtZero(page) && BlackAtZero(g)) {
+        // Black 0 and white 1 on both sides: the AND of the colours is the AND of the bits.
+        canvas.StretchBlt(r, g, source, TRasterOp::SrcAnd);
+        return;
+    }
+    const TRect part = IntersectRect(r, TRect{0, 0, page.Width(), page.Height()});
+    if (part.IsEmpty()) return;
+    TDibGraphic stretched;
+    stretched.NewImage(r.Width(), r.Height(), pxRgb24, nullptr, page.XDpi(), page.YDpi());
+    stretched.Canvas().StretchBlt(TRect{0, 0, r.Width(), r.Height()}, g, source);
+    TDibGraphic under;
+    under.NewImage(part.Width(), part.Height(), pxRgb24, nullptr, page.XDpi(), page.YDpi());
+    under.Canvas().BitBlt(0, 0, part.Width(), part.Height(), page, part.Left, part.Top);
+    const std::size_t bytes = static_cast<std::size_t>(part.Width()) * 3;
+    const std::size_t skip = static_cast<std::size_t>(part.Left - r.Left) * 3;
+    for (int y = 0; y < part.Height(); ++y) {
+        std::uint8_t* out = under.ScanLine(y);
+        const std::uint8_t* in = stretched.ScanLine(y + part.Top - r.Top) + skip;
+        for (std::size_t i = 0; i < bytes; ++i) out[i] &= in[i];
+    }
+    canvas.BitBlt(part.Left, part.Top, part.Width(), part.Height(), under, 0, 0);
+}
 
 }  // namespace
 
@@ -86,13 +137,7 @@ std::vector<TRect> TRubberbandMouseHandler::GetRegions() const {
 
 void TRubberbandMouseHandler::ClearRegions() {
     regions_.clear();
-    if (grabHandle_ == ghPolygon) {
-        // The polygon is abandoned; its drawing goes with it (overlays are only painted for an open one).
-        View().UpdateWindowRect(PolygonWindowArea());
-        grabHandle_ = ghNone;
-        polygonPoints_.clear();
-        polygonShown_ = false;
-    }
+    EndPolygon();  // an open polygon is abandoned with its drawing
 }
 
 void TRubberbandMouseHandler::PaintRegion(int index) {
@@ -115,6 +160,7 @@ void TRubberbandMouseHandler::Paste(const TDibGraphic& source) {
     const TSize image = ImageSize(), display = DisplaySize();
     if (View().Graphic().IsEmpty() || display.Width <= 0 || source.IsEmpty()) return;
     float_.Assign(&source);
+    PutDarkerAtZero(float_);
     if (View().Graphic().ImageFormat() == pxBilevel) {
         TImageFormatTransform toBilevel;
         toBilevel.Format = pxBilevel;
@@ -154,8 +200,10 @@ void TRubberbandMouseHandler::DropPaste(const TDibGraphic* g) {
     TDibCanvas& canvas = View().Graphic().Canvas();
     const TStretchMode mode = canvas.StretchMode;
     canvas.StretchMode = TStretchMode::BlackOnWhite;
-    canvas.StretchBlt(r, *g, TRect{0, 0, g->Width(), g->Height()},
-                      TransparentPaste ? TRasterOp::SrcAnd : TRasterOp::SrcCopy);
+    if (TransparentPaste)
+        StretchAndColours(View().Graphic(), r, *g);
+    else
+        canvas.StretchBlt(r, *g, TRect{0, 0, g->Width(), g->Height()}, TRasterOp::SrcCopy);
     canvas.StretchMode = mode;
     ClearPaste();
     View().Redraw(false);

@@ -99,8 +99,11 @@ void TRubberbandMouseHandler::PaintOverlay(QPainter& painter) const {
     const QRect picture = ToQRect(PictureWindowRect());
     if (bandVisible_ && !floatPicture_.isNull()) {
         const TBand b = NormalizedBand(WindowBand());
-        // The drop keeps the darker colour (white lets the page show): the per-channel darker shows it.
-        if (TransparentPaste) painter.setCompositionMode(QPainter::CompositionMode_Darken);
+        // The drop ANDs the two colours bit by bit; on an inverted view both sides show their negatives,
+        // and the negative of an AND is the OR of the negatives.
+        if (TransparentPaste)
+            painter.setCompositionMode(View().Invert() ? QPainter::RasterOp_SourceOrDestination
+                                                       : QPainter::RasterOp_SourceAndDestination);
         painter.drawImage(QRect(b.X1, b.Y1, b.X2 - b.X1, b.Y2 - b.Y1), floatPicture_);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }

@@ -79,13 +79,24 @@ void TRubberbandMouseHandler::PolygonClick(int x, int y) {
     }
 }
 
-void TRubberbandMouseHandler::ClearPolygonDisplay(bool reset, bool clearPoints) {
+void TRubberbandMouseHandler::ClearPolygonDisplay(bool reset, bool /*clearPoints*/) {
+    if (reset) {
+        EndPolygon();
+        return;
+    }
     if (polygonPoints_.empty() || grabHandle_ != ghPolygon) return;
     View().UpdateWindowRect(PolygonWindowArea());
     polygonShown_ = false;
-    if (!reset) return;
-    grabHandle_ = ghNone;
-    if (clearPoints) polygonPoints_.clear();
+}
+
+void TRubberbandMouseHandler::EndPolygon() {
+    if (grabHandle_ == ghPolygon) {
+        if (!polygonPoints_.empty()) View().UpdateWindowRect(PolygonWindowArea());
+        grabHandle_ = ghNone;
+    }
+    polygonPoints_.clear();
+    polygonShown_ = false;
+    rubberShown_ = false;
 }
 
 std::vector<TPoint> TRubberbandMouseHandler::GetPolygon(bool toImage) const {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,17 @@ inline std::optional<std::string> RunTool(const std::vector<std::string>& args) 
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return out;
+}
+
+// The "Compression Scheme" of each directory that tiffinfo lists.
+inline std::vector<std::string> TiffCompressions(const std::string& path) {
+    std::vector<std::string> schemes;
+    const auto out = RunTool({"tiffinfo", path});
+    if (!out) return schemes;
+    const std::regex scheme("Compression Scheme: ([^\\n]+)");
+    for (auto it = std::sregex_iterator(out->begin(), out->end(), scheme); it != std::sregex_iterator(); ++it)
+        schemes.push_back((*it)[1]);
+    return schemes;
 }
 
 // The skew ImageMagick finds in the first page of File with -deskew 40%, in our sign convention (negative

@@ -291,6 +291,91 @@ TEST_F(FullScreenTest, CellFollowsCorrectionsAndTheMouseMode) {
     EXPECT_EQ(cell->cursor().shape(), Qt::BitmapCursor);
 }
 
+TEST_F(FullScreenTest, GrabHandlesFollowTheMouseModeInEveryViewAndBackToThePane) {
+    w->SetMouseMode(mmEraseInside);
+    TFFullScreen& e1 = OpenEditor1(0);
+    EXPECT_EQ(e1.RadioGroup3->checkedId(), 2) << "editor 1 opens showing the mode";
+    Key(Qt::Key_M, Qt::ControlModifier);
+    ASSERT_NE(w->FFullScrn, nullptr);
+    TFFullScrn& e2 = *w->FFullScrn;
+    const std::pair<const char*, TRubberbandMouseHandler*> bands[] = {
+        {"left pane", w->LeftRubberband},     {"right pane", w->RightRubberband}, {"editor 1", e1.Rubberband1},
+        {"editor 1 cell", e1.Rubberband2},    {"editor 2", e2.Rubberband1},
+    };
+    for (TMouseMode mode : {mmSelect, mmEraseOutside, mmEraseInside, mmSelect}) {
+        SCOPED_TRACE(mode);
+        w->SetMouseMode(mode);
+        for (const auto& [name, band] : bands) EXPECT_EQ(band->ShowGrabHandles, mode == mmSelect) << name;
+    }
+    // Erasing when the editors close: the pane takes no stale flag back.
+    w->SetMouseMode(mmEraseOutside);
+    for (QWidget* editor : {static_cast<QWidget*>(w->FFullScreen.data()), static_cast<QWidget*>(w->FFullScrn.data())}) {
+        editor->close();
+        Settle();
+        EXPECT_FALSE(w->LeftRubberband->ShowGrabHandles);
+    }
+    w->SetMouseMode(mmSelect);
+    EXPECT_TRUE(w->LeftRubberband->ShowGrabHandles);
+}
+
+TEST_F(FullScreenTest, CellGridFollowsAPageOfAnotherSize) {
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode == 1 ? "1:1" : "quarters");
+        TFFullScreen& e = OpenEditor1(mode);
+        w->SetMouseMode(mmSelect);  // the crop acts only in it
+        const std::pair<const char*, Qt::Key> commands[] = {
+            {"quarter turn", Qt::Key_1}, {"crop to the margins", Qt::Key_Return}, {"paper size", Qt::Key_T}};
+        for (const auto& [name, key] : commands) {
+            SCOPED_TRACE(name);
+            const TSize before{e.ImageScrollBox1->Graphic().Width(), e.ImageScrollBox1->Graphic().Height()};
+            Key(key);
+            const TDibGraphic& page = e.ImageScrollBox1->Graphic();
+            const TSize after{page.Width(), page.Height()};
+            ASSERT_NE(after, before) << "the command changes the page's size";
+            EXPECT_EQ(e.Grid().PageSize(), after);
+            // Every page pixel lies in a cell (quarters: all but an odd last row or column).
+            const TRect last = e.Grid().CellRectOf(e.Grid().CellCount() - 1);
+            if (mode == 1) {
+                EXPECT_EQ(last.Right, after.Width);
+                EXPECT_EQ(last.Bottom, after.Height);
+            } else {
+                EXPECT_EQ(last, (TRect{after.Width / 2, after.Height / 2, after.Width / 2 * 2, after.Height / 2 * 2}));
+            }
+            EXPECT_TRUE(CellAgreesWithPage(e));
+        }
+        Key(Qt::Key_Escape);  // undo of the paper size: the page of before, its own grid again
+        EXPECT_EQ(e.Grid().PageSize(), (TSize{e.ImageScrollBox1->Graphic().Width(), e.ImageScrollBox1->Graphic().Height()}));
+        EXPECT_TRUE(CellAgreesWithPage(e));
+        e.close();
+        Settle();
+        w->GoToFile(0);
+    }
+}
+
+TEST_F(FullScreenTest, QuarterIsShownWholeWithoutScrollBars) {
+    TFFullScreen& e = OpenEditor1(2);
+    const TImageScrollBox& cell = *e.ImageScrollBox2;
+    for (int step = 0; step < 4; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(e.CellRect.Width(), 650);
+        ASSERT_EQ(e.CellRect.Height(), 850);
+        EXPECT_FALSE(cell.HorzScrollBarVisible());
+        EXPECT_FALSE(cell.VertScrollBarVisible());
+        // The whole quarter on the view, at one zoom, never enlarged, filling the view one way.
+        const double zoom = cell.ZoomPercent() / 100.0;
+        EXPECT_LE(zoom, 1.0);
+        EXPECT_NEAR(cell.DisplayWidth(), 650 * zoom, 1.0);
+        EXPECT_NEAR(cell.DisplayHeight(), 850 * zoom, 1.0);
+        const QSize room = cell.viewport()->size();
+        EXPECT_LE(cell.DisplayWidth(), room.width());
+        EXPECT_LE(cell.DisplayHeight(), room.height());
+        EXPECT_TRUE(cell.DisplayHeight() >= room.height() - 1 || cell.DisplayWidth() >= room.width() - 1)
+            << cell.DisplayWidth() << "x" << cell.DisplayHeight() << " in " << room.width() << "x" << room.height();
+        EXPECT_TRUE(CellAgreesWithPage(e));
+        Key(Qt::Key_D);
+    }
+}
+
 TEST_F(FullScreenTest, CtrlF4ClosesEditorOneThenTwoThenTheWindow) {
     TFFullScreen& e1 = OpenEditor1(0);
     Key(Qt::Key_3);  // turned half round in editor 1 (ActiveView is its page view)

@@ -75,5 +75,35 @@ TEST_F(InsPageNumDialogTest, InsPageNumKeepsItsSettingsAndStamps) {
     EXPECT_TRUE(reread.Right);
 }
 
+// The tool never stamps its own inputs: without a save folder, or with one that is gone, a run writes
+// nothing and asks for a save folder; the scans stay byte for byte as they were.
+TEST_F(InsPageNumDialogTest, WithoutASaveFolderNothingIsWritten) {
+    LUMI_REQUIRE_CORPUS();
+    const std::string scan = In("feyn.tif"), photo = In("photo.jpg");
+    fs::copy_file(CorpusDir() / "scans/feyn.tif", scan);
+    fs::copy_file(CorpusDir() / "scans/1555.007.jpg", photo);
+    const std::string scanBefore = ReadAll(scan), photoBefore = ReadAll(photo);
+    const auto page = NumberedPage(pxBilevel, 1, 600, 400);
+    for (const std::string& saveFolder : {std::string(), dir.File("removed/")}) {
+        SCOPED_TRACE("save folder \"" + saveFolder + "\"");
+        messages.Shown.clear();
+        TInsPageNumInput input;
+        input.Files = {scan, photo};
+        input.ListMode = lmFiles;
+        input.SourceFolder = dir.File("in/");
+        input.SaveFolder = saveFolder;
+        input.Page = page.get();
+        TFInsPageNum dialog(input);
+        dialog.show();
+        QTest::mouseClick(dialog.RunButton(), Qt::LeftButton);
+        EXPECT_EQ(messages.Shown, std::vector<std::string>{"저장할 폴더가 없습니다. 저장 폴더를 먼저 선택하세요."});
+        EXPECT_TRUE(ReadAll(scan) == scanBefore);
+        EXPECT_TRUE(ReadAll(photo) == photoBefore);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("in")), fs::directory_iterator{}), 2);
+        EXPECT_FALSE(fs::exists(dir.File("removed")));
+        dialog.close();
+    }
+}
+
 }  // namespace
 }  // namespace lumi

@@ -7,6 +7,7 @@
 
 #include "PageToolFixtures.h"
 #include "corrector/tools/InsPageNumEngine.h"
+#include "corrector/tools/ToolRunError.h"
 #include "corrector/tools/StampText.h"
 #include "image/Canvas.h"
 #include "shared/OutputPath.h"
@@ -229,6 +230,10 @@ TEST_F(InsPageNumRunTest, EachTiffPageTakesTheChosenOrItsOwnCompression) {
     job.Save.TiffCompression = 70;
     Run();
     EXPECT_EQ(TiffCompressions(Out("mixed.tif")), (std::vector<std::string>{"LZW", "LZW", "LZW"}));
+    // Group 4 where the page can take it; the grey page keeps its own (as read from the output).
+    job.Save.TiffCompression = 30;
+    Run();
+    EXPECT_EQ(TiffCompressions(Out("mixed.tif")), (std::vector<std::string>{"CCITT Group 4", "LZW", "CCITT Group 4"}));
 }
 
 TEST_F(InsPageNumRunTest, OutputsKeepSubFoldersAndNeverStampAnotherEntrysOutput) {
@@ -251,6 +256,33 @@ TEST_F(InsPageNumRunTest, OutputsKeepSubFoldersAndNeverStampAnotherEntrysOutput)
     EXPECT_EQ(StampsIn(Out("p.tif")), std::vector<int>{1});
 }
 
+TEST_F(InsPageNumRunTest, NeverWritesOverItsInputs) {
+    const std::string a = In("a.tif"), b = In("b.tif");
+    WriteTiff(a, pxBilevel, {1}, tcGroup4);
+    WriteTiff(b, pxBilevel, {1}, tcGroup4);
+    const std::string before = ReadAll(a);
+    job.Files = {a, b};
+
+    // Overwrite mode: no run at all.
+    EXPECT_THROW(Run(), std::logic_error);
+    job.SaveFolder = dir.File("gone/");
+    EXPECT_THROW(Run(), std::logic_error);
+    EXPECT_EQ(ReadAll(a), before);
+
+    // A save folder whose rule keeps the input path (no list source): every entry is left out.
+    SaveTo("out", lmNone);
+    const auto result = Run();
+    EXPECT_EQ(result.Skipped, (std::vector<std::string>{a, b}));
+    EXPECT_TRUE(result.Written.empty());
+    EXPECT_EQ(ReadAll(a), before);
+
+    // The save folder is the source folder: the same.
+    job.SaveFolder = dir.File("in/");
+    job.ListMode = lmFiles;
+    EXPECT_EQ(Run().Skipped, (std::vector<std::string>{a, b}));
+    EXPECT_EQ(ReadAll(a), before);
+}
+
 TEST_F(InsPageNumRunTest, AFailedSaveLeavesTheEarlierOutput) {
     const std::string grey = In("g.tif");
     WriteTiff(grey, pxGray256, {1}, tcLzw);
@@ -259,7 +291,7 @@ TEST_F(InsPageNumRunTest, AFailedSaveLeavesTheEarlierOutput) {
     WriteTiff(Out("g.tif"), pxGray256, {2}, tcLzw);
     const std::string before = ReadAll(Out("g.tif"));
     job.Save.TiffCompression = 30;  // Group 4 is refused for a grey page
-    EXPECT_THROW(Run(), EVadodovaError);
+    EXPECT_THROW(Run(), EToolRunError);
     EXPECT_EQ(ReadAll(Out("g.tif")), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("out")), fs::directory_iterator{}), 1);
 }

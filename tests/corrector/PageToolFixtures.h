@@ -119,17 +119,6 @@ inline bool HaveTools(std::initializer_list<const char*> tools) {
     return true;
 }
 
-// The "Compression Scheme" of each directory that tiffinfo lists.
-inline std::vector<std::string> TiffCompressions(const std::string& path) {
-    std::vector<std::string> schemes;
-    const auto out = RunTool({"tiffinfo", path});
-    if (!out) return schemes;
-    const std::regex scheme("Compression Scheme: ([^\\n]+)");
-    for (auto it = std::sregex_iterator(out->begin(), out->end(), scheme); it != std::sregex_iterator(); ++it)
-        schemes.push_back((*it)[1]);
-    return schemes;
-}
-
 // The "type" and "enc" columns of pdfimages -list, one "enc" per image.
 inline std::vector<std::string> PdfImageCodings(const std::string& path) {
     std::vector<std::string> codings;

@@ -118,6 +118,17 @@ TEST_F(PrintTest, RangesGiveOneSheetPerPage) {
     EXPECT_TRUE(boxes.Texts.size() <= 1u);  // at most the save-folder warning
 }
 
+TEST_F(PrintTest, CheckedFilesWithNoneCheckedPrintNothingAndSaySo) {
+    test::WriteTiff(dir.File("a.tif"), 1);
+    TFViewTrans w;
+    w.show();
+    w.AddFiles({dir.File("a.tif")});
+    boxes.Texts.clear();
+    Print(w, 1);
+    EXPECT_FALSE(fs::exists(pdf)) << "no job, not even a blank sheet";
+    EXPECT_EQ(boxes.Texts, std::vector<std::string>{"작업할 파일을 선택하세요."});
+}
+
 TEST_F(PrintTest, APrintedScanLooksLikeThePage) {
     LUMI_REQUIRE_CORPUS();
     if (test::FindTool("pdftoppm").empty() || test::FindTool("pdfinfo").empty()) GTEST_SKIP() << "poppler tools not installed";

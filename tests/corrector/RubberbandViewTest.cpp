@@ -14,6 +14,7 @@
 #include "corrector/view/ImageScrollBox.h"
 #include "corrector/view/Rubberband.h"
 #include "image/Canvas.h"
+#include "shared/DibClipboard.h"
 
 namespace lumi {
 namespace {
@@ -355,6 +356,76 @@ TEST_F(RubberbandViewTest, TransparentPasteOnAPalettePageCombinesColours) {
     band_->DropPaste(&band_->FloatGraphic());
     EXPECT_EQ(view_->Graphic().GetPixelIndex(5, 5), index);  // white kept the page's colour
     EXPECT_EQ(view_->Graphic().GetPixel(9, 9), kBlack);
+}
+
+TEST_F(RubberbandViewTest, TransparentPasteDropsTheAndOfTheColoursItsPreviewShowed) {
+    struct TCase {
+        const char* Name;
+        TRgbQuadColor Page, Paste, And;
+    } cases[] = {
+        {"green on red", MakeRgbQuad(255, 0, 0), MakeRgbQuad(0, 255, 0), MakeRgbQuad(0, 0, 0)},
+        {"two greys", MakeRgbQuad(0x80, 0x80, 0x80), MakeRgbQuad(0x7F, 0x7F, 0x7F), MakeRgbQuad(0, 0, 0)},
+        {"mixed", MakeRgbQuad(0xF0, 0xCC, 0x0F), MakeRgbQuad(0x3C, 0xFF, 0xF0), MakeRgbQuad(0x30, 0xCC, 0x00)},
+        {"white lets the page show", MakeRgbQuad(0x12, 0x34, 0x56), kWhite, MakeRgbQuad(0x12, 0x34, 0x56)},
+    };
+    const auto onScreen = [](TRgbQuadColor c) { return qRgb(RedOf(c), GreenOf(c), BlueOf(c)); };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Show(*MakePage(400, 300, pxRgb24, c.Page));
+        view_->PasteGraphic(*MakePage(40, 40, pxRgb24, c.Paste));
+        QApplication::processEvents();
+        EXPECT_EQ(Screen().pixel(20, 20), onScreen(c.And)) << "the preview";
+        band_->DropPaste(&band_->FloatGraphic());
+        QApplication::processEvents();
+        EXPECT_EQ(view_->Graphic().GetPixel(20, 20), c.And) << "the drop";
+        EXPECT_EQ(Screen().pixel(20, 20), onScreen(c.And)) << "the page as shown after the drop";
+        EXPECT_EQ(view_->Graphic().GetPixel(60, 20), c.Page) << "outside the band";
+    }
+    // On an inverted view the preview shows the negative of what the drop gives.
+    Show(*MakePage(400, 300, pxRgb24, MakeRgbQuad(0xF0, 0xCC, 0x0F)));
+    view_->SetInvert(true);
+    view_->PasteGraphic(*MakePage(40, 40, pxRgb24, MakeRgbQuad(0x3C, 0xFF, 0xF0)));
+    QApplication::processEvents();
+    EXPECT_EQ(Screen().pixel(20, 20), qRgb(0xCF, 0x33, 0xFF));
+    view_->SetInvert(false);
+
+    // A palette page: the AND mapped back to the palette (red and green give its black).
+    auto palettePage = MakePage(100, 100, pxColor256, MakeRgbQuad(255, 0, 0));
+    ASSERT_EQ(palettePage->GetPixel(5, 5), MakeRgbQuad(255, 0, 0));
+    Show(*palettePage);
+    view_->PasteGraphic(*MakePage(10, 10, pxRgb24, MakeRgbQuad(0, 255, 0)));
+    band_->DropPaste(&band_->FloatGraphic());
+    EXPECT_EQ(view_->Graphic().GetPixel(5, 5), kBlack);
+}
+
+TEST_F(RubberbandViewTest, OneBitPasteWithWhiteAtIndexZeroShowsAsItsPixels) {
+    // The clipboard's 1-bit picture: white at index 0, a black square at 30..39.
+    QImage mono(40, 40, QImage::Format_Mono);
+    mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    mono.fill(0);
+    for (int y = 30; y < 40; ++y)
+        for (int x = 30; x < 40; ++x) mono.setPixel(x, y, 1);
+    TDibGraphic picture;
+    LoadFromQImage(picture, mono);
+    ASSERT_EQ(picture.GetPixel(5, 5), kWhite);
+
+    for (TImageFormat format : {pxBilevel, pxRgb24}) {
+        SCOPED_TRACE(format);
+        Show(*MakePage(800, 600, format));
+        view_->SetZoomPercent(50);
+        view_->SetAntiAliased(true);
+        view_->PasteGraphic(picture);
+        const TDibGraphic& shown = band_->FloatDisplay();
+        ASSERT_EQ(shown.Width(), 20);
+        EXPECT_EQ(shown.GetPixel(5, 5), kWhite) << "smoothed: white stays white";
+        EXPECT_EQ(shown.GetPixel(17, 17), kBlack);
+        EXPECT_EQ(band_->FloatGraphic().GetPixel(5, 5), kWhite) << "the paste's colours as pasted";
+        EXPECT_EQ(band_->FloatGraphic().GetPixel(35, 35), kBlack);
+        band_->DropPaste(&band_->FloatGraphic());
+        EXPECT_EQ(view_->Graphic().GetPixel(5, 5), kWhite) << "white let the page show";
+        EXPECT_EQ(view_->Graphic().GetPixel(35, 35), kBlack);
+        view_->SetAntiAliased(false);
+    }
 }
 
 TEST_F(RubberbandViewTest, OutlineIsDraggedOnlyWhileShown) {

@@ -12,6 +12,7 @@
 #include "core/ExternalTool.h"
 #include "image/Errors.h"
 #include "platform/BusyCursor.h"
+#include "tests/MultiPageCompressions.h"
 
 namespace lumi {
 namespace {
@@ -113,6 +114,33 @@ TEST_F(SaveTest, MultiPageEntryIsRewrittenWithTheStoredPage) {
     save.Run(right.Graphic(), true);  // the last page of the last entry: written, then the message
     EXPECT_EQ(boxes.Texts, std::vector<std::string>{"마지막 이미지입니다."});
     EXPECT_EQ(right.PageIndex(), 3);
+}
+
+// Saving page 1 of a multi-page TIFF (corrected in the left pane) writes every page: under F = 10 each
+// with the compression of the source's page, under a chosen one each page whose format takes it.
+TEST_F(SaveTest, EachPageOfAMultiPageTiffKeepsOrTakesItsCompression) {
+    if (test::FindTool("tiffinfo").empty()) GTEST_SKIP() << "tiffinfo not installed";
+    const auto& cases = test::MultiPageCases();
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        for (const int f : test::CompressionSettings()) {
+            const std::string name = "case" + std::to_string(i) + "-" + std::to_string(f) + ".tif";
+            test::WriteMultiPageCase(dir.File(name), cases[i]);
+            list.Add({dir.File(name)});
+        }
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        for (const int f : test::CompressionSettings()) {
+            SCOPED_TRACE(std::string(cases[i].What) + ", F = " + std::to_string(f));
+            const std::string name = "case" + std::to_string(i) + "-" + std::to_string(f) + ".tif";
+            for (int k = 0; k < list.Count(); ++k)
+                if (list.Path(k) == dir.File(name)) list.SetCurrent(k);
+            nav.GoToFile(10);
+            ASSERT_EQ(left.PageIndex(), 1);
+            save.TiffCompression = f;
+            EXPECT_EQ(test::MessageOf([&] { save.Run(left.Graphic(), false); }), "");
+            EXPECT_EQ(test::TiffCompressions(out + name), cases[i].Shown.at(f));
+            EXPECT_EQ(right.PageIndex(), 2) << "saved and moved on";
+        }
+    EXPECT_TRUE(boxes.Texts.empty());
 }
 
 TEST_F(SaveTest, EmptyImageSavesNothing) {

@@ -30,7 +30,9 @@ TEST(TwoInOnePlacementTest, TrimsCutTheInnerEdges) {
     EXPECT_EQ(canvas.ScanLine(5)[959], 959 % 251);   // the left page's last column kept
     EXPECT_EQ(canvas.ScanLine(5)[960], 255 - 30);     // the right page from its column 30
     EXPECT_EQ(canvas.ScanLine(5)[1929], 255 - 999 % 251);
-    EXPECT_EQ(canvas.ScanLine(1350)[1000], 0);       // below the lower right page: zero bytes
+    EXPECT_EQ(canvas.ScanLine(1350)[1000], 255);     // below the lower right page: white
+    EXPECT_EQ(canvas.ScanLine(1350)[1929], 255);
+    EXPECT_EQ(canvas.ScanLine(1299)[1000], 255 - 70);  // the right page's last row kept (its column 70)
     EXPECT_EQ(canvas.Compression(), tcPackbits);
 
     PlaceLone(canvas, left, 2 * 1000 - 40 - 30, 40);
@@ -40,6 +42,29 @@ TEST(TwoInOnePlacementTest, TrimsCutTheInnerEdges) {
 
     EXPECT_THROW(PlacePair(canvas, left, right, 1000, 0), ETrimTooWide);
     EXPECT_THROW(PlacePair(canvas, left, right, 0, 1000), ETrimTooWide);
+}
+
+// The pixels of Page inside Box that are not white.
+int NonWhiteIn(const TDibGraphic& page, const TRect& box) {
+    int count = 0;
+    for (int y = box.Top; y < box.Bottom; ++y)
+        for (int x = box.Left; x < box.Right; ++x) count += Luminance(page.GetPixel(x, y)) != 255;
+    return count;
+}
+
+TEST(TwoInOnePlacementTest, BelowALowerRightPageIsWhiteInEveryFormat) {
+    for (const TImageFormat format : {pxBilevel, pxGray16, pxGray256, pxColor16, pxColor256, pxRgb24}) {
+        SCOPED_TRACE(ImageFormatName(format));
+        const auto left = NumberedPage(format, 1, 96, 64);
+        const auto right = NumberedPage(format, 2, 80, 40);
+        right->Fill(kBlack);  // the right page's last row is black up to the edge
+        TTiffGraphic canvas;
+        PlacePair(canvas, *left, *right, 6, 10);
+        ASSERT_EQ(canvas.Width(), 90 + 70);
+        EXPECT_EQ(NonWhiteIn(canvas, {90, 40, 160, 64}), 0);
+        EXPECT_EQ(Luminance(canvas.GetPixel(159, 39)), 0);
+        EXPECT_EQ(NumberOf(canvas), 1);  // the left page untouched
+    }
 }
 
 class TwoInOneRunTest : public ::testing::Test {
@@ -141,6 +166,21 @@ TEST_F(TwoInOneRunTest, JoinedFilesHoldThePagesSideBySide) {
     EXPECT_EQ(TiffCompressions(Out("b.tif")), std::vector<std::string>{"PackBits"});
     EXPECT_EQ(TiffCompressions(Out("five.tif")),
               (std::vector<std::string>{"CCITT Group 4", "CCITT Group 4", "CCITT Group 4"}));
+}
+
+// Two real scans of different heights: the joined page is white below the shorter right one.
+TEST_F(TwoInOneRunTest, ScansOfDifferentHeightsJoinOnWhite) {
+    LUMI_REQUIRE_CORPUS();
+    const std::string a = In("a.tif"), b = In("b.tif");
+    fs::copy_file(CorpusDir() / "scans/pageseg1.tif", a);    // 2560 x 3300
+    fs::copy_file(CorpusDir() / "scans/scots-frag.tif", b);  // 2900 x 3200
+    job.Files = {a, b};
+    Run();
+    const auto joined = ReadPages(Out("b.tif"));
+    ASSERT_EQ(joined.size(), 1u);
+    ASSERT_EQ(joined[0]->Width(), 2560 + 2900);
+    ASSERT_EQ(joined[0]->Height(), 3300);
+    EXPECT_EQ(NonWhiteIn(*joined[0], {2560, 3200, 2560 + 2900, 3300}), 0);
 }
 
 TEST_F(TwoInOneRunTest, RunsThatMustWriteNothing) {

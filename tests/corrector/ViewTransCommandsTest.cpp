@@ -29,6 +29,7 @@
 #include "corrector/view/BandGeometry.h"
 #include "image/Canvas.h"
 #include "platform/BusyCursor.h"
+#include "shared/DibClipboard.h"
 #include "shared/SelectDir.h"
 
 namespace lumi {
@@ -327,6 +328,56 @@ TEST_F(ViewTransCommandsTest, EscLadderPolygonBandUndoReload) {
     Key(Qt::Key_Escape);
     EXPECT_TRUE(SamePage(Page(), original));
     EXPECT_FALSE(Left().FileName().empty());
+}
+
+TEST_F(ViewTransCommandsTest, EscStillUndoesAfterAPolygonMeetsABandShownByACommand) {
+    LUMI_REQUIRE_CORPUS();
+    Open({(test::CorpusDir() / "scans" / "feyn.tif").string()});
+    Drag({30, 40}, {70, 90});
+    Key(Qt::Key_Y);  // one fixed area for the key 4
+    TDibGraphic picture;
+    picture.NewImage(30, 20, pxRgb24, nullptr, 300, 300);
+    picture.Fill(kBlack);
+    const struct {
+        const char* Name;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+        bool KeepsUndo;  // the command keeps its own undo copy (the page as it was just before it)
+    } commands[] = {
+        {"select all", Qt::Key_A, Qt::ControlModifier, false},
+        {"paste", Qt::Key_V, Qt::ControlModifier, true},
+        {"fixed area", Qt::Key_4, Qt::NoModifier, false},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.Name);
+        w->GoToFile(0);
+        TDibGraphic original;
+        original.Assign(&Page());
+        Key(Qt::Key_2);  // a command that keeps the undo copy
+        TDibGraphic turned;
+        turned.Assign(&Page());
+        AssignToClipboard(picture);
+
+        Click({60, 70});  // a polygon opens
+        ASSERT_TRUE(w->LeftRubberband->HasPolygon());
+        Key(command.Key, command.Mods);
+        ASSERT_TRUE(w->LeftRubberband->BandVisible());
+        EXPECT_FALSE(w->LeftRubberband->HasPolygon()) << "the band ends the polygon, corners and all";
+        Mouse(QEvent::MouseMove, {200, 200}, Qt::NoButton, Qt::NoButton);
+        Mouse(QEvent::MouseMove, {61, 71}, Qt::NoButton, Qt::NoButton);
+        EXPECT_FALSE(w->LeftRubberband->HasPolygon());
+
+        Key(Qt::Key_Escape);  // the band (and a paste in it) first
+        EXPECT_FALSE(w->LeftRubberband->BandVisible());
+        Key(Qt::Key_Escape);  // then the undo copy
+        EXPECT_TRUE(SamePage(Page(), command.KeepsUndo ? turned : original)) << "Esc gives the page back";
+
+        // And a polygon opened afterwards is still one Esc away from gone.
+        Click({60, 70});
+        ASSERT_TRUE(w->LeftRubberband->HasPolygon());
+        Key(Qt::Key_Escape);
+        EXPECT_FALSE(w->LeftRubberband->HasPolygon());
+    }
 }
 
 TEST_F(ViewTransCommandsTest, MouseModesCycleAndEraseWhatWasDragged) {

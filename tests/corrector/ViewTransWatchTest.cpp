@@ -91,6 +91,29 @@ TEST_F(ViewTransWatchTest, NewTiffAndJpegFilesJoinTheListOthersAreOnlySeen) {
     EXPECT_TRUE(boxes.Texts.empty());
 }
 
+TEST_F(ViewTransWatchTest, AFileThatArrivesWhileTheSaveFolderIsChosenIsListed) {
+    const std::string watched = dir.File("scans") + "/";
+    const std::string out = dir.File("out") + "/";
+    fs::create_directories(watched);
+    fs::create_directories(out);
+    Arrive(watched + "a.tif");  // there before the watch folder was chosen: never added
+    SetSelectFolderHook([&](const QString&, const QString& caption) {
+        if (caption == QStringLiteral("감시할 폴더 선택")) return QString::fromStdString(watched);
+        Arrive(watched + "b.tif");  // the scanner goes on while the operator picks the save folder
+        return QString::fromStdString(out);
+    });
+    TFViewTrans w;
+    w.RunCommand(C::cmdWatchFolder);
+    ASSERT_TRUE(w.FolderMonitor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.List.Count() == 1; }));
+    QTest::qWait(100);
+    EXPECT_EQ(Paths(w), std::vector<std::string>{watched + "b.tif"});
+    Arrive(watched + "c.tif");  // and the watch goes on as before
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.List.Count() == 2; }));
+    EXPECT_EQ(Paths(w), (std::vector<std::string>{watched + "b.tif", watched + "c.tif"}));
+    EXPECT_TRUE(boxes.Texts.empty());
+}
+
 TEST_F(ViewTransWatchTest, TheSwitchIsOffWheneverNothingIsWatched) {
     TFViewTrans w;
     // The folder choice cancelled: no watcher, the switch off, no save-folder question.

@@ -46,7 +46,7 @@ struct TWindowFixture : ::testing::Test {
         SaveFolder.clear();
     }
     void List(const std::vector<std::string>& names) {
-        for (const std::string& name : names) form.AddFileEntry(QString::fromStdString(dir.File(name)));
+        for (const std::string& name : names) form.AddFileEntry(dir.File(name));
         form.ListMode = lmFiles;
     }
     bool Idle() const {
@@ -92,7 +92,13 @@ TEST_F(TWindowFixture, AFileErrorEndsTheRunThereAndStartResumesWithTheNextFile) 
     form.StartButton->click();
     ASSERT_EQ(messages.Shown.size(), 2u);
     const std::string& end = messages.Shown[1];
-    EXPECT_EQ(end.rfind("변환작업을 모두 마쳤습니다.\n\n찾지 못했거나 읽지 못한 파일: 2개", 0), 0u) << end;
+    // The file that failed is listed under its cause (it could not be read), apart from the one missing.
+    EXPECT_EQ(end.rfind("변환작업을 마쳤지만 변환하지 못한 파일이 있습니다.\n\n찾지 못했거나 읽지 못한 파일: 1개\n" +
+                            dir.File("c-missing.tif") + " (없음)\n\n읽기 오류로 변환하지 못한 파일: 1개\n" +
+                            dir.File("b.tif") + " (오류: ETiffError",
+                        0),
+              0u)
+        << end;
     EXPECT_NE(end.find(dir.File("b.tif") + " (오류: "), std::string::npos) << end;
     EXPECT_NE(end.find(dir.File("c-missing.tif") + " (없음)"), std::string::npos) << end;
     EXPECT_TRUE(FileExists(dir.File("out/d.tif")));
@@ -113,6 +119,19 @@ TEST_F(TWindowFixture, ASaveFolderThatWentMissingIsAnErrorAndNothingIsWritten) {
     EXPECT_EQ(messages.Shown[0], "저장폴더를 지정하지 않으면 원본파일에 덮어쓰기를 합니다.");
     EXPECT_EQ(messages.Shown[1], "저장 폴더가 없습니다. 아무 파일도 저장하지 않았습니다.\n" + SaveFolder);
     EXPECT_EQ(ReadAll(dir.File("a.tif")), before);
+    EXPECT_TRUE(Idle());
+
+    // From no save folder at all, No is no overwriting either.
+    SaveFolder.clear();
+    messages.Shown.clear();
+    {
+        TFolderAnswer cancel("");
+        form.StartButton->click();
+    }
+    EXPECT_EQ(messages.Shown, (std::vector<std::string>{"저장폴더를 지정하지 않으면 원본파일에 덮어쓰기를 합니다.",
+                                                        "저장할 폴더가 없습니다. 저장 폴더를 먼저 선택하세요."}));
+    EXPECT_TRUE(ReadAll(dir.File("a.tif")) == before);
+    EXPECT_TRUE(SaveFolder.empty());
     EXPECT_TRUE(Idle());
 }
 

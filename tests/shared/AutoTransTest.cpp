@@ -260,11 +260,16 @@ TEST(AutoTrans, ChoosingASaveFolderTellsARunningLumidoc) {
     form.show();
     SourceFolder = "/scan/";
     {
+        TFolderAnswer cancel("");  // from no save folder, No: none stays chosen and nothing is told
+        form.ToolButton2Click();
+    }
+    EXPECT_TRUE(SaveFolder.empty());
+    {
         TFolderAnswer answer("/tmp");
         form.ToolButton2Click();
     }
     ASSERT_TRUE(WaitUntil([&] { return !received.empty(); }));
-    EXPECT_EQ(received[0], "/scan/|/tmp/");
+    EXPECT_EQ(received, std::vector<std::string>{"/scan/|/tmp/"});
     {
         TFolderAnswer cancel("");
         form.ToolButton2Click();

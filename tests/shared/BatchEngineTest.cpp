@@ -4,10 +4,13 @@
 #include <fstream>
 
 #include "TestSupport.h"
+#include "FileSizeLimit.h"
+#include "core/ExternalTool.h"
 #include "batch/BatchEngine.h"
 #include "image/Stream.h"
 #include "image/TiffGraphic.h"
 #include "shared/OutputPath.h"
+#include "tests/MultiPageCompressions.h"
 #include "tests/TiffPages.h"
 
 using namespace lumi;
@@ -80,6 +83,25 @@ TEST_F(TEngineFixture, EveryPageIsCorrectedAndTheFileSavedOnceWithTheChosenCompr
         EXPECT_EQ(out.GetPixel(1, 0), kBlack);
         EXPECT_EQ(out.Compression(), tcPackbits) << "page " << page;
     }
+}
+
+// Each page of a multi-page TIFF keeps the compression it was read with under F = 10, and takes a
+// chosen one where its format allows it; a mixed file is saved under every setting.
+TEST_F(TEngineFixture, EachPageOfAMultiPageTiffKeepsOrTakesItsCompression) {
+    if (test::FindTool("tiffinfo").empty()) GTEST_SKIP() << "tiffinfo not installed";
+    steps.Add(StepTag(csDespeckle), "");
+    const TOutputRules rules = ToFolder("out");
+    const auto& cases = test::MultiPageCases();
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        for (const int f : test::CompressionSettings()) {
+            SCOPED_TRACE(std::string(cases[i].What) + ", F = " + std::to_string(f));
+            const std::string name = "case" + std::to_string(i) + "-" + std::to_string(f) + ".tif";
+            test::WriteMultiPageCase(In(name), cases[i]);
+            settings.TiffCompression = f;
+            EXPECT_EQ(engine.RunBatch({In(name)}, rules), TRunResult::rrDone);
+            EXPECT_TRUE(engine.Problems().empty());
+            EXPECT_EQ(test::TiffCompressions(dir.File("out/" + name)), cases[i].Shown.at(f));
+        }
 }
 
 TEST_F(TEngineFixture, ClearedSaveBoxCorrectsTheFirstPageOnlyAndWritesNothing) {
@@ -219,10 +241,13 @@ TEST_F(TEngineFixture, AFailedSaveLeavesTheOriginalByteForByte) {
     steps.Add(StepTag(csDespeckle), "");
     WriteTiff(In("mixed.tif"), 3, {false, false, true});  // page 3 is colour
     const std::string before = ReadAll(In("mixed.tif"));
-    settings.TiffCompression = 30;  // Group 4 cannot take the colour page
-    EXPECT_EQ(engine.RunBatch({In("mixed.tif")}, TOutputRules{}), TRunResult::rrFailed);
+    {
+        test::TFileSizeLimit full(static_cast<rlim_t>(before.size() / 2));  // the disk fills during the save
+        EXPECT_EQ(engine.RunBatch({In("mixed.tif")}, TOutputRules{}), TRunResult::rrFailed);
+    }
     EXPECT_EQ(ReadAll(In("mixed.tif")), before);
-    EXPECT_NE(engine.Problems().at(0).Message.find("compression not supported"), std::string::npos);
+    ASSERT_EQ(engine.Problems().size(), 1u);
+    EXPECT_EQ(engine.Problems().at(0).Path, In("mixed.tif"));
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator(dir.Path())) files += e.is_regular_file();
     EXPECT_EQ(files, 1) << "no temporary file is left behind";
@@ -233,4 +258,21 @@ TEST_F(TEngineFixture, OutputRulesAreThoseTakenAtTheStart) {
     EXPECT_EQ(TBatchEngine::OutputPathOf(dir.File("a/p1.tif"), rules), dir.File("out/a/p1.tif"));
     EXPECT_EQ(TBatchEngine::OutputPathOf(dir.File("p1.tif"), TOutputRules{rules.SourceFolder, rules.SaveFolder, lmNone}),
               dir.File("p1.tif"));
+
+    // The save folder and the mode changed during the run reach the next run only.
+    steps.Add(StepTag(csDespeckle), "");
+    std::filesystem::create_directories(dir.Path() / "a");
+    std::filesystem::create_directories(dir.Path() / "out/a");
+    WriteTiff(In("a/p1.tif"), 1);
+    WriteTiff(In("a/p2.tif"), 2);
+    TOutputRules live = rules;
+    const TOutputRules other = ToFolder("other");
+    runner.AfterStep = [&] {
+        live.SaveFolder = other.SaveFolder;
+        live.ListMode = lmFiles;
+    };
+    ASSERT_EQ(engine.RunBatch({In("a/p1.tif"), In("a/p2.tif")}, live), TRunResult::rrDone);
+    EXPECT_TRUE(FileExists(dir.File("out/a/p1.tif")));
+    EXPECT_TRUE(FileExists(dir.File("out/a/p2.tif")));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path() / "other"));
 }

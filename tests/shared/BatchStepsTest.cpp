@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "TestSupport.h"
@@ -18,32 +19,76 @@ using namespace lumi;
 
 namespace {
 
-// A 1-bit page of A4 at 100 dpi with a few dark blocks of "text" and a speck.
+// A page of 800 x 1100 at 100 dpi, smaller than A4 so that the paper step acts, with 20 lines of
+// "text" turned by about 1.5 degrees so that deskew acts, a speck between two lines, and the dark edge
+// of a scanner's lid in the left margin.
 void DrawPage(TDibGraphic& page, TImageFormat format) {
-    page.NewImage(827, 1169, format, nullptr, 100, 100);
+    page.NewImage(800, 1100, format, nullptr, 100, 100);
     TDibCanvas& c = page.Canvas();
-    c.FillRect({0, 0, 827, 1169});
+    c.FillRect({0, 0, 800, 1100});
     c.BrushColor = format == pxRgb24 ? MakeRgbQuad(20, 40, 160) : kBlack;
-    for (int line = 0; line < 20; ++line) c.FillRect({150, 200 + line * 35, 650, 215 + line * 35});
-    c.FillRect({700, 1100, 702, 1102});  // a speck
+    for (int line = 0; line < 20; ++line)
+        for (int x = 150; x < 650; x += 10) {
+            const int top = 200 + line * 35 + (x - 150) * 26 / 1000;
+            c.FillRect({x, top, x + 10, top + 15});
+        }
+    c.FillRect({400, 404, 403, 407});  // a speck
+    c.FillRect({0, 0, 40, 1100});      // the dark edge
     c.BrushColor = kWhite;
+}
+
+// The rows of every page of a file as read back, one string of bytes per page.
+std::vector<std::string> PagePixels(const std::string& path) {
+    auto image = CreateDibGraphicFromFileName(path);
+    image->SetLoadAllFrames(true);
+    image->LoadFromFile(path);
+    std::vector<std::string> pages;
+    for (int i = 1; i <= std::max(1, image->GetFrameCount()); ++i) {
+        const TDibGraphic& page = image->GetFrameCount() > 0 ? image->GetFrame(i) : *image;
+        const auto used = static_cast<std::size_t>((page.Width() * page.BitCount() + 7) / 8);
+        std::string rows;
+        for (int y = 0; y < page.Height(); ++y) rows.append(reinterpret_cast<const char*>(page.ScanLine(y)), used);
+        pages.push_back(std::move(rows));
+    }
+    return pages;
 }
 
 struct TStepsFixture : ::testing::Test {
     test::TTempDir dir;
     TStepList steps;
     TEnvSettings settings;
-    std::vector<TRect> fixedAreas{{0, 0, 10, 10}};
+    // Over the text as it lies at the end, so that erasing it shows.
+    std::vector<TRect> fixedAreas{{300, 300, 400, 400}};
     TBatchSteps runner{settings, fixedAreas};
     TBatchView view;
     TBatchEngine engine{steps, runner, settings, view};
     TOutputRules rules;
+    static constexpr const char* kVariants[] = {"지우기", "", "", "", "작게축소", "A4 ", "", "", "", "90도", "", ""};
 
     void SetUp() override {
         std::filesystem::create_directories(dir.Path() / "out");
         rules = TOutputRules{dir.Path().string() + "/", dir.File("out") + "/", lmFiles};
-        const char* variants[] = {"지우기", "", "", "", "작게축소", "A4 ", "", "", "", "90도", "", ""};
-        for (int tag = 1; tag <= kCorrectionStepCount; ++tag) steps.Add(tag, variants[tag - 1]);
+        for (int tag = 1; tag <= kCorrectionStepCount; ++tag) steps.Add(tag, kVariants[tag - 1]);
+    }
+
+    // Every step but those of Inert (which do not apply to the file's pages) leaves its mark: the
+    // output of the whole list differs from the output of the list without that step.
+    void ExpectEveryStepActs(const std::string& input, const std::vector<int>& inert) {
+        const std::string name = ExtractFileName(input);
+        const auto whole = PagePixels(dir.File("out/" + name));
+        for (int skipped = 1; skipped <= kCorrectionStepCount; ++skipped) {
+            if (std::find(inert.begin(), inert.end(), skipped) != inert.end()) continue;
+            SCOPED_TRACE(StepCaption(skipped));
+            TStepList without;
+            for (int tag = 1; tag <= kCorrectionStepCount; ++tag)
+                if (tag != skipped) without.Add(tag, kVariants[tag - 1]);
+            const std::string folder = "without" + std::to_string(skipped);
+            std::filesystem::create_directories(dir.Path() / folder);
+            TBatchEngine run{without, runner, settings, view};
+            ASSERT_EQ(run.RunBatch({input}, TOutputRules{rules.SourceFolder, dir.File(folder) + "/", lmFiles}),
+                      TRunResult::rrDone);
+            EXPECT_TRUE(PagePixels(dir.File(folder + "/" + name)) != whole) << "the step changes nothing";
+        }
     }
 };
 
@@ -66,6 +111,7 @@ TEST_F(TStepsFixture, EveryStepOnAMultiPageBlackAndWhiteTiff) {
         EXPECT_EQ(page.Compression(), tcGroup4);
         EXPECT_EQ(page.XDpi(), 100);
     }
+    ExpectEveryStepActs(dir.File("doc.tif"), {StepTag(csColorToGray)});
 }
 
 TEST_F(TStepsFixture, EveryStepOnAColourJpegEndsGreyAndTurned) {
@@ -87,15 +133,27 @@ TEST_F(TStepsFixture, EveryStepOnAColourJpegEndsGreyAndTurned) {
             grey = grey && std::abs(RedOf(c) - BlueOf(c)) <= 3 && std::abs(GreenOf(c) - BlueOf(c)) <= 3;
         }
     EXPECT_TRUE(grey) << "colour to grey ran";
+    ExpectEveryStepActs(dir.File("photo.jpg"), {});
 }
 
 TEST_F(TStepsFixture, VariantsFollowTheEntryText) {
     TDibGraphic page;
     page.NewImage(100, 60, pxBilevel, nullptr, 100, 100);
+    page.Canvas().FillRect({0, 0, 100, 60});  // white, with one black pixel in the top-left corner
+    page.SetPixelIndex(0, 0, 0);
+    const auto blackPixels = [&page] {
+        std::vector<std::pair<int, int>> black;
+        for (int y = 0; y < page.Height(); ++y)
+            for (int x = 0; x < page.Width(); ++x)
+                if (page.GetPixelIndex(x, y) == 0) black.emplace_back(x, y);
+        return black;
+    };
     runner.RunStep(MakeStepEntry(10, "180도"), page);
     EXPECT_EQ(page.Width(), 100);
+    EXPECT_EQ(blackPixels(), (std::vector<std::pair<int, int>>{{99, 59}})) << "turned half a turn";
     runner.RunStep(MakeStepEntry(10, "270도"), page);
     EXPECT_EQ(page.Width(), 60);
+    EXPECT_EQ(blackPixels(), (std::vector<std::pair<int, int>>{{59, 0}})) << "turned three quarters clockwise";
     EXPECT_EQ(runner.RotateTransform.Angle, 270.0) << "the angle goes back to its rest value";
     settings.PaperKind = 60;
     settings.PaperWidth = 100;
@@ -109,6 +167,28 @@ TEST_F(TStepsFixture, VariantsFollowTheEntryText) {
     grey.NewImage(10, 10, pxGray256, nullptr, 100, 100);
     runner.RunStep(MakeStepEntry(7, ""), grey);  // darken leaves a grey page alone
     for (int x = 0; x < 10; ++x) EXPECT_EQ(grey.GetPixelIndex(x, 5), 0);
+    // ... also where darkening would show: dark strokes on a light page, every shade in between.
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) grey.SetPixelIndex(x, y, static_cast<std::uint8_t>((x * 10 + y) * 255 / 99));
+    TDibGraphic untouched;
+    untouched.Assign(&grey);
+    runner.RunStep(MakeStepEntry(7, ""), grey);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) EXPECT_EQ(grey.GetPixelIndex(x, y), untouched.GetPixelIndex(x, y)) << x << "," << y;
+    TDibGraphic colour;  // the same shades in colour: darkening does change them, so the step ran
+    colour.NewImage(10, 10, pxRgb24, nullptr, 100, 100);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const int v = untouched.GetPixelIndex(x, y);
+            colour.SetPixel(x, y, MakeRgbQuad(v, v, v));
+        }
+    TDibGraphic colourBefore;
+    colourBefore.Assign(&colour);
+    runner.RunStep(MakeStepEntry(7, ""), colour);
+    int changed = 0;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) changed += colour.GetPixel(x, y) != colourBefore.GetPixel(x, y);
+    EXPECT_GT(changed, 0);
 }
 
 TEST_F(TStepsFixture, EveryStepOnAMultiPagePdfWritesAllPagesAtOnce) {
@@ -131,4 +211,5 @@ TEST_F(TStepsFixture, EveryStepOnAMultiPagePdfWritesAllPagesAtOnce) {
     }
     EXPECT_EQ(out.GetFrame(1).ImageFormat(), pxBilevel);
     EXPECT_EQ(out.GetFrame(2).ImageFormat(), pxRgb24) << "the colour page stays colour (JPEG)";
+    ExpectEveryStepActs(dir.File("doc.pdf"), {});
 }

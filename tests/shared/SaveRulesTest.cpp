@@ -2,14 +2,13 @@
 // page or a multi-page file so that a failed write never costs the file that was there.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "image/Errors.h"
 #include "image/JpegGraphic.h"
@@ -192,6 +191,55 @@ TEST(SaveRulesTest, MultiPageTiffKeepsPageOrderAndEditedPage) {
     EXPECT_EQ(FilesIn(dir.Path()), 1u);
 }
 
+// A page of a multi-page TIFF never makes the save fail for its compression: a chosen one it cannot
+// take, or a source page's one of another format, leaves it its own.
+TEST(SaveRulesTest, MultiPagePagesKeepTheirOwnWhereTheSettingCannotApply) {
+    test::TTempDir dir;
+    const std::string path = dir.File("mixed.tif");
+    std::vector<std::unique_ptr<TTiffGraphic>> pages;
+    pages.push_back(Page(pxBilevel, 1));
+    pages.push_back(Page(pxGray256, 2));
+    pages[1]->SetCompression(tcLzw);
+    const TPageAccess page = [&](int i) -> TDibGraphic& { return *pages[i]; };
+    const auto compressions = [&] {
+        TTiffGraphic back;
+        back.SetLoadAllFrames(true);
+        back.LoadFromFile(path);
+        std::vector<TTiffCompression> result;
+        for (int k = 1; k <= back.GetFrameCount(); ++k)
+            result.push_back(static_cast<TTiffGraphic&>(back.GetFrame(k)).Compression());
+        return result;
+    };
+    SaveTiffPages(2, page, path, Settings(30, crExact));
+    EXPECT_EQ(compressions(), (std::vector<TTiffCompression>{tcGroup4, tcLzw}));
+    SaveTiffPages(2, page, path, Settings(50, crDecade));  // Lumirun's JPEG: not on black and white
+    EXPECT_EQ(compressions(), (std::vector<TTiffCompression>{tcGroup4, tcJpeg}));
+    EXPECT_TRUE(SamePixels(*pages[0], *Page(pxBilevel, 1)));
+
+    // "As the source": each page takes its source page's compression where its format allows it.
+    std::vector<std::unique_ptr<TTiffGraphic>> sources;
+    sources.push_back(Page(pxBilevel, 1));
+    sources.push_back(Page(pxBilevel, 2));
+    sources[0]->SetCompression(tcLzw);
+    sources[1]->SetCompression(tcGroup3_2D);  // page 2 has turned grey since
+    TSaveSettings asSource = Settings(10, crExact, sources[1].get());
+    asSource.SourcePages = [&](int i) -> const TDibGraphic* { return i < 2 ? sources[i].get() : nullptr; };
+    pages[1]->SetCompression(tcPackbits);
+    SaveTiffPages(2, page, path, asSource);
+    EXPECT_EQ(compressions(), (std::vector<TTiffCompression>{tcLzw, tcPackbits}));
+
+    // A corrected page stored back into its frame: the frame keeps its compression where it can.
+    TTiffGraphic frame;
+    frame.NewImage(8, 8, pxBilevel, nullptr, 200, 200);
+    frame.SetCompression(tcLzw);
+    StorePage(frame, *Page(pxBilevel, 3));
+    EXPECT_EQ(frame.Compression(), tcLzw);
+    EXPECT_TRUE(SamePixels(frame, *Page(pxBilevel, 3)));
+    frame.SetCompression(tcGroup4);
+    StorePage(frame, *Page(pxRgb24, 3));
+    EXPECT_EQ(frame.Compression(), tcPackbits);  // Group 4 cannot hold colour: a new image's default
+}
+
 TEST(SaveRulesTest, MultiPageOutputStartsAsACopyOfTheSource) {
     test::TTempDir dir;
     const std::string input = dir.File("in.tif");
@@ -353,25 +401,7 @@ protected:
     std::string original_;
 };
 
-// A full disk: the file size limit makes every write past it fail as a full disk would.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    sighandler_t oldHandler_;
-};
+using test::TFileSizeLimit;
 
 TEST_F(FailedSaveTest, DiskFullDuringASinglePage) {
     auto big = Page(pxRgb24, 1, 800, 600);
@@ -406,15 +436,6 @@ TEST_F(FailedSaveTest, DiskFullDuringAPdf) {
         TFileSizeLimit limit(8192);
         EXPECT_THROW(SavePdfPages(2, [&](int i) -> TDibGraphic& { return *pages[i]; }, path_), std::runtime_error);
     }
-    ExpectOriginalKept();
-}
-
-TEST_F(FailedSaveTest, RefusedCompressionOnALaterPage) {
-    std::vector<std::unique_ptr<TTiffGraphic>> pages;
-    pages.push_back(Page(pxBilevel, 1));
-    pages.push_back(Page(pxGray256, 2));
-    EXPECT_THROW(SaveTiffPages(2, [&](int i) -> TDibGraphic& { return *pages[i]; }, path_, Settings(30, crExact)),
-                 EVadodovaError);
     ExpectOriginalKept();
 }
 

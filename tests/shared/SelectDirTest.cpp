@@ -69,6 +69,17 @@ TEST(SelectDir, ChoosesAFolderAndMakesNewOnes) {
     SelectFolder(root, QStringLiteral("변환할 파일이 있는 폴더 선택"), nullptr, folder);
     EXPECT_TRUE(QDir(root + QStringLiteral("/새폴더")).exists());
     EXPECT_TRUE(folder.endsWith(QLatin1Char('/')));
+    EXPECT_EQ(folder, QDir::cleanPath(root) + QStringLiteral("/새폴더/")) << "the folder just made is the one chosen";
+
+    // An existing folder picked in the dialog is given back as it is, whatever the start folder.
+    QDir(root).mkpath(QStringLiteral("스캔/2024"));
+    WhenShown<TFolderBrowseDialog>([&](TFolderBrowseDialog* d) {
+        d->setDirectory(root + QStringLiteral("/스캔"));
+        d->selectFile(root + QStringLiteral("/스캔/2024"));
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    SelectFolder(root, QStringLiteral("변환할 파일이 있는 폴더 선택"), nullptr, folder);
+    EXPECT_EQ(folder, QDir::cleanPath(root) + QStringLiteral("/스캔/2024/"));
 
     WhenShown<TFolderBrowseDialog>([](TFolderBrowseDialog* d) {
         EXPECT_EQ(d->SelectedPath(), QDir::homePath()) << "a missing start folder opens at home";

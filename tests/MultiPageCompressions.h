@@ -1,0 +1,69 @@
+#pragma once
+// The compressions of a multi-page TIFF saved again under the compression setting F: files whose pages
+// differ in format and compression, and what tiffinfo must show for each page after a save with F = 10
+// (each page as the source has it), 20 and 30 (Group 3 or 4 on black-and-white pages, the others keep
+// their own) and 40 (Deflate on every page). Lumidoc's and Lumirun's saves are both checked with it.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "image/Colors.h"
+#include "image/TiffGraphic.h"
+#include "tests/TiffPages.h"
+
+namespace lumi::test {
+
+struct TPageSpec {
+    TImageFormat Format;
+    TTiffCompression Compression;
+};
+
+struct TMultiPageCase {
+    const char* What;
+    std::vector<TPageSpec> Pages;
+    std::map<int, std::vector<std::string>> Shown;  // by setting F, tiffinfo's scheme of each page
+};
+
+inline const std::vector<int>& CompressionSettings() {
+    static const std::vector<int> settings = {10, 20, 30, 40};
+    return settings;
+}
+
+inline const std::vector<TMultiPageCase>& MultiPageCases() {
+    static const std::vector<TMultiPageCase> cases = {
+        {"two black-and-white LZW pages",
+         {{pxBilevel, tcLzw}, {pxBilevel, tcLzw}},
+         {{10, {"LZW", "LZW"}},
+          {20, {"CCITT Group 3", "CCITT Group 3"}},
+          {30, {"CCITT Group 4", "CCITT Group 4"}},
+          {40, {"Deflate", "Deflate"}}}},
+        {"a Group 4 page and a grey LZW page",
+         {{pxBilevel, tcGroup4}, {pxGray256, tcLzw}},
+         {{10, {"CCITT Group 4", "LZW"}},
+          {20, {"CCITT Group 3", "LZW"}},
+          {30, {"CCITT Group 4", "LZW"}},
+          {40, {"Deflate", "Deflate"}}}},
+        {"colour Deflate, palette PackBits, black-and-white uncompressed, grey JPEG",
+         {{pxRgb24, tcZLib}, {pxColor256, tcPackbits}, {pxBilevel, tcNone}, {pxGray256, tcJpeg}},
+         {{10, {"Deflate", "PackBits", "None", "JPEG"}},
+          {20, {"Deflate", "PackBits", "CCITT Group 3", "JPEG"}},
+          {30, {"Deflate", "PackBits", "CCITT Group 4", "JPEG"}},
+          {40, {"Deflate", "Deflate", "Deflate", "Deflate"}}}},
+    };
+    return cases;
+}
+
+// Writes the pages of Case to Path, each a white page with a black bar and its own compression.
+inline void WriteMultiPageCase(const std::string& path, const TMultiPageCase& c) {
+    WriteTiffPages(path, static_cast<int>(c.Pages.size()), [&c](int i, TTiffGraphic& page) {
+        const TPageSpec& spec = c.Pages[static_cast<std::size_t>(i)];
+        page.NewImage(64, 48, spec.Format, nullptr, 200, 200);
+        page.Fill(kWhite);
+        for (int y = 4; y < 12; ++y)
+            for (int x = 0; x < 8 * (i + 1); ++x) page.SetPixel(x, y, kBlack);
+        page.SetCompression(spec.Compression);
+    });
+}
+
+}  // namespace lumi::test

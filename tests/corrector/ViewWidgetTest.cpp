@@ -94,6 +94,34 @@ TEST(ViewWidget, FitToPageOfAnA4Page) {
     EXPECT_EQ(view->DisplayToImage({508, 719}), (TPoint{2480, 3508}));
 }
 
+// Trunc(Side x 1.0 x (Percent / 100)) with the quotient at extended precision.
+int FormulaSide(int side, float percent) {
+    return static_cast<int>(static_cast<long double>(side) * 1.0L * (static_cast<long double>(percent) / 100.0L));
+}
+
+TEST(ViewWidget, DisplaySizeIsTheFormulaAtEveryWindowHeight) {
+    // An A4 page fitted into windows 300 to 1400 pixels high, wide enough that the height decides.
+    constexpr int kWidth = 1200;
+    auto view = MakeView(kWidth, 300);
+    TDibGraphic page;
+    MakePage(page, 2480, 3508);
+    view->AssignGraphic(page);
+    const int frame = 2 * view->frameWidth();
+    std::vector<int> wrong;
+    for (int height = 300; height <= 1400; ++height) {
+        view->resize(kWidth + frame, height + frame);
+        ASSERT_EQ(view->viewport()->height(), height);
+        const float percent = view->ZoomPercent();
+        ASSERT_EQ(percent, 100.0f * static_cast<float>(static_cast<double>(height) / 3508)) << height;
+        if (view->DisplayWidth() != FormulaSide(2480, percent) || view->DisplayHeight() != FormulaSide(3508, percent))
+            wrong.push_back(height);
+    }
+    EXPECT_EQ(wrong, std::vector<int>{}) << wrong.size() << " of 1101 heights";
+    view->resize(kWidth + frame, 351 + frame);
+    EXPECT_EQ(view->DisplayWidth(), 248);
+    EXPECT_EQ(view->DisplayHeight(), 350);
+}
+
 TEST(ViewWidget, OriginalSizeShowsBothBarsWithRangesFromZero) {
     auto view = MakeView(533, 719, zmOriginalSize);
     TDibGraphic page;

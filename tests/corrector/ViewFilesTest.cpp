@@ -203,8 +203,9 @@ TEST(ViewFiles, ShowsARealScanAtFitToPage) {
     ASSERT_FALSE(g.IsEmpty());
     EXPECT_LE(view->DisplayWidth(), view->viewport()->width());
     EXPECT_LE(view->DisplayHeight(), view->viewport()->height());
-    EXPECT_TRUE(view->DisplayWidth() == view->viewport()->width() ||
-                view->DisplayHeight() == view->viewport()->height());
+    // One side fills its direction; the zoom's rounding may leave the last pixel of it.
+    EXPECT_TRUE(view->viewport()->width() - view->DisplayWidth() <= 1 ||
+                view->viewport()->height() - view->DisplayHeight() <= 1);
     int dark = 0;
     const TDibGraphic& d = view->DisplayGraphic();
     for (int y = 0; y < d.Height(); ++y)

@@ -76,8 +76,11 @@ public:
     // Fired by the rubber band: the band moved (its rectangle) or vanished ((0, 0, 0, 0)).
     std::function<void(const TRect& rect)> OnRubberbandChange;
     TVadodovaProgressEvent OnReadWriteProgress;  // handed to every reader and writer object
-    std::function<void(TImageScrollBox* sender)> OnBeginScroll;  // first action of a scroll-bar drag or click
-    std::function<void(TImageScrollBox* sender)> OnEndScroll;    // its end (and each pan step)
+    // A scroll of the bars: OnBeginScroll at its first action, OnEndScroll at its end, once each. A press on
+    // a bar (a thumb drag, an arrow or page click) ends at the release; a wheel turn, a key or a command
+    // ends as soon as the bar has moved. The pan handler fires OnEndScroll at each of its steps.
+    std::function<void(TImageScrollBox* sender)> OnBeginScroll;
+    std::function<void(TImageScrollBox* sender)> OnEndScroll;
 
     // --- properties --------------------------------------------------------------------------------
     const std::string& FileName() const { return fileName_; }
@@ -252,7 +255,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -275,6 +277,7 @@ private:
     bool invert_ = false;
     bool redrawing_ = false;
     bool scrolling_ = false;
+    bool barPressed_ = false;  // a mouse button is down on a scroll bar
     bool ctrlDragging_ = false;
     TPoint ctrlDragStart_;
     TPoint pictureOffset_;
@@ -308,6 +311,7 @@ private:
     void ImageMouseUp(TMouseButton button, TShiftState shift, int x, int y);
     void ImageDblClick();
     void ApplyCtrlDrag(int x, int y);
+    void ScrollAction(QScrollBar& bar);
     void BeginScroll();
     void EndScroll();
 };

@@ -14,10 +14,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <filesystem>
 
 #include "CorrectorTestSupport.h"
@@ -148,6 +150,27 @@ TEST_F(ViewTransTest, ParameterEditsKeepTheirKeysAndMoveTheOutline) {
     EXPECT_EQ(w->ImageScrollBox2->Outline().Top, 25);
     QTest::keyClicks(w->ParamEdits[6], "."); // the angle edit takes "."
     EXPECT_TRUE(w->ParamEdits[6]->text().contains('.'));
+}
+
+TEST_F(ViewTransTest, TheOtherPaneFollowsAWheelOverTheActivePanesScrollBar) {
+    TTiffGraphic page;
+    page.NewImage(2000, 3000, pxBilevel, nullptr, 300, 300);
+    page.Fill(kWhite);
+    page.SaveToFile(dir.File("tall.tif"));
+    auto w = Open();
+    w->AddFiles({dir.File("tall.tif")});  // no save folder: both panes show the page
+    w->RunCommand(C::cmdZoomOriginal);
+    ASSERT_FALSE(w->ImageScrollBox2->Graphic().IsEmpty());
+    QScrollBar* bar = w->ImageScrollBox1->verticalScrollBar();
+    ASSERT_TRUE(w->ImageScrollBox1->VertScrollBarVisible());
+    for (int turn = 1; turn <= 2; ++turn) {
+        const QPointF at(bar->width() / 2.0, bar->height() / 2.0);
+        QWheelEvent wheel(at, bar->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(bar, &wheel);
+        EXPECT_GT(w->ImageScrollBox1->VertScrollPos(), 0) << turn;
+        EXPECT_EQ(w->ImageScrollBox2->VertScrollPos(), w->ImageScrollBox1->VertScrollPos()) << turn;
+    }
 }
 
 TEST_F(ViewTransTest, OptionsApplyAllOrNothing) {

@@ -5,6 +5,8 @@
 
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionSlider>
+#include <QWheelEvent>
 #include <QTest>
 #include <string>
 #include <vector>
@@ -337,6 +339,76 @@ TEST(ViewWidget, ScrollBarDragFiresOneBeginAndOneEnd) {
     EXPECT_GT(view->VertScrollPos(), 40);
     EXPECT_EQ(begins, 1);
     EXPECT_EQ(ends, 1);
+
+    // The thumb dragged down in steps: one begin at the first move, the end only at the release.
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    const QPoint thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center();
+    const int before = view->VertScrollPos();
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, thumb);
+    for (int step = 1; step <= 5; ++step) {
+        MoveWith(bar, thumb + QPoint(0, 6 * step), Qt::LeftButton, Qt::NoModifier);
+        EXPECT_EQ(begins, 2) << step;
+        EXPECT_EQ(ends, 1) << step;
+    }
+    int endedAt = -1;
+    view->OnEndScroll = [&](TImageScrollBox* sender) {
+        ++ends;
+        endedAt = sender->VertScrollPos();
+    };
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, thumb + QPoint(0, 30));
+    EXPECT_GT(view->VertScrollPos(), before);
+    EXPECT_EQ(begins, 2);
+    EXPECT_EQ(ends, 2);
+    EXPECT_EQ(endedAt, view->VertScrollPos());
+}
+
+// A wheel turn over the bar (Delta: toward the user negative).
+void WheelOver(QWidget* target, int delta) {
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+}
+
+TEST(ViewWidget, WheelOverAScrollBarEndsEachScrollItBegins) {
+    auto view = MakeView(300, 200, zmOriginalSize);
+    TDibGraphic page;
+    MakePage(page, 2000, 2000);
+    view->AssignGraphic(page);
+    int begins = 0, ends = 0;
+    std::vector<int> endedAt;
+    view->OnBeginScroll = [&begins](TImageScrollBox*) { ++begins; };
+    view->OnEndScroll = [&](TImageScrollBox* sender) {
+        ++ends;
+        endedAt.push_back(sender->VertScrollPos());
+    };
+    QScrollBar* bar = view->verticalScrollBar();
+    WheelOver(bar, -120);
+    const int first = view->VertScrollPos();
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(endedAt, std::vector<int>{first}) << "the end comes after the move";
+    WheelOver(bar, -120);
+    EXPECT_GT(view->VertScrollPos(), first);
+    EXPECT_EQ(begins, 2);
+    EXPECT_EQ(ends, 2);
+    view->SetVertScrollPos(0);
+    WheelOver(bar, 120);  // at the top already: whatever it begins, it ends
+    EXPECT_EQ(begins, ends);
+    // A key scrolls in one step as well.
+    view->setFocus();
+    QTest::keyClick(view.get(), Qt::Key_PageDown);
+    EXPECT_GT(view->VertScrollPos(), 0);
+    EXPECT_EQ(begins, ends);
+    EXPECT_EQ(endedAt.back(), view->VertScrollPos());
 }
 
 // Columns of display row Y whose pixel is not white.

@@ -25,6 +25,7 @@
 #include "CorrectorTestSupport.h"
 #include "TestSupport.h"
 #include "core/ExternalTool.h"
+#include "corrector/editors/F_FullScreen.h"
 #include "shared/F_Options.h"
 #include "shared/SelectDir.h"
 
@@ -150,6 +151,30 @@ TEST_F(ViewTransTest, ParameterEditsKeepTheirKeysAndMoveTheOutline) {
     EXPECT_EQ(w->ImageScrollBox2->Outline().Top, 25);
     QTest::keyClicks(w->ParamEdits[6], "."); // the angle edit takes "."
     EXPECT_TRUE(w->ParamEdits[6]->text().contains('.'));
+}
+
+TEST_F(ViewTransTest, TypedMarginsStayWhileTheOutlineIsHidden) {
+    test::WriteTiff(dir.File("a.tif"), 1);
+    auto w = Open();
+    w->AddFiles({dir.File("a.tif")});
+    w->RunCommand(C::cmdFullScreen1);
+    ASSERT_TRUE(w->FFullScreen);
+    ASSERT_FALSE(w->Action(C::cmdShowOutline)->isChecked());
+    QLineEdit* top = w->ParamEdits[3];
+    top->setFocus();
+    top->selectAll();
+    QTest::keyClicks(top, "45");
+    for (TImageScrollBox* view : {w->ImageScrollBox1, w->ImageScrollBox2, w->FFullScreen->ImageScrollBox1}) {
+        EXPECT_EQ(view->Outline().Top, 45);
+        EXPECT_FALSE(view->ShowOutline());
+    }
+    w->FFullScreen->close();
+    QApplication::setActiveWindow(w.get());
+
+    // A release on the page takes the margins from the outline: the typed one stays.
+    QTest::mouseClick(w->ImageScrollBox1->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_EQ(w->CurrentSettings().MarginTop, 45);
+    EXPECT_EQ(top->text(), "45");
 }
 
 TEST_F(ViewTransTest, TheOtherPaneFollowsAWheelOverTheActivePanesScrollBar) {

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -196,6 +197,25 @@ TEST_F(ViewTransTest, TheOtherPaneFollowsAWheelOverTheActivePanesScrollBar) {
         EXPECT_GT(w->ImageScrollBox1->VertScrollPos(), 0) << turn;
         EXPECT_EQ(w->ImageScrollBox2->VertScrollPos(), w->ImageScrollBox1->VertScrollPos()) << turn;
     }
+}
+
+TEST_F(ViewTransTest, APictureFileOfAnotherFormatOpensInThePanes) {
+    QImage picture(30, 20, QImage::Format_RGB32);
+    picture.fill(qRgb(0, 128, 255));
+    ASSERT_TRUE(picture.save(QString::fromStdString(dir.File("photo.png"))));
+    const std::string before = test::ReadAll(dir.File("photo.png"));
+    auto w = Open();
+    w->AddFiles({dir.File("photo.png")});  // no save folder: the right pane shows the same file
+    EXPECT_EQ(boxes.Texts, std::vector<std::string>{"저장폴더를 지정하지 않으면 원본파일에 덮어쓰기를 합니다."});
+    for (TImageScrollBox* view : {w->ImageScrollBox1, w->ImageScrollBox2}) {
+        ASSERT_EQ(view->Graphic().Width(), 30);
+        EXPECT_EQ(ToUInt(view->Graphic().GetPixel(5, 5)), 0x0080FFu);
+    }
+    // Nothing writes that format: the save says so and leaves the file.
+    boxes.Texts.clear();
+    Key(*w, Qt::Key_Space);
+    EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Graphic files of .png format are not supported or not registered"});
+    EXPECT_TRUE(test::ReadAll(dir.File("photo.png")) == before);
 }
 
 TEST_F(ViewTransTest, OptionsApplyAllOrNothing) {

@@ -284,11 +284,17 @@ TEST(ViewWidget, CtrlReleasedBeforeTheButtonLeavesThePage) {
     EXPECT_EQ(ToUInt(view->Graphic().GetPixel(140, 120)), 0xFFFFFFu);
 }
 
-TEST(ViewWidget, PanKeepsTheGrabbedPointUnderThePointer) {
+// A 300 x 200 view at original size showing a 2000 x 2000 page: both bars shown.
+std::unique_ptr<TImageScrollBox> ScrollableView() {
     auto view = MakeView(300, 200, zmOriginalSize);
     TDibGraphic page;
     MakePage(page, 2000, 2000);
     view->AssignGraphic(page);
+    return view;
+}
+
+TEST(ViewWidget, PanKeepsTheGrabbedPointUnderThePointer) {
+    auto view = ScrollableView();
     EXPECT_EQ(view->PictureCursor(), Qt::OpenHandCursor);
     int ends = 0;
     view->OnEndScroll = [&ends](TImageScrollBox*) { ++ends; };
@@ -323,10 +329,7 @@ TEST(ViewWidget, PageThatFitsIsNotPanned) {
 }
 
 TEST(ViewWidget, ScrollBarDragFiresOneBeginAndOneEnd) {
-    auto view = MakeView(300, 200, zmOriginalSize);
-    TDibGraphic page;
-    MakePage(page, 2000, 2000);
-    view->AssignGraphic(page);
+    auto view = ScrollableView();
     int begins = 0, ends = 0;
     view->OnBeginScroll = [&begins](TImageScrollBox*) { ++begins; };
     view->OnEndScroll = [&ends](TImageScrollBox*) { ++ends; };
@@ -379,10 +382,7 @@ void WheelOver(QWidget* target, int delta) {
 }
 
 TEST(ViewWidget, WheelOverAScrollBarEndsEachScrollItBegins) {
-    auto view = MakeView(300, 200, zmOriginalSize);
-    TDibGraphic page;
-    MakePage(page, 2000, 2000);
-    view->AssignGraphic(page);
+    auto view = ScrollableView();
     int begins = 0, ends = 0;
     std::vector<int> endedAt;
     view->OnBeginScroll = [&begins](TImageScrollBox*) { ++begins; };

@@ -313,7 +313,8 @@ void TFViewTrans::FitFrameIntoScreen() {
     if (!shown) return;
     const QRect area = shown->availableGeometry();
     const QSize border = frame.size() - inner.size();
-    const QSize size(std::min(width(), area.width() - border.width()), std::min(height(), area.height() - border.height()));
+    const QSize size(std::min(width(), area.width() - border.width()),
+                     std::min(height(), area.height() - border.height()));
     if (size != this->size()) resize(size);
     const QSize whole = size + border;
     const int x = std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() + 1 - whole.width()));

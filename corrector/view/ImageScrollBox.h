@@ -125,9 +125,9 @@ public:
     const TDibGraphic& Graphic() const { return *graphic_; }
     // Loads page Page (1-based) of the file, or with Page 0 every page (a one-page file loads as a single
     // image, PageCount 0). A file of a format without a reader of its own (PNG, BMP, GIF, ...) is read
-    // as one picture through Qt (PictureFile.h). A JPEG below 100 dpi on an axis takes the file's EXIF resolution for that axis
-    // when larger (EXIF values outside 1..65535 are ignored). On an error of the reader the view shows an
-    // empty page, FileName keeps its old value, and the error passes on.
+    // as one picture through Qt (PictureFile.h). A JPEG below 100 dpi on an axis takes the file's EXIF
+    // resolution for that axis when larger (EXIF values outside 1..65535 are ignored). On an error of the
+    // reader the view shows an empty page, FileName keeps its old value, and the error passes on.
     void LoadFile(const std::string& fileName, int page = 0);
     // Writes the page in the format of FileName's extension: the writer object takes the page and the
     // annotation text, OnBeforeSave may change it, then it writes into a temporary file that replaces

@@ -316,16 +316,17 @@ TEST(ViewFiles, PicturesShowWhatImageMagickReads) {
             ASSERT_TRUE(expected);
             view->LoadFile(name);
             const TDibGraphic& g = view->Graphic();
-            ASSERT_EQ(expected->size(), 3u * static_cast<std::size_t>(g.Width()) * static_cast<std::size_t>(g.Height()));
+            const std::size_t pixels = static_cast<std::size_t>(g.Width()) * static_cast<std::size_t>(g.Height());
+            ASSERT_EQ(expected->size(), 3 * pixels);
+            const auto byte = [&](std::size_t at) {
+                return static_cast<std::uint32_t>(static_cast<std::uint8_t>((*expected)[at]));
+            };
             std::size_t differing = 0;
-            for (int y = 0; y < g.Height(); ++y)
-                for (int x = 0; x < g.Width(); ++x) {
-                    const std::size_t at = 3 * (static_cast<std::size_t>(y) * g.Width() + x);
-                    const std::uint32_t rgb = (static_cast<std::uint32_t>(static_cast<std::uint8_t>((*expected)[at])) << 16) |
-                                              (static_cast<std::uint32_t>(static_cast<std::uint8_t>((*expected)[at + 1])) << 8) |
-                                              static_cast<std::uint8_t>((*expected)[at + 2]);
-                    differing += ToUInt(g.GetPixel(x, y)) != rgb;
-                }
+            for (std::size_t i = 0; i < pixels; ++i) {
+                const int x = static_cast<int>(i % static_cast<std::size_t>(g.Width()));
+                const int y = static_cast<int>(i / static_cast<std::size_t>(g.Width()));
+                differing += ToUInt(g.GetPixel(x, y)) != (byte(3 * i) << 16 | byte(3 * i + 1) << 8 | byte(3 * i + 2));
+            }
             EXPECT_EQ(differing, 0u);
         }
 }

@@ -353,7 +353,8 @@ TEST(ViewWidget, ScrollBarDragFiresOneBeginAndOneEnd) {
     option.sliderValue = bar->value();
     option.pageStep = bar->pageStep();
     option.singleStep = bar->singleStep();
-    const QPoint thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center();
+    const QPoint thumb =
+        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center();
     const int before = view->VertScrollPos();
     QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, thumb);
     for (int step = 1; step <= 5; ++step) {

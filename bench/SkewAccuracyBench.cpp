@@ -5,8 +5,12 @@
 //    pixFindSkew on the same pages when the build found Leptonica;
 //  - BM_SkewOnStaircaseAngles: the page turned by the angles that a search over whole shifts can
 //    answer (arctan(1 / (W div (s + 1))) for the shifts s = 4, 8, .. 216 of an A4 width);
-//  - BM_SkewCorpusScans: the 1-bit scans of the corpus (LUMI_CORPUS_DIR/scans), one line each with our
-//    angle (whole page and middle third), ImageMagick's -deskew 40% and Leptonica's.
+//  - BM_SkewImageMagickTurns: the same page turned by ImageMagick (convert -rotate, thresholded back to
+//    black and white) by 32 angles evenly from -5 to +5 degrees, measured on the whole page, beside
+//    Leptonica;
+//  - BM_SkewCorpusScans: the scans of the corpus (LUMI_CORPUS_DIR/scans, grey and colour ones made black
+//    and white as MeasureSkew does), one line each with our angle and the contrast of its peak (whole
+//    page and middle third), ImageMagick's -deskew 40% and Leptonica's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,7 +26,10 @@
 #include "bench/BenchPages.h"
 #include "correction/BilevelOps.h"
 #include "correction/DeskewTransform.h"
-#include "image/TiffGraphic.h"
+#include "image/BuiltInFormats.h"
+#include "image/PnmGraphic.h"
+#include "image/Transforms.h"
+#include "tests/TempDir.h"
 #include "tests/core/ExternalTool.h"
 #include "tests/core/SyntheticPage.h"
 
@@ -135,6 +142,38 @@ void BM_SkewOnStaircaseAngles(benchmark::State& state) {
 }
 BENCHMARK(BM_SkewOnStaircaseAngles)->Iterations(1)->Unit(benchmark::kSecond);
 
+void BM_SkewImageMagickTurns(benchmark::State& state) {
+    const test::TTempDir dir;
+    const std::string straight = dir.File("straight.pbm");
+    {
+        TPnmGraphic page;
+        page.Assign(&bench::StraightA4Page());
+        page.SaveToFile(straight);
+    }
+    const TDeskewTransform deskew;
+    TErrors ours, leptonica;
+    for (auto _ : state) {
+        for (int k = 0; k < 32; ++k) {
+            const double angle = -5.0 + 10.0 * k / 31;
+            const std::string turned = dir.File("turned.pbm");
+            if (!test::RunTool({"convert", straight, "-background", "white", "-rotate", std::to_string(angle), "-threshold",
+                                "50%", "-type", "bilevel", turned})) {
+                state.SkipWithError("ImageMagick convert could not turn the page");
+                return;
+            }
+            TPnmGraphic page;
+            page.LoadFromFile(turned);
+            const double error = deskew.DetectAngle(page) + angle;
+            if (std::getenv("LUMI_SKEW_VERBOSE")) std::printf("%8.4f %8.4f\n", angle, error);
+            ours.Add(error);
+            leptonica.Add(LeptonicaSkew(page) + angle);
+        }
+    }
+    Report(state, "ours", ours);
+    Report(state, "leptonica", leptonica);
+}
+BENCHMARK(BM_SkewImageMagickTurns)->Iterations(1)->Unit(benchmark::kSecond);
+
 void BM_SkewCorpusScans(benchmark::State& state) {
     const char* corpus = std::getenv("LUMI_CORPUS_DIR");
     if (!corpus) {
@@ -145,26 +184,36 @@ void BM_SkewCorpusScans(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<std::filesystem::path> files;
         for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(corpus) / "scans"))
-            if (entry.path().extension() == ".tif") files.push_back(entry.path());
+            if (entry.path().extension() == ".tif" || entry.path().extension() == ".jpg") files.push_back(entry.path());
         std::sort(files.begin(), files.end());
-        std::printf("%-16s %10s %12s %12s %12s\n", "scan", "ours", "middle 1/3", "ImageMagick", "Leptonica");
+        std::printf("%-16s %8s %8s %10s %8s %12s %10s\n", "scan", "ours", "contrast", "middle 1/3", "contrast",
+                    "ImageMagick", "Leptonica");
+        RegisterBuiltInFormats();
         for (const auto& file : files) {
-            TTiffGraphic scan;
+            TDibGraphic scan;
             try {
-                scan.LoadFromFile(file.string());
+                const auto picture = CreateDibGraphicFromFileName(file.string());
+                picture->LoadFromFile(file.string());
+                TImageFormatTransform toBilevel;
+                toBilevel.Format = pxBilevel;
+                toBilevel.OptimizePalette = false;
+                toBilevel.Dither = false;
+                toBilevel.ApplyOnDest(*picture, scan);
             } catch (const std::exception&) {
                 continue;
             }
-            if (scan.ImageFormat() != pxBilevel) continue;
             TDibGraphic third;
             MiddleThird(scan, third);
-            double middle = NAN;
+            TSkewEstimate middle{NAN, NAN};
             try {
-                middle = deskew.DetectAngle(third);
+                middle = deskew.Estimate(third);
+                middle.Angle = deskew.DetectAngle(third);
             } catch (const std::exception&) {
             }
-            std::printf("%-16s %10.3f %12.3f %12.3f %12.3f\n", file.filename().c_str(), deskew.DetectAngle(scan), middle,
-                        test::ImageMagickSkew(file.string()), LeptonicaSkew(scan));
+            const TSkewEstimate whole = deskew.Estimate(scan);
+            std::printf("%-16s %8.3f %8.2f %10.3f %8.2f %12.3f %10.3f\n", file.filename().c_str(), deskew.DetectAngle(scan),
+                        whole.Contrast, middle.Angle, middle.Contrast, test::ImageMagickSkew(file.string()),
+                        LeptonicaSkew(scan));
         }
     }
 }

@@ -211,7 +211,7 @@ double ParabolaPeak(std::span<const double> v) {
 
 }  // namespace
 
-double TDeskewTransform::DetectAngle(const TDibGraphic& graphic) const {
+TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
     const int w = graphic.Width();
     const int h = graphic.Height();
     const double a = MaxAngle * std::numbers::pi / 180.0;
@@ -228,7 +228,7 @@ double TDeskewTransform::DetectAngle(const TDibGraphic& graphic) const {
         if ((h - s) / band == 0) throw EDivByZero();
         steepest = s;
     }
-    if (w <= 0 || h <= 0) return 0.0;
+    if (w <= 0 || h <= 0) return {};
     const int segment = w / (steepest + 1);
     const double limit = steepest > 0 && segment > 0 ? std::max(a, std::atan(1.0 / segment)) : a;
 
@@ -238,17 +238,25 @@ double TDeskewTransform::DetectAngle(const TDibGraphic& graphic) const {
     TSlopeSearch search(dark, band);
 
     // Coarse: steps of MaxAngle / (MaxAngle x 10) on the reduced page, 0.1 degree by default. The
-    // smaller slope wins a tie and, at one slope, the falling lines.
+    // smaller slope wins a tie and, at one slope, the falling lines. The median of the sweep is the
+    // criterion's level across the searched slopes.
     const double coarse = a > 0 ? a / std::max(1, divisor) : limit;
     const int coarseSteps = static_cast<int>(std::ceil(limit / coarse));
     int bestCoarse = 0;
     std::int64_t best = search.Reduced(0.0);
+    std::vector<std::int64_t> sweep{best};
     for (int k = 1; k <= coarseSteps; ++k)
-        for (int sign : {-1, 1})
-            if (const std::int64_t v = search.Reduced(std::tan(sign * std::min(k * coarse, limit))); v > best) {
+        for (int sign : {-1, 1}) {
+            const std::int64_t v = search.Reduced(std::tan(sign * std::min(k * coarse, limit)));
+            sweep.push_back(v);
+            if (v > best) {
                 best = v;
                 bestCoarse = sign * k;
             }
+        }
+    const auto middle = sweep.begin() + static_cast<std::ptrdiff_t>(sweep.size() / 2);
+    std::nth_element(sweep.begin(), middle, sweep.end());
+    const std::int64_t level = *middle;
 
     // Fine: quarter steps on the exact staircases around the coarse best, followed uphill while the
     // variance still grows, then a parabola through the peak and its neighbours.
@@ -268,7 +276,7 @@ double TDeskewTransform::DetectAngle(const TDibGraphic& graphic) const {
         if (const int i = first + d; i >= -last && i <= last && value(i) > value(peak)) peak = i;
     while (peak > -last && value(peak - 1) > value(peak)) --peak;
     while (peak < last && value(peak + 1) > value(peak)) ++peak;
-    if (value(peak) <= 0) return 0.0;  // no dark pixel on any line
+    if (value(peak) <= 0) return {};  // no dark pixel on any line
 
     int reach = kFitReach;
     while (reach > 0 && (peak - reach < -last || peak + reach > last)) --reach;
@@ -278,10 +286,18 @@ double TDeskewTransform::DetectAngle(const TDibGraphic& graphic) const {
         for (int d = -reach; d <= reach; ++d) around[static_cast<std::size_t>(d + reach)] = static_cast<double>(value(peak + d));
         offset = ParabolaPeak(std::span<const double>(around.data(), static_cast<std::size_t>(2 * reach + 1)));
     }
+    // The exact staircases keep the sharpness that the reduced page loses on steep slopes.
+    const std::int64_t top = std::max(best, value(peak));
+    const double contrast = level > 0 ? static_cast<double>(top) / static_cast<double>(level) : HUGE_VAL;
     const double angle = (peak + offset) * fine;
     // A slope that drops less than one row across the page samples the same rows as horizontal lines.
-    if (std::fabs(std::tan(angle)) * (w - 1) < 1.0) return 0.0;
-    return angle * 180.0 / std::numbers::pi;
+    if (std::fabs(std::tan(angle)) * (w - 1) < 1.0) return {0.0, contrast};
+    return {angle * 180.0 / std::numbers::pi, contrast};
+}
+
+double TDeskewTransform::DetectAngle(const TDibGraphic& graphic) const {
+    const TSkewEstimate estimate = Estimate(graphic);
+    return estimate.Contrast >= kMinContrast ? estimate.Angle : 0.0;
 }
 
 void TDeskewTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {

@@ -215,6 +215,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     // --- what the editors ask of the window (IEditorHost) ---------------------------------------------
@@ -253,6 +255,7 @@ private:
     std::array<QAction*, static_cast<std::size_t>(TCommandId::kCommandCount)> actions_{};
     TFOptions* options_ = nullptr;
     bool destroyed_ = false;
+    bool frameFitted_ = false;  // the framed window was fitted into the screen once
     int lastHintItem_ = -1;
     QWidget* panel4_ = nullptr;
     QPointer<TImageScrollBox> headerTarget_;  // the pane a press on the header went on to
@@ -272,6 +275,7 @@ private:
     void BuildParamToolbar();
     void FormCreate();
     void FormDestroy();
+    void FitFrameIntoScreen();
     void SyncSaveButton();
     void SyncFitButton();
     void ShowViewOptions();

@@ -276,6 +276,39 @@ void TFViewTrans::FormCreate() {
     UpdateCommandStates();
 }
 
+// The window with its frame inside the available area of its screen. FormCreate sizes the window's
+// inside, as the frame is known only once the shown window has been framed by the window manager; so the
+// first show or move after that makes the window smaller and moves it where the frame would pass the
+// area's edges. It runs once: later the operator places the window.
+void TFViewTrans::FitFrameIntoScreen() {
+    if (frameFitted_ || !isVisible() || isMaximized() || isFullScreen()) return;
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    if (frame == inner) return;  // not framed yet
+    frameFitted_ = true;
+    const QScreen* shown = screen();
+    if (!shown) return;
+    const QRect area = shown->availableGeometry();
+    const QSize border = frame.size() - inner.size();
+    const QSize size(std::min(width(), area.width() - border.width()),
+                     std::min(height(), area.height() - border.height()));
+    if (size != this->size()) resize(size);
+    const QSize whole = size + border;
+    const int x = std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() + 1 - whole.width()));
+    const int y = std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - whole.height()));
+    if (QPoint(x, y) != frame.topLeft()) move(x, y);
+}
+
+void TFViewTrans::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    FitFrameIntoScreen();
+}
+
+void TFViewTrans::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    FitFrameIntoScreen();
+}
+
 void TFViewTrans::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;

@@ -5,8 +5,8 @@
 //              the dialog stays open with nothing applied or stored; then everything is applied (view
 //              options to both panes, compression, paper, parameters) and stored
 //   parameter edits (Tags 10, 11, 20-23, 30, 40): each keystroke that changes a text stores its value
-//              (SetParam; margins at least 1, the outline follows at once when shown); a text that is not
-//              a number keeps the value it had. Digits only, "." in the angle edit.
+//              (SetParam; margins at least 1, every view's outline follows at once, shown or not); a
+//              text that is not a number keeps the value it had. Digits only, "." in the angle edit.
 
 #include <QAction>
 #include <QLabel>
@@ -48,17 +48,20 @@ void TFViewTrans::BuildParamToolbar() {
 const std::array<QLineEdit*, 8>& TFViewTrans::ParamEdits() const { return paramEdits_->Edits; }
 
 void TFViewTrans::SetParam(int tag, int intValue, float floatValue) {
-    if (state_.SetParam(tag, intValue, floatValue) && state_.ViewOptions().ShowOutline) UpdateOutlines();
+    if (state_.SetParam(tag, intValue, floatValue)) UpdateOutlines();
 }
 
 void TFViewTrans::UpdateOutlines() {
+    // Every view's outline holds the margins, shown or not: a release on a page takes the margins back
+    // from it.
     const TRect outline = state_.MarginRect();
+    const bool shown = state_.ViewOptions().ShowOutline;
     std::vector<TImageScrollBox*> views = EditorViews();
     views.insert(views.begin(), {ImageScrollBox1, ImageScrollBox2});
     for (TImageScrollBox* view : views) {
-        view->SetShowOutline(false);
+        if (shown) view->SetShowOutline(false);
         view->SetOutline(outline);
-        view->SetShowOutline(true);
+        if (shown) view->SetShowOutline(true);
     }
 }
 

@@ -85,7 +85,7 @@ TImageScrollBox::TImageScrollBox(QWidget* parent)
     for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
         bar->setTracking(true);
         bar->installEventFilter(this);
-        QObject::connect(bar, &QAbstractSlider::actionTriggered, this, [this](int) { BeginScroll(); });
+        QObject::connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar](int) { ScrollAction(*bar); });
         QObject::connect(bar, &QAbstractSlider::sliderReleased, this, [this] { EndScroll(); });
     }
     SetMouseHandlerType(mhDrag);
@@ -343,6 +343,15 @@ void TImageScrollBox::scrollContentsBy(int /*dx*/, int /*dy*/) {
     viewport()->update();
 }
 
+void TImageScrollBox::ScrollAction(QScrollBar& bar) {
+    BeginScroll();
+    if (barPressed_) return;  // a press on the bar holds the scroll open until its release
+    // A wheel turn, a key or a command moves the bar in one step: the bar takes its new position now
+    // (the action would set it just after this signal) and the scroll ends with it.
+    bar.setValue(bar.sliderPosition());
+    EndScroll();
+}
+
 void TImageScrollBox::BeginScroll() {
     if (!scrolling_ && OnBeginScroll) OnBeginScroll(this);
     scrolling_ = true;
@@ -355,20 +364,27 @@ void TImageScrollBox::EndScroll() {
 }
 
 bool TImageScrollBox::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == horizontalScrollBar() || watched == verticalScrollBar()) &&
-        event->type() == QEvent::MouseButtonRelease) {
-        // The release ends an arrow or page click as well as a thumb drag (sliderReleased may come
-        // first; the end fires once).
-        const bool result = QAbstractScrollArea::eventFilter(watched, event);
-        EndScroll();
-        return result;
+    if (watched == horizontalScrollBar() || watched == verticalScrollBar()) {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+                barPressed_ = true;
+                break;
+            case QEvent::MouseButtonRelease: {
+                // The release ends an arrow or page click as well as a thumb drag (sliderReleased may
+                // come first; the end fires once).
+                barPressed_ = false;
+                const bool result = QAbstractScrollArea::eventFilter(watched, event);
+                EndScroll();
+                return result;
+            }
+            case QEvent::Hide:
+                barPressed_ = false;  // a bar hidden under the mouse gets no release
+                break;
+            default:
+                break;
+        }
     }
     return QAbstractScrollArea::eventFilter(watched, event);
-}
-
-void TImageScrollBox::keyPressEvent(QKeyEvent* event) {
-    QAbstractScrollArea::keyPressEvent(event);
-    EndScroll();
 }
 
 bool TImageScrollBox::viewportEvent(QEvent* event) {

@@ -76,8 +76,11 @@ public:
     // Fired by the rubber band: the band moved (its rectangle) or vanished ((0, 0, 0, 0)).
     std::function<void(const TRect& rect)> OnRubberbandChange;
     TVadodovaProgressEvent OnReadWriteProgress;  // handed to every reader and writer object
-    std::function<void(TImageScrollBox* sender)> OnBeginScroll;  // first action of a scroll-bar drag or click
-    std::function<void(TImageScrollBox* sender)> OnEndScroll;    // its end (and each pan step)
+    // A scroll of the bars: OnBeginScroll at its first action, OnEndScroll at its end, once each. A press on
+    // a bar (a thumb drag, an arrow or page click) ends at the release; a wheel turn, a key or a command
+    // ends as soon as the bar has moved. The pan handler fires OnEndScroll at each of its steps.
+    std::function<void(TImageScrollBox* sender)> OnBeginScroll;
+    std::function<void(TImageScrollBox* sender)> OnEndScroll;
 
     // --- properties --------------------------------------------------------------------------------
     const std::string& FileName() const { return fileName_; }
@@ -121,9 +124,10 @@ public:
     TDibGraphic& Graphic() { return *graphic_; }
     const TDibGraphic& Graphic() const { return *graphic_; }
     // Loads page Page (1-based) of the file, or with Page 0 every page (a one-page file loads as a single
-    // image, PageCount 0). A JPEG below 100 dpi on an axis takes the file's EXIF resolution for that axis
-    // when larger (EXIF values outside 1..65535 are ignored). On an error of the reader the view shows an
-    // empty page, FileName keeps its old value, and the error passes on.
+    // image, PageCount 0). A file of a format without a reader of its own (PNG, BMP, GIF, ...) is read
+    // as one picture through Qt (PictureFile.h). A JPEG below 100 dpi on an axis takes the file's EXIF
+    // resolution for that axis when larger (EXIF values outside 1..65535 are ignored). On an error of the
+    // reader the view shows an empty page, FileName keeps its old value, and the error passes on.
     void LoadFile(const std::string& fileName, int page = 0);
     // Writes the page in the format of FileName's extension: the writer object takes the page and the
     // annotation text, OnBeforeSave may change it, then it writes into a temporary file that replaces
@@ -252,7 +256,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -275,6 +278,7 @@ private:
     bool invert_ = false;
     bool redrawing_ = false;
     bool scrolling_ = false;
+    bool barPressed_ = false;  // a mouse button is down on a scroll bar
     bool ctrlDragging_ = false;
     TPoint ctrlDragStart_;
     TPoint pictureOffset_;
@@ -308,6 +312,7 @@ private:
     void ImageMouseUp(TMouseButton button, TShiftState shift, int x, int y);
     void ImageDblClick();
     void ApplyCtrlDrag(int x, int y);
+    void ScrollAction(QScrollBar& bar);
     void BeginScroll();
     void EndScroll();
 };

@@ -6,6 +6,7 @@
 #include "image/Errors.h"
 #include "image/TiffGraphic.h"
 #include "platform/BusyCursor.h"
+#include "shared/PictureFile.h"
 #include "shared/SaveRules.h"
 
 namespace lumi {
@@ -27,6 +28,13 @@ void TImageScrollBox::DoNewGraphic(TDibGraphic& graphic) {
 }
 
 void TImageScrollBox::ReadGraphic(TStream& stream, const std::string& fileName, int page) {
+    if (FindDibGraphicClass(fileName) == nullptr) {
+        // Another picture format (PNG, BMP, GIF, ...): Qt's reader, one page.
+        auto picture = std::make_unique<TDibGraphic>();
+        LoadPictureFile(*picture, fileName, OnReadWriteProgress);
+        graphic_ = std::move(picture);
+        return;
+    }
     std::unique_ptr<TDibGraphic> g = CreateDibGraphicFromFileName(fileName);
     g->OnProgress = OnReadWriteProgress;
     if (page != 0)

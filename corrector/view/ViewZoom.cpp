@@ -12,9 +12,11 @@ float PercentOfRatio(double ratio) {
     return 100.0f * single;
 }
 
-// Trunc(Side x 1.0 x (Percent / 100)) as a 64-bit value, at least 1.
+// Trunc(Side x 1.0 x (Percent / 100)) as a 64-bit value, at least 1. The quotient is taken in double
+// precision: in single precision it rounds up often enough to give a pixel more than the formula (a
+// fitted A4 page 351 pixels high where 350 is right).
 long long DisplaySide(int side, float percent) {
-    const double v = static_cast<double>(side) * 1.0 * static_cast<double>(percent / 100.0f);
+    const double v = static_cast<double>(side) * 1.0 * (static_cast<double>(percent) / 100.0);
     if (!(v >= 1.0)) return 1;
     if (v >= 9.0e18) return static_cast<long long>(9.0e18);
     return static_cast<long long>(v);

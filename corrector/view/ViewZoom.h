@@ -45,7 +45,8 @@ inline constexpr int kMaxDisplaySide = 1 << 16;
 // keeps the display copy within kMaxDisplayPixels and kMaxDisplaySide.
 float ComputeZoomPercent(TZoomMode mode, const TZoomInput& in);
 
-// Trunc(W x 1.0 x (Percent / 100)) x Trunc(H x 1.0 x (Percent / 100)), each at least 1.
+// Trunc(W x 1.0 x (Percent / 100)) x Trunc(H x 1.0 x (Percent / 100)), each at least 1, with Percent / 100
+// taken at double precision (never rounded back to single).
 TSize DisplaySizeOf(int imageWidth, int imageHeight, float percent);
 
 // A distance dragged on the screen in image pixels: Trunc(D x 100 / Percent).

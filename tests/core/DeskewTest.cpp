@@ -14,7 +14,11 @@
 #include "core/SyntheticPage.h"
 #include "correction/BilevelOps.h"
 #include "correction/DeskewTransform.h"
+#include "image/Canvas.h"
+#include "image/PnmGraphic.h"
 #include "image/TiffGraphic.h"
+#include "image/Transforms.h"
+#include "tests/TempDir.h"
 
 using namespace lumi;
 using lumi::test::BlackenRun;
@@ -40,6 +44,26 @@ void StaircasePage(TDibGraphic& g, int w, int h, int segment, bool falling) {
 }
 
 double Degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
+
+// A corpus picture in black and white as the skew is measured on it (no dithering); with Third, only
+// the middle third in both directions, as the batch deskew step samples a page.
+void LoadBlackAndWhite(const std::string& name, bool third, TDibGraphic& bw) {
+    TTiffGraphic picture;
+    picture.LoadFromFile((lumi::test::CorpusDir() / name).string());
+    TDibGraphic sample;
+    if (third) {
+        const int w = picture.Width() / 3, h = picture.Height() / 3;
+        sample.NewImage(w, h, picture.ImageFormat(), &picture.LogPalette(), picture.XDpi(), picture.YDpi());
+        sample.Canvas().BitBlt(0, 0, w, h, picture, w, h);
+    } else {
+        sample.Assign(&picture);
+    }
+    TImageFormatTransform toBilevel;
+    toBilevel.Format = pxBilevel;
+    toBilevel.OptimizePalette = false;
+    toBilevel.Dither = false;
+    toBilevel.ApplyOnDest(sample, bw);
+}
 
 }  // namespace
 
@@ -187,5 +211,55 @@ TEST(DeskewTransform, RealScansMeasureAsImageMagickDoes) {
         const double reference = lumi::test::ImageMagickSkew(file);
         ASSERT_FALSE(std::isnan(reference)) << name;
         EXPECT_NEAR(d.DetectAngle(scan), reference, tolerance) << name;
+    }
+}
+
+// Pictures without lines of text: the search alone finds a best slope (the turns given, a measure
+// taken before the contrast was asked for), but its criterion hardly peaks there, so the angle is 0.
+TEST(DeskewTransform, TurnsNoPageWithoutLinesOfText) {
+    LUMI_REQUIRE_CORPUS();
+    struct Case {
+        const char* name;
+        bool third;
+    };
+    const Case cases[] = {
+        {"scans/jpeg-coded.tif", false},                       // a pen drawing: -1.73 degrees
+        {"libtiff/quad-lzw-compat.tiff", false},               // shaded solids on black: -1.19
+        {"libtiff/deflate-last-strip-extra-data.tiff", true},  // an aerial photograph's middle: -5.13
+    };
+    const TDeskewTransform d;
+    for (const auto& [name, third] : cases) {
+        SCOPED_TRACE(std::string(name) + (third ? " middle third" : ""));
+        TDibGraphic bw;
+        LoadBlackAndWhite(name, third, bw);
+        const TSkewEstimate estimate = d.Estimate(bw);
+        EXPECT_GT(std::fabs(estimate.Angle), 1.0);
+        EXPECT_GT(estimate.Contrast, 1.0);
+        EXPECT_LT(estimate.Contrast, TDeskewTransform::kMinContrast);
+        EXPECT_EQ(d.DetectAngle(bw), 0.0);
+    }
+}
+
+// A text page turned by another tool, ImageMagick, by known angles: found within 0.03 degrees, its
+// criterion peaking far above the least contrast.
+TEST(DeskewTransform, FindsPagesTurnedByImageMagick) {
+    if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick convert not installed";
+    lumi::test::TTempDir dir;
+    {
+        TPnmGraphic page;
+        lumi::test::MakeTextPage(page, 1240, 1754, 150, 6);
+        page.SaveToFile(dir.File("straight.pbm"));
+    }
+    const TDeskewTransform d;
+    for (double angle : {-3.7, 2.6}) {
+        SCOPED_TRACE("turned by " + std::to_string(angle));
+        const std::string turned = dir.File("turned.pbm");
+        ASSERT_TRUE(lumi::test::RunTool({"convert", dir.File("straight.pbm"), "-background", "white", "-rotate",
+                                         std::to_string(angle), "-threshold", "50%", "-type", "bilevel", turned}));
+        TPnmGraphic page;
+        page.LoadFromFile(turned);
+        page.SetYPelsPerMeter(5906);  // 150 dpi, which the file does not hold
+        EXPECT_GT(d.Estimate(page).Contrast, 2 * TDeskewTransform::kMinContrast);
+        EXPECT_NEAR(d.DetectAngle(page), -angle, 0.03);
     }
 }

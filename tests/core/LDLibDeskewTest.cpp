@@ -98,6 +98,17 @@ TEST(MeasureSkew, RealScanInGreyMeasuresAsImageMagickDoes) {
     EXPECT_EQ(work.ImageFormat(), pxBilevel);
 }
 
+// A pen drawing in greys, no lines of text: the corrector's deskew measures 0 and turns nothing.
+TEST(MeasureSkew, GivesZeroOnAPageWithoutLinesOfText) {
+    LUMI_REQUIRE_CORPUS();
+    TTiffGraphic drawing;
+    drawing.LoadFromFile((lumi::test::CorpusDir() / "scans" / "jpeg-coded.tif").string());
+    ASSERT_EQ(drawing.ImageFormat(), pxGray256);
+    TDibGraphic work;
+    EXPECT_EQ(MeasureSkew(drawing, &work), 0.0f);
+    EXPECT_EQ(work.ImageFormat(), pxBilevel);
+}
+
 TEST(RotateImage, TurnsOnWhiteKeepingABackup) {
     TDibGraphic page, original, backup;
     page.NewImage(120, 80, pxRgb24, nullptr, 150, 150);

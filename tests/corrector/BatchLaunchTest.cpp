@@ -108,7 +108,7 @@ TEST_F(BatchLaunchTest, LaunchWritesTheListStartsOnceAndLeavesTheWindowsListAsIt
     EXPECT_EQ(Lines(BatchListFile()), (std::vector<std::string>{"", source, "0"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Lines(log).size() == 2u; }));
     Stop(w.BatchLauncher());
-    EXPECT_TRUE(boxes.Texts.size() <= 1u);  // at most the overwrite warning of the emptied list
+    EXPECT_EQ(boxes.Texts, std::vector<std::string>{});  // no box, also for the emptied list
 }
 
 TEST_F(BatchLaunchTest, AListFileThatCannotBeWrittenStartsNothing) {

@@ -104,6 +104,104 @@ TEST(KeyMap, ResolveKey) {
     }
 }
 
+TEST(KeyMap, EveryRowOfTheKeyTable) {
+    // Key, plain, with Ctrl, with Shift (an empty cell does what the plain key does), and whether the key
+    // stays from the focused widget. Y and the Shift key depend on the band, A D S W on the cell view:
+    // their rows follow.
+    using TCommand = std::optional<TCommandId>;
+    const TCommand same = std::nullopt;  // read: "as the plain key"
+    struct TRow {
+        const char* Key;
+        int Code;
+        TCommand Plain, Ctrl, Shift;
+        bool Consumed;
+    };
+    const TRow rows[] = {
+        {"A", Qt::Key_A, cmdMoveLeft, cmdSelectAll, same, true},
+        {"B", Qt::Key_B, cmdEnlarge, cmdMagnifier, same, true},
+        {"C", Qt::Key_C, cmdCenter, cmdCopy, same, true},
+        {"D", Qt::Key_D, cmdMoveRight, same, same, true},
+        {"E", Qt::Key_E, cmdRotateLeft, same, same, true},
+        {"F", Qt::Key_F, cmdDarken, same, same, true},
+        {"G", Qt::Key_G, cmdFitToMargins, same, same, true},
+        {"H", Qt::Key_H, cmdOptions, same, same, true},
+        {"I", Qt::Key_I, cmdStartBatch, cmdJoinTwo, same, true},
+        {"J", Qt::Key_J, cmdCheckAll, cmdCheckSameFolder, same, true},
+        {"K", Qt::Key_K, cmdRemoveAll, cmdRemoveMenu, cmdRemoveChecked, true},
+        {"L", Qt::Key_L, cmdLighten, same, same, true},
+        {"M", Qt::Key_M, cmdFullScreen1, cmdFullScreen2, same, true},
+        {"N", Qt::Key_N, cmdShrink, same, same, true},
+        {"O", Qt::Key_O, cmdAddFiles, cmdAddFolder, same, true},
+        {"P", Qt::Key_P, cmdChooseSaveFolder, cmdPrint, same, true},
+        {"Q", Qt::Key_Q, cmdZoomCycle, same, same, true},
+        {"R", Qt::Key_R, cmdRotateRight, cmdWatchFolder, same, true},
+        {"S", Qt::Key_S, cmdMoveDown, same, same, true},
+        {"T", Qt::Key_T, cmdPaperSize, same, same, true},
+        {"U", Qt::Key_U, cmdMergeFiles, cmdSplitFiles, same, true},
+        {"V", Qt::Key_V, cmdRemoveBorder, cmdPaste, same, true},
+        {"W", Qt::Key_W, cmdMoveUp, same, same, true},
+        {"X", Qt::Key_X, cmdDespeckle, cmdEraseInside, same, true},
+        {"Y", Qt::Key_Y, cmdEraseFixedAreas, cmdClearFixedAreas, same, true},
+        {"Z", Qt::Key_Z, cmdDeskew, cmdEraseOutside, same, true},
+        {"1", Qt::Key_1, cmdRotate270, same, same, false},
+        {"2", Qt::Key_2, cmdRotate90, same, same, false},
+        {"3", Qt::Key_3, cmdRotate180, same, same, false},
+        {"4", Qt::Key_4, cmdNextFixedArea, same, same, false},
+        {"5", Qt::Key_5, cmdPrevFixedArea, same, same, false},
+        {"Enter", Qt::Key_Return, cmdCropToMargins, same, same, false},
+        {"Space", Qt::Key_Space, cmdSave, same, same, true},
+        {"/", Qt::Key_Slash, cmdToGray, same, same, false},
+        {"Home", Qt::Key_Home, cmdFirstFile, same, same, true},
+        {"End", Qt::Key_End, cmdLastFile, same, same, true},
+        {"Up", Qt::Key_Up, cmdPrevFile, same, same, true},
+        {"Down", Qt::Key_Down, cmdNextFile, same, same, true},
+        {"Escape", Qt::Key_Escape, cmdUndo, same, cmdUncheckAll, true},
+        {"Backspace", Qt::Key_Backspace, cmdEraseInside, same, same, false},
+        {"Delete", Qt::Key_Delete, cmdEraseInside, same, same, false},
+        {"F4", Qt::Key_F4, std::nullopt, cmdCloseEditor, same, false},
+        {"a key not listed", Qt::Key_6, std::nullopt, same, same, false},
+        {"another key not listed", Qt::Key_F5, std::nullopt, same, same, false},
+    };
+    const TKeyContext plain{W::kMain, F::kPane, false, false};
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Key);
+        const TKeyResult p = ResolveKey(row.Code, Qt::NoModifier, plain);
+        EXPECT_EQ(p.Command, row.Plain);
+        EXPECT_EQ(p.Consumed, row.Consumed);
+        EXPECT_EQ(ResolveKey(row.Code, Qt::ControlModifier, plain).Command, row.Ctrl ? row.Ctrl : row.Plain) << "Ctrl";
+        EXPECT_EQ(ResolveKey(row.Code, Qt::ShiftModifier, plain).Command, row.Shift ? row.Shift : row.Plain) << "Shift";
+        // The same in a full-screen editor.
+        EXPECT_EQ(ResolveKey(row.Code, Qt::NoModifier, TKeyContext{W::kEditor, F::kPane, false, false}).Command,
+                  row.Plain);
+    }
+
+    // Y with a band shown adds it as a fixed area (Ctrl+Y still clears them all).
+    const TKeyContext band{W::kMain, F::kPane, true, false};
+    EXPECT_EQ(ResolveKey(Qt::Key_Y, Qt::NoModifier, band).Command, cmdAddFixedArea);
+    EXPECT_EQ(ResolveKey(Qt::Key_Y, Qt::ShiftModifier, band).Command, cmdAddFixedArea);
+    EXPECT_EQ(ResolveKey(Qt::Key_Y, Qt::ControlModifier, band).Command, cmdClearFixedAreas);
+    // The Shift key itself keeps a shown band as a region, and does nothing without one.
+    EXPECT_EQ(ResolveKey(Qt::Key_Shift, Qt::ShiftModifier, band).Command, cmdAddRegion);
+    EXPECT_EQ(ResolveKey(Qt::Key_Shift, Qt::ShiftModifier, plain).Command, std::nullopt);
+    // In editor 1's cell view A, D, S and W step the cells through the move commands; with Ctrl, A selects
+    // all and D, S and W do nothing.
+    const TKeyContext cells{W::kEditor, F::kPane, false, true};
+    const struct {
+        int Code;
+        TCommand Plain, Ctrl;
+    } cellRows[] = {
+        {Qt::Key_A, cmdMoveLeft, cmdSelectAll},
+        {Qt::Key_D, cmdMoveRight, std::nullopt},
+        {Qt::Key_S, cmdMoveDown, std::nullopt},
+        {Qt::Key_W, cmdMoveUp, std::nullopt},
+    };
+    for (const auto& row : cellRows) {
+        SCOPED_TRACE(row.Code);
+        EXPECT_EQ(ResolveKey(row.Code, Qt::NoModifier, cells).Command, row.Plain);
+        EXPECT_EQ(ResolveKey(row.Code, Qt::ControlModifier, cells).Command, row.Ctrl);
+    }
+}
+
 TEST(KeyMap, HeldKeysRepeatOnlyTheirCommands) {
     const TKeyContext band{W::kMain, F::kPane, true, false};
     EXPECT_EQ(ResolveKey(Qt::Key_Down, Qt::NoModifier, band, true).Command, cmdNextFile);

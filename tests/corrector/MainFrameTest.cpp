@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTest>
@@ -137,6 +138,17 @@ TEST_F(MainFrameTest, KeysStayWithThePagesAfterAThumbnailTabClick) {
 
     QTest::keyClick(focus ? focus : w.get(), Qt::Key_Down);
     EXPECT_EQ(w->LeftPane().PageIndex(), 2) << "Down moves to the next page";
+}
+
+TEST_F(MainFrameTest, TheWholeWindowWithItsFrameFitsTheScreensAvailableArea) {
+    auto w = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    QApplication::processEvents();
+    const QRect area = w->screen()->availableGeometry();
+    const QRect frame = w->frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                      << frame.height() << " in " << area.width() << "x" << area.height();
+    EXPECT_TRUE(frame.width() == area.width() || frame.height() == area.height()) << "as large as it can be";
 }
 
 TEST_F(MainFrameTest, EveryToolbarButtonShowsAtTheDesignWidthAndWider) {

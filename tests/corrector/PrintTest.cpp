@@ -115,7 +115,7 @@ TEST_F(PrintTest, RangesGiveOneSheetPerPage) {
     w.PrintRangeHook = [] { return std::nullopt; };
     w.RunCommand(TCommandId::cmdPrint);
     EXPECT_FALSE(fs::exists(pdf));
-    EXPECT_TRUE(boxes.Texts.size() <= 1u);  // at most the save-folder warning
+    EXPECT_EQ(boxes.Texts, std::vector<std::string>{});  // a save folder was chosen: no box at all
 }
 
 TEST_F(PrintTest, CheckedFilesWithNoneCheckedPrintNothingAndSaySo) {

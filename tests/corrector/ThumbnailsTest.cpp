@@ -131,7 +131,13 @@ TEST_F(ThumbnailsWindowTest, TabsDrawTheOriginalsAndOutputsAndAClickOpensTheEntr
     EXPECT_EQ(w.List.Current(), 2);
     EXPECT_EQ(w.LeftPane().FileName(), scans + "pageseg1.tif");
     Click(w, 4 * w3 + 18 + 5);  // under the last slot is not on the strip; its last rows are
+    EXPECT_EQ(w.List.Current(), 2);
+    EXPECT_EQ(w.LeftPane().FileName(), scans + "pageseg1.tif");
+    Click(w, 4 * w3 + 18 - 1);
+    EXPECT_EQ(w.List.Current(), 3);
+    EXPECT_EQ(w.LeftPane().FileName(), scans + "scots-frag.tif");
     Click(w, 1 * w3 + 5);       // the gap above the second thumbnail belongs to the first
+    EXPECT_EQ(w.List.Current(), 0);
     EXPECT_EQ(w.LeftPane().FileName(), scans + "bois-2.tif");
 
     // Back and forth without a change of the list draws nothing again: the strip is kept.

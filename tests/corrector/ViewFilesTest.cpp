@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QImage>
 #include <filesystem>
+#include <fstream>
 
 #include "TestSupport.h"
 #include "core/ExternalTool.h"
@@ -13,6 +15,7 @@
 #include "image/Errors.h"
 #include "image/JpegGraphic.h"
 #include "image/TiffGraphic.h"
+#include "shared/DibClipboard.h"
 
 namespace lumi {
 namespace {
@@ -195,6 +198,139 @@ TEST(ViewFiles, SaveAllPagesWritesEveryPage) {
     }
 }
 
+// A 3 x 2 GIF written by ImageMagick: red, lime, blue over white, black, red (Qt reads GIFs as true
+// colour).
+constexpr unsigned char kTinyGif[] = {
+    0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x03, 0x00, 0x02, 0x00, 0xf2, 0x04, 0x00, 0x00, 0x00, 0x00,
+    0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00,
+    0x00, 0x00, 0x03, 0x00, 0x02, 0x00, 0x00, 0x03, 0x04, 0x18, 0x32, 0x04, 0x91, 0x00, 0x3b};
+
+void WriteBytes(const std::string& name, const void* bytes, std::size_t size) {
+    std::ofstream(name, std::ios::binary).write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+}
+
+// Row Y of a page as $00RRGGBB values.
+std::vector<std::uint32_t> RowColors(const TDibGraphic& page, int y) {
+    std::vector<std::uint32_t> row;
+    for (int x = 0; x < page.Width(); ++x) row.push_back(ToUInt(page.GetPixel(x, y)));
+    return row;
+}
+
+TEST(ViewFiles, OtherPictureFormatsOpenThroughQtsReader) {
+    TTempDir dir;
+    // True colour with a transparent pixel (laid on white) and a resolution of 300 dpi.
+    QImage rgba(3, 2, QImage::Format_ARGB32);
+    rgba.fill(qRgb(10, 20, 30));
+    rgba.setPixel(1, 0, qRgba(0, 0, 0, 0));
+    rgba.setPixel(2, 1, qRgb(255, 0, 0));
+    rgba.setDotsPerMeterX(11811);
+    rgba.setDotsPerMeterY(11811);
+    ASSERT_TRUE(rgba.save(QString::fromStdString(dir.File("rgba.png"))));
+    // Black and white with its two colours, 200 dpi.
+    QImage mono(9, 2, QImage::Format_Mono);
+    mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    mono.fill(0);
+    mono.setPixel(8, 1, 1);
+    mono.setDotsPerMeterX(7874);
+    mono.setDotsPerMeterY(7874);
+    ASSERT_TRUE(mono.save(QString::fromStdString(dir.File("mono.bmp"))));
+    // Eight bits with a colour table.
+    QImage indexed(2, 1, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgb(0, 0, 128), qRgb(200, 100, 0), qRgb(1, 2, 3)});
+    indexed.setPixel(0, 0, 1);
+    indexed.setPixel(1, 0, 0);
+    ASSERT_TRUE(indexed.save(QString::fromStdString(dir.File("indexed.png"))));
+    WriteBytes(dir.File("tiny.gif"), kTinyGif, sizeof kTinyGif);
+
+    const struct {
+        const char* Name;
+        TImageFormat Format;
+        std::vector<std::vector<std::uint32_t>> Rows;
+        int Dpi;  // 0: not checked
+    } cases[] = {
+        {"rgba.png", pxRgb24, {{0x0A141E, 0xFFFFFF, 0x0A141E}, {0x0A141E, 0x0A141E, 0xFF0000}}, 300},
+        {"mono.bmp", pxBilevel, {std::vector<std::uint32_t>(9, 0xFFFFFF), {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
+                                  0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x000000}}, 200},
+        {"indexed.png", pxColor256, {{0xC86400, 0x000080}}, 0},
+        {"tiny.gif", pxRgb24, {{0xFF0000, 0x00FF00, 0x0000FF}, {0xFFFFFF, 0x000000, 0xFF0000}}, 0},
+    };
+    auto view = MakeView();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string name = dir.File(c.Name);
+        std::vector<int> progress;
+        view->OnReadWriteProgress = [&progress](const void*, std::uint8_t percent) { progress.push_back(percent); };
+        view->LoadFile(name);
+        const TDibGraphic& g = view->Graphic();
+        EXPECT_EQ(g.ImageFormat(), c.Format);
+        ASSERT_EQ(g.Height(), static_cast<int>(c.Rows.size()));
+        for (int y = 0; y < g.Height(); ++y) EXPECT_EQ(RowColors(g, y), c.Rows[static_cast<std::size_t>(y)]) << y;
+        if (c.Dpi) {
+            EXPECT_EQ(g.XDpi(), c.Dpi);
+        }
+        EXPECT_EQ(view->PageCount(), 0);
+        EXPECT_EQ(view->FileName(), name);
+        EXPECT_EQ(view->DisplayWidth(), g.Width()) << "shown";
+        EXPECT_EQ(progress, (std::vector<int>{0, 25, 90, 100}));
+    }
+}
+
+TEST(ViewFiles, APictureNoReaderTakesLeavesAnEmptyView) {
+    TTempDir dir;
+    auto view = MakeView();
+    WriteTiffPages(dir.File("page.tif"), 1);
+    view->LoadFile(dir.File("page.tif"));
+    const std::string junk = "not a picture at all";
+    WriteBytes(dir.File("page.xyz"), junk.data(), junk.size());
+    EXPECT_EQ(MessageOf([&] { view->LoadFile(dir.File("page.xyz")); }),
+              "Graphic files of .xyz format are not supported or not registered");
+    EXPECT_TRUE(view->Graphic().IsEmpty());
+    EXPECT_TRUE(view->DisplayGraphic().IsEmpty());
+    EXPECT_EQ(view->FileName(), dir.File("page.tif"));
+
+    // A PNG cut short after its header.
+    QImage picture(40, 40, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString(dir.File("whole.png"))));
+    const std::vector<std::uint8_t> whole = ReadBytes(dir.File("whole.png"));
+    WriteBytes(dir.File("cut.png"), whole.data(), 40);
+    view->LoadFile(dir.File("whole.png"));
+    EXPECT_THROW(view->LoadFile(dir.File("cut.png")), EInvalidGraphic);
+    EXPECT_TRUE(view->Graphic().IsEmpty());
+    EXPECT_EQ(view->FileName(), dir.File("whole.png"));
+}
+
+// PNG, BMP and GIF made by ImageMagick from corpus pages show the pixels ImageMagick reads from them.
+TEST(ViewFiles, PicturesShowWhatImageMagickReads) {
+    LUMI_REQUIRE_CORPUS();
+    if (test::FindTool("convert").empty()) GTEST_SKIP() << "ImageMagick convert not installed";
+    TTempDir dir;
+    auto view = MakeView();
+    for (const char* source : {"rgb-3c-8b.tiff", "palette-1c-8b.tiff", "miniswhite-1c-1b.tiff"})
+        for (const char* extension : {".png", ".bmp", ".gif"}) {
+            const std::string name = dir.File(std::string(source) + extension);
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(test::RunTool({"convert", (test::CorpusDir() / "libtiff" / source).string(), name}));
+            const auto expected = test::RunTool({"convert", name, "-depth", "8", "rgb:-"});
+            ASSERT_TRUE(expected);
+            view->LoadFile(name);
+            const TDibGraphic& g = view->Graphic();
+            const std::size_t pixels = static_cast<std::size_t>(g.Width()) * static_cast<std::size_t>(g.Height());
+            ASSERT_EQ(expected->size(), 3 * pixels);
+            const auto byte = [&](std::size_t at) {
+                return static_cast<std::uint32_t>(static_cast<std::uint8_t>((*expected)[at]));
+            };
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < pixels; ++i) {
+                const int x = static_cast<int>(i % static_cast<std::size_t>(g.Width()));
+                const int y = static_cast<int>(i / static_cast<std::size_t>(g.Width()));
+                differing += ToUInt(g.GetPixel(x, y)) != (byte(3 * i) << 16 | byte(3 * i + 1) << 8 | byte(3 * i + 2));
+            }
+            EXPECT_EQ(differing, 0u);
+        }
+}
+
 TEST(ViewFiles, ShowsARealScanAtFitToPage) {
     LUMI_REQUIRE_CORPUS();
     auto view = MakeView();
@@ -203,8 +339,9 @@ TEST(ViewFiles, ShowsARealScanAtFitToPage) {
     ASSERT_FALSE(g.IsEmpty());
     EXPECT_LE(view->DisplayWidth(), view->viewport()->width());
     EXPECT_LE(view->DisplayHeight(), view->viewport()->height());
-    EXPECT_TRUE(view->DisplayWidth() == view->viewport()->width() ||
-                view->DisplayHeight() == view->viewport()->height());
+    // One side fills its direction; the zoom's rounding may leave the last pixel of it.
+    EXPECT_TRUE(view->viewport()->width() - view->DisplayWidth() <= 1 ||
+                view->viewport()->height() - view->DisplayHeight() <= 1);
     int dark = 0;
     const TDibGraphic& d = view->DisplayGraphic();
     for (int y = 0; y < d.Height(); ++y)

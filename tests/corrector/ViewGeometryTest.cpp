@@ -52,6 +52,8 @@ TEST(ViewZoom, DisplaySizeTruncatesAndStaysAtLeastOnePixel) {
     EXPECT_EQ(DisplaySizeOf(2480, 3508, 20.496009826660156f), (TSize{508, 719}));
     EXPECT_EQ(DisplaySizeOf(300, 200, 100.0f), (TSize{300, 200}));
     EXPECT_EQ(DisplaySizeOf(3, 2000, 10.0f), (TSize{1, 200}));  // 0.3 columns still one pixel
+    // An A4 page fitted to 351 rows: Percent / 100 in single precision would make it 351 rows high.
+    EXPECT_EQ(DisplaySizeOf(2480, 3508, 100.0f * static_cast<float>(351.0 / 3508)), (TSize{248, 350}));
 }
 
 TEST(ViewZoom, ExtremeStripAtFitWidthIsBounded) {

@@ -10,19 +10,23 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <filesystem>
 
 #include "CorrectorTestSupport.h"
 #include "TestSupport.h"
 #include "core/ExternalTool.h"
+#include "corrector/editors/F_FullScreen.h"
 #include "shared/F_Options.h"
 #include "shared/SelectDir.h"
 
@@ -148,6 +152,70 @@ TEST_F(ViewTransTest, ParameterEditsKeepTheirKeysAndMoveTheOutline) {
     EXPECT_EQ(w->ImageScrollBox2->Outline().Top, 25);
     QTest::keyClicks(w->ParamEdits()[6], "."); // the angle edit takes "."
     EXPECT_TRUE(w->ParamEdits()[6]->text().contains('.'));
+}
+
+TEST_F(ViewTransTest, TypedMarginsStayWhileTheOutlineIsHidden) {
+    test::WriteTiff(dir.File("a.tif"), 1);
+    auto w = Open();
+    w->AddFiles({dir.File("a.tif")});
+    w->RunCommand(C::cmdFullScreen1);
+    ASSERT_TRUE(w->FFullScreen);
+    ASSERT_FALSE(w->Action(C::cmdShowOutline)->isChecked());
+    QLineEdit* top = w->ParamEdits()[3];
+    top->setFocus();
+    top->selectAll();
+    QTest::keyClicks(top, "45");
+    for (TImageScrollBox* view : {w->ImageScrollBox1, w->ImageScrollBox2, w->FFullScreen->ImageScrollBox1}) {
+        EXPECT_EQ(view->Outline().Top, 45);
+        EXPECT_FALSE(view->ShowOutline());
+    }
+    w->FFullScreen->close();
+    QApplication::setActiveWindow(w.get());
+
+    // A release on the page takes the margins from the outline: the typed one stays.
+    QTest::mouseClick(w->ImageScrollBox1->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_EQ(w->CurrentSettings().MarginTop, 45);
+    EXPECT_EQ(top->text(), "45");
+}
+
+TEST_F(ViewTransTest, TheOtherPaneFollowsAWheelOverTheActivePanesScrollBar) {
+    TTiffGraphic page;
+    page.NewImage(2000, 3000, pxBilevel, nullptr, 300, 300);
+    page.Fill(kWhite);
+    page.SaveToFile(dir.File("tall.tif"));
+    auto w = Open();
+    w->AddFiles({dir.File("tall.tif")});  // no save folder: both panes show the page
+    w->RunCommand(C::cmdZoomOriginal);
+    ASSERT_FALSE(w->ImageScrollBox2->Graphic().IsEmpty());
+    QScrollBar* bar = w->ImageScrollBox1->verticalScrollBar();
+    ASSERT_TRUE(w->ImageScrollBox1->VertScrollBarVisible());
+    for (int turn = 1; turn <= 2; ++turn) {
+        const QPointF at(bar->width() / 2.0, bar->height() / 2.0);
+        QWheelEvent wheel(at, bar->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(bar, &wheel);
+        EXPECT_GT(w->ImageScrollBox1->VertScrollPos(), 0) << turn;
+        EXPECT_EQ(w->ImageScrollBox2->VertScrollPos(), w->ImageScrollBox1->VertScrollPos()) << turn;
+    }
+}
+
+TEST_F(ViewTransTest, APictureFileOfAnotherFormatOpensInThePanes) {
+    QImage picture(30, 20, QImage::Format_RGB32);
+    picture.fill(qRgb(0, 128, 255));
+    ASSERT_TRUE(picture.save(QString::fromStdString(dir.File("photo.png"))));
+    const std::string before = test::ReadAll(dir.File("photo.png"));
+    auto w = Open();
+    w->AddFiles({dir.File("photo.png")});  // no save folder: the right pane shows the same file
+    EXPECT_EQ(boxes.Texts, std::vector<std::string>{"저장폴더를 지정하지 않으면 원본파일에 덮어쓰기를 합니다."});
+    for (TImageScrollBox* view : {w->ImageScrollBox1, w->ImageScrollBox2}) {
+        ASSERT_EQ(view->Graphic().Width(), 30);
+        EXPECT_EQ(ToUInt(view->Graphic().GetPixel(5, 5)), 0x0080FFu);
+    }
+    // Nothing writes that format: the save says so and leaves the file.
+    boxes.Texts.clear();
+    Key(*w, Qt::Key_Space);
+    EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Graphic files of .png format are not supported or not registered"});
+    EXPECT_TRUE(test::ReadAll(dir.File("photo.png")) == before);
 }
 
 TEST_F(ViewTransTest, OptionsApplyAllOrNothing) {

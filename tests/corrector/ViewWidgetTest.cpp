@@ -5,6 +5,8 @@
 
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionSlider>
+#include <QWheelEvent>
 #include <QTest>
 #include <string>
 #include <vector>
@@ -92,6 +94,34 @@ TEST(ViewWidget, FitToPageOfAnA4Page) {
     EXPECT_FALSE(view->VertScrollBarVisible());
     EXPECT_EQ(view->ImageRect(), (TRect{0, 0, 508, 719}));
     EXPECT_EQ(view->DisplayToImage({508, 719}), (TPoint{2480, 3508}));
+}
+
+// Trunc(Side x 1.0 x (Percent / 100)) with the quotient at extended precision.
+int FormulaSide(int side, float percent) {
+    return static_cast<int>(static_cast<long double>(side) * 1.0L * (static_cast<long double>(percent) / 100.0L));
+}
+
+TEST(ViewWidget, DisplaySizeIsTheFormulaAtEveryWindowHeight) {
+    // An A4 page fitted into windows 300 to 1400 pixels high, wide enough that the height decides.
+    constexpr int kWidth = 1200;
+    auto view = MakeView(kWidth, 300);
+    TDibGraphic page;
+    MakePage(page, 2480, 3508);
+    view->AssignGraphic(page);
+    const int frame = 2 * view->frameWidth();
+    std::vector<int> wrong;
+    for (int height = 300; height <= 1400; ++height) {
+        view->resize(kWidth + frame, height + frame);
+        ASSERT_EQ(view->viewport()->height(), height);
+        const float percent = view->ZoomPercent();
+        ASSERT_EQ(percent, 100.0f * static_cast<float>(static_cast<double>(height) / 3508)) << height;
+        if (view->DisplayWidth() != FormulaSide(2480, percent) || view->DisplayHeight() != FormulaSide(3508, percent))
+            wrong.push_back(height);
+    }
+    EXPECT_EQ(wrong, std::vector<int>{}) << wrong.size() << " of 1101 heights";
+    view->resize(kWidth + frame, 351 + frame);
+    EXPECT_EQ(view->DisplayWidth(), 248);
+    EXPECT_EQ(view->DisplayHeight(), 350);
 }
 
 TEST(ViewWidget, OriginalSizeShowsBothBarsWithRangesFromZero) {
@@ -254,11 +284,17 @@ TEST(ViewWidget, CtrlReleasedBeforeTheButtonLeavesThePage) {
     EXPECT_EQ(ToUInt(view->Graphic().GetPixel(140, 120)), 0xFFFFFFu);
 }
 
-TEST(ViewWidget, PanKeepsTheGrabbedPointUnderThePointer) {
+// A 300 x 200 view at original size showing a 2000 x 2000 page: both bars shown.
+std::unique_ptr<TImageScrollBox> ScrollableView() {
     auto view = MakeView(300, 200, zmOriginalSize);
     TDibGraphic page;
     MakePage(page, 2000, 2000);
     view->AssignGraphic(page);
+    return view;
+}
+
+TEST(ViewWidget, PanKeepsTheGrabbedPointUnderThePointer) {
+    auto view = ScrollableView();
     EXPECT_EQ(view->PictureCursor(), Qt::OpenHandCursor);
     int ends = 0;
     view->OnEndScroll = [&ends](TImageScrollBox*) { ++ends; };
@@ -293,10 +329,7 @@ TEST(ViewWidget, PageThatFitsIsNotPanned) {
 }
 
 TEST(ViewWidget, ScrollBarDragFiresOneBeginAndOneEnd) {
-    auto view = MakeView(300, 200, zmOriginalSize);
-    TDibGraphic page;
-    MakePage(page, 2000, 2000);
-    view->AssignGraphic(page);
+    auto view = ScrollableView();
     int begins = 0, ends = 0;
     view->OnBeginScroll = [&begins](TImageScrollBox*) { ++begins; };
     view->OnEndScroll = [&ends](TImageScrollBox*) { ++ends; };
@@ -309,6 +342,74 @@ TEST(ViewWidget, ScrollBarDragFiresOneBeginAndOneEnd) {
     EXPECT_GT(view->VertScrollPos(), 40);
     EXPECT_EQ(begins, 1);
     EXPECT_EQ(ends, 1);
+
+    // The thumb dragged down in steps: one begin at the first move, the end only at the release.
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    const QPoint thumb =
+        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center();
+    const int before = view->VertScrollPos();
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, thumb);
+    for (int step = 1; step <= 5; ++step) {
+        MoveWith(bar, thumb + QPoint(0, 6 * step), Qt::LeftButton, Qt::NoModifier);
+        EXPECT_EQ(begins, 2) << step;
+        EXPECT_EQ(ends, 1) << step;
+    }
+    int endedAt = -1;
+    view->OnEndScroll = [&](TImageScrollBox* sender) {
+        ++ends;
+        endedAt = sender->VertScrollPos();
+    };
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, thumb + QPoint(0, 30));
+    EXPECT_GT(view->VertScrollPos(), before);
+    EXPECT_EQ(begins, 2);
+    EXPECT_EQ(ends, 2);
+    EXPECT_EQ(endedAt, view->VertScrollPos());
+}
+
+// A wheel turn over the bar (Delta: toward the user negative).
+void WheelOver(QWidget* target, int delta) {
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+}
+
+TEST(ViewWidget, WheelOverAScrollBarEndsEachScrollItBegins) {
+    auto view = ScrollableView();
+    int begins = 0, ends = 0;
+    std::vector<int> endedAt;
+    view->OnBeginScroll = [&begins](TImageScrollBox*) { ++begins; };
+    view->OnEndScroll = [&](TImageScrollBox* sender) {
+        ++ends;
+        endedAt.push_back(sender->VertScrollPos());
+    };
+    QScrollBar* bar = view->verticalScrollBar();
+    WheelOver(bar, -120);
+    const int first = view->VertScrollPos();
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(endedAt, std::vector<int>{first}) << "the end comes after the move";
+    WheelOver(bar, -120);
+    EXPECT_GT(view->VertScrollPos(), first);
+    EXPECT_EQ(begins, 2);
+    EXPECT_EQ(ends, 2);
+    view->SetVertScrollPos(0);
+    WheelOver(bar, 120);  // at the top already: whatever it begins, it ends
+    EXPECT_EQ(begins, ends);
+    // A key scrolls in one step as well.
+    view->setFocus();
+    QTest::keyClick(view.get(), Qt::Key_PageDown);
+    EXPECT_GT(view->VertScrollPos(), 0);
+    EXPECT_EQ(begins, ends);
+    EXPECT_EQ(endedAt.back(), view->VertScrollPos());
 }
 
 // Columns of display row Y whose pixel is not white.

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "TestSupport.h"
 #include "image/DibGraphic.h"
+#include "image/PageMemory.h"
 #include "image/TiffGraphic.h"
 
 using namespace lumi;
@@ -277,3 +279,27 @@ TEST(DibGraphic, HelpersAndProgress) {
     EXPECT_EQ(ProgressPercent(5, 3, 3), 0);
     EXPECT_EQ(ReportProgress(nullptr, nullptr, 5, 0, 10, 255), 0);
 }
+
+namespace lumi {
+namespace {
+
+// Page-sized pixel memory starts at a huge-page boundary (so the whole buffer can be served in huge
+// pages). The programs' allocator settings are taken by the C library (the sanitizers' allocator
+// ignores them).
+TEST(PageMemory, PageSizedPixelsStartAtAHugePageBoundary) {
+    const auto offset = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) % kHugePageBytes; };
+    TDibGraphic page, copy;
+    page.NewImage(2480, 1000, pxRgb24, nullptr, 300, 300);  // 7.4 MB
+    EXPECT_EQ(offset(page.Bits()), 0u);
+    copy.Assign(&page);
+    EXPECT_EQ(offset(copy.Bits()), 0u);
+    page.NewImageForOverwrite(4961, 700, pxRgb24, nullptr, 300, 300);  // a size that is no whole huge page
+    EXPECT_EQ(offset(page.Bits()), 0u);
+    for (int y = 0; y < page.Height(); ++y) page.ScanLine(y)[page.BytesPerScanLine() - 1] = 1;  // all of it usable
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+    EXPECT_TRUE(KeepFreedPageMemory());
+#endif
+}
+
+}  // namespace
+}  // namespace lumi

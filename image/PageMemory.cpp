@@ -1,5 +1,6 @@
 #include "image/PageMemory.h"
 
+#include <cstdint>
 #include <new>
 
 #if defined(__linux__)
@@ -11,31 +12,23 @@
 
 namespace lumi {
 
-namespace {
-
-constexpr std::align_val_t kHugePageAlignment{kHugePageBytes};
-
-std::size_t WholeHugePages(std::size_t bytes) { return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes; }
-
-}  // namespace
-
 void* AllocatePagePixels(std::size_t bytes) {
-    if (bytes < kHugePageBytes) return ::operator new(bytes);
-    const std::size_t whole = WholeHugePages(bytes);
-    void* pixels = ::operator new(whole, kHugePageAlignment);
+    void* pixels = ::operator new(bytes);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    // Only advice: where huge pages are off or exhausted the buffer is served in small pages.
-    madvise(pixels, whole, MADV_HUGEPAGE);
+    if (bytes >= 2 * kHugePageBytes) {
+        // The whole 2 MiB blocks inside the buffer. Only advice: where huge pages are off or none is free
+        // the memory comes in small pages. The buffer itself is not aligned, so that a freed one fits the
+        // next page of its size as it is.
+        const auto start = reinterpret_cast<std::uintptr_t>(pixels);
+        const std::uintptr_t first = (start + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+        const std::uintptr_t end = (start + bytes) / kHugePageBytes * kHugePageBytes;
+        if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    }
 #endif
     return pixels;
 }
 
-void FreePagePixels(void* pixels, std::size_t bytes) noexcept {
-    if (bytes < kHugePageBytes)
-        ::operator delete(pixels, bytes);
-    else
-        ::operator delete(pixels, WholeHugePages(bytes), kHugePageAlignment);
-}
+void FreePagePixels(void* pixels, std::size_t bytes) noexcept { ::operator delete(pixels, bytes); }
 
 bool KeepFreedPageMemory() {
 #if defined(__GLIBC__)

@@ -2,17 +2,16 @@
 // Pixel memory of pages. A page of a colour scan is tens of megabytes, and writing into memory the
 // process has never touched costs a page fault and a kernel clear for every 4 KiB: for a 300 dpi A4
 // colour page, more than the work done on it. Two things spare that cost:
-//   - AllocatePagePixels places a buffer of kHugePageBytes or more at a 2 MiB boundary over whole 2 MiB
-//     blocks and asks for transparent huge pages there, so a first touch faults once per 2 MiB;
+//   - AllocatePagePixels asks for transparent huge pages over the whole 2 MiB blocks of a buffer of two
+//     huge pages or more, so a first touch there faults once per 2 MiB instead of once per 4 KiB;
 //   - KeepFreedPageMemory, called once by each program at start, lets the system allocator keep freed
 //     memory, up to kKeptFreeBytes, for the next page instead of handing it back and faulting it in again.
-// Smaller buffers are plain allocations.
 
 #include <cstddef>
 
 namespace lumi {
 
-// The size from which pixel buffers are aligned and marked for huge pages (one huge page).
+// One transparent huge page.
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 // The freed memory the allocator keeps at the top of its heap before it returns any: room for a 600 dpi
 // A4 colour page (104 MB) with its undo copy, its work image and more.

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <sys/resource.h>
+
 #include "TestSupport.h"
 #include "image/DibGraphic.h"
 #include "image/PageMemory.h"
@@ -283,21 +285,30 @@ TEST(DibGraphic, HelpersAndProgress) {
 namespace lumi {
 namespace {
 
-// Page-sized pixel memory starts at a huge-page boundary (so the whole buffer can be served in huge
-// pages). The programs' allocator settings are taken by the C library (the sanitizers' allocator
-// ignores them).
-TEST(PageMemory, PageSizedPixelsStartAtAHugePageBoundary) {
-    const auto offset = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) % kHugePageBytes; };
-    TDibGraphic page, copy;
-    page.NewImage(2480, 1000, pxRgb24, nullptr, 300, 300);  // 7.4 MB
-    EXPECT_EQ(offset(page.Bits()), 0u);
-    copy.Assign(&page);
-    EXPECT_EQ(offset(copy.Bits()), 0u);
-    page.NewImageForOverwrite(4961, 700, pxRgb24, nullptr, 300, 300);  // a size that is no whole huge page
-    EXPECT_EQ(offset(page.Bits()), 0u);
-    for (int y = 0; y < page.Height(); ++y) page.ScanLine(y)[page.BytesPerScanLine() - 1] = 1;  // all of it usable
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
-    EXPECT_TRUE(KeepFreedPageMemory());
+long PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// With the programs' allocator settings, the memory of a freed page serves the next page of its size:
+// no page faults, where a page beyond the C library's own bound (32 MiB) would otherwise be mapped
+// afresh and faulted in, 4 KiB at a time, every time.
+TEST(PageMemory, APageMadeAgainAfterItsFreeFaultsInNoFreshMemory) {
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the allocator settings are the C library's (the sanitizers' allocator has its own)";
+#else
+    ASSERT_TRUE(KeepFreedPageMemory());
+    TDibGraphic page, undo;
+    page.NewImage(4000, 3500, pxRgb24, nullptr, 300, 300);  // 42 MB
+    undo.Assign(&page);
+    page.ReleaseImage();
+    undo.ReleaseImage();
+    const long before = PageFaults();
+    page.NewImage(4000, 3500, pxRgb24, nullptr, 300, 300);
+    undo.Assign(&page);
+    const long faults = PageFaults() - before;
+    EXPECT_LT(faults, 200) << "the pages of 84 MB of fresh memory";
 #endif
 }
 

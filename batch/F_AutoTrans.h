@@ -78,7 +78,7 @@ public:
     // The folder watch: the watcher (none while no folder is watched), its folder and the snapshot.
     std::unique_ptr<TFileMonitor> FolderMonitor;
     QString WatchFolder;
-    QStringList WatchSnapshot;
+    std::vector<std::string> WatchSnapshot;  // names as their bytes
 
     // The open-files dialog; tests replace it. Returns the chosen paths (empty when cancelled).
     std::function<QStringList(const QString& startFolder)> ChooseFiles;
@@ -114,7 +114,7 @@ public:
     void N79Click(QAction* item);
     void ResetList();
     void BitBtn4Click();
-    void ProcessWatchedFile(const QString& path);
+    void ProcessWatchedFile(const std::string& path);
     // Ends the watch, however it ends, and returns the window to idle with the watch button up.
     void EndWatch();
     // A batch run (also one asked to stop that is finishing its file) or a watched file is under way;
@@ -125,7 +125,7 @@ public:
     void AddFileEntry(const std::string& path);
     // TopLeft moved, where needed, so that the whole form lies in the available area of its screen.
     QPoint PlaceOnScreen(QPoint topLeft) const;
-    void WMFormNotify(int code, const QString& fileName);
+    void WMFormNotify(int code, const std::string& fileName);
     // The key map: runs the command of a key typed in this window; True when the key was one of them.
     bool AppMessage(QObject* receiver, QKeyEvent* event);
 
@@ -144,7 +144,7 @@ private:
     bool correctingWatched_ = false;
     int pendingChanges_ = 0;
     // Names whose writing has ended since the watch started; only those are taken.
-    QStringList readyFiles_;
+    std::vector<std::string> readyFiles_;
     int lastHintItem_ = -2;
 
     bool watchStarted_ = false;

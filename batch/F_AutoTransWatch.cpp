@@ -1,10 +1,11 @@
 // Lumirun's folder watch: the watch command (Ctrl+R), the watcher's notices, and the correction of each
 // new TIFF or JPEG file of the watched folder with the step list.
 //
-//   ToolButton6Click   the folder to watch, then the save folder; a watch starts only when results may
-//                      be written (a save folder, or Yes to overwriting), and only then is the list mode
-//                      single files
-//   WMFormNotify       started: controls off, snapshot; changed: the first new file; failed: idle again
+//   ToolButton6Click   the folder to watch and its snapshot, then the save folder; a watch starts only
+//                      when results may be written (a save folder, or Yes to overwriting), and only then
+//                      is the list mode single files
+//   WMFormNotify       started: controls off, the files that arrived since the snapshot (while the save
+//                      folder was chosen) taken up; changed: the first new file; failed: idle again
 //   ProcessWatchedFile one file, its errors reported; the watch ends when results may no longer be written
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 
 #include "batch/F_AutoTrans.h"
 #include "platform/BusyCursor.h"
@@ -43,6 +45,9 @@ void TFAutoTrans::ToolButton6Click() {
         WatchButton->setChecked(FolderMonitor != nullptr);
         return;
     }
+    // Taken before the save-folder choice, so that a file that arrives meanwhile is not counted as seen.
+    std::vector<std::string> seen;
+    ListFolderFiles(seen, IncludeTrailingPathDelimiter(S(folder)));
     // The watch saves as single files; the sub-folders of a folder scan are not made for it.
     AskSaveFolder();
     if (!OutputAllowed()) {
@@ -54,6 +59,7 @@ void TFAutoTrans::ToolButton6Click() {
     if (FolderMonitor) EndWatch();
     ListMode = lmFiles;
     WatchFolder = Q(IncludeTrailingPathDelimiter(S(folder)));
+    WatchSnapshot = std::move(seen);
     WatchButton->setChecked(true);
     auto monitor = std::make_unique<TFileMonitor>();
     monitor->Folder = S(WatchFolder);
@@ -86,7 +92,7 @@ bool TFAutoTrans::event(QEvent* e) {
     return QWidget::event(e);
 }
 
-void TFAutoTrans::WMFormNotify(int code, const QString& fileName) {
+void TFAutoTrans::WMFormNotify(int code, const std::string& fileName) {
     switch (code) {
         case wnWatchStarted:
             if (!FolderMonitor) break;
@@ -94,12 +100,16 @@ void TFAutoTrans::WMFormNotify(int code, const QString& fileName) {
             EnableControls(false);
             StopExitButton->setText(QStringLiteral("중 지"));
             FileLabel->setText(WatchText());
-            readyFiles_.clear();
-            ListFolderFiles(WatchSnapshot, WatchFolder);
+            // The files that arrived since the snapshot (while the save folder was chosen) are taken as
+            // written: each counts as one notice.
+            readyFiles_ = NewFolderFiles(WatchSnapshot, S(WatchFolder));
+            pendingChanges_ += static_cast<int>(readyFiles_.size());
+            TakeFolderChange();
             break;
         case wnFolderChanged:
             if (!FolderMonitor) break;
-            if (!fileName.isEmpty() && !readyFiles_.contains(fileName)) readyFiles_ << fileName;
+            if (!fileName.empty() && std::find(readyFiles_.begin(), readyFiles_.end(), fileName) == readyFiles_.end())
+                readyFiles_.push_back(fileName);
             ++pendingChanges_;
             // A notice that comes while a file is being corrected waits for it.
             if (!Busy()) TakeFolderChange();
@@ -122,18 +132,15 @@ void TFAutoTrans::WMFormNotify(int code, const QString& fileName) {
 void TFAutoTrans::TakeFolderChange() {
     while (pendingChanges_ > 0 && FolderMonitor && !Busy()) {
         --pendingChanges_;
-        if (!AddFirstNewFile(WatchSnapshot, WatchFolder, &readyFiles_)) continue;
-        const QString name = WatchSnapshot.last();
-        const QString ext = Q(LowerExtension(S(name)));
-        if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg") || ext == QLatin1String(".tif") ||
-            ext == QLatin1String(".tiff"))
-            ProcessWatchedFile(WatchFolder + name);
+        if (!AddFirstNewFile(WatchSnapshot, S(WatchFolder), &readyFiles_)) continue;
+        const std::string name = WatchSnapshot.back();
+        if (IsWatchedImage(name)) ProcessWatchedFile(S(WatchFolder) + name);
     }
 }
 
 bool TFAutoTrans::Busy() const { return correctingWatched_ || engine_->Busy(); }
 
-void TFAutoTrans::ProcessWatchedFile(const QString& path) {
+void TFAutoTrans::ProcessWatchedFile(const std::string& path) {
     if (Busy()) return;
     if (!OutputAllowed()) {
         // The save folder was taken back (No to overwriting, the list emptied) or went missing.
@@ -152,7 +159,7 @@ void TFAutoTrans::ProcessWatchedFile(const QString& path) {
         engine_->SaveResults = SaveCheck->isChecked();
         FileProgress->setMaximum(100);
         try {
-            engine_->ProcessWatchedFile(S(path), CurrentOutputRules());
+            engine_->ProcessWatchedFile(path, CurrentOutputRules());
         } catch (const ESaveFolderMissing& e) {
             missingFolder = e.Folder;
         } catch (const std::exception& e) {
@@ -169,7 +176,7 @@ void TFAutoTrans::ProcessWatchedFile(const QString& path) {
         if (FolderMonitor) EndWatch();
         ReportMissingSaveFolder(missingFolder);
     } else if (!error.empty()) {
-        MsgBox("감시 폴더의 파일을 처리하지 못했습니다.\n" + S(path) + "\n\n" + error, mkError);
+        MsgBox("감시 폴더의 파일을 처리하지 못했습니다.\n" + path + "\n\n" + error, mkError);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "batch/F_AutoTrans.h"
+#include "image/PageMemory.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/QtMsgBox.h"
 #include "platform/qt/QtPlatform.h"
@@ -15,6 +16,7 @@
 int main(int argc, char** argv) {
     const std::vector<std::string> parameters(argv + 1, argv + argc);
     if (!lumi::IsBatchCommandLine(parameters)) return 0;
+    lumi::KeepFreedPageMemory();
 
     lumi::TLumiApplication app(argc, argv);
     // The title captions the message boxes only: as Qt's display name it would follow every caption.

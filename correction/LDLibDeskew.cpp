@@ -28,16 +28,42 @@ float MeasureSkew(const TDibGraphic& Graphic, TDibGraphic* Work) {
     }
 }
 
-void RotateImage(TDibGraphic& Graphic, TDibGraphic* Backup, bool KeepSize, float Angle) {
-    if (Graphic.IsEmpty() || Angle == 0.0f) return;
-    const TBusyCursorScope busy;
-    if (Backup != nullptr && Backup != &Graphic) Backup->Assign(&Graphic);
-    if (RotateBWAsTransform(Graphic, Graphic, KeepSize, Angle)) return;
+namespace {
+
+// Source turned on white into Dest (which may be Source).
+void TurnOnWhite(const TDibGraphic& Source, TDibGraphic& Dest, bool KeepSize, float Angle) {
+    if (RotateBWAsTransform(Source, Dest, KeepSize, Angle)) return;
     TRotateTransform2 rotate;
     rotate.Angle = Angle;
     rotate.BackgroundColor = MakeRgbQuad(255, 255, 255);
     rotate.KeepSize = KeepSize;
-    rotate.Apply(Graphic);
+    if (&Source == &Dest)
+        rotate.Apply(Dest);
+    else
+        rotate.ApplyOnDest(Source, Dest);
+}
+
+}  // namespace
+
+void RotateImage(TDibGraphic& Graphic, TDibGraphic* Backup, bool KeepSize, float Angle) {
+    if (Graphic.IsEmpty() || Angle == 0.0f) return;
+    const TBusyCursorScope busy;
+    if (Backup == nullptr || Backup == &Graphic) {
+        TurnOnWhite(Graphic, Graphic, KeepSize, Angle);
+        return;
+    }
+    // The page's pixels become the backup, as a copy would, and the page is turned from there.
+    const int xPels = Graphic.XPelsPerMeter(), yPels = Graphic.YPelsPerMeter();
+    Backup->TakeImage(Graphic);
+    try {
+        TurnOnWhite(*Backup, Graphic, KeepSize, Angle);
+    } catch (...) {
+        Graphic.TakeImage(*Backup);  // the page as it was, with its own resolution
+        Graphic.SetXPelsPerMeter(xPels);
+        Graphic.SetYPelsPerMeter(yPels);
+        Backup->Assign(&Graphic);
+        throw;
+    }
 }
 
 }  // namespace lumi

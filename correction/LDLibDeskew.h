@@ -12,9 +12,11 @@ namespace lumi {
 float MeasureSkew(const TDibGraphic& Graphic, TDibGraphic* Work);
 
 // Turns Graphic in place by Angle degrees (clockwise as displayed for a positive angle) on a white
-// background. Backup, when given, first receives a copy of Graphic. KeepSize keeps the page's width and
-// height, else the page grows to hold the whole turned page. An empty Graphic or an Angle of exactly 0
-// changes nothing, Backup included.
+// background. Backup, when given, first receives a copy of Graphic (its pixel memory, taken over without
+// a copy, while Graphic gets new memory). KeepSize keeps the page's width and height, else the page grows
+// to hold the whole turned page. An empty Graphic or an Angle of exactly 0 changes nothing, Backup
+// included. When the turn fails (an angle that is not finite, no memory) the error passes on with Graphic
+// as it was and Backup its copy.
 void RotateImage(TDibGraphic& Graphic, TDibGraphic* Backup, bool KeepSize, float Angle);
 
 }  // namespace lumi

@@ -163,10 +163,10 @@ public:
 
     // Folder watching (ViewTransWatch.cpp).
     void cmdWatchFolder();
-    void WMFormNotify(int code, const QString& fileName);
+    void WMFormNotify(int code, const std::string& fileName);
     std::unique_ptr<TFileMonitor> FolderMonitor;
     QString WatchFolder;
-    QStringList WatchSnapshot;
+    std::vector<std::string> WatchSnapshot;  // names as their bytes
 
     // Lumirun and its save-folder notice (ViewTransBatch.cpp).
     void cmdStartBatch();
@@ -302,7 +302,7 @@ private:
     void ListItemChanged(QListWidgetItem* item);
     void ListMouseMove(QPoint position);
     // ViewTransWatch.cpp
-    void TakeUpWatchedFile(const QString& name);
+    void TakeUpWatchedFile(const std::string& name);
     // ViewTransOptions.cpp
     TParamEdits* paramEdits_ = nullptr;
     void UpdateOutlines();

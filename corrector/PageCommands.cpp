@@ -150,12 +150,11 @@ void TPageCommands::Deskew(IPageView& view, bool shift) {
             angle = MeasureSkew(view.MeasureCopy(), &WorkBuffer);
         }
         WorkBuffer.ReleaseImage();
-        KeepUndo(page);
-        if (angle != 0.0f) {
-            if (page.ImageFormat() == pxBilevel)
-                RotateBWAngleWhite(UndoBuffer, page, settings_.SkewSizeMode == 20, 15.0, angle);
-            else
-                RotateImage(page, &UndoBuffer, settings_.SkewSizeMode == 10, angle);
+        if (angle != 0.0f && page.ImageFormat() != pxBilevel) {
+            RotateImage(page, &UndoBuffer, settings_.SkewSizeMode == 10, angle);  // keeps the undo copy itself
+        } else {
+            KeepUndo(page);
+            if (angle != 0.0f) RotateBWAngleWhite(UndoBuffer, page, settings_.SkewSizeMode == 20, 15.0, angle);
         }
     }
     redraw.Done();
@@ -291,13 +290,15 @@ void TPageCommands::RotateByAngle(IPageView& view, bool clockwise) {
     TScopeExit store([this] { settings_.RotateAngle = std::fabs(settings_.RotateAngle); });
     std::vector<TRect> rects = view.TakeSelectionRects();
     TScopeExit clear([&view] { view.ClearRegions(); });
-    KeepUndo(page);
-    if (!rects.empty())
-        RotateRegions(page, rects, false, angle);
-    else if (page.ImageFormat() == pxBilevel)
-        RotateBWAngleWhite(UndoBuffer, page, false, 45.0, angle);
-    else
-        RotateImage(page, &UndoBuffer, false, angle);
+    if (rects.empty() && angle != 0.0f && page.ImageFormat() != pxBilevel) {
+        RotateImage(page, &UndoBuffer, false, angle);  // keeps the undo copy itself
+    } else {
+        KeepUndo(page);
+        if (!rects.empty())
+            RotateRegions(page, rects, false, angle);
+        else if (page.ImageFormat() == pxBilevel)
+            RotateBWAngleWhite(UndoBuffer, page, false, 45.0, angle);
+    }
     redraw.Done();
 }
 

@@ -29,11 +29,6 @@ namespace {
 // WM_FORMNOTIFY code of the main window's own: the inactive pane takes the active pane's scroll position.
 constexpr int kFollowActiveScroll = 30;
 
-bool IsWatchedImage(const QString& name) {
-    const std::string ext = LowerExtension(name.toStdString());
-    return ext == ".jpg" || ext == ".jpeg" || ext == ".tif" || ext == ".tiff";
-}
-
 }  // namespace
 
 void TFViewTrans::cmdWatchFolder() {
@@ -52,7 +47,7 @@ void TFViewTrans::cmdWatchFolder() {
     }
     WatchFolder = WithTrailingSlash(folder);
     // Taken before the save-folder choice, so that a file that arrives meanwhile is not counted as seen.
-    ListFolderFiles(WatchSnapshot, WatchFolder);
+    ListFolderFiles(WatchSnapshot, WatchFolder.toStdString());
     cmdChooseSaveFolder();
     TBusyCursorScope busy;
     auto monitor = std::make_unique<TFileMonitor>();
@@ -76,25 +71,25 @@ bool TFViewTrans::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
-void TFViewTrans::TakeUpWatchedFile(const QString& name) {
+void TFViewTrans::TakeUpWatchedFile(const std::string& name) {
     if (!IsWatchedImage(name)) return;  // recorded as seen only
-    List.Add({(WatchFolder + name).toStdString()});
+    List.Add({WatchFolder.toStdString() + name});
     if (List.Mode() == lmNone) List.SetMode(lmFiles);
     UpdateCommandStates();
 }
 
-void TFViewTrans::WMFormNotify(int code, const QString& fileName) {
+void TFViewTrans::WMFormNotify(int code, const std::string& fileName) {
     switch (code) {
         case wnWatchStarted:
             if (!FolderMonitor) break;
-            while (AddFirstNewFile(WatchSnapshot, WatchFolder)) TakeUpWatchedFile(WatchSnapshot.last());
+            while (AddFirstNewFile(WatchSnapshot, WatchFolder.toStdString())) TakeUpWatchedFile(WatchSnapshot.back());
             break;
         case wnFolderChanged: {
             if (!FolderMonitor) break;  // a notice of a watch stopped since
             // Only the file whose writing ended counts, so that a file still being written is not taken.
-            const QStringList ready{fileName};
-            if (AddFirstNewFile(WatchSnapshot, WatchFolder, fileName.isEmpty() ? nullptr : &ready))
-                TakeUpWatchedFile(WatchSnapshot.last());
+            const TFileNames ready{fileName};
+            if (AddFirstNewFile(WatchSnapshot, WatchFolder.toStdString(), fileName.empty() ? nullptr : &ready))
+                TakeUpWatchedFile(WatchSnapshot.back());
             break;
         }
         case wnWatchFailed:

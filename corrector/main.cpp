@@ -5,12 +5,14 @@
 
 #include "corrector/F_ViewTrans.h"
 #include "corrector/SingleInstance.h"
+#include "image/PageMemory.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/QtMsgBox.h"
 #include "platform/qt/QtPlatform.h"
 #include "shared/Utils.h"
 
 int main(int argc, char** argv) {
+    lumi::KeepFreedPageMemory();
     lumi::TLumiApplication app(argc, argv);
     // The lock records the program's name, by which a lock of a killed Lumidoc is told from a live one.
     const lumi::TSingleInstance instance;

@@ -20,6 +20,7 @@
 #include "image/Errors.h"
 #include "image/Geometry.h"
 #include "image/MemoryBounds.h"
+#include "image/PageMemory.h"
 #include "image/Progress.h"
 #include "image/Stream.h"
 
@@ -292,7 +293,8 @@ private:
     using TReadPixelProc = std::uint32_t (*)(const std::uint8_t* row, int x);
     using TWritePixelProc = void (*)(std::uint8_t* row, int x, std::uint32_t value);
 
-    // Pixel memory whose growth leaves bytes uninitialised; NewImage zero-fills it explicitly.
+    // Pixel memory whose growth leaves bytes uninitialised (NewImage zero-fills it explicitly), taken
+    // from the page memory (image/PageMemory.h).
     template <class T>
     struct TNoInitAllocator : std::allocator<T> {
         template <class U>
@@ -302,6 +304,11 @@ private:
         TNoInitAllocator() = default;
         template <class U>
         TNoInitAllocator(const TNoInitAllocator<U>&) noexcept {}
+        T* allocate(std::size_t n) {
+            if (n > std::size_t(-1) / sizeof(T)) throw std::bad_alloc();
+            return static_cast<T*>(AllocatePagePixels(n * sizeof(T)));
+        }
+        void deallocate(T* p, std::size_t n) noexcept { FreePagePixels(p, n * sizeof(T)); }
         template <class U>
         void construct(U* p) noexcept {
             ::new (static_cast<void*>(p)) U;

@@ -32,10 +32,15 @@ inline int RoundEven(double v) {
 #endif
 }
 
-// Makes Dest a new image of the given size with Source's format, palette and resolution.
+// Makes Dest a new image of the given size with Source's format, palette and resolution, for a caller
+// that writes every pixel: whole-byte pixels are not zero-filled first; pixels of 1 and 4 bits are set
+// into their bytes, so those start from zero.
 void NewLike(const TDibGraphic& source, TDibGraphic& dest, int width, int height) {
     const TMaxLogPalette* palette = source.ImageFormat() == pxRgb24 ? nullptr : &source.LogPalette();
-    dest.NewImage(width, height, source.ImageFormat(), palette, source.XDpi(), source.YDpi());
+    if (source.BitCount() >= 8)
+        dest.NewImageForOverwrite(width, height, source.ImageFormat(), palette, source.XDpi(), source.YDpi());
+    else
+        dest.NewImage(width, height, source.ImageFormat(), palette, source.XDpi(), source.YDpi());
 }
 
 }  // namespace

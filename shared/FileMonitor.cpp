@@ -6,10 +6,15 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDir>
+#include <QString>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <unordered_set>
+
+#include "shared/Utils.h"
 
 namespace lumi {
 
@@ -58,8 +63,9 @@ void TFileMonitor::Terminate() {
     wakeFd_ = -1;
 }
 
-void TFileMonitor::Post(int code, const QString& fileName) const {
-    if (QObject* target = NotifyWnd.data()) QCoreApplication::postEvent(target, new TFormNotifyEvent(code, 0, fileName));
+void TFileMonitor::Post(int code, std::string fileName) const {
+    if (QObject* target = NotifyWnd.data())
+        QCoreApplication::postEvent(target, new TFormNotifyEvent(code, 0, std::move(fileName)));
 }
 
 void TFileMonitor::Execute() {
@@ -95,24 +101,59 @@ void TFileMonitor::Execute() {
                 return;
             }
             if (event.mask & IN_ISDIR) continue;
-            if (event.len > 0) Post(wnFolderChanged, QString::fromUtf8(name));
+            if (event.len > 0) Post(wnFolderChanged, std::string(name));  // the bytes, padding cut at the zero
         }
     }
 }
 
-void ListFolderFiles(QStringList& list, const QString& folder) {
-    list << QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+namespace {
+
+// The form of a name under which names that differ only in letter case are equal: a UTF-8 name case
+// folded as text, any other name with its ASCII letters lowered byte by byte.
+std::string CaseKey(const std::string& name) {
+    const QString text = QString::fromUtf8(name);
+    const QByteArray back = text.toUtf8();
+    if (std::string_view(back.constData(), static_cast<std::size_t>(back.size())) == name)
+        return text.toCaseFolded().toStdString();
+    std::string key = name;
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return key;
 }
 
-bool AddFirstNewFile(QStringList& list, const QString& folder, const QStringList* ready) {
-    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-    for (const QString& name : files) {
-        if (list.contains(name, Qt::CaseInsensitive)) continue;
-        if (ready && !ready->contains(name)) continue;
-        list << name;
+}  // namespace
+
+void ListFolderFiles(TFileNames& list, const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code walking;
+    for (fs::directory_iterator it(folder, walking), end; !walking && it != end; it.increment(walking)) {
+        std::error_code kind;
+        if (it->is_directory(kind)) continue;  // a link to a folder counts as a folder
+        list.push_back(it->path().filename().string());
+    }
+}
+
+TFileNames NewFolderFiles(const TFileNames& list, const std::string& folder) {
+    std::unordered_set<std::string> seen;
+    for (const std::string& name : list) seen.insert(CaseKey(name));
+    TFileNames files;
+    ListFolderFiles(files, folder);
+    std::erase_if(files, [&](const std::string& name) { return seen.contains(CaseKey(name)); });
+    return files;
+}
+
+bool AddFirstNewFile(TFileNames& list, const std::string& folder, const TFileNames* ready) {
+    for (std::string& name : NewFolderFiles(list, folder)) {
+        if (ready && std::find(ready->begin(), ready->end(), name) == ready->end()) continue;
+        list.push_back(std::move(name));
         return true;
     }
     return false;
+}
+
+bool IsWatchedImage(const std::string& name) {
+    const std::string ext = LowerExtension(name);
+    return ext == ".jpg" || ext == ".jpeg" || ext == ".tif" || ext == ".tiff";
 }
 
 }  // namespace lumi

@@ -1,12 +1,12 @@
 #pragma once
 // Folder watching: the worker thread TFileMonitor posts WM_FORMNOTIFY codes to its form when watching
 // starts, when a file of the folder has been written or moved in, and when the folder cannot be
-// watched; the form compares snapshots of the folder on the user-interface thread.
+// watched; the form compares snapshots of the folder on the user-interface thread. File names are kept
+// as the bytes the file system gives (a name that is not UTF-8 included); they are decoded only to be
+// shown.
 
 #include <QEvent>
 #include <QPointer>
-#include <QString>
-#include <QStringList>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -24,15 +24,15 @@ enum TFormNotifyCode : int {
 };
 
 // WM_FORMNOTIFY: a code, a second parameter (0 unless a sender says otherwise), and for the watcher's
-// change notices the name of the file whose writing ended or that was moved in.
+// change notices the name (bytes, without folder) of the file whose writing ended or that was moved in.
 class TFormNotifyEvent : public QEvent {
 public:
     static QEvent::Type EventType();
-    TFormNotifyEvent(int code, int param = 0, QString fileName = {})
+    TFormNotifyEvent(int code, int param = 0, std::string fileName = {})
         : QEvent(EventType()), Code(code), Param(param), FileName(std::move(fileName)) {}
     const int Code;
     const int Param;
-    const QString FileName;
+    const std::string FileName;
 };
 
 // Watches one folder (not its sub-folders) on a worker thread that only posts events to NotifyWnd.
@@ -62,14 +62,24 @@ private:
     std::atomic<bool> stop_{false};
     int wakeFd_ = -1;
     void Execute();
-    void Post(int code, const QString& fileName = {}) const;
+    void Post(int code, std::string fileName = {}) const;
 };
 
-// Appends the names (without folder) of all files directly in Folder; folders are not listed.
-void ListFolderFiles(QStringList& list, const QString& folder);
-// Appends to List the first file directly in Folder that it does not hold (names compared without
-// regard to case) and returns True; False when every file is already listed. With Ready given, only
-// the files named there (their writing has ended) are considered.
-bool AddFirstNewFile(QStringList& list, const QString& folder, const QStringList* ready = nullptr);
+// Names of files without folder, as the bytes they are.
+using TFileNames = std::vector<std::string>;
+
+// A watch takes its snapshot as soon as its folder is chosen, before anything else is asked, and
+// takes up NewFolderFiles when the watcher has started: a file that arrived in between is not lost.
+
+// Appends the names of all files directly in Folder, in enumeration order; folders are not listed.
+void ListFolderFiles(TFileNames& list, const std::string& folder);
+// The files directly in Folder that List does not hold (names compared without regard to case), in
+// enumeration order.
+TFileNames NewFolderFiles(const TFileNames& list, const std::string& folder);
+// Appends to List the first of NewFolderFiles and returns True; False when every file is already
+// listed. With Ready given, only the files named there (their writing has ended) are considered.
+bool AddFirstNewFile(TFileNames& list, const std::string& folder, const TFileNames* ready = nullptr);
+// Whether a watch takes up the file of this name: a TIFF or JPEG file, by its extension in any case.
+bool IsWatchedImage(const std::string& name);
 
 }  // namespace lumi

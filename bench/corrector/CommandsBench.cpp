@@ -4,83 +4,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QListWidget>
-#include <filesystem>
-#include <memory>
 #include <string>
+#include <utility>
 
-#include "correction/BilevelOps.h"
-#include "corrector/F_ViewTrans.h"
-#include "image/Canvas.h"
-#include "image/TiffGraphic.h"
-#include "shared/Utils.h"
-#include "tests/TempDir.h"
-#include "tests/core/SyntheticPage.h"
+#include "bench/corrector/BenchWindow.h"
 
 namespace lumi {
 namespace {
 
-namespace fs = std::filesystem;
-
-// One page file in a temporary folder: a text page turned by 1.5 degrees, 1-bit or true colour.
-struct TPageFile {
-    test::TTempDir Dir;
-    fs::path Root = Dir.Path();
-    std::string File;
-    explicit TPageFile(bool colour) {
-        fs::create_directory(Root / "out");
-        TTiffGraphic text, turned;
-        test::MakeTextPage(text, 2480, 3508, 300, 11);
-        RotateBWAngleWhite(text, turned, false, 15.0, 1.5);
-        TTiffGraphic page;
-        if (colour) {
-            page.NewImage(2480, 3508, pxRgb24, nullptr, 300, 300);
-            page.Canvas().BitBlt(0, 0, 2480, 3508, turned, 0, 0);
-            page.SetCompression(tcLzw);
-        } else {
-            page.Assign(&turned);
-            page.SetCompression(tcGroup4);
-        }
-        File = (Root / "page.tif").string();
-        page.SaveToFile(File);
-        page.SaveToFile((Root / "out" / "page.tif").string());
-    }
-};
-
-struct TWindow {
-    TPageFile Page;
-    std::unique_ptr<TFViewTrans> Window;
-    TMsgBoxHook Previous;
-    TDibGraphic Original;
-    explicit TWindow(bool colour) : Page(colour) {
-        Previous = SetMsgBoxHook([](const std::string&, TMsgKind) { return idOk; });
-        Window = std::make_unique<TFViewTrans>();
-        Window->resize(1270, 854);
-        Window->show();
-        QApplication::setActiveWindow(Window.get());
-        SourceFolder = Page.Root.string() + "/";
-        SaveFolder = (Page.Root / "out").string() + "/";
-        Window->List.Add({Page.File});
-        Window->List.SetMode(lmFiles);
-        Window->GoToFile(0);
-        QApplication::processEvents();
-        Original.Assign(&Window->ImageScrollBox1->Graphic());
-    }
-    ~TWindow() {
-        Window.reset();
-        SetMsgBoxHook(Previous);
-    }
-    void Restore() {
-        Window->ImageScrollBox1->AssignGraphic(Original);
-        QApplication::processEvents();
-    }
-    void Press(int key) {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(Window->ListBox1, &press);
-    }
-};
+using bench::TWindow;
 
 void BM_CommandKey(benchmark::State& state, bool colour, int key) {
     TWindow w(colour);

@@ -7,12 +7,14 @@
 
 #include "image/BuiltInFormats.h"
 #include "image/DibGraphic.h"
+#include "image/PageMemory.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s FILE [PAGE]\n", argv[0]);
         return 2;
     }
+    lumi::KeepFreedPageMemory();  // as the programs start
     try {
         lumi::RegisterBuiltInFormats();
         auto image = lumi::CreateDibGraphicFromFileName(argv[1]);

@@ -8,6 +8,7 @@
 #include "bench/BenchPages.h"
 #include "correction/ContentBox.h"
 #include "correction/PageMargins.h"
+#include "image/PageMemory.h"
 
 using namespace lumi;
 using namespace lumi::bench;
@@ -134,6 +135,7 @@ BENCHMARK(BM_Peer_MedianCutQuant256Dithered)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     setMsgSeverity(L_SEVERITY_NONE);  // the library's own progress and warnings on stderr
+    KeepFreedPageMemory();  // the allocator settings of the programs, for the library's buffers too
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

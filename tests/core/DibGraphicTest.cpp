@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+
+#include <sys/resource.h>
 
 #include "TestSupport.h"
 #include "image/DibGraphic.h"
+#include "image/PageMemory.h"
 #include "image/TiffGraphic.h"
 
 using namespace lumi;
@@ -277,3 +281,36 @@ TEST(DibGraphic, HelpersAndProgress) {
     EXPECT_EQ(ProgressPercent(5, 3, 3), 0);
     EXPECT_EQ(ReportProgress(nullptr, nullptr, 5, 0, 10, 255), 0);
 }
+
+namespace lumi {
+namespace {
+
+long PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// With the programs' allocator settings, the memory of a freed page serves the next page of its size:
+// no page faults, where a page beyond the C library's own bound (32 MiB) would otherwise be mapped
+// afresh and faulted in, 4 KiB at a time, every time.
+TEST(PageMemory, APageMadeAgainAfterItsFreeFaultsInNoFreshMemory) {
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the allocator settings are the C library's (the sanitizers' allocator has its own)";
+#else
+    ASSERT_TRUE(KeepFreedPageMemory());
+    TDibGraphic page, undo;
+    page.NewImage(4000, 3500, pxRgb24, nullptr, 300, 300);  // 42 MB
+    undo.Assign(&page);
+    page.ReleaseImage();
+    undo.ReleaseImage();
+    const long before = PageFaults();
+    page.NewImage(4000, 3500, pxRgb24, nullptr, 300, 300);
+    undo.Assign(&page);
+    const long faults = PageFaults() - before;
+    EXPECT_LT(faults, 200) << "the pages of 84 MB of fresh memory";
+#endif
+}
+
+}  // namespace
+}  // namespace lumi

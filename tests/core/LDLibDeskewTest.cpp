@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "TestSupport.h"
 #include "core/SyntheticPage.h"
 #include "correction/BilevelOps.h"
 #include "correction/LDLibDeskew.h"
+#include "image/Canvas.h"
 #include "image/TiffGraphic.h"
 #include "image/Transforms.h"
 #include "platform/BusyCursor.h"
@@ -136,6 +138,33 @@ TEST(RotateImage, TurnsOnWhiteKeepingABackup) {
     TDibGraphic empty;
     RotateImage(empty, &backup, false, 5.0f);
     EXPECT_TRUE(empty.IsEmpty());
+}
+
+// The backup takes over the page's pixel memory instead of a copy of it, for both kinds of turn; a turn
+// that fails leaves the page as it was (its exact resolution too) and the backup its copy.
+TEST(RotateImage, BackupTakesThePagesMemoryAndAFailedTurnLeavesBoth) {
+    for (const TImageFormat format : {pxRgb24, pxBilevel}) {
+        SCOPED_TRACE(ImageFormatName(format));
+        TDibGraphic page, original, backup;
+        lumi::test::MakeTextPage(original, 317, 411, 90, 8);
+        page.NewImage(317, 411, format, nullptr, 90, 90);
+        page.Canvas().BitBlt(0, 0, 317, 411, original, 0, 0);
+        original.Assign(&page);
+        const std::uint8_t* pixels = page.Bits();
+        RotateImage(page, &backup, true, 3.0f);
+        EXPECT_EQ(backup.Bits(), pixels);
+        EXPECT_TRUE(SameImage(backup, original));
+        RotateImage(original, nullptr, true, 3.0f);
+        EXPECT_TRUE(SameImage(page, original)) << "as the turn without a backup";
+
+        page.Assign(&backup);
+        page.SetXPelsPerMeter(3544);  // not a whole number of dots per inch
+        original.Assign(&page);
+        EXPECT_THROW(RotateImage(page, &backup, false, std::numeric_limits<float>::quiet_NaN()), EVadodovaError);
+        EXPECT_TRUE(SameImage(page, original));
+        EXPECT_EQ(page.XPelsPerMeter(), 3544);
+        EXPECT_TRUE(SameImage(backup, original));
+    }
 }
 
 // 1-bit pages take the word-wise turns; their pixels are those of the generic rotation, whole-angle

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "TestSupport.h"
 #include "correction/BilevelOps.h"
@@ -206,6 +207,48 @@ TEST(PageCommands, ShiftDeskewStraightensEachRegionAlone) {
     EXPECT_FALSE(whole.bandVisible);
     EXPECT_TRUE(whole.regions.empty());
     EXPECT_NE(whole.page.GetPixelIndex(700, 500), 0u) << "the whole page turned, the mark moved";
+}
+
+// A colour page turned by the deskew key or by the set angle: the undo copy is the page as it was, its
+// pixel memory taken over rather than copied; with nothing to turn the undo copy is still renewed.
+TEST(PageCommands, ColourTurnsKeepThePageItselfAsTheUndoCopy) {
+    const TRect region{100, 100, 500, 260};
+    struct TCase {
+        const char* name;
+        bool deskew;
+        float rotateAngle;
+        bool turns;
+    };
+    const TCase cases[] = {
+        {"deskew", true, 0.0f, true}, {"turn by the set angle", false, 2.0f, true}, {"turn by 0", false, 0.0f, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEnvSettings settings;
+        settings.RotateAngle = c.rotateAngle;
+        TPageCommands commands(settings);
+        commands.UndoBuffer.NewImage(3, 3, pxBilevel, nullptr, 300, 300);  // a stale undo copy
+        TFakeView view;
+        TDibGraphic bilevel;
+        SlantedBlock(bilevel, region, 0.03);
+        view.display.Assign(&bilevel);
+        view.page.NewImage(800, 600, pxRgb24, nullptr, 300, 300);
+        view.page.Canvas().BitBlt(0, 0, 800, 600, bilevel, 0, 0);
+        TDibGraphic original;
+        original.Assign(&view.page);
+        const std::uint8_t* pixels = view.page.Bits();
+
+        if (c.deskew)
+            commands.Deskew(view, false);
+        else
+            commands.RotateByAngle(view, true);
+        ASSERT_EQ(commands.UndoBuffer.Width(), 800);
+        ASSERT_EQ(commands.UndoBuffer.ImageFormat(), pxRgb24);
+        EXPECT_EQ(std::memcmp(commands.UndoBuffer.Bits(), original.Bits(), original.ImageSize()), 0);
+        EXPECT_EQ(std::memcmp(view.page.Bits(), original.Bits(), original.ImageSize()) != 0, c.turns);
+        if (c.turns) {
+            EXPECT_EQ(commands.UndoBuffer.Bits(), pixels) << "the page's memory, not a copy";
+        }
+    }
 }
 
 }  // namespace

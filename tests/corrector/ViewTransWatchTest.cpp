@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 
 #include "CorrectorTestSupport.h"
@@ -66,14 +67,14 @@ TEST_F(ViewTransWatchTest, NewTiffAndJpegFilesJoinTheListOthersAreOnlySeen) {
     EXPECT_TRUE(w.Action(C::cmdWatchFolder)->isChecked());
     EXPECT_EQ(captions, (std::vector<QString>{"감시할 폴더 선택", "변환한 파일을 저장할 폴더 선택"}));
     EXPECT_EQ(SaveFolder, out);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.WatchSnapshot.contains("a.tif"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::ranges::count(w.WatchSnapshot, "a.tif") == 1; }));
 
     Arrive(watched + "c.pdf");
     Arrive(watched + "b.tif");
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.List.Count() == 1; }));
     EXPECT_EQ(Paths(w), std::vector<std::string>{watched + "b.tif"});
     EXPECT_EQ(w.List.Mode(), lmFiles) << "the save folder chosen for the watch holds the outputs";
-    EXPECT_TRUE(w.WatchSnapshot.contains("c.pdf"));
+    EXPECT_TRUE(std::ranges::count(w.WatchSnapshot, "c.pdf") == 1);
 
     // Several files at once: each is taken at its own notice, the list stays sorted.
     for (const char* name : {"e.tif", "d.TIF", "f.jpg"}) Arrive(watched + name);
@@ -111,6 +112,23 @@ TEST_F(ViewTransWatchTest, AFileThatArrivesWhileTheSaveFolderIsChosenIsListed) {
     Arrive(watched + "c.tif");  // and the watch goes on as before
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.List.Count() == 2; }));
     EXPECT_EQ(Paths(w), (std::vector<std::string>{watched + "b.tif", watched + "c.tif"}));
+    EXPECT_TRUE(boxes.Texts.empty());
+}
+
+TEST_F(ViewTransWatchTest, AFileWhoseNameIsNotUtf8IsListedAsItsBytes) {
+    const std::string watched = dir.File("scans") + "/";
+    fs::create_directories(watched);
+    const std::string legacy = "\xb0\xa1\xb3\xaa.tif";  // "가나" in the legacy Korean encoding
+    Arrive(watched + "a" + legacy);  // there before the watch: seen, never added
+    answers = {QString::fromStdString(watched), QString::fromStdString(watched)};
+    TFViewTrans w;
+    w.RunCommand(C::cmdWatchFolder);
+    ASSERT_TRUE(w.FolderMonitor);
+    QTest::qWait(100);
+    Arrive(watched + legacy);
+    Arrive(watched + "b.tif");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.List.Count() == 2; }));
+    EXPECT_EQ(Paths(w), (std::vector<std::string>{watched + "b.tif", watched + legacy}));
     EXPECT_TRUE(boxes.Texts.empty());
 }
 

@@ -17,6 +17,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -238,7 +239,7 @@ TEST(AutoTrans, WatchCorrectsEachNewFileAndACloseRequestStopsTheWatch) {
     TTiffGraphic result;
     result.LoadFromFile(out.File("new.TIF"));
     EXPECT_EQ(result.Width(), 90);
-    ASSERT_TRUE(WaitUntil([&] { return form.WatchSnapshot.contains("notes.pdf"); }));
+    ASSERT_TRUE(WaitUntil([&] { return std::ranges::count(form.WatchSnapshot, "notes.pdf") == 1; }));
     EXPECT_FALSE(FileExists(out.File("notes.pdf"))) << "a PDF is only recorded";
 
     form.close();
@@ -247,6 +248,72 @@ TEST(AutoTrans, WatchCorrectsEachNewFileAndACloseRequestStopsTheWatch) {
     EXPECT_EQ(form.StopExitButton->text(), QStringLiteral("종 료"));
     form.close();
     EXPECT_FALSE(form.isVisible());
+    SaveFolder.clear();
+}
+
+// The width of a TIFF's first page, 0 when it cannot be read.
+static int WidthOf(const std::string& path) {
+    TTiffGraphic page;
+    try {
+        page.LoadFromFile(path);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    return page.Width();
+}
+
+// A shown batch window that turns pages by 90 degrees, watching Watched with its results in Out.
+// BeforeSaveFolder runs while the save folder is being chosen.
+static void StartWatch(TFAutoTrans& form, const std::string& watched, const std::string& out,
+                       const std::function<void()>& beforeSaveFolder = {}) {
+    form.show();
+    form.StepButtons[9]->click();
+    SetSelectFolderHook([&](const QString&, const QString& caption) {
+        if (caption == QStringLiteral("감시할 폴더 선택")) return QString::fromStdString(watched);
+        if (beforeSaveFolder) beforeSaveFolder();
+        return QString::fromStdString(out);
+    });
+    form.WatchButton->click();
+    SetSelectFolderHook(nullptr);
+}
+
+TEST(AutoTrans, AFileThatArrivesWhileTheSaveFolderIsChosenIsCorrected) {
+    test::TTempDir watched;
+    test::TTempDir out;
+    TMessages messages;
+    TFAutoTrans form;
+    WriteBilevelTiff(watched.File("a.tif"), 1);  // there before the watch folder was chosen: left alone
+    // The scanner goes on while the operator picks the save folder.
+    StartWatch(form, watched.Path().string(), out.Path().string(), [&] { WriteBilevelTiff(watched.File("b.tif"), 1); });
+    ASSERT_NE(form.FolderMonitor, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(out.File("b.tif")); }));
+    EXPECT_EQ(WidthOf(out.File("b.tif")), 90);
+    WriteBilevelTiff(watched.File("c.tif"), 1);  // and the watch goes on as before
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(out.File("c.tif")); }));
+    EXPECT_EQ(WidthOf(out.File("c.tif")), 90);
+    EXPECT_FALSE(FileExists(out.File("a.tif")));
+    EXPECT_TRUE(messages.Shown.empty());
+    form.close();  // stops the watch
+    SaveFolder.clear();
+}
+
+TEST(AutoTrans, AWatchedFileWhoseNameIsNotUtf8IsCorrectedUnderItsBytes) {
+    test::TTempDir watched;
+    test::TTempDir out;
+    TMessages messages;
+    TFAutoTrans form;
+    StartWatch(form, watched.Path().string(), out.Path().string());
+    ASSERT_TRUE(WaitUntil([&] { return form.StopExitButton->text() == QStringLiteral("중 지"); }));
+    const std::string legacy = "\xb0\xa1\xb3\xaa.tif";  // "가나" in the legacy Korean encoding
+    test::TTempDir staging;
+    WriteBilevelTiff(staging.File(legacy), 1);
+    std::filesystem::rename(staging.File(legacy), watched.File(legacy));
+    WriteBilevelTiff(watched.File("b.tif"), 1);
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(out.File("b.tif")); }));
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(out.File(legacy)); }, 2000));
+    EXPECT_EQ(WidthOf(out.File(legacy)), 90);
+    EXPECT_TRUE(messages.Shown.empty());
+    form.close();
     SaveFolder.clear();
 }
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <cstdio>
+#include <fstream>
 
 #include "TestSupport.h"
 #include "shared/FileMonitor.h"
@@ -16,7 +17,7 @@ namespace {
 // Collects the notices posted to it.
 class TNoticeSink : public QObject {
 public:
-    std::vector<std::pair<int, QString>> Notices;
+    std::vector<std::pair<int, std::string>> Notices;
     bool event(QEvent* e) override {
         if (e->type() != TFormNotifyEvent::EventType()) return QObject::event(e);
         const auto* n = static_cast<TFormNotifyEvent*>(e);
@@ -50,9 +51,9 @@ TEST(FileMonitor, ReportsFilesWhoseWritingEndedAndFilesMovedIn) {
     monitor.Start();
     ASSERT_TRUE(sink.WaitFor(1));
     EXPECT_EQ(sink.Notices[0].first, wnWatchStarted);
-    QStringList snapshot;
-    ListFolderFiles(snapshot, folder);
-    EXPECT_EQ(snapshot, QStringList{"a.tif"});
+    TFileNames snapshot;
+    ListFolderFiles(snapshot, folder.toStdString());
+    EXPECT_EQ(snapshot, TFileNames{"a.tif"});
 
     // A file still open for writing is not reported until it is closed.
     {
@@ -64,21 +65,21 @@ TEST(FileMonitor, ReportsFilesWhoseWritingEndedAndFilesMovedIn) {
         EXPECT_EQ(sink.Notices.size(), 1u);
     }
     ASSERT_TRUE(sink.WaitFor(2));
-    EXPECT_EQ(sink.Notices[1], std::make_pair(int(wnFolderChanged), QString("b.tif")));
+    EXPECT_EQ(sink.Notices[1], std::make_pair(int(wnFolderChanged), std::string("b.tif")));
 
     test::TTempDir outside;
     const QString staged = QString::fromStdString(outside.File("c.TIF"));
     WriteFile(staged, "moved");
     ASSERT_EQ(std::rename(staged.toUtf8().constData(), (folder + "c.TIF").toUtf8().constData()), 0);
     ASSERT_TRUE(sink.WaitFor(3));
-    EXPECT_EQ(sink.Notices[2], std::make_pair(int(wnFolderChanged), QString("c.TIF")));
+    EXPECT_EQ(sink.Notices[2], std::make_pair(int(wnFolderChanged), std::string("c.TIF")));
 
     // One new file per call, names compared without regard to case.
-    QStringList ready{"b.tif", "c.TIF"};
-    snapshot << "C.tif";
-    EXPECT_TRUE(AddFirstNewFile(snapshot, folder, &ready));
-    EXPECT_EQ(snapshot.last(), "b.tif");
-    EXPECT_FALSE(AddFirstNewFile(snapshot, folder, &ready));
+    TFileNames ready{"b.tif", "c.TIF"};
+    snapshot.push_back("C.tif");
+    EXPECT_TRUE(AddFirstNewFile(snapshot, folder.toStdString(), &ready));
+    EXPECT_EQ(snapshot.back(), "b.tif");
+    EXPECT_FALSE(AddFirstNewFile(snapshot, folder.toStdString(), &ready));
     monitor.Terminate();
     EXPECT_FALSE(monitor.Running());
 }
@@ -116,8 +117,33 @@ TEST(FileMonitor, SeveralFilesAtOnceAreEachReported) {
     ASSERT_TRUE(sink.WaitFor(1));
     for (const char* name : {"1.jpg", "2.jpg", "3.pdf"}) WriteFile(folder + name, "x");
     ASSERT_TRUE(sink.WaitFor(4));
-    QStringList snapshot;
+    TFileNames snapshot;
     int taken = 0;
-    while (AddFirstNewFile(snapshot, folder)) ++taken;
+    while (AddFirstNewFile(snapshot, folder.toStdString())) ++taken;
     EXPECT_EQ(taken, 3);
+}
+
+TEST(FileMonitor, NamesThatAreNotUtf8AreKeptAsTheirBytes) {
+    test::TTempDir dir;
+    const std::string folder = dir.Path().string() + "/";
+    const std::string legacy = "\xb0\xa1\xb3\xaa.tif";  // "가나" in the legacy Korean encoding
+    { std::ofstream(dir.File("a" + legacy)) << "seen"; }
+    TNoticeSink sink;
+    TFileMonitor monitor;
+    monitor.Folder = folder;
+    monitor.NotifyWnd = &sink;
+    monitor.Start();
+    ASSERT_TRUE(sink.WaitFor(1));
+    TFileNames snapshot;
+    ListFolderFiles(snapshot, folder);
+    EXPECT_EQ(snapshot, TFileNames{"a" + legacy});
+    { std::ofstream(dir.File(legacy)) << "new"; }
+    { std::ofstream(dir.File("A" + legacy)) << "seen, as its name differs only in case"; }
+    ASSERT_TRUE(sink.WaitFor(3));
+    EXPECT_EQ(sink.Notices[1], std::make_pair(int(wnFolderChanged), legacy));
+    EXPECT_EQ(NewFolderFiles(snapshot, folder), TFileNames{legacy});
+    const TFileNames ready{legacy};
+    ASSERT_TRUE(AddFirstNewFile(snapshot, folder, &ready));
+    EXPECT_EQ(snapshot.back(), legacy);
+    EXPECT_FALSE(AddFirstNewFile(snapshot, folder));
 }

@@ -39,15 +39,16 @@ TFFullScrn::TFFullScrn(IEditorHost& host, QWidget* parent) : QDialog(parent), ho
     Btn1 = Button(ToolBar1, "원본", "원본 이미지", true);
     Btn2 = Button(ToolBar1, "수정", "수정된 이미지", true);
     ToolBar1->addSeparator();
-    Invert = CommandButton(ToolBar1, C::cmdInvert);
-    AntiAliased = CommandButton(ToolBar1, C::cmdAntiAliased);
-    Grid = CommandButton(ToolBar1, C::cmdShowGrid);
-    Cross = CommandButton(ToolBar1, C::cmdCrossLine);
-    Outline = CommandButton(ToolBar1, C::cmdShowOutline);
-    FixedArea = CommandButton(ToolBar1, C::cmdShowFixed);
+    // The view toggles and fit modes have no icon: short labels keep the toolbar within a 1280-pixel screen.
+    Invert = CommandButton(ToolBar1, C::cmdInvert, "반전");
+    AntiAliased = CommandButton(ToolBar1, C::cmdAntiAliased, "부드럽게");
+    Grid = CommandButton(ToolBar1, C::cmdShowGrid, "격자");
+    Cross = CommandButton(ToolBar1, C::cmdCrossLine, "십자선");
+    Outline = CommandButton(ToolBar1, C::cmdShowOutline, "테두리선");
+    FixedArea = CommandButton(ToolBar1, C::cmdShowFixed, "고정영역");
     ToolBar1->addSeparator();
-    Btn3 = CommandButton(ToolBar1, C::cmdZoomFitPage);
-    Btn4 = CommandButton(ToolBar1, C::cmdZoomFitWidth);
+    Btn3 = CommandButton(ToolBar1, C::cmdZoomFitPage, "페이지");
+    Btn4 = CommandButton(ToolBar1, C::cmdZoomFitWidth, "가로");
     ToolBar1->addSeparator();
     prevBtn = CommandButton(ToolBar1, C::cmdPrevFile);
     nextBtn = CommandButton(ToolBar1, C::cmdNextFile);
@@ -193,9 +194,9 @@ QAction* TFFullScrn::Button(QToolBar* bar, const char* text, const char* hint, b
     return a;
 }
 
-QAction* TFFullScrn::CommandButton(QToolBar* bar, TCommandId id) {
+QAction* TFFullScrn::CommandButton(QToolBar* bar, TCommandId id, const char* label) {
     const QAction& command = host_.CommandAction(id);
-    QAction* a = bar->addAction(command.icon(), command.text());
+    QAction* a = bar->addAction(command.icon(), label ? QString::fromUtf8(label) : command.text());
     a->setToolTip(command.toolTip());
     a->setCheckable(command.isCheckable());
     a->setShortcutContext(Qt::WidgetShortcut);

@@ -91,8 +91,9 @@ protected:
 private:
     IEditorHost& host_;
     QAction* Button(QToolBar* bar, const char* text, const char* hint, bool checkable);
-    // A button with the icon, caption and hint of the window's command (checkable as the command is).
-    QAction* CommandButton(QToolBar* bar, TCommandId id);
+    // A button with the icon, caption (or Label) and hint of the window's command, checkable as the
+    // command is.
+    QAction* CommandButton(QToolBar* bar, TCommandId id, const char* label = nullptr);
     void PaneClicked(QAction* clicked);
     void ToggleClicked();
     std::array<QAction*, 6> ViewOptionChecks() const;

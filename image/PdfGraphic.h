@@ -1,7 +1,8 @@
 #pragma once
 // TPdfGraphic: PDF files of one image per page.
 //
-// Reading: page N is the first image that page N draws. A DCT image goes to the JPEG reader; every other
+// Reading: page N is the image that page N draws; a page whose content draws more than one image is
+// refused, its first image not being the page. A DCT image goes to the JPEG reader; every other
 // image is wrapped, as the single strip of a small TIFF made in memory, and read by the TIFF reader (a
 // Flate image as a Deflate strip, inflated row by row as it is read; one with a PNG predictor or 16-bit
 // samples is inflated first). Either way the pixels land in this object without a copy of the page. The

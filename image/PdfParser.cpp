@@ -610,12 +610,13 @@ std::vector<std::uint8_t> TPDFParser::Inflate(const std::uint8_t* data, std::siz
 // --- parse -------------------------------------------------------------------------------------------
 
 void TPDFParser::Clear() {
-    objects_.clear();
-    firstEntry_.clear();
-    items_.clear();
-    pages_.clear();
-    buffer_.clear();
-    buffer_.shrink_to_fit();
+    // Every table is given back, not only emptied: each page of a file loaded at once keeps its parser,
+    // and a file of many pages would otherwise keep its page list once per page.
+    objects_ = std::vector<TPdfObj>();
+    firstEntry_ = std::unordered_map<int, int>();
+    items_ = std::vector<TItem>();
+    pages_ = std::vector<TPdfPageInfo>();
+    buffer_ = std::vector<std::uint8_t>();
     lastStream_ = nullptr;
     lastOutcome_ = false;
     openContainers_.clear();

@@ -253,3 +253,25 @@ TEST(MemoryBounds, AllPagesAtOnceAreBoundedByTheMachine) {
                                bound + " MB together | " + bound);
     }
 }
+
+// Each page of a file loaded at once is a reader of its own; none keeps the file's page list, so 5000
+// references to one small page load within 100 MB.
+TEST(MemoryBounds, ManyReferencesToOnePageLoadWithin100MB) {
+    LUMI_REQUIRE_MEMORY_CAP();
+    test::TTempDir dir;
+    pdftest::TPdfBuilder b = pdftest::OnePage("/Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+                                              std::string(64, '\x80'));
+    std::string kids;
+    for (int i = 0; i < 5000; ++i) kids += "3 0 R ";
+    b.Objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count 5000 >>";
+    const std::string file = dir.File("refs.pdf");
+    WriteText(file, b.Classic());
+    EXPECT_EQ(test::RunUnderMemoryCap(kCap,
+                                      [&] {
+                                          TPdfGraphic g;
+                                          g.SetLoadAllFrames(true);
+                                          const std::string outcome = test::MessageOf([&] { g.LoadFromFile(file); });
+                                          return outcome + " | " + std::to_string(g.GetFrameCount());
+                                      }),
+              " | 5000");
+}

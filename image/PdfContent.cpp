@@ -42,61 +42,6 @@ std::size_t SkipInlineImageData(std::string_view text, std::size_t pos) {
     return text.size();
 }
 
-}  // namespace
-
-int CountDrawnImages(std::string_view content, const std::function<bool(std::string_view name)>& isImage) {
-    int count = 0;
-    std::string_view operand;  // the name that stands just before the current token
-    std::size_t p = 0;
-    const std::size_t n = content.size();
-    while (p < n) {
-        const char c = content[p];
-        if (IsWhite(c)) {
-            ++p;
-            continue;
-        }
-        if (c == '%') {
-            while (p < n && content[p] != '\n' && content[p] != '\r') ++p;
-            continue;
-        }
-        if (c == '/') {
-            const std::size_t start = ++p;
-            while (p < n && !IsWhite(content[p]) && !IsDelimiter(content[p])) ++p;
-            operand = content.substr(start, p - start);
-            continue;
-        }
-        const std::string_view name = operand;
-        operand = {};
-        if (c == '(') {
-            p = SkipLiteralString(content, p);
-        } else if (c == '<' && p + 1 < n && content[p + 1] != '<') {
-            const std::size_t close = content.find('>', p);
-            p = close == std::string_view::npos ? n : close + 1;
-        } else if (IsDelimiter(c)) {
-            ++p;
-        } else {
-            const std::size_t start = p;
-            while (p < n && !IsWhite(content[p]) && !IsDelimiter(content[p])) ++p;
-            const std::string_view token = content.substr(start, p - start);
-            if (token == "Do" && !name.empty() && isImage(name)) {
-                ++count;
-            } else if (token == "BI") {
-                ++count;
-                const std::size_t data = content.find("ID", p);
-                p = data == std::string_view::npos ? n : SkipInlineImageData(content, data + 2);
-            }
-        }
-    }
-    return count;
-}
-
-}  // namespace lumi
-
-// --- the parser's side: a page's content streams and XObjects ---------------------------------------
-
-namespace lumi {
-
-namespace {
 
 std::string_view TrimWhite(std::string_view text) {
     while (!text.empty() && IsWhite(text.front())) text.remove_prefix(1);
@@ -149,6 +94,54 @@ std::vector<int> LeadingReferences(std::string_view text) {
 }
 
 }  // namespace
+
+int CountDrawnImages(std::string_view content, const std::function<bool(std::string_view name)>& isImage) {
+    int count = 0;
+    std::string_view operand;  // the name that stands just before the current token
+    std::size_t p = 0;
+    const std::size_t n = content.size();
+    while (p < n) {
+        const char c = content[p];
+        if (IsWhite(c)) {
+            ++p;
+            continue;
+        }
+        if (c == '%') {
+            while (p < n && content[p] != '\n' && content[p] != '\r') ++p;
+            continue;
+        }
+        if (c == '/') {
+            const std::size_t start = ++p;
+            while (p < n && !IsWhite(content[p]) && !IsDelimiter(content[p])) ++p;
+            operand = content.substr(start, p - start);
+            continue;
+        }
+        const std::string_view name = operand;
+        operand = {};
+        if (c == '(') {
+            p = SkipLiteralString(content, p);
+        } else if (c == '<' && p + 1 < n && content[p + 1] != '<') {
+            const std::size_t close = content.find('>', p);
+            p = close == std::string_view::npos ? n : close + 1;
+        } else if (IsDelimiter(c)) {
+            ++p;
+        } else {
+            const std::size_t start = p;
+            while (p < n && !IsWhite(content[p]) && !IsDelimiter(content[p])) ++p;
+            const std::string_view token = content.substr(start, p - start);
+            if (token == "Do" && !name.empty() && isImage(name)) {
+                ++count;
+            } else if (token == "BI") {
+                ++count;
+                const std::size_t data = content.find("ID", p);
+                p = data == std::string_view::npos ? n : SkipInlineImageData(content, data + 2);
+            }
+        }
+    }
+    return count;
+}
+
+// --- the parser's side: a page's content streams and XObjects -----------------------------------------
 
 int TPDFParser::CountPageImages(const std::string& pageText, std::string_view resources) {
     std::string xobjects;

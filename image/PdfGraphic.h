@@ -94,7 +94,9 @@ public:
     // The page count, 0 for a stream that is no readable PDF.
     int ImageCount(TStream& stream) override;
     // Reads page Index (1-based) straight into the image; EPdfError when the file, the page or its image
-    // cannot be read, the image then keeping what it held. The errors of the JPEG and TIFF readers, and
+    // cannot be read, when the page draws more than one image, or when a Flate predictor's rows are not
+    // the image's (its /Columns not the width, its /Colors not the components), the image then keeping
+    // what it held. The errors of the JPEG and TIFF readers, and
     // EOutOfResources for a page beyond the bounds of image/MemoryBounds.h, keep their kind with
     // "PDF page N: " before their message; a page that fails once decoding has begun leaves the image
     // empty.

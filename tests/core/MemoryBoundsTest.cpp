@@ -174,7 +174,6 @@ TEST(MemoryBounds, TiffPagesLoadedAtOnceCountEveryPage) {
 // Sizes declared inside a file beyond the image they serve: each file is refused, in a process that may
 // take 100 MB more than it holds, before memory is taken for the size.
 TEST(MemoryBounds, SizesDeclaredBeyondTheImageAreRefusedWithin100MB) {
-    LUMI_REQUIRE_MEMORY_CAP();
     test::TTempDir dir;
     const std::string grey = "/Width 100 /Height 100 /BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /FlateDecode ";
     const std::string rgb16 = "/Width 100 /Height 100 /BitsPerComponent 16 /ColorSpace /DeviceRGB /Filter /FlateDecode ";
@@ -257,7 +256,6 @@ TEST(MemoryBounds, AllPagesAtOnceAreBoundedByTheMachine) {
 // Each page of a file loaded at once is a reader of its own; none keeps the file's page list, so 5000
 // references to one small page load within 100 MB.
 TEST(MemoryBounds, ManyReferencesToOnePageLoadWithin100MB) {
-    LUMI_REQUIRE_MEMORY_CAP();
     test::TTempDir dir;
     pdftest::TPdfBuilder b = pdftest::OnePage("/Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceGray",
                                               std::string(64, '\x80'));

@@ -1,7 +1,9 @@
 #pragma once
 // Runs a piece of a test in a child process whose address space may grow by a given number of bytes
 // only: a loader that would take more memory than that fails there instead of taking it. Under the
-// sanitizers, whose shadow memory needs an unbounded address space, the cap cannot be set.
+// sanitizers, whose shadow memory needs an unbounded address space, the cap cannot be set: the child
+// then runs uncapped, and a test whose file would be read whole without the cap skips
+// (LUMI_REQUIRE_MEMORY_CAP).
 
 #include <gtest/gtest.h>
 
@@ -40,16 +42,21 @@ inline std::uint64_t AddressSpaceInUse() {
     return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
-// What F returned, run in a child process capped at the address space in use plus Extra bytes; a child
-// that ends in any other way gives "(child ended abnormally)".
+// What F returned, run in a child process capped at the address space in use plus Extra bytes (where a
+// cap can be set); a child that ends in any other way gives "(child ended abnormally)".
 inline std::string RunUnderMemoryCap(std::uint64_t extra, const std::function<std::string()>& f) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return "(no pipe)";
     const pid_t child = fork();
     if (child == 0) {
         close(pipeEnds[0]);
+#ifdef LUMI_NO_MEMORY_CAP
+        static_cast<void>(extra);
+        std::string result = f();
+#else
         const rlimit cap{AddressSpaceInUse() + extra, AddressSpaceInUse() + extra};
         std::string result = setrlimit(RLIMIT_AS, &cap) == 0 ? f() : "(no cap)";
+#endif
         for (std::size_t done = 0; done < result.size();) {
             const ssize_t n = write(pipeEnds[1], result.data() + done, result.size() - done);
             if (n <= 0) break;

@@ -344,7 +344,7 @@ void TPdfGraphic::LoadImage(TStream& stream, int index) {
 
     TPdfPageInfo info;
     const bool usable = ReadPage(stream, index, info);
-    // Its first image is not the page.
+    // A page drawn from several images: its first image is not the page.
     if (info.DrawnImages > 1)
         throw EPdfError(Format("PDF page %d draws ", index) + std::to_string(info.DrawnImages) +
                         " images; only pages of one image are read");

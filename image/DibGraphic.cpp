@@ -546,9 +546,10 @@ void TDibGraphic::LoadPages(TStream& stream) {
     }
     if (loadAllFrames_) {
         stream.SetPosition(start);
-        if (PagesBytes(stream, count) > MaxLoadedPagesBytes)
+        const std::uint64_t bound = std::min(MaxLoadedPagesBytes, LoadedPagesBound());
+        if (PagesBytes(stream, count) > bound)
             throw EOutOfResources(Format("The pages of the file take more than %d MB together",
-                                         static_cast<long long>(MaxLoadedPagesBytes >> 20)));
+                                         static_cast<long long>(bound >> 20)));
         for (int i = 1; i <= count; ++i) {
             std::unique_ptr<TDibGraphic> frame = CreateNew();
             stream.SetPosition(start);

@@ -244,7 +244,8 @@ public:
     // --- multi-image files and frames ----------------------------------------------------------
     int ImageToLoad = 1;
     int FrameInterval = 200;
-    // The bound on the pixel bytes of a file's pages loaded at once with LoadAllFrames.
+    // The bound on the pixel bytes of a file's pages loaded at once with LoadAllFrames; the machine's own
+    // (LoadedPagesBound) applies when it is lower.
     std::uint64_t MaxLoadedPagesBytes = kMaxLoadedPagesBytes;
     bool LoadAllFrames() const { return loadAllFrames_; }
     void SetLoadAllFrames(bool value) { loadAllFrames_ = value; }
@@ -261,7 +262,7 @@ public:
 
     // Reads page ImageToLoad, or every page into the frames when LoadAllFrames is set. With
     // LoadAllFrames, a stream in which the class counts no page raises the class's own error for page 1,
-    // and pages whose declared sizes (PagesBytes) add up past MaxLoadedPagesBytes raise EOutOfResources
+    // and pages whose declared sizes (PagesBytes) add up past the bound above raise EOutOfResources
     // before any is read. Any allocation that fails raises EOutOfResources, naming the file when the
     // stream is a file.
     void LoadFromStream(TStream& stream);

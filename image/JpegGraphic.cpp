@@ -53,7 +53,7 @@ struct TJpegErrorManager {
             pending = nullptr;
             std::rethrow_exception(e);
         }
-        throw std::runtime_error(message);
+        throw EJpegError(message);
     }
 };
 
@@ -417,7 +417,7 @@ void ReadJpegImage(TStream& stream, TDibGraphic& image, const TJpegSamples& samp
             JSAMPROW row = cmyk ? cmykRow.data() : image.ScanLine(y);
             JDIMENSION got = 0;
             jpeg.Call([&] { got = jpeg_read_scanlines(&info, &row, 1); });
-            if (got != 1) throw std::runtime_error("JPEG decoder delivered no scan line");
+            if (got != 1) throw EJpegError("JPEG decoder delivered no scan line");
             if (cmyk)
                 CmykRowToBgr(cmykRow.data(), image.ScanLine(y), width, samples.CmykInverted);
             else if (samples.InvertGreyAndRgb)

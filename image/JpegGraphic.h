@@ -2,9 +2,9 @@
 // JPEG files: reading grey, RGB, YCbCr, CMYK and YCCK streams into a 256-grey or true-colour page with
 // its resolution, and writing a 256-grey or true-colour page as JFIF with a quality.
 //
-// Errors: EJpegError for what this class refuses (colour space, number of samples, image format to save);
-// a fatal error of the compression library (damaged data, not a JPEG, a stream that ends early) is a
-// plain std::runtime_error carrying the library's own message. A warning of the library that the coded
+// Errors: EJpegError for what this class refuses (colour space, number of samples, image format to save)
+// and for a fatal error of the compression library (damaged data, not a JPEG, a stream that ends early),
+// which carries the library's own message. A warning of the library that the coded
 // data is damaged ("Corrupt JPEG data: ...", "Premature end of JPEG file") is such an error too: a page
 // the decoder patched up with grey blocks is never taken for the stored one. A picture beyond the
 // bounds of image/MemoryBounds.h, or one the library cannot get memory for, raises EOutOfResources

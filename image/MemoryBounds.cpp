@@ -1,7 +1,11 @@
 #include "image/MemoryBounds.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "image/Errors.h"
 
@@ -16,6 +20,24 @@ void CheckPageSize(const char* what, std::int64_t width, std::int64_t height, in
     if (!fits)
         throw EOutOfResources(std::string(what) + " too large, " + std::to_string(width) + " x " +
                               std::to_string(height) + " pixels");
+}
+
+std::uint64_t LoadedPagesBound(std::uint64_t physicalBytes, std::uint64_t addressSpaceBytes) {
+    std::uint64_t machine = physicalBytes;
+    if (addressSpaceBytes != 0 && (machine == 0 || addressSpaceBytes < machine)) machine = addressSpaceBytes;
+    if (machine == 0) return kMaxLoadedPagesBytes;
+    return std::min(kMaxLoadedPagesBytes, machine / 2);
+}
+
+std::uint64_t LoadedPagesBound() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    const std::uint64_t physical =
+        pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) : 0;
+    rlimit limit{};
+    const std::uint64_t addressSpace =
+        getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? limit.rlim_cur : 0;
+    return LoadedPagesBound(physical, addressSpace);
 }
 
 }  // namespace lumi

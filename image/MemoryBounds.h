@@ -15,8 +15,16 @@ constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{4} << 30;
 // coefficients, 2 bytes a sample: 420 MB for an A3 page at 600 dpi in colour without subsampling,
 // 210 MB with the usual 4:2:0.
 constexpr long kMaxJpegLibraryMemory = 512L << 20;
-// The pixel bytes of all the pages of one file loaded at once (LoadAllFrames).
+// The pixel bytes of all the pages of one file loaded at once (LoadAllFrames), on the largest machine;
+// a smaller one bounds them lower (LoadedPagesBound).
 constexpr std::uint64_t kMaxLoadedPagesBytes = std::uint64_t{8} << 30;
+
+// The bound on the pixel bytes of the pages of one file loaded at once by a process that may take
+// AddressSpaceBytes (0: no limit) on a machine of PhysicalBytes of memory: half the smaller of the two,
+// never above kMaxLoadedPagesBytes.
+std::uint64_t LoadedPagesBound(std::uint64_t physicalBytes, std::uint64_t addressSpaceBytes);
+// The same for this machine and this process, as they stand at the call.
+std::uint64_t LoadedPagesBound();
 
 // Raises EOutOfResources "<What> too large, <Width> x <Height> pixels" when the page is wider or taller
 // than 2^31 - 1 pixels, holds more than kMaxPagePixels, or its rows of BitsPerPixel bits take more

@@ -250,6 +250,19 @@ bool FlateReadAsTiffStrip(const TPdfPageInfo& info) {
     return info.Predictor <= 2 && info.BitsPerPixel != 16 && info.BitsPerPixel != 48;
 }
 
+// A predictor works on rows of its own /Columns and /Colors: rows that are not the image's would give
+// wrong pixels, and a /Columns far beyond the image would take memory the image never needs.
+void CheckPredictorRows(const TPdfPageInfo& info, int index) {
+    if (info.Compression != 32946 || info.Predictor < 2) return;
+    const int components = info.Palette.empty() ? info.BitsPerPixel / std::max(1, info.BitsPerComponent) : 1;
+    if (info.PredictorColumns != info.Width)
+        throw EPdfError(Format("PDF page %d: the predictor's ", index) + std::to_string(info.PredictorColumns) +
+                        " columns do not agree with the image's width of " + std::to_string(info.Width));
+    if (info.PredictorColors != 0 && info.PredictorColors != components)
+        throw EPdfError(Format("PDF page %d: the predictor's ", index) + std::to_string(info.PredictorColors) +
+                        " colours do not agree with the image's " + std::to_string(components) + " components");
+}
+
 // Raises the exception in flight again, of the same kind, its message led by "PDF page N: ".
 [[noreturn]] void RaiseForPage(int index) {
     const std::string page = Format("PDF page %d: ", index);
@@ -307,7 +320,8 @@ void TPdfGraphic::DecodePage(const TPdfPageInfo& info, int index) {
 bool TPdfGraphic::ReadPage(TStream& stream, int index, TPdfPageInfo& info) {
     if (!parser_.Parse(stream)) throw EPdfError("The file is not a readable PDF file");
     if (index < 1 || index > parser_.PageCount()) throw EPdfError(Format("PDF page %d does not exist", index));
-    return parser_.ReadPageInfo(index - 1) && parser_.GetPageInfo(index - 1, info);
+    const bool usable = parser_.ReadPageInfo(index - 1);
+    return parser_.GetPageInfo(index - 1, info) && usable;
 }
 
 std::uint64_t TPdfGraphic::PagesBytes(TStream& stream, int count) {
@@ -329,13 +343,19 @@ void TPdfGraphic::LoadImage(TStream& stream, int index) {
     } release{parser_};
 
     TPdfPageInfo info;
-    if (!ReadPage(stream, index, info)) throw EPdfError(Format("PDF page %d holds no image that can be read", index));
+    const bool usable = ReadPage(stream, index, info);
+    // A page drawn from several images: its first image is not the page.
+    if (info.DrawnImages > 1)
+        throw EPdfError(Format("PDF page %d draws ", index) + std::to_string(info.DrawnImages) +
+                        " images; only pages of one image are read");
+    if (!usable) throw EPdfError(Format("PDF page %d holds no image that can be read", index));
     if (info.Compression == 0) {
         const std::string filter = info.Filter.empty() ? "?" : info.Filter;
         throw EPdfError(Format("PDF page %d: ", index) + "image coding " + filter + " is not supported");
     }
     try {
         CheckPageSize("image", info.Width, info.Height, PageBitsPerPixel(info));
+        CheckPredictorRows(info, index);
         // The page is decoded straight into this image; a failure part-way leaves it empty.
         try {
             DecodePage(info, index);

@@ -1,7 +1,8 @@
 #pragma once
 // TPdfGraphic: PDF files of one image per page.
 //
-// Reading: page N is the first image that page N draws. A DCT image goes to the JPEG reader; every other
+// Reading: page N is the image that page N draws; a page whose content draws more than one image is
+// refused, its first image not being the page. A DCT image goes to the JPEG reader; every other
 // image is wrapped, as the single strip of a small TIFF made in memory, and read by the TIFF reader (a
 // Flate image as a Deflate strip, inflated row by row as it is read; one with a PNG predictor or 16-bit
 // samples is inflated first). Either way the pixels land in this object without a copy of the page. The
@@ -93,7 +94,9 @@ public:
     // The page count, 0 for a stream that is no readable PDF.
     int ImageCount(TStream& stream) override;
     // Reads page Index (1-based) straight into the image; EPdfError when the file, the page or its image
-    // cannot be read, the image then keeping what it held. The errors of the JPEG and TIFF readers, and
+    // cannot be read, when the page draws more than one image, or when a Flate predictor's rows are not
+    // the image's (its /Columns not the width, its /Colors not the components), the image then keeping
+    // what it held. The errors of the JPEG and TIFF readers, and
     // EOutOfResources for a page beyond the bounds of image/MemoryBounds.h, keep their kind with
     // "PDF page N: " before their message; a page that fails once decoding has begun leaves the image
     // empty.

@@ -293,6 +293,25 @@ bool TPDFParser::DictIntOrRef(std::string_view text, std::string_view key, int& 
     return true;
 }
 
+bool TPDFParser::StreamLength(std::string_view text, int& length) {
+    std::size_t p = ValueStart(text, "/Length");
+    if (p == std::string_view::npos) return false;
+    int number = 0;
+    if (!ParseInt(text, p, number)) return false;
+    if (!FollowsReference(text, p)) {
+        length = number;
+        return true;
+    }
+    int index = 0;
+    if (!LoadObject(number, index)) return false;
+    const std::string_view target = Trim(objects_[index].Text);
+    std::size_t q = 0;
+    int value = 0;
+    if (!ParseInt(target, q, value) || FollowsReference(target, q)) return false;
+    length = value;
+    return true;
+}
+
 bool TPDFParser::ValueText(std::string_view text, std::string_view key, std::string& value) {
     std::size_t p = ValueStart(text, key);
     if (p == std::string_view::npos) return false;
@@ -423,7 +442,7 @@ bool TPDFParser::StreamBytes(int objectNumber, std::vector<std::uint8_t>& bytes)
     const std::string text = objects_[index].Text;
     const std::size_t end = objects_[index].End;
     int length = 0;
-    if (!DictIntOrRef(text, "/Length", length) || length < 0) return false;
+    if (!StreamLength(text, length) || length < 0) return false;
     TPdfScanner scan(buffer_.data(), buffer_.size());
     scan.Cursor = end;
     if (!scan.SeekStreamData() || buffer_.size() - scan.Cursor < static_cast<std::size_t>(length)) return false;
@@ -463,8 +482,7 @@ bool TPDFParser::LoadCompressedObject(int number, int& index) {
     const int columns = columns_;
     const int predictor = predictor_;
     int first = 0, count = 0, length = 0;
-    if (!DictInt(text, "/First", first) || !DictInt(text, "/N", count) ||
-        !DictIntOrRef(text, "/Length", length))
+    if (!DictInt(text, "/First", first) || !DictInt(text, "/N", count) || !StreamLength(text, length))
         return false;
     if (first < 0 || count < 0 || length < 0) return false;
     TPdfScanner scan(buffer_.data(), buffer_.size());
@@ -545,7 +563,8 @@ std::vector<std::uint8_t> TPDFParser::Unpredict(const std::vector<std::uint8_t>&
                                                 int bytesPerPixel) {
     std::vector<std::uint8_t> out;
     if (rowBytes <= 0) return out;
-    const std::size_t row = static_cast<std::size_t>(rowBytes);
+    // A row longer than the data is never filled: it is held no longer than the data.
+    const std::size_t row = std::min(static_cast<std::size_t>(rowBytes), std::max<std::size_t>(data.size(), 1));
     out.reserve(data.size() / (row + 1) * row + row);
     std::vector<std::uint8_t> prev(row, 0), cur(row, 0);
     for (std::size_t p = 0; p < data.size(); p += row + 1) {
@@ -591,12 +610,13 @@ std::vector<std::uint8_t> TPDFParser::Inflate(const std::uint8_t* data, std::siz
 // --- parse -------------------------------------------------------------------------------------------
 
 void TPDFParser::Clear() {
-    objects_.clear();
-    firstEntry_.clear();
-    items_.clear();
-    pages_.clear();
-    buffer_.clear();
-    buffer_.shrink_to_fit();
+    // Every table is given back, not only emptied: each page of a file loaded at once keeps its parser,
+    // and a file of many pages would otherwise keep its page list once per page.
+    objects_ = std::vector<TPdfObj>();
+    firstEntry_ = std::unordered_map<int, int>();
+    items_ = std::vector<TItem>();
+    pages_ = std::vector<TPdfPageInfo>();
+    buffer_ = std::vector<std::uint8_t>();
     lastStream_ = nullptr;
     lastOutcome_ = false;
     openContainers_.clear();
@@ -987,6 +1007,8 @@ bool TPDFParser::ExaminePage(TPdfPageInfo& page) {
         if (resources.find("/XObject") == std::string::npos) return false;
     }
 
+    page.DrawnImages = CountPageImages(pageText, resources);
+
     int image = 0;
     if (!DictIntOrRef(resources, "/XObject", image)) {
         // An inline XObject dictionary: the first reference in it.
@@ -1005,13 +1027,14 @@ bool TPDFParser::ExaminePage(TPdfPageInfo& page) {
 
     int bits = 0, length = 0;
     if (!DictIntOrRef(imageText, "/Width", page.Width) || !DictIntOrRef(imageText, "/Height", page.Height) ||
-        !DictIntOrRef(imageText, "/Length", length))
+        !StreamLength(imageText, length))
         return false;
     if (!DictIntOrRef(imageText, "/BitsPerComponent", bits)) {
         if (FindKey(imageText, "/ImageMask") == std::string::npos) return false;
         bits = 1;
     }
     if (page.Width <= 0 || page.Height <= 0 || bits <= 0 || bits > 16 || length <= 0) return false;
+    page.BitsPerComponent = bits;
 
     // The filter: one name, or an array of one name; a chain of filters is not read.
     page.Compression = 1;
@@ -1065,6 +1088,7 @@ bool TPDFParser::ExaminePage(TPdfPageInfo& page) {
     if (page.Compression == 32946) {
         if (!DictInt(imageText, "/Predictor", page.Predictor)) page.Predictor = 0;
         if (!DictInt(imageText, "/Columns", page.PredictorColumns)) page.PredictorColumns = page.Width;
+        if (!DictInt(imageText, "/Colors", page.PredictorColors)) page.PredictorColors = 0;
     }
     // A /Decode of [1 0] swaps black and white of a grey or black-and-white image.
     if (page.Palette.empty() && page.BitsPerPixel == bits && ReadArray(imageText, "/Decode") && items_.size() == 1 &&

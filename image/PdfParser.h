@@ -1,6 +1,6 @@
 #pragma once
 // TPDFParser: reads just enough of a PDF file to list its pages and, per page, to find the first image
-// the page draws and where that image's stream bytes lie. It holds the whole file in memory, reads each
+// the page draws, how many images its content draws, and where that image's stream bytes lie. It holds the whole file in memory, reads each
 // object's dictionary as text and finds keys by searching that text.
 //
 // Every scan is bounded by the buffer it works on; loops of /Prev offsets, of page nodes and of
@@ -47,15 +47,18 @@ struct TPdfPageInfo {
     // 32773 PackBits (RunLength), 32946 Deflate (Flate); 0 a coding that cannot be read.
     int Compression = 0;
     int BitsPerPixel = 0;  // /BitsPerComponent times the colour components (1 for an indexed image)
+    int BitsPerComponent = 0;
     int Rotate = 0;        // 0, 90, 180 or 270
     std::optional<std::size_t> Data;  // first byte of the image's stream data
     // Decoding details beyond the coding:
     bool MinIsBlack = false;             // the decoded value 0 is black (DeviceGray, image masks, BlackIs1)
     int Predictor = 0;                   // PNG/TIFF predictor of a Flate image
     int PredictorColumns = 0;            // /Columns of that predictor
+    int PredictorColors = 0;             // /Colors of that predictor, 0 when not given
     std::vector<std::uint8_t> Palette;   // RGB triples of an indexed image; empty otherwise
     std::string Filter;                  // the /Filter text, for messages
     bool InvertedDecode = false;         // a DCT image whose /Decode is [1 0] for every component
+    int DrawnImages = 0;                 // images the page's content draws, 0 when it cannot be told
 };
 
 // A read-only view of bytes with a reading point; every operation stops at the end.
@@ -166,6 +169,11 @@ private:
     // The text of the value of Key: a direct value, or the text of the object it refers to.
     bool ValueText(std::string_view text, std::string_view key, std::string& value);
     bool StreamBytes(int objectNumber, std::vector<std::uint8_t>& bytes);
+    // The length of a stream: a direct number, or an object that holds one (a reference to a further
+    // reference, or a loop of them, is no length).
+    bool StreamLength(std::string_view text, int& length);
+    // The images the page's content streams draw (PdfContent.cpp); 0 when the content cannot be read.
+    int CountPageImages(const std::string& pageText, std::string_view resources);
 };
 
 }  // namespace lumi

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -12,6 +13,16 @@ namespace lumi {
 namespace {
 
 TIFFExtendProc previousExtender = nullptr;
+
+// Warnings of the decoders that say coded data was lost: the fax decoder's for a line that ends early or
+// runs long and for data that ends mid-line, and the JPEG library's for damaged or missing data.
+bool IsDataLossWarning(const char* text) {
+    static constexpr const char* kLoss[] = {"Premature EOL", "Line length mismatch", "Premature EOF",
+                                            "Corrupt JPEG data", "Premature end of JPEG"};
+    for (const char* loss : kLoss)
+        if (std::strncmp(text, loss, std::strlen(loss)) == 0) return true;
+    return false;
+}
 
 const std::array<TIFFFieldInfo, kUserTagCount>& UserTagInfo() {
     static char names[kUserTagCount][12];
@@ -82,6 +93,15 @@ void TTiffClient::Fail(const std::string& step) const {
     throw ETiffError(TiffErrorText(step) + ": " + reason);
 }
 
+void TTiffClient::WatchDecoding() {
+    watching_ = true;
+    damage_.clear();
+}
+
+void TTiffClient::CheckDecoded(const std::string& step) const {
+    if (Damaged()) throw ETiffError(TiffErrorText(step) + ": " + damage_);
+}
+
 tmsize_t TTiffClient::ReadProc(thandle_t h, void* buf, tmsize_t size) {
     auto* self = static_cast<TTiffClient*>(h);
     if (size < 0) return -1;
@@ -141,23 +161,38 @@ toff_t TTiffClient::SizeProc(thandle_t h) {
 int TTiffClient::MapProc(thandle_t, void**, toff_t*) { return 0; }
 void TTiffClient::UnmapProc(thandle_t, void*, toff_t) {}
 
-void TTiffClient::Keep(std::string& into, const char* module, const char* fmt, va_list ap) {
-    try {
-        char text[512];
-        std::vsnprintf(text, sizeof text, fmt, ap);
-        into = module && *module ? std::string(module) + ": " + text : std::string(text);
-    } catch (...) {
-        // No memory for the message: keep the one we had.
-    }
+std::string TTiffClient::Text(const char* module, const char* text) {
+    return module && *module ? std::string(module) + ": " + text : std::string(text);
 }
 
+// Both handlers run inside the library's C frames: nothing may escape them. Without memory for the
+// message, the one held stays; a damaged page is still marked.
 int TTiffClient::ErrorHandler(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
-    if (auto* self = static_cast<TTiffClient*>(user)) Keep(self->lastError_, module, fmt, ap);
+    auto* self = static_cast<TTiffClient*>(user);
+    if (!self) return 1;
+    char text[512];
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    try {
+        self->lastError_ = Text(module, text);
+        if (self->watching_ && self->damage_.empty()) self->damage_ = self->lastError_;
+    } catch (...) {
+        if (self->watching_ && self->damage_.empty()) self->damage_ = "?";
+    }
     return 1;
 }
 
 int TTiffClient::WarningHandler(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
-    if (auto* self = static_cast<TTiffClient*>(user)) Keep(self->lastWarning_, module, fmt, ap);
+    auto* self = static_cast<TTiffClient*>(user);
+    if (!self) return 1;
+    char text[512];
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    const bool loss = self->watching_ && IsDataLossWarning(text);
+    try {
+        self->lastWarning_ = Text(module, text);
+        if (loss && self->damage_.empty()) self->damage_ = self->lastWarning_;
+    } catch (...) {
+        if (loss && self->damage_.empty()) self->damage_ = "?";
+    }
     return 1;
 }
 

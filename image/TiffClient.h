@@ -46,6 +46,15 @@ public:
     // last error, or else its last warning, which often names the cause of a failed decode).
     [[noreturn]] void Fail(const std::string& step) const;
 
+    // A decoder that meets damaged data reports it and carries on, padding or cutting the rows it cannot
+    // read, so a read that returned every byte may still hold garbage. From WatchDecoding on, every error
+    // the library reports, and every warning that coded data was lost (a fax line cut short or too long,
+    // a fax or JPEG stream ending early, corrupt JPEG data), marks the page damaged; CheckDecoded then
+    // raises ETiffError "ETiffError <Step>: <the first such message>". Other warnings change no pixel.
+    void WatchDecoding();
+    bool Damaged() const { return !damage_.empty(); }
+    void CheckDecoded(const std::string& step) const;
+
 private:
     TStream& stream_;
     std::int64_t base_ = 0;
@@ -53,6 +62,8 @@ private:
     std::string lastError_;
     std::string lastWarning_;
     bool streamFailed_ = false;
+    bool watching_ = false;
+    std::string damage_;
 
     static tmsize_t ReadProc(thandle_t h, void* buf, tmsize_t size);
     static tmsize_t WriteProc(thandle_t h, void* buf, tmsize_t size);
@@ -61,7 +72,7 @@ private:
     static toff_t SizeProc(thandle_t h);
     static int MapProc(thandle_t h, void** base, toff_t* size);
     static void UnmapProc(thandle_t h, void* base, toff_t size);
-    static void Keep(std::string& into, const char* module, const char* fmt, va_list ap);
+    static std::string Text(const char* module, const char* text);
     static int ErrorHandler(TIFF*, void* user, const char* module, const char* fmt, va_list ap);
     static int WarningHandler(TIFF*, void* user, const char* module, const char* fmt, va_list ap);
 };

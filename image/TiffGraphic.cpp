@@ -129,6 +129,7 @@ public:
           pixelBits_(static_cast<std::size_t>(image.Width()) * static_cast<std::size_t>(image.BitCount())) {}
 
     void Read(TReadPath path, std::size_t lineSize, bool invert) {
+        client_.WatchDecoding();
         switch (path) {
             case TReadPath::rpWide: ReadWide(lineSize, invert); break;
             case TReadPath::rpFax: ReadFaxStrips(lineSize, invert); break;
@@ -150,6 +151,7 @@ private:
 
     void ReadLine(std::vector<std::uint8_t>& buffer, int y) {
         if (TIFFReadScanline(tif_, buffer.data(), static_cast<uint32_t>(y), 0) < 0) client_.Fail("TIFFReadScanline");
+        client_.CheckDecoded("TIFFReadScanline");
     }
 
     void ReadWide(std::size_t lineSize, bool invert) {
@@ -183,9 +185,11 @@ private:
             const tmsize_t wanted = static_cast<tmsize_t>(n) * static_cast<tmsize_t>(lineSize);
             const tstrip_t strip = TIFFComputeStrip(tif_, static_cast<uint32_t>(g), 0);
             std::uint8_t* base = image_.ScanLine(g);
-            if (TIFFReadEncodedStrip(tif_, strip, base, wanted) < wanted) {
+            const bool whole = TIFFReadEncodedStrip(tif_, strip, base, wanted) >= wanted;
+            if (!whole || client_.Damaged()) {
                 std::fill(base, image_.Bits() + image_.ImageSize(), std::uint8_t{0});  // no unwritten memory left
-                client_.Fail("TIFFReadEncodedStrip");
+                if (!whole) client_.Fail("TIFFReadEncodedStrip");
+                client_.CheckDecoded("TIFFReadEncodedStrip");
             }
             for (int r = n - 1; r >= 0; --r) {
                 const std::uint8_t* packed = base + static_cast<std::size_t>(r) * lineSize;
@@ -224,6 +228,7 @@ private:
             const tstrip_t strip = TIFFComputeStrip(tif_, static_cast<uint32_t>(g), 0);
             std::uint8_t* target = direct ? image_.ScanLine(g) : buffer.data();
             if (TIFFReadEncodedStrip(tif_, strip, target, wanted) < wanted) client_.Fail("TIFFReadEncodedStrip");
+            client_.CheckDecoded("TIFFReadEncodedStrip");
             if (direct) {
                 if (invert)
                     for (int r = 0; r < n; ++r) InvertBits(image_.ScanLine(g + r), pixelBits_);
@@ -270,6 +275,7 @@ private:
                 const int cols = std::min(static_cast<int>(tileWidth), w - tx);
                 const ttile_t tile = TIFFComputeTile(tif_, static_cast<uint32_t>(tx), static_cast<uint32_t>(ty), 0, 0);
                 if (TIFFReadEncodedTile(tif_, tile, buffer.data(), tileSize) < tileSize) client_.Fail("TIFFReadEncodedTile");
+                client_.CheckDecoded("TIFFReadEncodedTile");
                 for (int r = 0; r < rows; ++r) {
                     const std::uint8_t* src = buffer.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(tileRow);
                     std::uint8_t* row = image_.ScanLine(ty + r);
@@ -310,6 +316,7 @@ private:
         if (!TIFFReadRGBAImageOriented(tif_, static_cast<uint32_t>(w), static_cast<uint32_t>(h), raster.data(),
                                        ORIENTATION_TOPLEFT, 1))
             client_.Fail("TIFFReadRGBAImage");
+        client_.CheckDecoded("TIFFReadRGBAImage");
         progress_.Position(80, 0, 100);
         const TImageFormat format = image_.ImageFormat();
         const bool greyRamp = format == pxGray256 && image_.LogPalette() == DefaultPalette(pxGray256);
@@ -540,6 +547,10 @@ void TTiffGraphic::ReadTiffImage(TStream& stream, int index) {
     const int bytePerPixel =
         std::max(1, static_cast<int>(std::nearbyint(static_cast<double>(lineSize) / static_cast<double>(width))));
     const bool tiled = TIFFIsTiled(tif) != 0;
+    // A tile takes its whole size in memory however small the page: it is held to a page's bounds.
+    uint32_t tileWidth = 0, tileLength = 0;
+    if (tiled && TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) && TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength))
+        CheckPageSize("TIFF tile", tileWidth, tileLength, bits * samples);
 
     // Pages the library's RGBA reader takes whole. Tiles of a plain layout are read as raw tiles instead,
     // which is faster and avoids the library's RGBA reader failing on small uncompressed tiles.

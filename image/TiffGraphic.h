@@ -2,6 +2,8 @@
 // TIFF files: every page of a file read into the image, and pages written with one of eight
 // compressions, one page per file or appended to a multi-page file. libtiff does the coding through a
 // TTiffClient over our own streams, except for Group 4 pages, which are coded here (G4Encoder).
+// A page whose decoder reported damaged data is an ETiffError, though the library returned every row;
+// a tiled page whose tile is beyond a page's bounds (image/MemoryBounds.h) is EOutOfResources.
 
 #include <array>
 #include <cstdint>

@@ -359,7 +359,7 @@ TEST(JpegGraphic, DamagedStreamsRaiseTheLibraryMessage) {
         TMemoryStream in(c.bytes);
         const TRaised r = RaisedBy([&] { g.LoadImage(in, 1); });
         EXPECT_TRUE(r.raised);
-        EXPECT_FALSE(r.jpegError);
+        EXPECT_TRUE(r.jpegError) << "the library's errors are JPEG errors";
         EXPECT_EQ(r.message, c.message);
         EXPECT_EQ(g.Width(), c.reshaped ? 120 : 5);
     }

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "DeclaredTiff.h"
 #include "JpegTestSupport.h"
+#include "MemoryCap.h"
 #include "PdfTestSupport.h"
 #include "TestSupport.h"
 #include "image/JpegGraphic.h"
+#include "image/MemoryBounds.h"
 #include "image/PdfGraphic.h"
 #include "image/PnmGraphic.h"
 #include "image/TiffGraphic.h"
@@ -38,6 +41,34 @@ std::vector<std::uint8_t> Claiming(std::vector<std::uint8_t> jpeg, int width, in
     }
     return jpeg;
 }
+
+// What loading File (every page at once with AllPages) raises: "<kind>: <message>", or "(none)".
+std::string LoadOutcome(const std::string& file, bool allPages) {
+    std::unique_ptr<TDibGraphic> g;
+    if (file.ends_with(".pdf"))
+        g = std::make_unique<TPdfGraphic>();
+    else
+        g = std::make_unique<TTiffGraphic>();
+    g->SetLoadAllFrames(allPages);
+    try {
+        g->LoadFromFile(file);
+    } catch (const EOutOfResources& e) {
+        return std::string("EOutOfResources: ") + e.what();
+    } catch (const EPdfError& e) {
+        return std::string("EPdfError: ") + e.what();
+    } catch (const ETiffError& e) {
+        return std::string("ETiffError: ") + e.what();
+    } catch (const std::exception& e) {
+        return std::string("other: ") + e.what();
+    }
+    return "(none)";
+}
+
+void WriteText(const std::string& file, const std::string& text) {
+    test::WriteBytes(file, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+constexpr std::uint64_t kCap = std::uint64_t{100} << 20;
 
 // The message of the EOutOfResources a call raises; "(none)" or "(other) ..." otherwise.
 std::string OutOfResourcesOf(const std::function<void()>& f) {
@@ -108,7 +139,7 @@ TEST(MemoryBounds, PdfPagesAndPageSetsBeyondTheBoundsAreRefusedBeforeDecoding) {
     all.SetLoadAllFrames(true);
     TMemoryStream stream(shared.data(), shared.size());
     EXPECT_EQ(OutOfResourcesOf([&] { all.LoadFromStream(stream); }),
-              "The pages of the file take more than 8192 MB together");
+              "The pages of the file take more than " + std::to_string(LoadedPagesBound() >> 20) + " MB together");
     EXPECT_EQ(all.GetFrameCount(), 0);
 }
 
@@ -138,4 +169,107 @@ TEST(MemoryBounds, TiffPagesLoadedAtOnceCountEveryPage) {
         EXPECT_EQ(message, bound == total ? "(none)" : "The pages of the file take more than 0 MB together");
         EXPECT_EQ(g.GetFrameCount(), bound == total ? 3 : 0);
     }
+}
+
+// Sizes declared inside a file beyond the image they serve: each file is refused, in a process that may
+// take 100 MB more than it holds, before memory is taken for the size.
+TEST(MemoryBounds, SizesDeclaredBeyondTheImageAreRefusedWithin100MB) {
+    test::TTempDir dir;
+    const std::string grey = "/Width 100 /Height 100 /BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /FlateDecode ";
+    const std::string rgb16 = "/Width 100 /Height 100 /BitsPerComponent 16 /ColorSpace /DeviceRGB /Filter /FlateDecode ";
+    const std::string rows = pdftest::Deflate(std::string(101 * 100, '\0'));
+    // An object stream whose PNG predictor declares rows of 2^31 - 1 bytes.
+    pdftest::TPdfBuilder packed = pdftest::OnePage(grey, rows);
+    packed.Objects[10] = pdftest::TPdfBuilder::ObjectStream({{1, packed.Objects[1]}, {2, packed.Objects[2]}});
+    std::string& stream = packed.Objects[10];
+    stream.insert(stream.find("/Length"), "/DecodeParms << /Predictor 12 /Columns 2147483647 >> ");
+    packed.Objects.erase(1);
+    packed.Objects.erase(2);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"predictor.pdf", pdftest::OnePage(grey + "/DecodeParms << /Predictor 15 /Columns 300000000 >>", rows).Classic(),
+         "EPdfError: PDF page 1: the predictor's 300000000 columns do not agree with the image's width of 100"},
+        {"predictor16.pdf",
+         pdftest::OnePage(rgb16 + "/DecodeParms << /Predictor 15 /Columns 2147483647 /Colors 3 >>", rows).Classic(),
+         "EPdfError: PDF page 1: the predictor's 2147483647 columns do not agree with the image's width of 100"},
+        {"objstm.pdf", packed.WithXrefStream(2, 1, {{1, {10, 0}}, {2, {10, 1}}}),
+         "EPdfError: The file is not a readable PDF file"},
+        // A 100 x 100 page stored as one 65536 x 65536 Deflate tile.
+        {"tile.tif",
+         test::DeclaredTiff({{256, 4, 100}, {257, 4, 100}, {258, 3, 8}, {259, 3, 8}, {262, 3, 1}, {277, 3, 1},
+                             {322, 4, 65536}, {323, 4, 65536}},
+                            pdftest::Deflate(std::string(100000, '\0')), 1, 324, 325),
+         "EOutOfResources: Cannot load \"<file>\": TIFF tile too large, 65536 x 65536 pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.File(c.name);
+        WriteText(file, c.bytes);
+        std::string expected = c.outcome;
+        if (const auto at = expected.find("<file>"); at != std::string::npos) expected.replace(at, 6, file);
+        EXPECT_EQ(test::RunUnderMemoryCap(kCap, [&] { return LoadOutcome(file, false); }), expected);
+    }
+}
+
+TEST(MemoryBounds, AllPagesAtOnceAreBoundedByTheMachine) {
+    constexpr std::uint64_t GiB = std::uint64_t{1} << 30;
+    // Half the physical memory or the address space the process may take, whichever is smaller, never
+    // above 8 GiB; 0 is not known.
+    struct Bound {
+        std::uint64_t physical, addressSpace, bound;
+    };
+    for (const Bound& b : {Bound{4 * GiB, 0, 2 * GiB}, Bound{64 * GiB, 0, 8 * GiB}, Bound{16 * GiB, 1 * GiB, GiB / 2},
+                           Bound{0, 3 * GiB, 3 * GiB / 2}, Bound{0, 0, 8 * GiB}})
+        EXPECT_EQ(LoadedPagesBound(b.physical, b.addressSpace), b.bound) << b.physical << " " << b.addressSpace;
+    EXPECT_LE(LoadedPagesBound(), 8 * GiB);
+
+    LUMI_REQUIRE_MEMORY_CAP();
+    test::TTempDir dir;
+    // Eight 16384 x 16384 colour pages of Deflate data (805 MB each), and 200 references to one page
+    // of a 2000 x 2000 colour image of Flate zeros (12 MB each): both within the fixed 8 GiB.
+    const std::string tiff = test::DeclaredTiff(
+        {{256, 4, 16384}, {257, 4, 16384}, {258, 3, 8}, {259, 3, 8}, {262, 3, 2}, {277, 3, 3}, {278, 4, 16384}},
+        pdftest::Deflate(std::string(65536, '\0')), 8);
+    pdftest::TPdfBuilder b = pdftest::OnePage(
+        "/Width 2000 /Height 2000 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /FlateDecode",
+        pdftest::Deflate(std::string(std::size_t{2000} * 2000 * 3, '\0')));
+    std::string kids;
+    for (int i = 0; i < 200; ++i) kids += "3 0 R ";
+    b.Objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count 200 >>";
+    for (const auto& [name, bytes] : {std::pair{"zeros.tif", tiff}, std::pair{"refs.pdf", b.Classic()}}) {
+        SCOPED_TRACE(name);
+        const std::string file = dir.File(name);
+        WriteText(file, bytes);
+        const std::string outcome = test::RunUnderMemoryCap(kCap, [&] {
+            return LoadOutcome(file, true) + " | " + std::to_string(LoadedPagesBound() >> 20);
+        });
+        const std::string bound = outcome.substr(outcome.rfind(" | ") + 3);
+        EXPECT_EQ(outcome, "EOutOfResources: Cannot load \"" + file + "\": The pages of the file take more than " +
+                               bound + " MB together | " + bound);
+    }
+}
+
+// Each page of a file loaded at once is a reader of its own; none keeps the file's page list, so 5000
+// references to one small page load within 100 MB.
+TEST(MemoryBounds, ManyReferencesToOnePageLoadWithin100MB) {
+    test::TTempDir dir;
+    pdftest::TPdfBuilder b = pdftest::OnePage("/Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+                                              std::string(64, '\x80'));
+    std::string kids;
+    for (int i = 0; i < 5000; ++i) kids += "3 0 R ";
+    b.Objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count 5000 >>";
+    const std::string file = dir.File("refs.pdf");
+    WriteText(file, b.Classic());
+    EXPECT_EQ(test::RunUnderMemoryCap(kCap,
+                                      [&] {
+                                          TPdfGraphic g;
+                                          g.SetLoadAllFrames(true);
+                                          const std::string outcome = test::MessageOf([&] { g.LoadFromFile(file); });
+                                          return outcome + " | " + std::to_string(g.GetFrameCount());
+                                      }),
+              " | 5000");
 }

@@ -444,4 +444,76 @@ TEST(PdfGraphic, FlatePredictorsReadAsThePlainRows) {
         ASSERT_NO_THROW(LoadPage(g, OnePage(rgb + "/Filter /FlateDecode " + c.parms, Deflate(c.rows)).Classic(), 1));
         EXPECT_TRUE(SamePixels(g, expected));
     }
+    // A predictor whose rows are not the image's is refused, the image kept.
+    const Case refused[] = {
+        {"columns", "/DecodeParms << /Predictor 15 /Colors 3 /Columns 36 >>",
+         "PDF page 1: the predictor's 36 columns do not agree with the image's width of 37"},
+        {"colours", "/DecodeParms << /Predictor 2 /Colors 1 /Columns 37 >>",
+         "PDF page 1: the predictor's 1 colours do not agree with the image's 3 components"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        TPdfGraphic g;
+        g.NewImage(3, 2, pxGray256, nullptr, 100, 100);
+        EXPECT_EQ(MessageOf([&] { LoadPage(g, OnePage(rgb + "/Filter /FlateDecode " + c.parms, Deflate(png)).Classic(), 1); }),
+                  c.rows);
+        EXPECT_EQ(g.Width(), 3);
+    }
+}
+
+// A page is read as one image: a page whose content draws several is refused, never shown as its first.
+TEST(PdfGraphic, PagesDrawingSeveralImagesAreRefused) {
+    const std::string strip = "/Type /XObject /Subtype /Image /Width 100 /Height 16 /BitsPerComponent 8 "
+                              "/ColorSpace /DeviceGray /Filter /FlateDecode";
+    // Six strips of grey, the first white, each drawn in its own band of the page.
+    const auto sixStrips = [&](const std::string& content, bool flate) {
+        TPdfBuilder b = OnePage("", "");
+        b.Objects.erase(5);
+        std::string names;
+        for (int i = 0; i < 6; ++i) {
+            const std::string data = Deflate(std::string(1600, static_cast<char>(255 - 40 * i)));
+            names += "/Im" + std::to_string(i) + " " + std::to_string(10 + i) + " 0 R ";
+            b.Objects[10 + i] = "<< " + strip + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+                                "\nendstream";
+        }
+        b.Objects[20] = "<< /Subtype /Form /BBox [0 0 1 1] /Length 0 >>\nstream\n\nendstream";
+        names += "/Fm0 20 0 R";
+        b.Objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 96] /Contents 4 0 R /Resources << /XObject << " +
+                       names + " >> >> >>";
+        const std::string body = flate ? Deflate(content) : content;
+        b.Objects[4] = std::string("<< ") + (flate ? "/Filter /FlateDecode " : "") + "/Length " +
+                       std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream";
+        return b.Classic();
+    };
+    std::string six;
+    for (int i = 0; i < 6; ++i) six += "q 72 0 0 16 0 " + std::to_string(80 - 16 * i) + " cm /Im" + std::to_string(i) + " Do Q\n";
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* message;  // empty: the page reads
+    };
+    const Case cases[] = {
+        {"six strips", sixStrips(six, false), "PDF page 1 draws 6 images; only pages of one image are read"},
+        {"six strips, Flate content", sixStrips(six, true), "PDF page 1 draws 6 images; only pages of one image are read"},
+        {"one image drawn twice", sixStrips("/Im0 Do q 1 0 0 1 0 16 cm /Im0 Do Q", false),
+         "PDF page 1 draws 2 images; only pages of one image are read"},
+        {"an image and an inline image", sixStrips("/Im0 Do BI /W 1 /H 1 /BPC 8 /CS /G ID \x80" "Do EI Q", false),
+         "PDF page 1 draws 2 images; only pages of one image are read"},
+        {"one image, a form, names in text", sixStrips("/Im0 Do /Fm0 Do BT (/Im1 Do) Tj <2F496D32> Tj ET % /Im3 Do", false), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPdfGraphic g;
+        g.NewImage(3, 2, pxGray256, nullptr, 100, 100);
+        EXPECT_EQ(MessageOf([&] { LoadPage(g, c.file, 1); }), c.message);
+        EXPECT_EQ(g.Width(), *c.message ? 3 : 100);
+    }
+    // The reference tool sees the six images of the page.
+    if (HaveTool("pdfimages")) {
+        lumi::test::TTempDir dir;
+        const std::string name = dir.File("six.pdf");
+        std::ofstream(name, std::ios::binary) << cases[0].file;
+        const std::string list = Output("pdfimages -list " + Quote(name));
+        EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 2 + 6) << list;
+    }
 }

@@ -184,6 +184,19 @@ TEST(PdfParser, StreamDataAndLengths) {
     EXPECT_EQ(info.Length, 5);
     EXPECT_EQ(parser.Buffer()[*info.Data], 0x01);
 
+    // A length that refers to a further reference, or to a loop of them, is no length.
+    for (const auto& [six, seven] : {std::pair{"7 0 R", "6 0 R"}, std::pair{"7 0 R", "5"}, std::pair{"6 0 R", "5"}}) {
+        TPdfBuilder looped = b;
+        looped.Objects[6] = six;
+        looped.Objects[7] = seven;
+        TPDFParser p;
+        TMemoryStream s;
+        const std::string text = looped.Classic();
+        s.WriteBuffer(text.data(), text.size());
+        ASSERT_TRUE(p.Parse(s));
+        EXPECT_FALSE(p.ReadPageInfo(0)) << six << " / " << seven;
+    }
+
     // A length that runs past the end of the file is cut at the end.
     b.Objects[6] = "99999999";
     const std::string longer = b.Classic();

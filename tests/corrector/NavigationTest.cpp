@@ -6,9 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
 
 #include "CorrectorTestSupport.h"
+#include "core/PdfTestSupport.h"
 #include "TestSupport.h"
+#include "image/JpegGraphic.h"
+#include "image/TiffGraphic.h"
 #include "platform/BusyCursor.h"
 
 namespace lumi {
@@ -195,6 +201,62 @@ TEST(NavigationGuard, ReentryIsIgnoredAndErrorsNameBothPaths) {
     EXPECT_EQ(TBusyCursor::Count(), 0);
     nav.GoToFile(-1);
     EXPECT_EQ(list.Current(), 1) << "navigation works again after the error";
+}
+
+// Whichever reader fails, the box keeps its head line and the file's name, and ends with the error of
+// that reader: a JPEG cut short, a PDF whose image length is a loop of references, a damaged fax page.
+TEST(NavigationGuard, ReadersErrorsKeepTheHeadLineAndTheFileName) {
+    test::TTempDir dir;
+    test::TFoldersScope folders("", "");
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(dir.File(name), std::ios::binary) << bytes;
+    };
+    test::WriteTiff(dir.File("a.tif"), 1);
+    TJpegGraphic photo;
+    photo.NewImage(120, 90, pxRgb24, nullptr, 300, 300);
+    for (int y = 0; y < 90; ++y)
+        for (int i = 0; i < photo.BytesPerScanLine(); ++i) photo.ScanLine(y)[i] = static_cast<std::uint8_t>(y * 2 + i);
+    TMemoryStream jpeg;
+    photo.SaveToStream(jpeg);
+    write("cut.jpg", std::string(jpeg.Data().begin(), jpeg.Data().begin() + jpeg.Size() * 2 / 3));
+    {
+        pdftest::TPdfBuilder b = pdftest::OnePage("", "");
+        const std::string data = pdftest::Deflate(std::string(16, '\x80'));
+        b.Objects[5] = "<< /Type /XObject /Subtype /Image /Width 8 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray "
+                       "/Filter /FlateDecode /Length 6 0 R >>\nstream\n" + data + "\nendstream";
+        b.Objects[6] = "7 0 R";
+        b.Objects[7] = "6 0 R";
+        write("loop.pdf", b.Classic());
+    }
+    TTiffGraphic fax;
+    fax.NewImage(1200, 900, pxBilevel, nullptr, 300, 300);
+    std::mt19937 rng(5);
+    for (int y = 0; y < fax.Height(); ++y)
+        for (int i = 0; i < fax.BytesPerScanLine(); ++i)
+            fax.ScanLine(y)[i] = (y / 12) % 2 == 0 && i % 20 < 15 ? static_cast<std::uint8_t>(rng() | 0x81) : 0xFF;
+    TMemoryStream g4;
+    fax.SaveToStream(g4);
+    std::string damaged(g4.Data().begin(), g4.Data().end());
+    for (std::size_t i = 0; i < 32; ++i) damaged[damaged.size() / 2 + i] = static_cast<char>(rng() & 0xFF);
+    write("damaged.tif", damaged);
+
+    for (const auto& [name, error] : {std::pair{"cut.jpg", "Premature end of input file"},
+                                      std::pair{"loop.pdf", "PDF page 1 holds no image that can be read"},
+                                      std::pair{"damaged.tif", "ETiffError TIFFReadEncodedStrip: Fax4Decode: "}}) {
+        SCOPED_TRACE(name);
+        TFileList list;
+        TGraphicPane left, right;
+        THost host;
+        TNavigator nav(list, left, right, host);
+        TMsgBoxRecorder boxes;
+        list.Add({dir.File("a.tif"), dir.File(name)});
+        nav.GoToFile(0);
+        nav.GoToFile(+1);
+        ASSERT_EQ(boxes.Texts.size(), 1u);
+        const std::string& box = boxes.Texts[0];
+        EXPECT_TRUE(box.starts_with("파일 열기중 문제가 발생했습니다. 아래 파일을 확인하세요.\n\n" + dir.File(name) + "\n")) << box;
+        EXPECT_NE(box.find("\n\n" + std::string(error)), std::string::npos) << box;
+    }
 }
 
 TEST(ShowStatus, MillimetresAreTruncatedAndCountersTaken) {

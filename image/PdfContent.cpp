@@ -1,0 +1,182 @@
+#include "image/PdfContent.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image/PdfParser.h"
+
+namespace lumi {
+
+namespace {
+
+bool IsWhite(char c) { return static_cast<std::uint8_t>(c) <= 32; }
+bool IsDelimiter(char c) {
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
+           c == '/' || c == '%';
+}
+
+// Just past the literal string that opens at Pos (nested brackets and escapes honoured), or the end.
+std::size_t SkipLiteralString(std::string_view text, std::size_t pos) {
+    int depth = 0;
+    for (std::size_t p = pos; p < text.size(); ++p) {
+        if (text[p] == '\\') {
+            ++p;
+        } else if (text[p] == '(') {
+            ++depth;
+        } else if (text[p] == ')' && --depth == 0) {
+            return p + 1;
+        }
+    }
+    return text.size();
+}
+
+// Just past the "EI" that ends the data of an inline image whose "ID" ends at Pos: the first "EI" with
+// white space before it and white space or the end after it.
+std::size_t SkipInlineImageData(std::string_view text, std::size_t pos) {
+    for (std::size_t p = pos + 1; p + 2 <= text.size(); ++p) {
+        if (text[p] == 'E' && text[p + 1] == 'I' && IsWhite(text[p - 1]) &&
+            (p + 2 == text.size() || IsWhite(text[p + 2])))
+            return p + 2;
+    }
+    return text.size();
+}
+
+
+std::string_view TrimWhite(std::string_view text) {
+    while (!text.empty() && IsWhite(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsWhite(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// The dictionary that opens Text, up to its matching ">>" (all of Text when it does not close).
+std::string_view LeadingDictionary(std::string_view text) {
+    text = TrimWhite(text);
+    if (!text.starts_with("<<")) return text;
+    int depth = 0;
+    for (std::size_t p = 0; p + 1 < text.size(); ++p) {
+        if (text[p] == '<' && text[p + 1] == '<') {
+            ++depth;
+            ++p;
+        } else if (text[p] == '>' && text[p + 1] == '>') {
+            ++p;
+            if (--depth == 0) return text.substr(0, p + 1);
+        }
+    }
+    return text;
+}
+
+// The object numbers of the references "N G R" at the start of Text: one, or those of an array.
+std::vector<int> LeadingReferences(std::string_view text) {
+    text = TrimWhite(text);
+    const bool array = text.starts_with("[");
+    if (array) text.remove_prefix(1);
+    std::vector<int> numbers;
+    std::vector<long long> pending;
+    std::size_t p = 0;
+    while (p < text.size() && text[p] != ']') {
+        if (IsWhite(text[p])) {
+            ++p;
+        } else if (text[p] >= '0' && text[p] <= '9') {
+            long long v = 0;
+            while (p < text.size() && text[p] >= '0' && text[p] <= '9' && v < (1LL << 31)) v = v * 10 + (text[p++] - '0');
+            pending.push_back(v);
+        } else if (text[p] == 'R' && pending.size() >= 2 && pending[pending.size() - 2] < (1LL << 31)) {
+            numbers.push_back(static_cast<int>(pending[pending.size() - 2]));
+            pending.clear();
+            ++p;
+            if (!array) break;
+        } else {
+            break;
+        }
+    }
+    return numbers;
+}
+
+}  // namespace
+
+int CountDrawnImages(std::string_view content, const std::function<bool(std::string_view name)>& isImage) {
+    int count = 0;
+    std::string_view operand;  // the name that stands just before the current token
+    std::size_t p = 0;
+    const std::size_t n = content.size();
+    while (p < n) {
+        const char c = content[p];
+        if (IsWhite(c)) {
+            ++p;
+            continue;
+        }
+        if (c == '%') {
+            while (p < n && content[p] != '\n' && content[p] != '\r') ++p;
+            continue;
+        }
+        if (c == '/') {
+            const std::size_t start = ++p;
+            while (p < n && !IsWhite(content[p]) && !IsDelimiter(content[p])) ++p;
+            operand = content.substr(start, p - start);
+            continue;
+        }
+        const std::string_view name = operand;
+        operand = {};
+        if (c == '(') {
+            p = SkipLiteralString(content, p);
+        } else if (c == '<' && p + 1 < n && content[p + 1] != '<') {
+            const std::size_t close = content.find('>', p);
+            p = close == std::string_view::npos ? n : close + 1;
+        } else if (IsDelimiter(c)) {
+            ++p;
+        } else {
+            const std::size_t start = p;
+            while (p < n && !IsWhite(content[p]) && !IsDelimiter(content[p])) ++p;
+            const std::string_view token = content.substr(start, p - start);
+            if (token == "Do" && !name.empty() && isImage(name)) {
+                ++count;
+            } else if (token == "BI") {
+                ++count;
+                const std::size_t data = content.find("ID", p);
+                p = data == std::string_view::npos ? n : SkipInlineImageData(content, data + 2);
+            }
+        }
+    }
+    return count;
+}
+
+// --- the parser's side: a page's content streams and XObjects -----------------------------------------
+
+int TPDFParser::CountPageImages(const std::string& pageText, std::string_view resources) {
+    std::string xobjects;
+    const std::size_t contents = ValueStart(pageText, "/Contents");
+    if (contents == std::string::npos || !ValueText(resources, "/XObject", xobjects)) return 0;
+    const std::string_view dictionary = LeadingDictionary(xobjects);
+    // The page's content: its streams one after the other. A stream that cannot be read leaves the
+    // count unknown (0).
+    std::string content;
+    try {
+        for (const int number : LeadingReferences(std::string_view(pageText).substr(contents))) {
+            int index = 0;
+            if (content.size() >= kMaxStructureStream || !LoadObject(number, index)) return 0;
+            const std::string& text = objects_[static_cast<std::size_t>(index)].Text;
+            if (FindKey(text, "/Filter") != std::string::npos && text.find("/FlateDecode") == std::string::npos)
+                return 0;
+            std::vector<std::uint8_t> bytes;
+            if (!StreamBytes(number, bytes)) return 0;
+            content.append(bytes.begin(), bytes.end());
+            content += '\n';
+        }
+    } catch (const EPdfError&) {
+        return 0;
+    }
+    const auto isImage = [&](std::string_view name) {
+        const std::size_t p = ValueStart(dictionary, "/" + std::string(name));
+        if (p == std::string::npos) return false;
+        const std::vector<int> target = LeadingReferences(dictionary.substr(p));
+        int index = 0;
+        if (target.empty() || !LoadObject(target.front(), index)) return false;
+        const std::string text = objects_[static_cast<std::size_t>(index)].Text;
+        const std::size_t subtype = ValueStart(text, "/Subtype");
+        return subtype != std::string::npos && std::string_view(text).substr(subtype).starts_with("/Image");
+    };
+    return CountDrawnImages(content, isImage);
+}
+
+}  // namespace lumi

@@ -1,0 +1,120 @@
+// Damaged coded data: a decoder that meets it reports it and pads or cuts the rows it cannot read, so
+// the page comes back whole in size but not the page that was stored. Such a page is an error of the
+// page, whether it stands in a TIFF file or is the CCITT image of a PDF page.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "DeclaredTiff.h"
+#include "PdfTestSupport.h"
+#include "TestSupport.h"
+#include "image/PdfGraphic.h"
+#include "image/TiffGraphic.h"
+
+using namespace lumi;
+
+namespace {
+
+// Count bytes from Seed's generator written over Bytes at At.
+std::string Damaged(std::string bytes, std::size_t at, std::size_t count, unsigned seed) {
+    std::mt19937 rng(seed);
+    for (std::size_t i = 0; i < count && at + i < bytes.size(); ++i) bytes[at + i] = static_cast<char>(rng() & 0xFF);
+    return bytes;
+}
+
+// A black-and-white page of blocks of text-like runs, as Format's writer stores it.
+std::string WrittenPage(TDibGraphic& page) {
+    page.NewImage(1200, 900, pxBilevel, nullptr, 300, 300);
+    std::mt19937 rng(5);
+    for (int y = 0; y < page.Height(); ++y) {
+        std::uint8_t* row = page.ScanLine(y);
+        for (int i = 0; i < page.BytesPerScanLine(); ++i)
+            row[i] = (y / 12) % 2 == 0 && i % 20 < 15 ? static_cast<std::uint8_t>(rng() | 0x81) : std::uint8_t{0xFF};
+    }
+    TMemoryStream out;
+    page.SaveToStream(out);
+    return std::string(out.Data().begin(), out.Data().end());
+}
+
+// The message of the ETiffError that loading Bytes with Graphic raises; "(none)" or "(other) ..." else.
+std::string TiffErrorOf(TDibGraphic& graphic, const std::string& bytes) {
+    TMemoryStream stream(bytes.data(), bytes.size());
+    try {
+        graphic.LoadFromStream(stream);
+    } catch (const ETiffError& e) {
+        return e.what();
+    } catch (const std::exception& e) {
+        return std::string("(other) ") + e.what();
+    }
+    return "(none)";
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST(DamagedPages, FaxDataTheDecoderCannotReadIsAnErrorOfThePage) {
+    TTiffGraphic tiffPage;
+    const std::string tiff = WrittenPage(tiffPage);
+    TPdfGraphic pdfPage;
+    const std::string pdf = WrittenPage(pdfPage);
+    const std::size_t pdfData = pdf.find("stream", pdf.find("/CCITTFaxDecode")) + 7;
+    std::string noise(65536, '\0');
+    std::mt19937 rng(3);
+    for (char& c : noise) c = static_cast<char>(rng() & 0xFF);
+    // 64 KB of noise declared as a 10000 x 10000 Group 4 page, white-is-zero.
+    const std::string declared = test::DeclaredTiff(
+        {{256, 4, 10000}, {257, 4, 10000}, {258, 3, 1}, {259, 3, 4}, {262, 3, 0}, {277, 3, 1}, {278, 4, 10000}},
+        noise);
+
+    struct Case {
+        const char* name;
+        bool pdf;
+        std::string bytes;
+    };
+    std::vector<Case> cases = {
+        {"G4 page, 32 bytes damaged mid-strip", false, Damaged(tiff, tiff.size() / 2, 32, 1)},
+        {"G4 page of noise", false, declared},
+        {"CCITT image of a PDF page, 32 bytes damaged", true, Damaged(pdf, pdfData + (pdf.size() - pdfData) / 2, 32, 2)},
+    };
+    if (std::filesystem::is_directory(test::CorpusDir())) {
+        const std::string scan = ReadFile((test::CorpusDir() / "scans" / "feyn.tif").string());
+        cases.push_back({"corpus G4 scan, 32 bytes damaged", false, Damaged(scan, scan.size() / 2, 32, 4)});
+        const std::string fax = ReadFile(pdftest::Corpus("ccitt.pdf"));
+        const std::size_t data = fax.find("stream", fax.find("/CCITTFaxDecode")) + 7;
+        cases.push_back({"corpus CCITT PDF, 32 bytes damaged", true, Damaged(fax, data + 50000, 32, 4)});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTiffGraphic tiffReader;
+        TPdfGraphic pdfReader;
+        TDibGraphic& reader = c.pdf ? static_cast<TDibGraphic&>(pdfReader) : tiffReader;
+        const std::string message = TiffErrorOf(reader, c.bytes);
+        EXPECT_TRUE(message.starts_with(c.pdf ? "PDF page 1: ETiffError " : "ETiffError ")) << message;
+        EXPECT_NE(message.find("Fax4Decode"), std::string::npos) << message;
+        if (!c.pdf && pdftest::HaveTool("tiffinfo")) {
+            test::TTempDir dir;
+            const std::string file = dir.File("damaged.tif");
+            std::ofstream(file, std::ios::binary) << c.bytes;
+            EXPECT_NE(pdftest::Output("tiffinfo -D " + pdftest::Quote(file) + " 2>&1").find("Fax4Decode"),
+                      std::string::npos)
+                << "libtiff's own tool reports the damage";
+        }
+    }
+    // The pages before the damage read.
+    TTiffGraphic tiffBack;
+    EXPECT_EQ(TiffErrorOf(tiffBack, tiff), "(none)");
+    EXPECT_TRUE(pdftest::SamePixels(tiffBack, tiffPage));
+    TPdfGraphic pdfBack;
+    EXPECT_EQ(TiffErrorOf(pdfBack, pdf), "(none)");
+    EXPECT_TRUE(pdftest::SamePixels(pdfBack, pdfPage));
+}

@@ -1,0 +1,46 @@
+#pragma once
+// TIFF files written byte by byte, declaring whatever sizes a test needs: for pages the library's own
+// writer would never make (a huge page of a few bytes, a tile far larger than its page).
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lumi::test {
+
+// One directory entry of a single value: tag, type (3 SHORT, 4 LONG), value.
+using TTiffEntry = std::array<std::uint32_t, 3>;
+
+// A little-endian TIFF of Pages directories, each of the Entries and Data as its only strip (or tile,
+// with OffsetTag 324 and CountTag 325); every page points at the same Data.
+inline std::string DeclaredTiff(const std::vector<TTiffEntry>& entries, const std::string& data, int pages = 1,
+                                std::uint32_t offsetTag = 273, std::uint32_t countTag = 279) {
+    const auto put = [](std::string& out, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    std::vector<TTiffEntry> all = entries;
+    all.push_back({offsetTag, 4, 8});
+    all.push_back({countTag, 4, static_cast<std::uint32_t>(data.size())});
+    std::sort(all.begin(), all.end());
+    std::string out = std::string("II*") + '\0';
+    put(out, static_cast<std::uint32_t>(8 + data.size() + data.size() % 2), 4);
+    out += data;
+    if (data.size() % 2) out += '\0';
+    for (int page = 0; page < pages; ++page) {
+        put(out, static_cast<std::uint32_t>(all.size()), 2);
+        for (const auto& [tag, type, value] : all) {
+            put(out, tag, 2);
+            put(out, type, 2);
+            put(out, 1, 4);
+            put(out, value, type == 3 ? 2 : 4);
+            if (type == 3) put(out, 0, 2);
+        }
+        const bool last = page + 1 == pages;
+        put(out, last ? 0 : static_cast<std::uint32_t>(out.size() + 4), 4);
+    }
+    return out;
+}
+
+}  // namespace lumi::test

@@ -3,14 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QStandardPaths>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "image/TiffGraphic.h"
 #include "shared/SaveRules.h"
+#include "shared/SelectDir.h"
 #include "shared/Utils.h"
 
 namespace lumi::test {
@@ -84,5 +88,22 @@ inline std::string ReadAll(const std::string& path) {
 inline int PageNumberOf(const TDibGraphic& page) {
     return ((page.ScanLine(0)[0] + 256) % 256) / 31;  // x = 0, y = 0: number * 31 mod 256
 }
+
+// A test of the main window: an empty settings store, the save rules' folders restored, message boxes
+// recorded, and the folder chooser answering saveFolder.
+class TWindowTest : public ::testing::Test {
+protected:
+    TTempDir dir;
+    TFoldersScope folders{"", ""};
+    TMsgBoxRecorder boxes;
+    std::string saveFolder;  // what the folder chooser answers
+
+    void SetUp() override {
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        std::filesystem::remove_all(std::filesystem::path(config.toStdString()) / "Norvale");
+        SetSelectFolderHook([this](const QString&, const QString&) { return QString::fromStdString(saveFolder); });
+    }
+    void TearDown() override { SetSelectFolderHook(nullptr); }
+};
 
 }  // namespace lumi::test

@@ -35,20 +35,8 @@ std::map<std::string, std::string> FilesBelow(const fs::path& folder) {
     return files;
 }
 
-class SaveEntryTest : public ::testing::Test {
+class SaveEntryTest : public test::TWindowTest {
 protected:
-    test::TTempDir dir;
-    test::TFoldersScope folders{"", ""};
-    test::TMsgBoxRecorder boxes;
-    std::string saveFolder;  // what the folder chooser answers
-
-    void SetUp() override {
-        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-        fs::remove_all(fs::path(config.toStdString()) / "Norvale");
-        SetSelectFolderHook([this](const QString&, const QString&) { return QString::fromStdString(saveFolder); });
-    }
-    void TearDown() override { SetSelectFolderHook(nullptr); }
-
     // A writable copy of a corpus file.
     std::string Copy(const std::string& corpusName, const std::string& as) {
         const std::string path = dir.File(as);

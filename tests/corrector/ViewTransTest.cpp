@@ -36,21 +36,8 @@ namespace {
 using C = TCommandId;
 namespace fs = std::filesystem;
 
-class ViewTransTest : public ::testing::Test {
+class ViewTransTest : public test::TWindowTest {
 protected:
-    test::TTempDir dir;
-    test::TFoldersScope folders{"", ""};
-    test::TMsgBoxRecorder boxes;
-    std::string saveFolder;  // what the folder chooser answers
-
-    void SetUp() override {
-        // Every test starts from an empty store.
-        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-        fs::remove_all(fs::path(config.toStdString()) / "Norvale");
-        SetSelectFolderHook([this](const QString&, const QString&) { return QString::fromStdString(saveFolder); });
-    }
-    void TearDown() override { SetSelectFolderHook(nullptr); }
-
     std::unique_ptr<TFViewTrans> Open() {
         auto window = std::make_unique<TFViewTrans>();
         window->show();

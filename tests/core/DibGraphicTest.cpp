@@ -285,7 +285,7 @@ TEST(DibGraphic, HelpersAndProgress) {
 namespace lumi {
 namespace {
 
-long PageFaults() {
+[[maybe_unused]] long PageFaults() {  // unused where the test is skipped
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_minflt + usage.ru_majflt;

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -62,9 +61,11 @@ inline std::vector<std::string> TiffCompressions(const std::string& path) {
     std::vector<std::string> schemes;
     const auto out = RunTool({"tiffinfo", path});
     if (!out) return schemes;
-    const std::regex scheme("Compression Scheme: ([^\\n]+)");
-    for (auto it = std::sregex_iterator(out->begin(), out->end(), scheme); it != std::sregex_iterator(); ++it)
-        schemes.push_back((*it)[1]);
+    const std::string key = "Compression Scheme: ";
+    for (std::size_t at = out->find(key); at != std::string::npos; at = out->find(key, at)) {
+        at += key.size();
+        schemes.push_back(out->substr(at, out->find('\n', at) - at));
+    }
     return schemes;
 }
 

@@ -14,14 +14,14 @@
 
 namespace lumi::test {
 
-struct TPageSpec {
+struct TPageKind {
     TImageFormat Format;
     TTiffCompression Compression;
 };
 
 struct TMultiPageCase {
     const char* What;
-    std::vector<TPageSpec> Pages;
+    std::vector<TPageKind> Pages;
     std::map<int, std::vector<std::string>> Shown;  // by setting F, tiffinfo's scheme of each page
 };
 
@@ -57,12 +57,12 @@ inline const std::vector<TMultiPageCase>& MultiPageCases() {
 // Writes the pages of Case to Path, each a white page with a black bar and its own compression.
 inline void WriteMultiPageCase(const std::string& path, const TMultiPageCase& c) {
     WriteTiffPages(path, static_cast<int>(c.Pages.size()), [&c](int i, TTiffGraphic& page) {
-        const TPageSpec& spec = c.Pages[static_cast<std::size_t>(i)];
-        page.NewImage(64, 48, spec.Format, nullptr, 200, 200);
+        const TPageKind& kind = c.Pages[static_cast<std::size_t>(i)];
+        page.NewImage(64, 48, kind.Format, nullptr, 200, 200);
         page.Fill(kWhite);
         for (int y = 4; y < 12; ++y)
             for (int x = 0; x < 8 * (i + 1); ++x) page.SetPixel(x, y, kBlack);
-        page.SetCompression(spec.Compression);
+        page.SetCompression(kind.Compression);
     });
 }
 

@@ -207,6 +207,8 @@ public:
     void cmdFullScreen2();
     // Closes editor 1 when open, else editor 2, else the main window.
     void cmdCloseEditor();
+    // The window a dialog opens over: the open editor, which stays on top of this window, else this window.
+    QWidget* DialogOwner();
     // Editor 1 while it shows cells (1:1 or quarters), else nullptr.
     TFFullScreen* CellEditor() const;
     void PagesChanged() override;

@@ -70,6 +70,12 @@ std::string TFViewTrans::ActivePageName() const {
     return pane.FileName();
 }
 
+QWidget* TFViewTrans::DialogOwner() {
+    if (FFullScreen) return FFullScreen.data();
+    if (FFullScrn) return FFullScrn.data();
+    return this;
+}
+
 TFFullScreen* TFViewTrans::CellEditor() const {
     return FFullScreen && FFullScreen->InCellView() ? FFullScreen.data() : nullptr;
 }

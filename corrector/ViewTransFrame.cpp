@@ -504,7 +504,7 @@ bool TFViewTrans::eventFilter(QObject* watched, QEvent* event) {
 void TFViewTrans::ShowHelp() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHelpUrl))); }
 
 void TFViewTrans::ShowAbout() {
-    QDialog about(this);  // TFAbout
+    QDialog about(DialogOwner());  // TFAbout
     about.setWindowTitle(QStringLiteral("루미독(Lumidoc) - 프로그램 정보"));
     about.setStyleSheet(QStringLiteral("QDialog { background: white; }"));
     auto* layout = new QVBoxLayout(&about);

@@ -39,7 +39,7 @@ std::vector<std::string> TFViewTrans::AskFilesToOpen() {
     if (FilesToOpenHook) return FilesToOpenHook();
     QString filter = QStringLiteral("TIFF files (*.tiff, *.tif) (*.tiff *.tif)");
     const QStringList chosen = QFileDialog::getOpenFileNames(
-        this, QStringLiteral("Open Image"), QString::fromStdString(SourceFolder),
+        DialogOwner(), QStringLiteral("Open Image"), QString::fromStdString(SourceFolder),
         QStringLiteral("TIFF files (*.tiff, *.tif) (*.tiff *.tif);;JPEG files (*.jpeg, *.jpg) (*.jpeg *.jpg);;"
                        "PDF file(*.pdf) (*.pdf);;All Files(*.jpg, *.tif, *.pdf) (*.jpeg *.jpg *.tiff *.tif *.pdf)"),
         &filter);
@@ -61,7 +61,7 @@ void TFViewTrans::AddFiles(const std::vector<std::string>& paths) {
     ThumbState = 0;
 }
 
-void TFViewTrans::cmdAddFolder() { AddFolder(AskFolder(this, SourceFolder, "변환할 파일이 있는 폴더 선택")); }
+void TFViewTrans::cmdAddFolder() { AddFolder(AskFolder(DialogOwner(), SourceFolder, "변환할 파일이 있는 폴더 선택")); }
 
 void TFViewTrans::AddFolder(const std::string& folder) {
     SourceFolder = folder;
@@ -77,7 +77,7 @@ void TFViewTrans::AddFolder(const std::string& folder) {
     ThumbState = 0;
 }
 
-void TFViewTrans::cmdChooseSaveFolder() { ChooseSaveFolder(AskFolder(this, SaveFolder, "변환한 파일을 저장할 폴더 선택")); }
+void TFViewTrans::cmdChooseSaveFolder() { ChooseSaveFolder(AskFolder(DialogOwner(), SaveFolder, "변환한 파일을 저장할 폴더 선택")); }
 
 void TFViewTrans::ChooseSaveFolder(const std::string& folder) {
     SaveFolder = folder;

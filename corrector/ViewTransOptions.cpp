@@ -73,7 +73,7 @@ void TFViewTrans::RefreshParamEdits() {
 }
 
 void TFViewTrans::cmdOptions() {
-    WithOptionsDialog(this, options_, [this](TFOptions& dialog) {
+    WithOptionsDialog(DialogOwner(), options_, [this](TFOptions& dialog) {
         FillViewTransOptions(dialog, CurrentSettings());
         while (dialog.exec() == QDialog::Accepted) {
             TEnvSettings confirmed;

@@ -32,7 +32,7 @@ bool AnyChecked(const TFileList& list) {
 
 std::optional<int> TFViewTrans::AskPrintRange() {
     if (PrintRangeHook) return PrintRangeHook();
-    TFPrintRange dialog(this);
+    TFPrintRange dialog(DialogOwner());
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.ItemIndex();
 }
@@ -43,7 +43,7 @@ void TFViewTrans::cmdPrint() {
     if (PrinterSetupHook) {
         if (!PrinterSetupHook(printer)) return;
     } else {
-        QPrintDialog setup(&printer, this);
+        QPrintDialog setup(&printer, DialogOwner());
         if (setup.exec() != QDialog::Accepted) return;
     }
     const std::optional<int> range = AskPrintRange();

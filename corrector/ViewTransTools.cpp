@@ -35,7 +35,7 @@ void TFViewTrans::BuildToolCommands() {
     auto multiOne = [this](void (*show)(const TMultiOneInput&, QWidget*)) {
         return [this, show] {
             if (WarnNoFile(List.IsEmpty())) return;
-            show(TMultiOneInput{Entries(List), SourceFolder, SaveFolder}, this);
+            show(TMultiOneInput{Entries(List), SourceFolder, SaveFolder}, DialogOwner());
         };
     };
     AddCommand(C::cmdMergeFiles, "하나의 파일(TIF,PDF)로 만들기(U)", "", false, multiOne(&TFMultiOne::ShowMerge));
@@ -43,7 +43,7 @@ void TFViewTrans::BuildToolCommands() {
     AddCommand(C::cmdConvertFiles, "멀티TIF <-> PDF 변환하기", "", false, multiOne(&TFMultiOne::ShowConvert));
     AddCommand(C::cmdJoinTwo, "두 이미지를 좌우로 붙여 하나로 만들기(Ctrl + I)", "", false, [this] {
         if (WarnNoFile(List.IsEmpty())) return;
-        ShowJoinTool(Entries(List), this);
+        ShowJoinTool(Entries(List), DialogOwner());
     });
     AddCommand(C::cmdPageNumbers, "페이지 번호 넣기", "", false, [this] {
         if (WarnNoFile(List.IsEmpty())) return;
@@ -55,7 +55,7 @@ void TFViewTrans::BuildToolCommands() {
         input.SaveFolder = SaveFolder;
         input.Save = SaveSettingsOf(CurrentSettings(), TCompressionRule::crExact);
         input.Page = ActiveGraphic().IsEmpty() ? nullptr : &ActiveGraphic();
-        TFInsPageNum::Execute(input, this);
+        TFInsPageNum::Execute(input, DialogOwner());
     });
 }
 

@@ -40,7 +40,7 @@ void TFViewTrans::cmdWatchFolder() {
     }
     if (!watchSwitch->isChecked()) return;
     QString folder;
-    SelectFolder(QString::fromStdString(SourceFolder), QStringLiteral("감시할 폴더 선택"), this, folder);
+    SelectFolder(QString::fromStdString(SourceFolder), QStringLiteral("감시할 폴더 선택"), DialogOwner(), folder);
     if (folder.isEmpty()) {
         watchSwitch->setChecked(false);  // nothing is watched, so the switch does not say so
         return;

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <filesystem>
 
@@ -406,6 +407,35 @@ TEST_F(FullScreenTest, CtrlF4ClosesEditorOneThenTwoThenTheWindow) {
     w->ListBox1->setFocus();
     Key(Qt::Key_F4, Qt::ControlModifier);
     EXPECT_FALSE(w->isVisible());
+}
+
+// An editor stays on top of the main window: a dialog opened while it exists must open over it, or it
+// stays hidden behind the editor and holds every key.
+TEST_F(FullScreenTest, DialogsOpenOverTheOpenEditor) {
+    const auto parentOfDialogOpenedBy = [this](Qt::Key key) {
+        QWidget* parent = nullptr;
+        QTimer::singleShot(0, [&parent] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                parent = dialog->parentWidget();
+                dialog->close();
+            }
+        });
+        Key(key);
+        return parent;
+    };
+    TFFullScreen& e1 = OpenEditor1(0);
+    EXPECT_EQ(parentOfDialogOpenedBy(Qt::Key_H), &e1) << "the options";
+    e1.close();
+    Settle();
+    Key(Qt::Key_M, Qt::ControlModifier);
+    ASSERT_NE(w->FFullScrn, nullptr);
+    QApplication::setActiveWindow(w->FFullScrn);
+    EXPECT_EQ(parentOfDialogOpenedBy(Qt::Key_H), w->FFullScrn.data()) << "the options over editor 2";
+    w->FFullScrn->close();
+    Settle();
+    QApplication::setActiveWindow(w.get());
+    w->ListBox1->setFocus();
+    EXPECT_EQ(parentOfDialogOpenedBy(Qt::Key_H), w.get()) << "no editor: over the main window";
 }
 
 TEST_F(FullScreenTest, EditorTwoWheelScrollsSixLinesOnlyInFitWidth) {

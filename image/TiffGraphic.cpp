@@ -547,10 +547,16 @@ void TTiffGraphic::ReadTiffImage(TStream& stream, int index) {
     const int bytePerPixel =
         std::max(1, static_cast<int>(std::nearbyint(static_cast<double>(lineSize) / static_cast<double>(width))));
     const bool tiled = TIFFIsTiled(tif) != 0;
-    // A tile takes its whole size in memory however small the page: it is held to a page's bounds.
+    // A tile takes its whole size in memory however small the page: it is held to the page (its sides rounded
+    // up to the tile grid of 16) or to a common 1024 x 1024 tile, whichever is larger, and to a page's bounds.
     uint32_t tileWidth = 0, tileLength = 0;
-    if (tiled && TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) && TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength))
+    if (tiled && TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) && TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength)) {
+        const auto bound = [](std::int64_t side) { return std::max<std::int64_t>(1024, (side + 15) / 16 * 16); };
+        if (tileWidth > bound(width) || tileLength > bound(height))
+            throw EOutOfResources("TIFF tile too large, " + std::to_string(tileWidth) + " x " +
+                                  std::to_string(tileLength) + " pixels");
         CheckPageSize("TIFF tile", tileWidth, tileLength, bits * samples);
+    }
 
     // Pages the library's RGBA reader takes whole. Tiles of a plain layout are read as raw tiles instead,
     // which is faster and avoids the library's RGBA reader failing on small uncompressed tiles.

@@ -204,6 +204,12 @@ TEST(MemoryBounds, SizesDeclaredBeyondTheImageAreRefusedWithin100MB) {
                              {322, 4, 65536}, {323, 4, 65536}},
                             pdftest::Deflate(std::string(100000, '\0')), 1, 324, 325),
          "EOutOfResources: Cannot load \"<file>\": TIFF tile too large, 65536 x 65536 pixels"},
+        // A 16 x 16 colour page declaring one 16384 x 16384 tile: within a page's bounds, far beyond this page.
+        {"bigtile.tif",
+         test::DeclaredTiff({{256, 4, 16}, {257, 4, 16}, {258, 3, 8}, {259, 3, 8}, {262, 3, 2}, {277, 3, 3},
+                             {322, 4, 16384}, {323, 4, 16384}},
+                            pdftest::Deflate(std::string(100000, '\0')), 1, 324, 325),
+         "EOutOfResources: Cannot load \"<file>\": TIFF tile too large, 16384 x 16384 pixels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

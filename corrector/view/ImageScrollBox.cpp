@@ -367,7 +367,8 @@ bool TImageScrollBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched == horizontalScrollBar() || watched == verticalScrollBar()) {
         switch (event->type()) {
             case QEvent::MouseButtonPress:
-                barPressed_ = true;
+                // A right press opens the bar's own menu, which takes the release: it holds nothing open.
+                barPressed_ = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
                 break;
             case QEvent::MouseButtonRelease: {
                 // The release ends an arrow or page click as well as a thumb drag (sliderReleased may

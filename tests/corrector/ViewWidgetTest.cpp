@@ -410,6 +410,12 @@ TEST(ViewWidget, WheelOverAScrollBarEndsEachScrollItBegins) {
     EXPECT_GT(view->VertScrollPos(), 0);
     EXPECT_EQ(begins, ends);
     EXPECT_EQ(endedAt.back(), view->VertScrollPos());
+    // A right press opens the bar's menu, which takes the release: the next wheel still ends its scroll.
+    QMouseEvent rightPress(QEvent::MouseButtonPress, QPointF(2, 2), bar->mapToGlobal(QPointF(2, 2)), Qt::RightButton,
+                           Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &rightPress);
+    WheelOver(bar, -120);
+    EXPECT_EQ(begins, ends);
 }
 
 // Columns of display row Y whose pixel is not white.

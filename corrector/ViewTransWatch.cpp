@@ -82,7 +82,10 @@ void TFViewTrans::WMFormNotify(int code, const std::string& fileName) {
     switch (code) {
         case wnWatchStarted:
             if (!FolderMonitor) break;
-            while (AddFirstNewFile(WatchSnapshot, WatchFolder.toStdString())) TakeUpWatchedFile(WatchSnapshot.back());
+            for (std::string& name : NewFolderFiles(WatchSnapshot, WatchFolder.toStdString())) {
+                WatchSnapshot.push_back(name);
+                TakeUpWatchedFile(name);
+            }
             break;
         case wnFolderChanged: {
             if (!FolderMonitor) break;  // a notice of a watch stopped since

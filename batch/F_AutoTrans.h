@@ -114,7 +114,8 @@ public:
     void N79Click(QAction* item);
     void ResetList();
     void BitBtn4Click();
-    void ProcessWatchedFile(const std::string& path);
+    // False when the file could not be read, corrected or saved.
+    bool ProcessWatchedFile(const std::string& path);
     // Ends the watch, however it ends, and returns the window to idle with the watch button up.
     void EndWatch();
     // A batch run (also one asked to stop that is finishing its file) or a watched file is under way;

@@ -6,7 +6,9 @@
 //                      is the list mode single files
 //   WMFormNotify       started: controls off, the files that arrived since the snapshot (while the save
 //                      folder was chosen) taken up; changed: the first new file; failed: idle again
-//   ProcessWatchedFile one file, its errors reported; the watch ends when results may no longer be written
+//   ProcessWatchedFile one file, its errors reported; the watch ends when results may no longer be written.
+//                      A file that fails is forgotten, so that the notice of its writing's end takes it
+//                      again (a file taken up at the watch's start may still have been written then)
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -134,19 +136,22 @@ void TFAutoTrans::TakeFolderChange() {
         --pendingChanges_;
         if (!AddFirstNewFile(WatchSnapshot, S(WatchFolder), &readyFiles_)) continue;
         const std::string name = WatchSnapshot.back();
-        if (IsWatchedImage(name)) ProcessWatchedFile(S(WatchFolder) + name);
+        if (IsWatchedImage(name) && !ProcessWatchedFile(S(WatchFolder) + name)) {
+            std::erase(WatchSnapshot, name);
+            std::erase(readyFiles_, name);
+        }
     }
 }
 
 bool TFAutoTrans::Busy() const { return correctingWatched_ || engine_->Busy(); }
 
-void TFAutoTrans::ProcessWatchedFile(const std::string& path) {
-    if (Busy()) return;
+bool TFAutoTrans::ProcessWatchedFile(const std::string& path) {
+    if (Busy()) return true;
     if (!OutputAllowed()) {
         // The save folder was taken back (No to overwriting, the list emptied) or went missing.
         if (FolderMonitor) EndWatch();
         ReportNoOutput();
-        return;
+        return true;
     }
     std::string error;
     std::string missingFolder;
@@ -177,7 +182,9 @@ void TFAutoTrans::ProcessWatchedFile(const std::string& path) {
         ReportMissingSaveFolder(missingFolder);
     } else if (!error.empty()) {
         MsgBox("감시 폴더의 파일을 처리하지 못했습니다.\n" + path + "\n\n" + error, mkError);
+        return false;
     }
+    return true;
 }
 
 }  // namespace lumi

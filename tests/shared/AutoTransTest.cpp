@@ -297,6 +297,28 @@ TEST(AutoTrans, AFileThatArrivesWhileTheSaveFolderIsChosenIsCorrected) {
     SaveFolder.clear();
 }
 
+// A file still being written when the watch starts fails to read then; the end of its writing brings it again.
+TEST(AutoTrans, AFileCutShortAtTheWatchsStartIsCorrectedWhenItsWritingEnds) {
+    test::TTempDir watched;
+    test::TTempDir out;
+    test::TTempDir staging;
+    TMessages messages;
+    TFAutoTrans form;
+    WriteBilevelTiff(staging.File("b.tif"), 1);
+    std::ifstream in(staging.File("b.tif"), std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto write = [&](const std::string& bytes) { std::ofstream(watched.File("b.tif"), std::ios::binary) << bytes; };
+    StartWatch(form, watched.Path().string(), out.Path().string(), [&] { write(whole.substr(0, whole.size() / 2)); });
+    ASSERT_NE(form.FolderMonitor, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !messages.Shown.empty(); })) << "the cut file fails to read";
+    EXPECT_FALSE(FileExists(out.File("b.tif")));
+    write(whole);  // the scanner finishes the file
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(out.File("b.tif")); }));
+    EXPECT_EQ(WidthOf(out.File("b.tif")), 90);
+    form.close();
+    SaveFolder.clear();
+}
+
 TEST(AutoTrans, AWatchedFileWhoseNameIsNotUtf8IsCorrectedUnderItsBytes) {
     test::TTempDir watched;
     test::TTempDir out;

@@ -68,11 +68,12 @@ void TBatchSteps::StepDeskew(TDibGraphic& page) {
     if (settings_.WritingDirection / 100 == 2) RotateTransform.Apply(WorkBuffer);
     const float angle = static_cast<float>(Deskewer.DetectAngle(WorkBuffer));
     if (angle == 0.0f) return;
-    WorkBuffer.Assign(&page);
-    if (page.ImageFormat() == pxBilevel)
+    if (page.ImageFormat() == pxBilevel) {
+        WorkBuffer.Assign(&page);
         RotateBWAngleWhite(WorkBuffer, page, settings_.SkewSizeMode / 10 == 2, 15.0, angle);
-    else
-        RotateImage(page, &WorkBuffer, settings_.SkewSizeMode / 10 == 1, angle);
+    } else {
+        RotateImage(page, &WorkBuffer, settings_.SkewSizeMode / 10 == 1, angle);  // keeps the page in WorkBuffer
+    }
 }
 
 void TBatchSteps::StepDespeckle(TDibGraphic& page) {

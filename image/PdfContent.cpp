@@ -172,7 +172,7 @@ int TPDFParser::CountPageImages(const std::string& pageText, std::string_view re
         const std::vector<int> target = LeadingReferences(dictionary.substr(p));
         int index = 0;
         if (target.empty() || !LoadObject(target.front(), index)) return false;
-        const std::string text = objects_[static_cast<std::size_t>(index)].Text;
+        const std::string& text = objects_[static_cast<std::size_t>(index)].Text;
         const std::size_t subtype = ValueStart(text, "/Subtype");
         return subtype != std::string::npos && std::string_view(text).substr(subtype).starts_with("/Image");
     };

@@ -98,7 +98,7 @@ void TTiffClient::WatchDecoding() {
     damage_.clear();
 }
 
-void TTiffClient::CheckDecoded(const std::string& step) const {
+void TTiffClient::CheckDecoded(const char* step) const {
     if (Damaged()) throw ETiffError(TiffErrorText(step) + ": " + damage_);
 }
 

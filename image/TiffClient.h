@@ -53,7 +53,7 @@ public:
     // raises ETiffError "ETiffError <Step>: <the first such message>". Other warnings change no pixel.
     void WatchDecoding();
     bool Damaged() const { return !damage_.empty(); }
-    void CheckDecoded(const std::string& step) const;
+    void CheckDecoded(const char* step) const;
 
 private:
     TStream& stream_;

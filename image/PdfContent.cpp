@@ -66,33 +66,6 @@ std::string_view LeadingDictionary(std::string_view text) {
     return text;
 }
 
-// The object numbers of the references "N G R" at the start of Text: one, or those of an array.
-std::vector<int> LeadingReferences(std::string_view text) {
-    text = TrimWhite(text);
-    const bool array = text.starts_with("[");
-    if (array) text.remove_prefix(1);
-    std::vector<int> numbers;
-    std::vector<long long> pending;
-    std::size_t p = 0;
-    while (p < text.size() && text[p] != ']') {
-        if (IsWhite(text[p])) {
-            ++p;
-        } else if (text[p] >= '0' && text[p] <= '9') {
-            long long v = 0;
-            while (p < text.size() && text[p] >= '0' && text[p] <= '9' && v < (1LL << 31)) v = v * 10 + (text[p++] - '0');
-            pending.push_back(v);
-        } else if (text[p] == 'R' && pending.size() >= 2 && pending[pending.size() - 2] < (1LL << 31)) {
-            numbers.push_back(static_cast<int>(pending[pending.size() - 2]));
-            pending.clear();
-            ++p;
-            if (!array) break;
-        } else {
-            break;
-        }
-    }
-    return numbers;
-}
-
 }  // namespace
 
 int CountDrawnImages(std::string_view content, const std::function<bool(std::string_view name)>& isImage) {
@@ -143,6 +116,18 @@ int CountDrawnImages(std::string_view content, const std::function<bool(std::str
 
 // --- the parser's side: a page's content streams and XObjects -----------------------------------------
 
+std::vector<int> TPDFParser::ContentStreams(std::string_view pageText) {
+    // An array of references, written in the page or stored as an object of its own, or one reference.
+    std::vector<int> numbers;
+    if (ReadArray(pageText, "/Contents")) {
+        for (const TItem& item : items_)
+            if (item.IsReference) numbers.push_back(item.First);
+    } else if (int number = 0; DictReference(pageText, "/Contents", number)) {
+        numbers.push_back(number);
+    }
+    return numbers;
+}
+
 int TPDFParser::CountPageImages(const std::string& pageText, std::string_view resources) {
     std::string xobjects;
     const std::size_t contents = ValueStart(pageText, "/Contents");
@@ -152,7 +137,7 @@ int TPDFParser::CountPageImages(const std::string& pageText, std::string_view re
     // count unknown (0).
     std::string content;
     try {
-        for (const int number : LeadingReferences(std::string_view(pageText).substr(contents))) {
+        for (const int number : ContentStreams(pageText)) {
             int index = 0;
             if (content.size() >= kMaxStructureStream || !LoadObject(number, index)) return 0;
             const std::string& text = objects_[static_cast<std::size_t>(index)].Text;
@@ -167,11 +152,8 @@ int TPDFParser::CountPageImages(const std::string& pageText, std::string_view re
         return 0;
     }
     const auto isImage = [&](std::string_view name) {
-        const std::size_t p = ValueStart(dictionary, "/" + std::string(name));
-        if (p == std::string::npos) return false;
-        const std::vector<int> target = LeadingReferences(dictionary.substr(p));
-        int index = 0;
-        if (target.empty() || !LoadObject(target.front(), index)) return false;
+        int number = 0, index = 0;
+        if (!DictReference(dictionary, "/" + std::string(name), number) || !LoadObject(number, index)) return false;
         const std::string& text = objects_[static_cast<std::size_t>(index)].Text;
         const std::size_t subtype = ValueStart(text, "/Subtype");
         return subtype != std::string::npos && std::string_view(text).substr(subtype).starts_with("/Image");

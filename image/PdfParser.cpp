@@ -257,6 +257,14 @@ bool TPDFParser::DictInt(std::string_view text, std::string_view key, int& value
     return ParseInt(text, p, value);
 }
 
+bool TPDFParser::DictReference(std::string_view text, std::string_view key, int& number) {
+    std::size_t p = ValueStart(text, key);
+    int value = 0;
+    if (p == std::string_view::npos || !ParseInt(text, p, value) || !FollowsReference(text, p)) return false;
+    number = value;
+    return true;
+}
+
 bool TPDFParser::DictIntOrRef(std::string_view text, std::string_view key, int& value) {
     std::size_t p = ValueStart(text, key);
     if (p == std::string_view::npos) return false;

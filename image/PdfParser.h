@@ -106,6 +106,8 @@ public:
     // --- text operations on a dictionary text ---------------------------------------------------
     static bool DictInt(std::string_view text, std::string_view key, int& value);
     bool DictIntOrRef(std::string_view text, std::string_view key, int& value);
+    // The object number of the reference "N G R" that is Key's value; False when the value is no reference.
+    static bool DictReference(std::string_view text, std::string_view key, int& number);
     bool ReadArray(std::string_view text, std::string_view key);
     static bool ContainsAll(std::string_view text, std::initializer_list<std::string_view> words);
     // Position of Key in Text where it stands as a whole name (not the head of a longer name).
@@ -174,6 +176,8 @@ private:
     bool StreamLength(std::string_view text, int& length);
     // The images the page's content streams draw (PdfContent.cpp); 0 when the content cannot be read.
     int CountPageImages(const std::string& pageText, std::string_view resources);
+    // The object numbers of a page's content streams, in drawing order.
+    std::vector<int> ContentStreams(std::string_view pageText);
 };
 
 }  // namespace lumi

@@ -466,7 +466,8 @@ TEST(PdfGraphic, PagesDrawingSeveralImagesAreRefused) {
     const std::string strip = "/Type /XObject /Subtype /Image /Width 100 /Height 16 /BitsPerComponent 8 "
                               "/ColorSpace /DeviceGray /Filter /FlateDecode";
     // Six strips of grey, the first white, each drawn in its own band of the page.
-    const auto sixStrips = [&](const std::string& content, bool flate) {
+    // ContentsValue: how the page names its content stream (object 4).
+    const auto sixStrips = [&](const std::string& content, bool flate, const std::string& contentsValue = "4 0 R") {
         TPdfBuilder b = OnePage("", "");
         b.Objects.erase(5);
         std::string names;
@@ -477,8 +478,9 @@ TEST(PdfGraphic, PagesDrawingSeveralImagesAreRefused) {
                                 "\nendstream";
         }
         b.Objects[20] = "<< /Subtype /Form /BBox [0 0 1 1] /Length 0 >>\nstream\n\nendstream";
+        b.Objects[21] = "[4 0 R]";  // an array of content streams stored as an object of its own
         names += "/Fm0 20 0 R";
-        b.Objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 96] /Contents 4 0 R /Resources << /XObject << " +
+        b.Objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 96] /Contents " + contentsValue + " /Resources << /XObject << " +
                        names + " >> >> >>";
         const std::string body = flate ? Deflate(content) : content;
         b.Objects[4] = std::string("<< ") + (flate ? "/Filter /FlateDecode " : "") + "/Length " +
@@ -499,6 +501,10 @@ TEST(PdfGraphic, PagesDrawingSeveralImagesAreRefused) {
          "PDF page 1 draws 2 images; only pages of one image are read"},
         {"an image and an inline image", sixStrips("/Im0 Do BI /W 1 /H 1 /BPC 8 /CS /G ID \x80" "Do EI Q", false),
          "PDF page 1 draws 2 images; only pages of one image are read"},
+        {"contents as an array object", sixStrips(six, false, "21 0 R"),
+         "PDF page 1 draws 6 images; only pages of one image are read"},
+        {"contents as an array", sixStrips(six, false, "[4 0 R]"),
+         "PDF page 1 draws 6 images; only pages of one image are read"},
         {"one image, a form, names in text", sixStrips("/Im0 Do /Fm0 Do BT (/Im1 Do) Tj <2F496D32> Tj ET % /Im3 Do", false), ""},
     };
     for (const Case& c : cases) {

@@ -26,7 +26,6 @@
 #include <QMouseEvent>
 #include <QToolTip>
 #include <algorithm>
-#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -371,27 +370,29 @@ void TFAutoTrans::RunBatch(const std::vector<std::string>& files) {
     MsgBox(EndMessage(engine_->Problems()), mkInfo);
 }
 
+// The section of the end message a problem stands in: files not found or not readable first, then the
+// files that failed, by the stage that failed.
+static std::size_t EndSectionOf(const TFileProblem& p) {
+    if (p.Kind != TFileProblemKind::fpFailed) return 0;
+    switch (p.Stage) {
+        case TFailStage::stReading: return 1;
+        case TFailStage::stCorrecting: return 2;
+        case TFailStage::stSaving: return 3;
+    }
+    return 1;
+}
+
 std::string EndMessage(const std::vector<TFileProblem>& problems) {
-    const auto failed = [](const TFileProblem& p, TFailStage stage) {
-        return p.Kind == TFileProblemKind::fpFailed && p.Stage == stage;
-    };
-    const struct {
-        const char* Heading;
-        std::function<bool(const TFileProblem&)> Holds;
-    } sections[] = {
-        {"찾지 못했거나 읽지 못한 파일", [](const TFileProblem& p) { return p.Kind != TFileProblemKind::fpFailed; }},
-        {"읽기 오류로 변환하지 못한 파일", [&](const TFileProblem& p) { return failed(p, TFailStage::stReading); }},
-        {"보정 중 오류로 변환하지 못한 파일", [&](const TFileProblem& p) { return failed(p, TFailStage::stCorrecting); }},
-        {"저장 오류로 저장하지 못한 파일", [&](const TFileProblem& p) { return failed(p, TFailStage::stSaving); }},
-    };
-    const bool anyFailed = std::any_of(problems.begin(), problems.end(),
-                                       [](const TFileProblem& p) { return p.Kind == TFileProblemKind::fpFailed; });
+    constexpr const char* kHeadings[] = {"찾지 못했거나 읽지 못한 파일", "읽기 오류로 변환하지 못한 파일",
+                                         "보정 중 오류로 변환하지 못한 파일", "저장 오류로 저장하지 못한 파일"};
+    const bool anyFailed =
+        std::any_of(problems.begin(), problems.end(), [](const TFileProblem& p) { return EndSectionOf(p) != 0; });
     std::string text = anyFailed ? "변환작업을 마쳤지만 변환하지 못한 파일이 있습니다." : "변환작업을 모두 마쳤습니다.";
-    for (const auto& section : sections) {
+    for (std::size_t section = 0; section < std::size(kHeadings); ++section) {
         std::string lines;
         int count = 0;
         for (const TFileProblem& p : problems) {
-            if (!section.Holds(p)) continue;
+            if (EndSectionOf(p) != section) continue;
             ++count;
             lines += "\n" + p.Path + " (";
             switch (p.Kind) {
@@ -401,7 +402,7 @@ std::string EndMessage(const std::vector<TFileProblem>& problems) {
             }
             lines += ")";
         }
-        if (count > 0) text += "\n\n" + std::string(section.Heading) + ": " + std::to_string(count) + "개" + lines;
+        if (count > 0) text += "\n\n" + std::string(kHeadings[section]) + ": " + std::to_string(count) + "개" + lines;
     }
     return text;
 }

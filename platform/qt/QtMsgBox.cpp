@@ -34,8 +34,9 @@ int QtMessageBox(const std::string& text, int kind) {
             break;
         default: break;
     }
-    QMessageBox box(icon, ApplicationTitle(), QString::fromStdString(text), buttons,
-                    QApplication::activeWindow());
+    // Over the topmost modal window (a full-screen editor stays on top of the others), else the active one.
+    QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    QMessageBox box(icon, ApplicationTitle(), QString::fromStdString(text), buttons, owner);
     switch (box.exec()) {
         case QMessageBox::Ok: return 1;
         case QMessageBox::Cancel: return 2;

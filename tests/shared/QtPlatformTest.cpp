@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QMessageBox>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/qt/QtMsgBox.h"
 #include "platform/qt/QtPlatform.h"
 
 namespace lumi {
@@ -98,6 +102,33 @@ TEST(QtPlatformTest, TextBecomesACoverageMaskOfTheCellHeight) {
     EXPECT_EQ(empty.Height, 40);
     font.PixelHeight = 0;
     EXPECT_EQ(platform.TextRasterizer().Render(font, "x").Width, 0);
+}
+
+}  // namespace
+}  // namespace lumi
+
+namespace lumi {
+namespace {
+
+// A full-screen editor is a modal window that stays on top: a box shown while it is up must stand over it,
+// whichever window is active then.
+TEST(QtMessageBoxTest, StandsOverTheModalWindowThatIsUp) {
+    QWidget mainWindow;
+    mainWindow.show();
+    QDialog editor(&mainWindow);
+    editor.setWindowModality(Qt::ApplicationModal);
+    editor.show();
+    QApplication::setActiveWindow(&mainWindow);
+    QWidget* owner = nullptr;
+    QTimer::singleShot(0, [&owner] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                owner = box->parentWidget();
+                box->accept();
+            }
+    });
+    QtMessageBox("저장폴더를 지정하지 않으면 원본파일에 덮어쓰기를 합니다.", 0);
+    EXPECT_EQ(owner, &editor);
 }
 
 }  // namespace

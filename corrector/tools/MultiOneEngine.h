@@ -10,9 +10,9 @@
 //
 // No output is ever one of the run's inputs: such a group or entry is skipped and listed in the
 // result. Every output is written whole into a temporary file and then renamed over its name, so a
-// failure leaves an earlier file byte for byte. Errors (a file that cannot be read or written) end the
-// run with EToolRunError, naming the file and page under way and the files done; the outputs finished
-// before it stay.
+// failure leaves an earlier file byte for byte. Errors (a file that cannot be read or written, a PDF
+// that does not parse among them) end the run with EToolRunError, naming the file and page under way
+// and the files done; the outputs finished before it stay.
 
 #include <functional>
 #include <optional>

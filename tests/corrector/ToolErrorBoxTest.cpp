@@ -23,12 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace lumi::test;
 
-// Copies of real files: two scans, a PDF under a JPEG name, and a TIFF whose second page no reader here
-// takes (64-bit floating-point samples).
+// Copies of real files: two scans, a PDF under a JPEG name, a TIFF whose second page no reader here
+// takes (64-bit floating-point samples), and the first half of a real PDF (which does not parse).
 class ToolErrorBoxTest : public ::testing::Test, protected TToolFolders {
 protected:
     TMessages messages;
-    std::string scan, scan2, fakeJpeg, twoPages;
+    std::string scan, scan2, fakeJpeg, twoPages, cutPdf;
 
     void SetUp() override {
         if (!fs::is_directory(CorpusDir())) GTEST_SKIP() << "corpus folder not found";
@@ -40,6 +40,9 @@ protected:
         fs::copy_file(CorpusDir() / "scans/feyn.tif", scan);
         fs::copy_file(CorpusDir() / "scans/bois-2.tif", scan2);
         fs::copy_file(CorpusDir() / "pdf/ccitt.pdf", fakeJpeg);
+        cutPdf = In("d.pdf");
+        fs::copy_file(CorpusDir() / "pdf/ccitt.pdf", cutPdf);
+        fs::resize_file(cutPdf, fs::file_size(cutPdf) / 2);
         ASSERT_TRUE(RunTool({"tiffcp", (CorpusDir() / "scans/feyn.tif").string(),
                              (CorpusDir() / "libtiff/test_float64_predictor2_le_lzw.tif").string(), twoPages}));
     }
@@ -71,6 +74,12 @@ TEST_F(ToolErrorBoxTest, EveryToolNamesTheFileThePageAndTheFilesDone) {
          "변환중 오류가 발생했습니다.\n\n" + std::string(kFloatPage) + "\n파일: " + twoPages + "\n페이지: 2\n마친 파일: 1 / 2"},
         {"convert", multiOne(TMultiOneMode::Convert, {twoPages, scan}),
          "변환중 오류가 발생했습니다.\n\n" + std::string(kFloatPage) + "\n파일: " + twoPages + "\n페이지: 2\n마친 파일: 0 / 2"},
+        {"split of a PDF that does not parse", multiOne(TMultiOneMode::Split, {scan, cutPdf}),
+         "변환중 오류가 발생했습니다.\n\n오류: The file is not a readable PDF file: " + cutPdf + "\n파일: " + cutPdf +
+             "\n마친 파일: 1 / 2"},
+        {"convert of a PDF that does not parse", multiOne(TMultiOneMode::Convert, {cutPdf, scan}),
+         "변환중 오류가 발생했습니다.\n\n오류: The file is not a readable PDF file: " + cutPdf + "\n파일: " + cutPdf +
+             "\n마친 파일: 0 / 2"},
         {"page numbers",
          [&] {
              TInsPageNumInput input;

@@ -10,6 +10,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
+
+#include "image/Transforms.h"
 
 namespace lumi {
 
@@ -132,6 +135,16 @@ int DpiOfPelsPerMeter(long long pelsPerMeter) {
     return dpi > 65535.0 ? 0 : static_cast<int>(dpi);
 }
 
+void PutDarkerAtZero(TDibGraphic& image) {
+    if (image.ImageFormat() != pxBilevel || image.IsEmpty()) return;
+    TMaxLogPalette& palette = image.LogPalette();
+    const auto luma = [](const TPaletteEntry& e) { return 299 * e.peRed + 587 * e.peGreen + 114 * e.peBlue; };
+    if (luma(palette.palPalEntry[0]) <= luma(palette.palPalEntry[1])) return;
+    TNegativeTransform().Apply(image);  // every index inverted
+    std::swap(palette.palPalEntry[0], palette.palPalEntry[1]);
+    image.SyncColorTable();
+}
+
 void LoadFromQImage(TDibGraphic& dest, const QImage& picture) {
     if (picture.isNull()) throw EInvalidGraphic("Invalid bitmap");
     const auto xDpi = static_cast<std::uint16_t>(DpiOfPelsPerMeter(picture.dotsPerMeterX()));
@@ -148,6 +161,7 @@ void LoadFromQImage(TDibGraphic& dest, const QImage& picture) {
                                                                   : DefaultPalette(pxBilevel);
             dest.NewImageForOverwrite(w, h, BitCountToImageFormat(1), &palette, xDpi, yDpi);
             CopyRows(dest, mono, (w + 7) / 8, w);
+            PutDarkerAtZero(dest);
             return;
         }
         case QImage::Format_Indexed8:

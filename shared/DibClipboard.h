@@ -3,7 +3,7 @@
 //
 // What a picture becomes (the clipboard's picture is a QImage):
 //   QImage                                 TDibGraphic
-//   1 bit (Mono, MonoLSB)                  pxBilevel with the picture's two colours
+//   1 bit (Mono, MonoLSB)                  pxBilevel with the picture's two colours, the darker at index 0
 //   8 bit indexed                          pxColor256 with the picture's colour table (1..256 entries)
 //   8 bit grey                             pxColor256 with the grey ramp (never pxGray256)
 //   16, 24 and 32 bit, every other format  pxRgb24; a picture with an alpha channel is first laid on white
@@ -33,6 +33,11 @@ TImageFormat BitCountToImageFormat(int bitCount);
 
 // Round(pixels per metre / 39.37007874015748) when above 0, else 0; outside 0..65535 gives 0.
 int DpiOfPelsPerMeter(long long pelsPerMeter);
+
+// A 1-bit image whose index 0 is the lighter colour (a picture with white at 0) turned into the same
+// picture with its darker colour at 0, as the 1-bit routines and the smoothing take it: every bit
+// inverted and the two entries swapped. Any other image is left as it is.
+void PutDarkerAtZero(TDibGraphic& image);
 
 // Dest becomes the picture (table above). A null picture raises EInvalidGraphic "Invalid bitmap";
 // Dest is then left as it was.

@@ -1,7 +1,8 @@
 #pragma once
 // Picture files of the formats that no reader of the format registry takes (PNG, BMP, GIF and whatever
 // else Qt's image reader knows), read as one page: the file is decoded by QImageReader and its pixels are
-// taken as a clipboard picture is (LoadFromQImage, DibClipboard.h): 1 bit with its two colours, 8 bit
+// taken as a clipboard picture is (LoadFromQImage, DibClipboard.h): 1 bit with its two colours, the
+// darker at index 0 (a PNG of grey 0 black and 1 white comes from Qt with white at 0), 8 bit
 // with its colour table or grey ramp, everything else true colour laid on white. Of a file with several
 // pictures (an animated GIF) only the first is read.
 

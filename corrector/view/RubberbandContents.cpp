@@ -35,18 +35,6 @@ bool BlackAtZero(const TDibGraphic& g) {
            own.palPalEntry[1] == bw.palPalEntry[1];
 }
 
-// A 1-bit picture whose index 0 is the lighter colour (a clipboard picture with white at 0) turned into
-// the same picture with its darker colour at 0, as the 1-bit routines and the smoothing take it.
-void PutDarkerAtZero(TDibGraphic& g) {
-    if (g.ImageFormat() != pxBilevel || g.IsEmpty()) return;
-    TMaxLogPalette& palette = g.LogPalette();
-    const auto luma = [](const TPaletteEntry& e) { return 299 * e.peRed + 587 * e.peGreen + 114 * e.peBlue; };
-    if (luma(palette.palPalEntry[0]) <= luma(palette.palPalEntry[1])) return;
-    TNegativeTransform().Apply(g);  // every index inverted
-    std::swap(palette.palPalEntry[0], palette.palPalEntry[1]);
-    g.SyncColorTable();
-}
-
 // G stretched into R of Page (right and bottom exclusive), each pixel the bitwise AND of the two
 // colours: white lets the page show, black covers, green on red gives black. The result is mapped back
 // to the page's format (the nearest palette entry on palette pages, never an AND of indices).

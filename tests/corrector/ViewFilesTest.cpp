@@ -276,6 +276,54 @@ TEST(ViewFiles, OtherPictureFormatsOpenThroughQtsReader) {
     }
 }
 
+// A 1-bit PNG (grey, 0 black) and a BMP whose colour table is (white, black) both come to Qt with white at
+// index 0: they open with black at 0, so the page shows, smooths and saves as it looks.
+TEST(ViewFiles, OneBitPicturesWithWhiteFirstShowSmoothAndSaveAsTheyLook) {
+    if (test::FindTool("convert").empty()) GTEST_SKIP() << "ImageMagick convert not installed";
+    TTempDir dir;
+    // 40 x 20, white with a black square at columns 10..19, rows 5..14.
+    const std::string png = dir.File("grey.png");
+    ASSERT_TRUE(test::RunTool({"convert", "-size", "40x20", "xc:white", "-fill", "black", "-draw",
+                               "rectangle 10,5 19,14", "-depth", "1", "-define", "png:color-type=0",
+                               "-define", "png:bit-depth=1", png}));
+    QImage mono(40, 20, QImage::Format_Mono);
+    mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    mono.fill(0);
+    for (int y = 5; y < 15; ++y)
+        for (int x = 10; x < 20; ++x) mono.setPixel(x, y, 1);
+    const std::string bmp = dir.File("table.bmp");
+    ASSERT_TRUE(mono.save(QString::fromStdString(bmp)));
+
+    auto view = MakeView();
+    view->SetZoomMode(zmOriginalSize);
+    for (const std::string& name : {png, bmp}) {
+        SCOPED_TRACE(name);
+        view->SetAntiAliased(false);
+        view->LoadFile(name);
+        const TDibGraphic& g = view->Graphic();
+        ASSERT_EQ(g.ImageFormat(), pxBilevel);
+        EXPECT_EQ(g.GetPixelIndex(0, 0), 1) << "white at index 1";
+        EXPECT_EQ(g.GetPixel(15, 10), kBlack);
+        EXPECT_EQ(g.GetPixel(30, 10), kWhite);
+
+        view->SetAntiAliased(true);  // the smoothed display
+        const TDibGraphic& shown = view->DisplayGraphic();
+        ASSERT_EQ(shown.Width(), 40);
+        EXPECT_EQ(shown.GetPixel(15, 10), kBlack);
+        EXPECT_EQ(shown.GetPixel(30, 10), kWhite);
+
+        // Saved as a TIFF, ImageMagick reads the same pixels as from the picture itself.
+        const std::string tif = dir.File("out.tif");
+        view->SaveToFile(tif);
+        const auto expected = test::RunTool({"convert", name, "-depth", "8", "gray:-"});
+        const auto saved = test::RunTool({"convert", tif, "-depth", "8", "gray:-"});
+        ASSERT_TRUE(expected && saved);
+        ASSERT_EQ(expected->size(), 40u * 20u);
+        EXPECT_EQ(static_cast<std::uint8_t>((*expected)[10 * 40 + 15]), 0) << "the square is black";
+        EXPECT_EQ(*saved, *expected);
+    }
+}
+
 TEST(ViewFiles, APictureNoReaderTakesLeavesAnEmptyView) {
     TTempDir dir;
     auto view = MakeView();

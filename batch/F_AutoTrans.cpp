@@ -408,7 +408,7 @@ std::string EndMessage(const std::vector<TFileProblem>& problems) {
 }
 
 void TFAutoTrans::ReportMissingSaveFolder(const std::string& folder) const {
-    MsgBox("저장 폴더가 없습니다. 아무 파일도 저장하지 않았습니다.\n" + folder, mkError);
+    MsgBox(MissingSaveFolderText(folder), mkError);
 }
 
 void TFAutoTrans::ShowIdle() {
@@ -444,21 +444,13 @@ void TFAutoTrans::ToolButton2Click() {
 bool TFAutoTrans::AskSaveFolder() {
     QString folder;
     SelectFolder(Q(SaveFolder), QStringLiteral("변환한 파일을 저장할 폴더 선택"), this, folder);
-    if (folder.isEmpty()) {
-        // Overwriting the originals is a decision of the operator's, never the result of a cancel:
-        // after No nothing is written until a save folder is chosen.
-        overwriteConfirmed_ = MsgBox("저장폴더를 지정하지 않으면 원본파일에 덮어쓰기를 합니다.", mkYesNo) == idYes;
-        if (overwriteConfirmed_) SaveFolder.clear();
-        return false;
-    }
-    overwriteConfirmed_ = false;
-    SaveFolder = IncludeTrailingPathDelimiter(S(folder));
+    if (!saveFolderChoice_.Apply(S(folder), SaveFolder)) return false;
     SendSaveFolderNotice(SourceFolder, SaveFolder);
     return true;
 }
 
 bool TFAutoTrans::OutputAllowed() const {
-    return DirectoryExists(SaveFolder) || (SaveFolder.empty() && overwriteConfirmed_);
+    return saveFolderChoice_.OutputAllowed(SaveFolder);
 }
 
 void TFAutoTrans::ReportNoOutput() const {

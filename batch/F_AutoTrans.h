@@ -13,6 +13,7 @@
 #include "batch/StepList.h"
 #include "image/Geometry.h"
 #include "shared/OutputPath.h"
+#include "shared/SaveFolderChoice.h"
 #include "shared/Utils.h"
 
 class QCheckBox;
@@ -150,8 +151,8 @@ private:
 
     bool watchStarted_ = false;
 
-    // The operator answered Yes to overwriting the originals since a save folder was last chosen.
-    bool overwriteConfirmed_ = false;
+    // The save folder's chooser rule, with the operator's answer on overwriting the originals.
+    TSaveFolderChoice saveFolderChoice_;
 
     void TakeListFile();
     void ShowIdle();

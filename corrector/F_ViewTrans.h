@@ -50,6 +50,7 @@
 #include "corrector/editors/EditorHost.h"
 #include "corrector/view/ImageScrollBox.h"
 #include "corrector/view/Rubberband.h"
+#include "shared/SaveFolderChoice.h"
 #include "shared/Utils.h"
 
 class QAction;
@@ -254,6 +255,7 @@ private:
     std::unique_ptr<TScrollBoxPane> rightPane_;
     std::unique_ptr<TNavigator> navigator_;
     std::unique_ptr<TSaveCommand> saver_;
+    TSaveFolderChoice saveFolderChoice_;
     std::array<QAction*, static_cast<std::size_t>(TCommandId::kCommandCount)> actions_{};
     TFOptions* options_ = nullptr;
     bool destroyed_ = false;

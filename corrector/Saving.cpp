@@ -33,6 +33,10 @@ void TSaveCommand::Run(const TDibGraphic& active, bool activeIsRightPane) {
         MsgBoxNotBusy("현재 파일의 이미지가 아니므로 저장하지 않았습니다.", mkWarning);
         return;
     }
+    if (NoSaveFolder) {
+        MsgBoxNotBusy("저장할 폴더가 없습니다. 저장 폴더를 먼저 선택하세요.", mkWarning);
+        return;
+    }
     TBusyCursorScope busy;
     if (!activeIsRightPane) right_.AssignGraphic(active);
     const bool multiPage = left_.PageCount() > 0;

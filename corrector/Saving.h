@@ -4,7 +4,9 @@
 // cmdSave, in this order: a page is saved only under the entry it was read from, so an empty active
 // image writes nothing and says "저장할 이미지가 없습니다.", and so does a page while the panes hold
 // no entry's pages or another entry's than the current one (after a load that failed), saying
-// "현재 파일의 이미지가 아니므로 저장하지 않았습니다."; then the busy cursor; a page corrected
+// "현재 파일의 이미지가 아니므로 저장하지 않았습니다."; without a save folder and without the
+// overwrite mode nothing is written either, saying "저장할 폴더가 없습니다. 저장 폴더를 먼저
+// 선택하세요."; then the busy cursor; a page corrected
 // outside the right pane (the left pane or an editor) is copied into it; for a multi-page entry the
 // right pane's page is stored back among its pages; the output path of the current entry; then a
 // single image is written through the right pane's save (the before-save handler puts the compression
@@ -32,6 +34,8 @@ public:
     // The compression setting and the JPEG quality the saves use.
     int TiffCompression = 10;
     int JpegQuality = 80;
+    // No save folder and no overwriting of the originals (the operator said no): nothing is written.
+    bool NoSaveFolder = false;
 
     // Saves Active (the active pane's or an editor's image) as the current entry's output and moves on.
     void Run(const TDibGraphic& active, bool activeIsRightPane);

@@ -215,8 +215,9 @@ void TFViewTrans::cmdUndo() {
         return;
     }
     if (FFullScreen) FFullScreen->KeepCellIndex = true;  // its grid keeps the shown cell
-    TViewCommandTarget target(*ActiveView(), band);
-    if (!pageCommands_->RestoreUndo(target)) GoToFile(0);
+    bool restored = false;
+    RunOnActiveView([&restored](TPageCommands& commands, IPageView& view) { restored = commands.RestoreUndo(view); });
+    if (!restored) GoToFile(0);
 }
 
 }  // namespace lumi

@@ -5,8 +5,9 @@
 //                            folder is chosen; GoToFile(0)
 //   cmdAddFolder (Ctrl+O)    the folder chooser (cancel empties SourceFolder); every image file below it;
 //                            when the list holds entries: lmFolder, the save folder, GoToFile(0)
-//   cmdChooseSaveFolder (P)  the folder chooser; none chosen means overwriting the originals (said so);
-//                            in lmFolder the source's sub-folders are made below it. Nothing reloads.
+//   cmdChooseSaveFolder (P)  the folder chooser (TSaveFolderChoice: Cancel keeps the folder in force,
+//                            with none the operator decides on overwriting the originals); in lmFolder
+//                            the source's sub-folders are made below a chosen one. Nothing reloads.
 //   removals                 current, checked (Shift+K), odd, even, all (K), the popup (Ctrl+K); then
 //                            GoToFile(0)
 //   CheckEntries             J all, Ctrl+J the current entry's folder, Shift+Esc none
@@ -80,11 +81,7 @@ void TFViewTrans::AddFolder(const std::string& folder) {
 void TFViewTrans::cmdChooseSaveFolder() { ChooseSaveFolder(AskFolder(DialogOwner(), SaveFolder, "변환한 파일을 저장할 폴더 선택")); }
 
 void TFViewTrans::ChooseSaveFolder(const std::string& folder) {
-    SaveFolder = folder;
-    if (SaveFolder.empty())
-        MsgBox("저장폴더를 지정하지 않으면 원본파일에 덮어쓰기를 합니다.", mkInfo);
-    else if (List.Mode() == lmFolder)
-        MirrorFolders(SourceFolder, SaveFolder);
+    if (saveFolderChoice_.Apply(folder, SaveFolder) && List.Mode() == lmFolder) MirrorFolders(SourceFolder, SaveFolder);
 }
 
 void TFViewTrans::Remove(void (TFileList::*removal)()) {

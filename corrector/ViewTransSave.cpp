@@ -35,6 +35,7 @@ TCommandId CompressionCommandOf(int tag) {
 void TFViewTrans::cmdSave() {
     saver_->TiffCompression = state_.TiffCompression();
     saver_->JpegQuality = state_.Settings().JpegQuality;
+    saver_->NoSaveFolder = saveFolderChoice_.NoFolder(SaveFolder);
     saver_->Run(ActiveGraphic(), ActiveView() == ImageScrollBox2);
 }
 

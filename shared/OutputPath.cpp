@@ -30,8 +30,12 @@ std::string BelowOrFileName(const std::string& inputPath, const std::string& sou
 
 }  // namespace
 
+std::string MissingSaveFolderText(const std::string& folder) {
+    return "저장 폴더가 없습니다. 아무 파일도 저장하지 않았습니다.\n" + folder;
+}
+
 ESaveFolderMissing::ESaveFolderMissing(const std::string& folder)
-    : std::runtime_error("The save folder " + folder + " does not exist"), Folder(folder) {}
+    : std::runtime_error(MissingSaveFolderText(folder)), Folder(folder) {}
 
 TListMode ListModeOf(int value) {
     switch (value) {

@@ -24,8 +24,12 @@ std::string ExtractFileName(const std::string& path);
 // steps (so /scanner/x.tif is not below /scan/, and /scan/../x.tif is not below /scan/).
 bool IsPathBelow(const std::string& path, const std::string& folder);
 
+// The operator's text for a save folder that is set but names no existing folder: nothing was written.
+std::string MissingSaveFolderText(const std::string& folder);
+
 // Raised when a save folder is set but names no existing folder (an unplugged disk, a deleted
-// folder): nothing may be written then, and above all not over the originals.
+// folder): nothing may be written then, and above all not over the originals. Its message is
+// MissingSaveFolderText.
 class ESaveFolderMissing : public std::runtime_error {
 public:
     explicit ESaveFolderMissing(const std::string& folder);

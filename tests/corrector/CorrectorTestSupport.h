@@ -19,14 +19,14 @@
 
 namespace lumi::test {
 
-// Records every MsgBox text for its lifetime and answers OK.
+// Records every MsgBox text for its lifetime and answers OK, and QuestionAnswer to a yes/no question.
 class TMsgBoxRecorder {
 public:
     TMsgBoxRecorder() {
-        previous_ = SetMsgBoxHook([this](const std::string& text, TMsgKind) {
+        previous_ = SetMsgBoxHook([this](const std::string& text, TMsgKind kind) {
             Texts.push_back(text);
             if (OnShow) OnShow();
-            return idOk;
+            return kind == mkYesNo || kind == mkYesNoCancel ? QuestionAnswer : idOk;
         });
     }
     ~TMsgBoxRecorder() { SetMsgBoxHook(previous_); }
@@ -34,6 +34,7 @@ public:
     TMsgBoxRecorder& operator=(const TMsgBoxRecorder&) = delete;
     std::vector<std::string> Texts;
     std::function<void()> OnShow;
+    int QuestionAnswer = idYes;
 
 private:
     TMsgBoxHook previous_;
@@ -89,8 +90,9 @@ inline int PageNumberOf(const TDibGraphic& page) {
     return ((page.ScanLine(0)[0] + 256) % 256) / 31;  // x = 0, y = 0: number * 31 mod 256
 }
 
-// A test of the main window: an empty settings store, the save rules' folders restored, message boxes
-// recorded, and the folder chooser answering saveFolder.
+// A test of the main window: a settings store holding only empty folders (a window starts without a save
+// folder), the save rules' folders restored, message boxes recorded, and the folder chooser answering
+// saveFolder.
 class TWindowTest : public ::testing::Test {
 protected:
     TTempDir dir;
@@ -101,6 +103,7 @@ protected:
     void SetUp() override {
         const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
         std::filesystem::remove_all(std::filesystem::path(config.toStdString()) / "Norvale");
+        SaveFolders();
         SetSelectFolderHook([this](const QString&, const QString&) { return QString::fromStdString(saveFolder); });
     }
     void TearDown() override { SetSelectFolderHook(nullptr); }

@@ -108,7 +108,8 @@ TEST_F(ViewTransTest, CompressionItemSavesAtOnceAndARefusalLeavesTheFile) {
     EXPECT_EQ(w->TiffCompression(), 30);
     EXPECT_EQ(w->List.Current(), 1);
 
-    SaveFolder = "";  // overwrite mode: a refusal leaves the source byte for byte
+    SaveFolder = "";  // overwrite mode, as the operator confirms it: a refusal leaves the source byte for byte
+    w->ChooseSaveFolder("");
     const std::string before = test::ReadAll(dir.File("b.tif"));
     Key(*w, Qt::Key_Space);
     EXPECT_TRUE(test::ReadAll(dir.File("b.tif")) == before);

@@ -359,18 +359,14 @@ TEST(AutoTrans, ChoosingASaveFolderTellsARunningLumidoc) {
     }
     ASSERT_TRUE(WaitUntil([&] { return !received.empty(); }));
     EXPECT_EQ(received, std::vector<std::string>{"/scan/|/tmp/"});
-    {
-        TFolderAnswer cancel("");
-        form.ToolButton2Click();
-    }
-    EXPECT_EQ(messages.Shown.back(), "저장폴더를 지정하지 않으면 원본파일에 덮어쓰기를 합니다.");
-    EXPECT_EQ(SaveFolder, "/tmp/") << "a cancelled choice is a question, answered No here";
+    const std::size_t shown = messages.Shown.size();
     {
         TFolderAnswer cancel("");
         messages.QuestionAnswer = idYes;
         form.ToolButton2Click();
     }
-    EXPECT_TRUE(SaveFolder.empty()) << "overwriting the originals, as the operator confirmed";
+    EXPECT_EQ(SaveFolder, "/tmp/") << "a cancelled choice keeps the folder in force";
+    EXPECT_EQ(messages.Shown.size(), shown) << "and asks nothing";
     SourceFolder.clear();
     SaveFolder.clear();
 }

@@ -116,6 +116,20 @@ TEST_F(ViewTransTest, CompressionItemSavesAtOnceAndARefusalLeavesTheFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator{}), 3) << "no temporary left";
 }
 
+// Esc takes the page back to its size before the last command, and the status says so at once.
+TEST_F(ViewTransTest, TheStatusShowsThePagesSizeAtOnceAfterEsc) {
+    test::WriteTiff(dir.File("a.tif"), 1, pxBilevel, 1);
+    auto w = Open();
+    w->AddFiles({dir.File("a.tif")});
+    const QString loaded = w->Panel1->text();
+    ASSERT_TRUE(loaded.endsWith(QStringLiteral("크기: 8 x 6"))) << loaded.toStdString();
+    Key(*w, Qt::Key_2);  // a quarter turn: 48 x 64 pixels
+    EXPECT_TRUE(w->Panel1->text().endsWith(QStringLiteral("크기: 6 x 8"))) << w->Panel1->text().toStdString();
+    Key(*w, Qt::Key_Escape);
+    EXPECT_EQ(w->LeftPane().Graphic().Width(), 64);
+    EXPECT_EQ(w->Panel1->text(), loaded);
+}
+
 TEST_F(ViewTransTest, ParameterEditsKeepTheirKeysAndMoveTheOutline) {
     test::WriteTiff(dir.File("a.tif"), 1);
     auto w = Open();

@@ -4,7 +4,8 @@
 //   cmdMergeFiles U, cmdSplitFiles Ctrl+U, cmdConvertFiles (menu)   the merge, split and convert tool
 //   cmdJoinTwo Ctrl+I                                               the join-two-pages tool
 //   cmdPageNumbers (menu, toolbar)                                  the page-number tool (TIFF
-//                                                                   compression and JPEG quality settings)
+//                                                                   compression and JPEG quality settings;
+//                                                                   the right pane's page, else the left's)
 
 #include <QAction>
 #include <QMenu>
@@ -54,7 +55,10 @@ void TFViewTrans::BuildToolCommands() {
         input.SourceFolder = SourceFolder;
         input.SaveFolder = SaveFolder;
         input.Save = SaveSettingsOf(CurrentSettings(), TCompressionRule::crExact);
-        input.Page = ActiveGraphic().IsEmpty() ? nullptr : &ActiveGraphic();
+        // The corrected page when the right pane shows one, else the original.
+        const TDibGraphic& corrected = ImageScrollBox2->Graphic();
+        const TDibGraphic& original = ImageScrollBox1->Graphic();
+        input.Page = !corrected.IsEmpty() ? &corrected : original.IsEmpty() ? nullptr : &original;
         TFInsPageNum::Execute(input, DialogOwner());
     });
 }

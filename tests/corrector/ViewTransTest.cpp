@@ -27,6 +27,7 @@
 #include "TestSupport.h"
 #include "core/ExternalTool.h"
 #include "corrector/editors/F_FullScreen.h"
+#include "corrector/tools/F_InsPageNum.h"
 #include "shared/F_Options.h"
 #include "shared/SelectDir.h"
 
@@ -128,6 +129,46 @@ TEST_F(ViewTransTest, TheStatusShowsThePagesSizeAtOnceAfterEsc) {
     Key(*w, Qt::Key_Escape);
     EXPECT_EQ(w->LeftPane().Graphic().Width(), 64);
     EXPECT_EQ(w->Panel1->text(), loaded);
+}
+
+// The page-number tool previews the corrected (right) page when there is one, else the original, whichever
+// pane is active.
+TEST_F(ViewTransTest, PageNumbersPreviewTheCorrectedPageElseTheOriginal) {
+    saveFolder = dir.File("out") + "/";
+    fs::create_directory(saveFolder);
+    test::WriteTiff(dir.File("a.tif"), 1);  // 64 pixels wide
+    test::WriteTiff(dir.File("b.tif"), 1);
+    TTiffGraphic corrected;
+    corrected.NewImage(90, 40, pxBilevel, nullptr, 200, 200);
+    corrected.Fill(kWhite);
+    corrected.SaveToFile(saveFolder + "a.tif");
+    auto w = Open();
+    w->AddFiles({dir.File("a.tif"), dir.File("b.tif")});
+    const struct {
+        const char* What;
+        int Entry;
+        TPaneSide Active;
+        int Width;
+    } cases[] = {
+        {"the corrected page with the original active", 0, TPaneSide::Left, 90},
+        {"the corrected page with itself active", 0, TPaneSide::Right, 90},
+        {"the original without a corrected page", 1, TPaneSide::Left, 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        w->List.SetCurrent(c.Entry);
+        w->GoToFile(10);
+        ASSERT_TRUE(w->SelectPane(c.Active));
+        int width = -1;
+        QTimer::singleShot(0, [&] {
+            if (auto* dialog = dynamic_cast<TFInsPageNum*>(QApplication::activeModalWidget())) {
+                width = dialog->PreviewView()->Graphic().Width();
+                dialog->close();
+            }
+        });
+        w->RunCommand(C::cmdPageNumbers);
+        EXPECT_EQ(width, c.Width);
+    }
 }
 
 TEST_F(ViewTransTest, ParameterEditsKeepTheirKeysAndMoveTheOutline) {

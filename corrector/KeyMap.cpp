@@ -42,6 +42,18 @@ bool ConsumedKey(int key) {
     }
 }
 
+// The digit under a symbol that Shift gives on the layouts in use: "!" to "%" are 1 to 5.
+int DigitUnderShift(int key) {
+    switch (key) {
+        case Qt::Key_Exclam: return Qt::Key_1;
+        case Qt::Key_At: return Qt::Key_2;
+        case Qt::Key_NumberSign: return Qt::Key_3;
+        case Qt::Key_Dollar: return Qt::Key_4;
+        case Qt::Key_Percent: return Qt::Key_5;
+        default: return key;
+    }
+}
+
 }  // namespace
 
 const std::vector<TKeyBinding>& KeyTable() {
@@ -120,6 +132,7 @@ TKeyResult ResolveKey(int key, Qt::KeyboardModifiers modifiers, const TKeyContex
     if (context.Window == TKeyWindow::kOther || context.Focus == TKeyFocus::kTextEdit) return result;
     if (modifiers & Qt::AltModifier) return result;  // the menus' keys
     if (key == Qt::Key_Question) key = Qt::Key_Slash;  // Shift+"/"
+    if (modifiers & Qt::ShiftModifier) key = DigitUnderShift(key);
     const bool keypad = modifiers & Qt::KeypadModifier;
     const bool keypadOther = keypad && ((key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_Slash);
     result.Consumed = ConsumedKey(key);

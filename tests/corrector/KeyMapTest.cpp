@@ -71,6 +71,11 @@ TEST(KeyMap, ResolveKey) {
         {"keypad 3 is another key", Qt::Key_3, Qt::KeypadModifier, W::kMain, F::kPane, false, false, std::nullopt, false},
         {"/", Qt::Key_Slash, none, W::kMain, F::kPane, false, false, cmdToGray, false},
         {"Shift+/ arrives as ?", Qt::Key_Question, shift, W::kMain, F::kPane, false, false, cmdToGray, false},
+        {"Shift+1 arrives as !", Qt::Key_Exclam, shift, W::kMain, F::kPane, false, false, cmdRotate270, false},
+        {"Shift+2 arrives as @", Qt::Key_At, shift, W::kMain, F::kPane, false, false, cmdRotate90, false},
+        {"Shift+3 arrives as #", Qt::Key_NumberSign, shift, W::kMain, F::kPane, false, false, cmdRotate180, false},
+        {"Shift+4 arrives as $", Qt::Key_Dollar, shift, W::kEditor, F::kPane, false, false, cmdNextFixedArea, false},
+        {"Shift+5 arrives as %", Qt::Key_Percent, shift, W::kMain, F::kList, false, false, cmdPrevFixedArea, true},
         {"Delete", Qt::Key_Delete, none, W::kMain, F::kPane, false, false, cmdEraseInside, false},
         {"Backspace", Qt::Key_Backspace, none, W::kMain, F::kPane, false, false, cmdEraseInside, false},
         {"Shift+X despeckles (inside)", Qt::Key_X, shift, W::kMain, F::kPane, false, false, cmdDespeckle, true},
@@ -281,6 +286,7 @@ TEST_F(KeyMapFilterTest, ListButtonAndComboNeverAlsoActOnTheKey) {
 
     EXPECT_EQ(Click(combo, Qt::Key_Down), TRan{cmdNextFile});
     EXPECT_EQ(Click(combo, Qt::Key_3), TRan{cmdRotate180});
+    EXPECT_EQ(Click(list, Qt::Key_Exclam, Qt::ShiftModifier), TRan{cmdRotate270});  // Shift+1
     EXPECT_EQ(combo->currentIndex(), 0);
 
     Activate(editor);

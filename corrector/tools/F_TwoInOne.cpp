@@ -30,6 +30,14 @@ QLineEdit* TrimEdit(QWidget* parent) {
     return edit;
 }
 
+// The pairs of two formats, each named by its two files.
+void WarnNotJoined(const std::vector<TJoinMismatch>& pairs) {
+    std::vector<std::string> names;
+    names.reserve(pairs.size());
+    for (const TJoinMismatch& pair : pairs) names.push_back(pair.Left + " + " + pair.Right);
+    WarnSkipped("형식이 다른 두 파일은 붙일 수 없어 다음 파일은 만들지 않았습니다.", names);
+}
+
 }  // namespace
 
 TFTwoInOne::TFTwoInOne(std::vector<std::string> files, TFoldersSource folders, QWidget* parent)
@@ -120,6 +128,7 @@ void TFTwoInOne::Run() {
     runButton_->setEnabled(true);
     if (finished) {
         WarnSkipped("입력 파일을 덮어쓰게 되므로 다음 파일은 만들지 않았습니다.", result.Skipped);
+        WarnNotJoined(result.NotJoined);
         if (!result.Stopped) MsgBox("작업을 완료했습니다.", mkInfo);
         progressBar_->setValue(0);
     }

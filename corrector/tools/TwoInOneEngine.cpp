@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "corrector/tools/MultiOneEngine.h"
 #include "corrector/tools/RunInputs.h"
@@ -20,6 +21,14 @@ namespace {
 
 enum class TJoinFormat { Tiff, Pdf, Jpeg };
 
+// The format of an entry by its extension; nothing for a file the tool passes over.
+std::optional<TJoinFormat> FormatOf(const std::string& path) {
+    if (IsTifFile(path)) return TJoinFormat::Tiff;
+    if (IsPdfFile(path)) return TJoinFormat::Pdf;
+    if (IsJpgFile(path)) return TJoinFormat::Jpeg;
+    return std::nullopt;
+}
+
 std::unique_ptr<TDibGraphic> NewOfFormat(TJoinFormat format) {
     switch (format) {
         case TJoinFormat::Tiff: return std::make_unique<TTiffGraphic>();
@@ -29,7 +38,7 @@ std::unique_ptr<TDibGraphic> NewOfFormat(TJoinFormat format) {
     return std::make_unique<TJpegGraphic>();
 }
 
-// A file with all its pages, read by the class of Format whatever its extension.
+// A file with all its pages, read by the class of Format.
 std::unique_ptr<TDibGraphic> LoadWhole(TJoinFormat format, const std::string& path) {
     std::unique_ptr<TDibGraphic> graphic = NewOfFormat(format);
     graphic->SetLoadAllFrames(format != TJoinFormat::Jpeg);
@@ -85,58 +94,58 @@ private:
                 result_.Stopped = true;
                 return;
             }
-            const std::string& entry = files[i];
-            const bool hasNext = i + 1 < n;
-            place_.StartFile(entry);
-            if (IsTifFile(entry) || IsPdfFile(entry)) {
-                const TJoinFormat format = IsTifFile(entry) ? TJoinFormat::Tiff : TJoinFormat::Pdf;
-                const std::unique_ptr<TDibGraphic> left = LoadWhole(format, entry);
-                if (PagesOf(*left) > 1) {
-                    JoinWithin(format, *left, entry);
-                    i += 1;
-                    place_.FilesDone();
-                } else if (hasNext && FolderPart(files[i + 1]) == FolderPart(entry)) {
-                    place_.StartFile(files[i + 1]);
-                    const std::unique_ptr<TDibGraphic> right = LoadWhole(format, files[i + 1]);
-                    if (PagesOf(*right) > 1) {
-                        // The one-page file is not left out: it stands alone before its neighbour is joined.
-                        place_.StartFile(entry);
-                        WriteLone(format, *left, LoneWidth(*left), entry);
-                        place_.FilesDone();
-                        place_.StartFile(files[i + 1]);
-                        JoinWithin(format, *right, files[i + 1]);
-                        place_.FilesDone();
-                    } else {
-                        WritePair(format, *left, *right, files[i + 1]);
-                        progress_.Advance();
-                        place_.FilesDone(2);
-                    }
-                    i += 2;
-                } else {
-                    WriteLone(format, *left, LoneWidth(*left), entry);
-                    i += 1;
-                    place_.FilesDone();
-                }
-            } else if (IsJpgFile(entry)) {
-                const std::unique_ptr<TDibGraphic> left = LoadWhole(TJoinFormat::Jpeg, entry);
-                if (hasNext) {
-                    place_.StartFile(files[i + 1]);
-                    const std::unique_ptr<TDibGraphic> right = LoadWhole(TJoinFormat::Jpeg, files[i + 1]);
-                    WritePair(TJoinFormat::Jpeg, *left, *right, files[i + 1]);
-                    progress_.Advance();
-                    i += 2;
-                    place_.FilesDone(2);
-                } else {
-                    WriteLone(TJoinFormat::Jpeg, *left, 2 * left->Width(), entry);
-                    i += 1;
-                    place_.FilesDone();
-                }
-            } else {
-                progress_.Advance();
-                i += 1;
-                place_.FilesDone();
-            }
+            i += Step(i);
         }
+    }
+
+    // Entry I as the left file, with its partner when it has one; the number of entries used.
+    std::size_t Step(std::size_t i) {
+        const std::vector<std::string>& files = job_.Files;
+        const std::string& entry = files[i];
+        place_.StartFile(entry);
+        const std::optional<TJoinFormat> format = FormatOf(entry);
+        if (!format) {
+            progress_.Advance();
+            place_.FilesDone();
+            return 1;
+        }
+        const std::unique_ptr<TDibGraphic> left = LoadWhole(*format, entry);
+        if (PagesOf(*left) > 1) {
+            JoinWithin(*format, *left, entry);
+            place_.FilesDone();
+            return 1;
+        }
+        // The partner: the next entry of the tool's formats, in the same folder (any folder after a JPEG).
+        const bool hasNext = i + 1 < files.size();
+        const std::optional<TJoinFormat> rightFormat = hasNext ? FormatOf(files[i + 1]) : std::nullopt;
+        if (!rightFormat || (*format != TJoinFormat::Jpeg && FolderPart(files[i + 1]) != FolderPart(entry))) {
+            WriteLone(*format, *left, entry);
+            place_.FilesDone();
+            return 1;
+        }
+        const std::string& next = files[i + 1];
+        place_.StartFile(next);
+        const std::unique_ptr<TDibGraphic> right = LoadWhole(*rightFormat, next);
+        if (PagesOf(*right) > 1) {
+            // The one-page file is not left out: it stands alone before its neighbour is joined.
+            place_.StartFile(entry);
+            WriteLone(*format, *left, entry);
+            place_.FilesDone();
+            place_.StartFile(next);
+            JoinWithin(*rightFormat, *right, next);
+            place_.FilesDone();
+        } else if (*rightFormat != *format) {
+            // A joined page has one format: the pair is named, and neither file is written.
+            result_.NotJoined.push_back({entry, next});
+            progress_.Advance();
+            progress_.Advance();
+            place_.FilesDone(2);
+        } else {
+            WritePair(*format, *left, *right, next);
+            progress_.Advance();
+            place_.FilesDone(2);
+        }
+        return 2;
     }
 
     int LoneWidth(const TDibGraphic& page) const {
@@ -168,7 +177,9 @@ private:
         WriteSingle(*canvas, output);
     }
 
-    void WriteLone(TJoinFormat format, const TDibGraphic& left, int width, const std::string& entry) {
+    // A one-page file alone: on a canvas twice its width for a JPEG, less the trims for TIFF and PDF.
+    void WriteLone(TJoinFormat format, const TDibGraphic& left, const std::string& entry) {
+        const int width = format == TJoinFormat::Jpeg ? 2 * left.Width() : LoneWidth(left);
         const std::string output = OutputOf(entry);
         progress_.Advance();
         if (output.empty()) return;

@@ -1,13 +1,17 @@
 #pragma once
 // The work of the join tool, apart from its dialog: two pages side by side on one page.
 //
-// Pairing walks the list in order:
+// Pairing walks the list in order; every entry is read by the class of its own extension:
 // - TIFF and PDF: a multi-page file is joined within itself (1 with 2, 3 with 4, ...; a last odd page
 //   alone) into its own output; a one-page file is joined with the next entry when that lies in the same
-//   folder and has one page (read with the left file's class), written to the right file's output; a
-//   one-page file without such a partner is written alone.
-// - JPEG: a file is joined with the next entry in any folder (read as a JPEG), written to the right
-//   file's output; the last entry alone.
+//   folder and is a one-page file of the same format, written to the right file's output; a one-page
+//   file without a partner (the last entry, the next one in another folder or of none of the three
+//   formats) is written alone.
+// - JPEG: a file is joined with the next entry in any folder, a JPEG too, written to the right file's
+//   output; without a partner it is written alone.
+// - A one-page partner of another format cannot be joined (a joined page has one format): neither file
+//   is written and the pair is listed in the result. A multi-page partner is no partner: the one-page
+//   file stands alone and the other is joined within itself.
 // - Other files are passed over.
 // A joined page is (W_L + W_R - t1 - t2) x H_L with the left page's format, palette and resolution: the
 // left page without its last t1 columns, then the right page from its column t2 on (below a lower right
@@ -51,9 +55,16 @@ void PlacePair(TDibGraphic& canvas, const TDibGraphic& left, const TDibGraphic& 
 // Left alone on a canvas CanvasWidth wide.
 void PlaceLone(TDibGraphic& canvas, const TDibGraphic& left, int canvasWidth, int t1);
 
+// Two neighbouring one-page files of different formats.
+struct TJoinMismatch {
+    std::string Left, Right;
+    bool operator==(const TJoinMismatch&) const = default;
+};
+
 struct TJoinResult {
     std::vector<std::string> Written;
     std::vector<std::string> Skipped;
+    std::vector<TJoinMismatch> NotJoined;
     bool Stopped = false;
 };
 

@@ -57,6 +57,25 @@ TEST_F(TwoInOneDialogTest, TwoInOneTrimsEscAndMissingSaveFolder) {
     EXPECT_FALSE(fs::exists(dir.File("out/b.tif")));
 }
 
+// A one-page TIFF followed by a JPEG: the run goes on to join the next pair, and its end names the pair
+// that could not be joined and why.
+TEST_F(TwoInOneDialogTest, APairOfTwoFormatsIsNamedAndTheRunGoesOn) {
+    const std::string a = In("a.tif"), b = In("b.jpg"), c = In("c.tif"), d = In("d.tif");
+    WriteTiff(a, pxBilevel, {1}, tcGroup4);
+    WriteJpeg(b, 2);
+    WriteTiff(c, pxBilevel, {3}, tcGroup4);
+    WriteTiff(d, pxBilevel, {4}, tcGroup4);
+    auto* dialog = new TFTwoInOne({a, b, c, d}, [&] { return TJoinFolders{dir.File("in/"), OutFolder()}; });
+    dialog->show();
+    dialog->Run();
+    EXPECT_EQ(messages.Shown, (std::vector<std::string>{
+                                  "형식이 다른 두 파일은 붙일 수 없어 다음 파일은 만들지 않았습니다.\n" + a + " + " + b,
+                                  "작업을 완료했습니다."}));
+    EXPECT_TRUE(fs::exists(dir.File("out/d.tif")));
+    EXPECT_FALSE(fs::exists(dir.File("out/b.jpg")));
+    dialog->close();
+}
+
 TEST_F(TwoInOneDialogTest, OneRunAtATimeAndClosingWaitsForTheRun) {
     std::vector<std::string> files;
     for (const char* name : {"a.tif", "b.tif", "c.tif", "d.tif"}) {

@@ -139,6 +139,44 @@ TEST_F(TwoInOneRunTest, PairsPerFormatAndFolder) {
     }
 }
 
+// Every entry is read by its own format's reader: pairs of one format are joined, a one-page pair of two
+// formats is listed and left unwritten, and the walk goes on.
+TEST_F(TwoInOneRunTest, PairsOfTwoFormatsAreListedAndTheOthersJoined) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+        std::vector<std::string> outputs;
+        std::vector<std::pair<std::string, std::string>> notJoined;
+    };
+    const Case cases[] = {
+        {"a TIFF before a JPEG", {"a.tif", "b.jpg", "c.tif", "d.tif"}, {"d.tif"}, {{"a.tif", "b.jpg"}}},
+        {"a TIFF before a PDF", {"a.tif", "b.pdf", "c.tif", "d.tif"}, {"d.tif"}, {{"a.tif", "b.pdf"}}},
+        {"a JPEG before a TIFF", {"a.jpg", "b.tif", "c.jpg", "d.jpg"}, {"d.jpg"}, {{"a.jpg", "b.tif"}}},
+        {"a JPEG before a multi-page PDF", {"a.jpg", "m.pdf"}, {"a.jpg", "m.pdf"}, {}},
+        {"a TIFF before a text file", {"a.tif", "b.txt"}, {"a.tif"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.File("in"));
+        fs::remove_all(dir.File("out"));
+        job.Files.clear();
+        for (const std::string& name : c.files) {
+            const std::string path = In(name);
+            if (name.ends_with(".tif")) WriteTiff(path, pxBilevel, {1}, tcGroup4);
+            else if (name == "m.pdf") WritePdf(path, pxBilevel, {1, 2, 3});
+            else if (name.ends_with(".pdf")) WritePdf(path, pxBilevel, {1});
+            else if (name.ends_with(".jpg")) WriteJpeg(path, 1);
+            else std::ofstream(path) << "text";
+            job.Files.push_back(path);
+        }
+        const TJoinResult result = Run();
+        EXPECT_EQ(Outputs(), c.outputs);
+        std::vector<TJoinMismatch> expected;
+        for (const auto& [left, right] : c.notJoined) expected.push_back({In(left), In(right)});
+        EXPECT_EQ(result.NotJoined, expected);
+    }
+}
+
 TEST_F(TwoInOneRunTest, JoinedFilesHoldThePagesSideBySide) {
     const std::string five = In("five.tif"), odd = In("odd.pdf"), a = In("a.tif"), b = In("b.tif");
     WriteTiff(five, pxBilevel, {1, 2, 3, 4, 5}, tcGroup4);

@@ -30,6 +30,7 @@ protected:
     std::vector<QString> captions;
 
     void SetUp() override {
+        SaveFolders();  // a window starts without a save folder
         SetSelectFolderHook([this](const QString&, const QString& caption) {
             captions.push_back(caption);
             if (answers.empty()) return QString();

@@ -79,7 +79,7 @@ TEST_F(TWindowFixture, EveryListedFileIsDoneOnceWhateverIsAddedMeanwhile) {
     }
     for (const char* name : {"a.tif", "b.tif", "c.tif", "d.tif"})
         EXPECT_EQ(FirstPageWidth(dir.File(name)), 90) << name << " turned once";
-    EXPECT_EQ(messages.Shown.back(), kAllDone);
+    EXPECT_EQ(messages.Last(), kAllDone);
     EXPECT_TRUE(form.Engine().Place.Empty());
 }
 
@@ -98,7 +98,7 @@ TEST_F(TWindowFixture, APathIsListedOnceHoweverItIsAdded) {
     form.AddFileEntry(dir.File("src/./a.tif"));
     EXPECT_EQ(form.FileListBox->count(), 1);
     form.StartButton->click();
-    EXPECT_EQ(messages.Shown.back(), kAllDone);
+    EXPECT_EQ(messages.Last(), kAllDone);
     EXPECT_EQ(FirstPageWidth(dir.File("out/a.tif")), 90);
 }
 
@@ -127,7 +127,7 @@ TEST_F(TWindowFixture, APausedFolderRunRefusesAWatchAndKeepsItsLayout) {
     form.ChooseFiles = [&](const QString&) { return QStringList{QString::fromStdString(dir.File("more/c.tif"))}; };
     Key(form.FileListBox, Qt::Key_O);
     form.StartButton->click();
-    EXPECT_EQ(messages.Shown.back(), kAllDone);
+    EXPECT_EQ(messages.Last(), kAllDone);
     for (const char* name : {"out/a/p.tif", "out/b/p.tif", "out/c.tif"})
         EXPECT_EQ(FirstPageWidth(dir.File(name)), 90) << name;
     EXPECT_FALSE(fs::exists(dir.Path() / "out/p.tif"));

@@ -41,6 +41,8 @@ public:
     std::vector<std::string> Shown;
     int QuestionAnswer = idNo;
     std::function<void(const std::string& text)> OnShown;
+    // The text of the last box, empty when none was shown.
+    std::string Last() const { return Shown.empty() ? std::string() : Shown.back(); }
 
 private:
     TMsgBoxHook previous_;

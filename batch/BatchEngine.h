@@ -1,5 +1,5 @@
 #pragma once
-// The batch run of Lumirun, apart from its window: for each listed file, from the resume point on, load
+// The batch run of Lumirun, apart from its window: for each listed file not yet done, in list order, load
 // every page, run the step list on each page in turn, and after the last page save the whole file once
 // by the output-path rule with the compression and quality settings. Tests and benchmarks drive it
 // without a window; the batch form supplies the message pump and its labels through TBatchView.
@@ -31,7 +31,7 @@ public:
     virtual ~TBatchView() = default;
     // Lets pending user-interface events run (the stop button, the keys, repaints).
     virtual void ProcessMessages() {}
-    // A file of the run begins: Index counted from 0 of Count.
+    // A file of the run begins: Index files of the run were taken before it, Count files are listed.
     virtual void FileStarted(int /*index*/, int /*count*/) {}
     // A page begins: the file name, followed by " page/pages" for a multi-page file.
     virtual void PageStarted(const std::string& /*label*/) {}

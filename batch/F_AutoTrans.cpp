@@ -405,9 +405,8 @@ std::string FailureText(TFailStage stage, const std::string& reason) {
 std::string EndMessage(const std::vector<TFileProblem>& problems) {
     constexpr const char* kHeadings[] = {"찾지 못했거나 읽지 못한 파일", "읽기 오류로 변환하지 못한 파일",
                                          "보정 중 오류로 변환하지 못한 파일", "저장 오류로 저장하지 못한 파일"};
-    const bool anyFailed =
-        std::any_of(problems.begin(), problems.end(), [](const TFileProblem& p) { return EndSectionOf(p) != 0; });
-    std::string text = anyFailed ? "변환작업을 마쳤지만 변환하지 못한 파일이 있습니다." : "변환작업을 모두 마쳤습니다.";
+    // "All done" only when every listed file was done: one passed over was not.
+    std::string text = problems.empty() ? "변환작업을 모두 마쳤습니다." : "변환작업을 마쳤지만 변환하지 못한 파일이 있습니다.";
     for (std::size_t section = 0; section < std::size(kHeadings); ++section) {
         std::string lines;
         int count = 0;

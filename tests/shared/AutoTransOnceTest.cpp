@@ -147,3 +147,11 @@ TEST_F(TWindowFixture, AFolderRunMakesTheSubFoldersItsFilesNeed) {
     EXPECT_EQ(FirstPageWidth(dir.File("out/a/p.tif")), 90);
     EXPECT_EQ(FirstPageWidth(dir.File("out/b/deeper/p.tif")), 90);
 }
+
+TEST_F(TWindowFixture, AFilePassedOverIsNoFileDone) {
+    WriteBilevelTiff(dir.File("a.tif"), 1);
+    List({"a.tif", "gone.tif"});
+    form.StartButton->click();
+    EXPECT_EQ(messages.Last(), "변환작업을 마쳤지만 변환하지 못한 파일이 있습니다.\n\n찾지 못했거나 읽지 못한 파일: 1개\n" +
+                                   dir.File("gone.tif") + " (없음)");
+}

@@ -205,7 +205,8 @@ QString BatchApplicationTitle();
 // A file's error as the operator reads it: a line saying which stage failed, then the error's own text.
 std::string FailureText(TFailStage stage, const std::string& reason);
 
-// The message at the end of a run: "all done", then the files passed over or failed, with the reason.
+// The message at the end of a run: "all done" when every listed file was done, else that some were not,
+// followed by the files passed over or failed, with the reason.
 std::string EndMessage(const std::vector<TFileProblem>& problems);
 
 // The options dialog as Lumirun fills it from its settings and reads it back.

@@ -238,6 +238,8 @@ bool TFAutoTrans::ProcessWatchedFile(const std::string& path) {
             missingFolder = e.Folder;
         } catch (const EFileFailed& e) {
             failure = FailureText(e.Stage, e.what());
+        } catch (const std::exception& e) {
+            failure = e.what();
         }
         FileProgress->setValue(100);
         QCoreApplication::processEvents();

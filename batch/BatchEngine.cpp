@@ -33,12 +33,25 @@ std::string FileNameOf(const std::string& path) {
 }
 }  // namespace
 
+std::optional<std::string> TRunPlace::NextOf(const std::vector<std::string>& files) const {
+    const auto next = std::find_if(files.begin(), files.end(), [this](const std::string& f) { return !Taken(f); });
+    if (next == files.end()) return std::nullopt;
+    return *next;
+}
+
 TBatchEngine::TBatchEngine(const TStepList& steps, IStepRunner& runner, const TEnvSettings& settings,
                            TBatchView& view)
     : steps_(steps), runner_(runner), settings_(settings), view_(view) {}
 
 std::string TBatchEngine::OutputPathOf(const std::string& inputPath, const TOutputRules& rules) {
     return lumi::OutputPathOf(inputPath, rules.ListMode, rules.SourceFolder, rules.SaveFolder);
+}
+
+// The output path of InputPath, its sub-folder below the save folder made when missing.
+static std::string OutputFor(const std::string& inputPath, const TOutputRules& rules) {
+    const std::string out = TBatchEngine::OutputPathOf(inputPath, rules);
+    MakeOutputFolder(out, rules.SaveFolder);
+    return out;
 }
 
 void TBatchEngine::RunSteps(TDibGraphic& page) {
@@ -112,7 +125,11 @@ void TBatchEngine::CorrectFile(const std::string& path, const TOutputRules& rule
     curImage_.reset();
 }
 
-TRunResult TBatchEngine::RunBatch(const std::vector<std::string>& files, const TOutputRules rules) {
+TRunResult TBatchEngine::RunBatch(const std::vector<std::string>& files, const TOutputRules& rules) {
+    return RunBatch([&files] { return files; }, rules);
+}
+
+TRunResult TBatchEngine::RunBatch(const TFileSource& listed, const TOutputRules& rules) {
     TBusyScope busyScope(*this);
     TBusyCursorScope busy;
     struct TRunning {
@@ -120,21 +137,29 @@ TRunResult TBatchEngine::RunBatch(const std::vector<std::string>& files, const T
         ~TRunning() { flag = false; }
     } running{Running};
     Running = true;
-    if (NextIndex == 0) problems_.clear();
-    const int count = static_cast<int>(files.size());
-    while (NextIndex < count && Running) {
-        const std::string& path = files[static_cast<std::size_t>(NextIndex)];
-        view_.FileStarted(NextIndex, count);
+    if (Place.Empty()) {
+        problems_.clear();
+        runRules_ = rules;
+    } else {
+        runRules_.SaveFolder = rules.SaveFolder;  // the layout stays the one the run started with
+    }
+    const TOutputRules runRules = runRules_;
+    while (Running) {
+        const std::vector<std::string> files = listed();
+        const std::optional<std::string> next = Place.NextOf(files);
+        if (!next) break;
+        const std::string& path = *next;
+        view_.FileStarted(Place.Count(), static_cast<int>(files.size()));
         const TFileState state = FileStateOf(path);
         if (state != TFileState::fsReadable) {
             problems_.push_back({path, state == TFileState::fsMissing ? TFileProblemKind::fpNotFound
                                                                       : TFileProblemKind::fpNotReadable,
                                  {}});
-            ++NextIndex;
+            Place.Take(path);
             continue;
         }
         try {
-            CorrectFile(path, rules);
+            CorrectFile(path, runRules);
         } catch (const ESaveFolderMissing&) {
             // Not the file's fault: the run resumes at it once the folder is back or another chosen.
             curImage_.reset();
@@ -142,23 +167,30 @@ TRunResult TBatchEngine::RunBatch(const std::vector<std::string>& files, const T
         } catch (const std::exception& e) {
             curImage_.reset();
             problems_.push_back({path, TFileProblemKind::fpFailed, e.what(), stage_});
-            ++NextIndex;
-            if (NextIndex >= count) NextIndex = 0;
+            Place.Take(path);
+            if (!Place.NextOf(listed())) Place.Clear();
             return TRunResult::rrFailed;
         }
-        ++NextIndex;
+        Place.Take(path);
         view_.ProcessMessages();
     }
-    if (NextIndex < count) return TRunResult::rrStopped;
-    NextIndex = 0;
+    if (Place.NextOf(listed())) return TRunResult::rrStopped;
+    Place.Clear();
     return TRunResult::rrDone;
 }
 
 void TBatchEngine::ProcessWatchedFile(const std::string& path, const TOutputRules& rules) {
     TBusyScope busyScope(*this);
     TBusyCursorScope busy;
-    LoadCurImage(path);
-    CorrectPages(path, rules, true);
+    try {
+        stage_ = TFailStage::stReading;
+        LoadCurImage(path);
+        CorrectPages(path, rules, true);
+    } catch (const ESaveFolderMissing&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw EFileFailed(stage_, e.what());
+    }
     view_.ProcessMessages();
 }
 
@@ -174,7 +206,7 @@ bool TBatchEngine::FinishPage(const std::string& inputPath, const TOutputRules& 
     TDibGraphic& image = *curImage_;
     if (image.GetFrameCount() == 0) {
         ApplySaveSettings(inputPath);
-        image.SaveToFile(OutputPathOf(inputPath, rules));
+        image.SaveToFile(OutputFor(inputPath, rules));
         return true;
     }
     const int current = image.CurrentFrame();
@@ -183,7 +215,7 @@ bool TBatchEngine::FinishPage(const std::string& inputPath, const TOutputRules& 
         // Every page takes the compression chosen for the file where its format allows it, else keeps
         // the one it was read with; the whole file goes into a temporary file that replaces the old
         // output only when complete.
-        SaveAllPages(image, OutputPathOf(inputPath, rules), SaveSettingsOf(settings_, TCompressionRule::crDecade));
+        SaveAllPages(image, OutputFor(inputPath, rules), SaveSettingsOf(settings_, TCompressionRule::crDecade));
         return true;
     }
     stage_ = TFailStage::stReading;

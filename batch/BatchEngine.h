@@ -1,11 +1,15 @@
 #pragma once
-// The batch run of Lumirun, apart from its window: for each listed file, from the resume point on, load
+// The batch run of Lumirun, apart from its window: for each listed file not yet done, in list order, load
 // every page, run the step list on each page in turn, and after the last page save the whole file once
 // by the output-path rule with the compression and quality settings. Tests and benchmarks drive it
 // without a window; the batch form supplies the message pump and its labels through TBatchView.
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "batch/StepList.h"
@@ -27,7 +31,7 @@ public:
     virtual ~TBatchView() = default;
     // Lets pending user-interface events run (the stop button, the keys, repaints).
     virtual void ProcessMessages() {}
-    // A file of the run begins: Index counted from 0 of Count.
+    // A file of the run begins: Index files of the run were taken before it, Count files are listed.
     virtual void FileStarted(int /*index*/, int /*count*/) {}
     // A page begins: the file name, followed by " page/pages" for a multi-page file.
     virtual void PageStarted(const std::string& /*label*/) {}
@@ -53,19 +57,47 @@ struct TFileProblem {
     TFailStage Stage = TFailStage::stReading;  // for fpFailed: loading, a step, or writing the output
 };
 
+// A file's error with the stage it came in; the text is the error's own.
+class EFileFailed : public std::runtime_error {
+public:
+    EFileFailed(TFailStage stage, const std::string& reason) : std::runtime_error(reason), Stage(stage) {}
+    const TFailStage Stage;
+};
+
+// Where a run is: the listed files it has taken (done, passed over or failed), by path. Kept after a
+// stop so that the next run does the listed files not yet taken, in list order: a file added meanwhile
+// is done then wherever it sorts, and no file is done twice (a path listed twice included). Empty
+// before a run and after a complete one.
+class TRunPlace {
+public:
+    bool Empty() const { return taken_.empty(); }
+    int Count() const { return static_cast<int>(taken_.size()); }
+    bool Taken(const std::string& path) const { return taken_.contains(path); }
+    void Take(const std::string& path) { taken_.insert(path); }
+    void Clear() { taken_.clear(); }
+    // The first of Files not taken yet: the resume point. None when every one is taken.
+    std::optional<std::string> NextOf(const std::vector<std::string>& files) const;
+
+private:
+    std::unordered_set<std::string> taken_;
+};
+
+// The listed files, looked at again before each file of a run.
+using TFileSource = std::function<std::vector<std::string>()>;
+
 // How RunBatch ended.
 enum class TRunResult {
-    rrDone,     // the list was done to its end (NextIndex is 0 again)
-    rrStopped,  // a stop request ended it after the file under way (NextIndex names the next file)
-    rrFailed,   // a file failed (Problems().back()); NextIndex names the file after it, 0 when it was the last
+    rrDone,     // every listed file was taken (Place is empty again)
+    rrStopped,  // a stop request ended it after the file under way (Place holds the files taken)
+    rrFailed,   // a file failed (Problems().back()); it is taken, and Place is empty when none is left
 };
 
 class TBatchEngine {
 public:
     TBatchEngine(const TStepList& steps, IStepRunner& runner, const TEnvSettings& settings, TBatchView& view);
 
-    // Index of the next file of the run; kept after a stop so that the next run resumes there.
-    int NextIndex = 0;
+    // The files the run has taken; kept after a stop so that the next run resumes with the others.
+    TRunPlace Place;
     // A run is under way; clearing it asks the run to stop after the file under way.
     bool Running = false;
     // Results are saved; when clear, each file ends after its first page and nothing is written.
@@ -88,19 +120,24 @@ public:
     // The variant for watched files: no message pump, colour to grey passed over.
     void RunStepsForWatch(TDibGraphic& page);
 
-    // Runs Files from NextIndex while Running is set (it is set here, and clear again on return), with
-    // a copy of Rules taken here. A file that does not exist or cannot be read is passed over and noted
-    // in Problems. Any error while a file is loaded, corrected or saved ends the run at that file:
-    // nothing is written for it, the error is noted in Problems with the stage it came in, and
-    // NextIndex moves past it so that the next run resumes with the next file. The exception: a save
-    // folder that is set but missing raises ESaveFolderMissing with NextIndex left on the file, which
-    // is not noted. Raises std::logic_error when called while Busy.
-    TRunResult RunBatch(const std::vector<std::string>& files, TOutputRules rules);
+    // Runs the listed files not yet taken, in list order, while Running is set (it is set here, and
+    // clear again on return). Listed is looked at before each file, so a file added during the run is
+    // done in it and the run ends only when every listed file was taken. The output rules are a copy
+    // of Rules taken when a run starts from the first file; a resumed run keeps that layout (list mode
+    // and source folder) and takes only the save folder anew. A file that does not exist or cannot be
+    // read is passed over and noted in Problems. Any error while a file is loaded, corrected or saved
+    // ends the run at that file: nothing is written for it, the error is noted in Problems with the
+    // stage it came in, and the file is taken so that the next run resumes with the next one. The
+    // exception: a save folder that is set but missing raises ESaveFolderMissing with the file not
+    // taken, and not noted. Raises std::logic_error when called while Busy.
+    TRunResult RunBatch(const TFileSource& listed, const TOutputRules& rules);
+    TRunResult RunBatch(const std::vector<std::string>& files, const TOutputRules& rules);
     // After the steps have run on a page: saves when the file is done and returns True, or moves to
     // the next page and returns False. A save folder that is set but missing raises ESaveFolderMissing
     // before anything is written.
     bool FinishPage(const std::string& inputPath, const TOutputRules& rules);
-    // Corrects and saves one file of a watched folder; its errors pass on, with the engine idle again.
+    // Corrects and saves one file of a watched folder, with the engine idle again afterwards. An error
+    // of the file passes on as EFileFailed with its stage; ESaveFolderMissing passes on as it is.
     // Raises std::logic_error when called while Busy.
     void ProcessWatchedFile(const std::string& path, const TOutputRules& rules);
 
@@ -114,6 +151,8 @@ private:
     std::unique_ptr<TDibGraphic> curImage_;
     std::vector<TFileProblem> problems_;
     bool busy_ = false;
+    // The output rules of the run under way or paused.
+    TOutputRules runRules_;
     // What is being done with the file under way, for the note of its error.
     TFailStage stage_ = TFailStage::stReading;
 

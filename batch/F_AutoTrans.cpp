@@ -26,6 +26,7 @@
 #include <QMouseEvent>
 #include <QToolTip>
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 
@@ -238,7 +239,7 @@ void TFAutoTrans::FormShow() {
     LoadFixedAreas(FixedAreas);
     LoadEnvSettings(Settings);
     SetFormHeight(kFullHeight);
-    engine_->NextIndex = 0;
+    engine_->Place.Clear();
     engine_->Running = false;
     ListMode = lmNone;
     TPoint pos;
@@ -265,7 +266,7 @@ void TFAutoTrans::TakeListFile() {
         return;
     }
     if (!list) return;
-    for (const std::string& entry : list->Entries) AddFileEntry(entry);
+    AddFileEntries(list->Entries);
     if (list->HasTrailer) {
         ListMode = list->ListMode;
         SourceFolder = list->SourceFolder;
@@ -273,7 +274,15 @@ void TFAutoTrans::TakeListFile() {
     }
 }
 
-void TFAutoTrans::AddFileEntry(const std::string& path) { FileListBox->addItem(new TFileEntryItem(path)); }
+// The form under which two spellings of one path ("/scan//a.tif", "/scan/./a.tif") are one entry.
+static std::string EntryKey(const std::string& path) { return std::filesystem::path(path).lexically_normal().string(); }
+
+void TFAutoTrans::AddFileEntries(const std::vector<std::string>& paths) {
+    std::unordered_set<std::string> listed;
+    for (const std::string& entry : FileListEntries()) listed.insert(EntryKey(entry));
+    for (const std::string& path : paths)
+        if (listed.insert(EntryKey(path)).second) FileListBox->addItem(new TFileEntryItem(path));
+}
 
 QPoint TFAutoTrans::PlaceOnScreen(QPoint topLeft) const {
     const QScreen* screen = QGuiApplication::screenAt(topLeft);
@@ -326,10 +335,10 @@ void TFAutoTrans::BitBtn1Click() {
         MsgBox("작업할 파일과 작업내용을 선택하세요.", mkInfo);
         return;
     }
-    RunBatch(FileListEntries());
+    RunBatch();
 }
 
-void TFAutoTrans::RunBatch(const std::vector<std::string>& files) {
+void TFAutoTrans::RunBatch() {
     if (!DirectoryExists(SaveFolder)) ToolButton2Click();
     if (!OutputAllowed()) {
         ReportNoOutput();
@@ -341,7 +350,8 @@ void TFAutoTrans::RunBatch(const std::vector<std::string>& files) {
     TRunResult result = TRunResult::rrStopped;
     std::string missingFolder;
     try {
-        result = engine_->RunBatch(files, CurrentOutputRules());
+        // The list is looked at before each file: a file added during the run is done in it.
+        result = engine_->RunBatch([this] { return FileListEntries(); }, CurrentOutputRules());
     } catch (const ESaveFolderMissing& e) {
         missingFolder = e.Folder;
     }
@@ -349,18 +359,21 @@ void TFAutoTrans::RunBatch(const std::vector<std::string>& files) {
     if (!missingFolder.empty()) {
         // Paused at the file whose output could not be written: Start takes it up again.
         ListButton->setEnabled(false);
+        const std::optional<std::string> next = engine_->Place.NextOf(FileListEntries());
         MsgBox("저장 폴더가 없어 이 파일에서 작업을 멈췄습니다. 저장 폴더를 되살리거나 새로 고른 뒤 시작하면 "
                "이 파일부터 이어서 합니다.\n" +
-                   files[static_cast<std::size_t>(engine_->NextIndex)] + "\n\n저장 폴더: " + missingFolder,
+                   next.value_or("") + "\n\n저장 폴더: " + missingFolder,
                mkError);
         return;
     }
     // A failed last file ends the run: the end message names it with its error.
-    if (result == TRunResult::rrFailed && engine_->NextIndex != 0) {
+    if (result == TRunResult::rrFailed && !engine_->Place.Empty()) {
         const TFileProblem& failed = engine_->Problems().back();
-        MsgBox("파일을 처리하지 못해 작업을 멈췄습니다.\n" + failed.Path + "\n\n" + failed.Message, mkError);
+        MsgBox("파일을 처리하지 못해 작업을 멈췄습니다. 시작을 누르면 다음 파일부터 이어서 합니다.\n" + failed.Path +
+                   "\n\n" + FailureText(failed.Stage, failed.Message),
+               mkError);
     }
-    if (result != TRunResult::rrDone && engine_->NextIndex != 0) {
+    if (result != TRunResult::rrDone && !engine_->Place.Empty()) {
         ListButton->setEnabled(false);  // paused: Start resumes with the next file
         return;
     }
@@ -382,12 +395,18 @@ static std::size_t EndSectionOf(const TFileProblem& p) {
     return 1;
 }
 
+std::string FailureText(TFailStage stage, const std::string& reason) {
+    const char* line = "파일을 읽는 중에 오류가 났습니다.";
+    if (stage == TFailStage::stCorrecting) line = "보정하는 중에 오류가 났습니다.";
+    if (stage == TFailStage::stSaving) line = "저장하는 중에 오류가 났습니다.";
+    return line + ("\n" + reason);
+}
+
 std::string EndMessage(const std::vector<TFileProblem>& problems) {
     constexpr const char* kHeadings[] = {"찾지 못했거나 읽지 못한 파일", "읽기 오류로 변환하지 못한 파일",
                                          "보정 중 오류로 변환하지 못한 파일", "저장 오류로 저장하지 못한 파일"};
-    const bool anyFailed =
-        std::any_of(problems.begin(), problems.end(), [](const TFileProblem& p) { return EndSectionOf(p) != 0; });
-    std::string text = anyFailed ? "변환작업을 마쳤지만 변환하지 못한 파일이 있습니다." : "변환작업을 모두 마쳤습니다.";
+    // "All done" only when every listed file was done: one passed over was not.
+    std::string text = problems.empty() ? "변환작업을 모두 마쳤습니다." : "변환작업을 마쳤지만 변환하지 못한 파일이 있습니다.";
     for (std::size_t section = 0; section < std::size(kHeadings); ++section) {
         std::string lines;
         int count = 0;
@@ -484,7 +503,9 @@ void TFAutoTrans::closeEvent(QCloseEvent* event) {
 void TFAutoTrans::ToolButton1Click() {
     const QStringList files = ChooseFiles(Q(SourceFolder));
     if (files.isEmpty()) return;
-    for (const QString& f : files) AddFileEntry(S(f));
+    std::vector<std::string> paths;
+    for (const QString& f : files) paths.push_back(S(f));
+    AddFileEntries(paths);
     if (!DirectoryExists(SaveFolder)) ToolButton2Click();
     ListMode = lmFiles;
     AddFolderButton->setEnabled(false);
@@ -498,7 +519,7 @@ void TFAutoTrans::ToolButton4Click() {
     SourceFolder = IncludeTrailingPathDelimiter(SourceFolder);
     std::vector<std::string> found;
     ListImageFiles(found, SourceFolder, true);
-    for (const std::string& f : found) AddFileEntry(f);
+    AddFileEntries(found);
     if (FileListBox->count() == 0) return;
     ListMode = lmFolder;
     AddFilesButton->setEnabled(false);
@@ -507,7 +528,7 @@ void TFAutoTrans::ToolButton4Click() {
 }
 
 void TFAutoTrans::ToolButton3Click() {
-    if (engine_->NextIndex != 0) {
+    if (!engine_->Place.Empty()) {
         MsgBox("작업을 일시 중단했으므로 삭제할 수 없습니다.", mkInfo);
         return;
     }
@@ -519,7 +540,7 @@ void TFAutoTrans::ToolButton3Click() {
 void TFAutoTrans::ToolButton5Click() { RemoveMenu->popup(RemoveMenuButton->mapToGlobal(RemoveMenuButton->rect().bottomLeft())); }
 
 void TFAutoTrans::N79Click(QAction* item) {
-    if (engine_->NextIndex != 0) {
+    if (!engine_->Place.Empty()) {
         MsgBox("작업을 일시 중단했으므로 삭제할 수 없습니다.", mkInfo);
         return;
     }

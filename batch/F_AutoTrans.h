@@ -7,11 +7,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "batch/BatchEngine.h"
 #include "batch/StepList.h"
 #include "image/Geometry.h"
+#include "shared/FileMonitor.h"
 #include "shared/OutputPath.h"
 #include "shared/SaveFolderChoice.h"
 #include "shared/Utils.h"
@@ -102,8 +105,9 @@ public:
     void BitBtn3Click();
     void ToolButton2Click();
     void EnableControls(bool enable);
-    // Runs Files from the engine's NextIndex, with the form's controls and texts around it.
-    void RunBatch(const std::vector<std::string>& files);
+    // Runs the listed files the engine's place has not taken yet, with the form's controls and texts
+    // around it.
+    void RunBatch();
     // Whether closing is allowed now (and, when refused because of a watch, the watch is stopped).
     bool FormCloseQuery();
 
@@ -122,9 +126,11 @@ public:
     // A batch run (also one asked to stop that is finishing its file) or a watched file is under way;
     // nothing else starts meanwhile.
     bool Busy() const;
-    // Adds an entry to the file list at its place in the list's order. The path is kept as the bytes
-    // it is (a name that is not UTF-8 included); the list shows it decoded.
-    void AddFileEntry(const std::string& path);
+    // Adds entries to the file list at their places in the list's order; a path already listed (or
+    // named twice in Paths) is not added again, so no file is done twice. Paths are kept as the bytes
+    // they are (a name that is not UTF-8 included); the list shows them decoded.
+    void AddFileEntries(const std::vector<std::string>& paths);
+    void AddFileEntry(const std::string& path) { AddFileEntries({path}); }
     // TopLeft moved, where needed, so that the whole form lies in the available area of its screen.
     QPoint PlaceOnScreen(QPoint topLeft) const;
     void WMFormNotify(int code, const std::string& fileName);
@@ -147,6 +153,13 @@ private:
     int pendingChanges_ = 0;
     // Names whose writing has ended since the watch started; only those are taken.
     std::vector<std::string> readyFiles_;
+    // Names of change notices not yet compared with the files done.
+    std::vector<std::string> noticed_;
+    // The files done by the watch, each by its stamp when taken (or when its result went over it).
+    std::unordered_map<std::string, TFileStamp> doneStamps_;
+    // Watched files (full paths) left undone when a watch ended for want of its save folder; a watch
+    // of their folder takes them up when it starts.
+    std::unordered_set<std::string> leftWatched_;
     int lastHintItem_ = -2;
 
     bool watchStarted_ = false;
@@ -166,6 +179,16 @@ private:
     void ReportNoOutput() const;
     QString WatchText() const;
     void TakeFolderChange();
+    // Names done before whose file has been written again since: new again, so they are taken again.
+    void RetakeRewrittenFiles();
+    // The watch ends for want of a place to write: Path, and the files that arrived behind it not yet
+    // taken, are taken up when a watch of their folder starts.
+    void EndWatchLeaving(const std::string& path);
+    void ReportWatchedFileLeft(const std::string& path, const std::string& saveFolder) const;
+    // The watch forgets Name: the next notice of its writing's end takes it as a new file.
+    void ForgetWatchedFile(const std::string& name);
+    // The stamp a done watched file is known by afterwards.
+    std::optional<TFileStamp> DoneStampOf(const std::string& path, const std::optional<TFileStamp>& taken) const;
 
     void CreateControls();
     // TBatchView
@@ -180,7 +203,11 @@ private:
 // The application title, the caption of every message box of Lumirun.
 QString BatchApplicationTitle();
 
-// The message at the end of a run: "all done", then the files passed over or failed, with the reason.
+// A file's error as the operator reads it: a line saying which stage failed, then the error's own text.
+std::string FailureText(TFailStage stage, const std::string& reason);
+
+// The message at the end of a run: "all done" when every listed file was done, else that some were not,
+// followed by the files passed over or failed, with the reason.
 std::string EndMessage(const std::vector<TFileProblem>& problems);
 
 // The options dialog as Lumirun fills it from its settings and reads it back.

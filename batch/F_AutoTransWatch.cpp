@@ -1,14 +1,19 @@
 // Lumirun's folder watch: the watch command (Ctrl+R), the watcher's notices, and the correction of each
 // new TIFF or JPEG file of the watched folder with the step list.
 //
-//   ToolButton6Click   the folder to watch and its snapshot, then the save folder; a watch starts only
-//                      when results may be written (a save folder, or Yes to overwriting), and only then
-//                      is the list mode single files
+//   ToolButton6Click   refused while a run is paused (the watch would reshape its output); the folder
+//                      to watch and its snapshot, then the save folder; a watch starts only when results
+//                      may be written (a save folder, or Yes to overwriting), and only then is the list
+//                      mode single files. Files a watch of the folder left undone for want of its save
+//                      folder are not counted as seen, so the new watch takes them up
 //   WMFormNotify       started: controls off, the files that arrived since the snapshot (while the save
 //                      folder was chosen) taken up; changed: the first new file; failed: idle again
 //   ProcessWatchedFile one file, its errors reported; the watch ends when results may no longer be written.
-//                      A file that fails is forgotten, so that the notice of its writing's end takes it
-//                      again (a file taken up at the watch's start may still have been written then)
+//                      A file that fails is forgotten before its error is shown, so that the notice of
+//                      its writing's end takes it again, also one that comes while the box is up (a file
+//                      taken up at the watch's start may still have been written then). A done file is
+//                      known by its stamp: written again afterwards (pages appended, a scanner that
+//                      always writes one name), it is taken again
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -17,8 +22,11 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <algorithm>
+#include <filesystem>
+#include <utility>
 
 #include "batch/F_AutoTrans.h"
+#include "batch/BatchEngine.h"
 #include "platform/BusyCursor.h"
 #include "shared/FileMonitor.h"
 #include "shared/SelectDir.h"
@@ -41,6 +49,13 @@ void TFAutoTrans::ToolButton6Click() {
         if (FolderMonitor) EndWatch();
         return;
     }
+    if (!engine_->Place.Empty()) {
+        MsgBox("작업을 일시 중단했으므로 폴더 감시를 시작할 수 없습니다. 시작을 눌러 남은 파일을 마친 뒤 "
+               "감시하세요.",
+               mkInfo);
+        WatchButton->setChecked(FolderMonitor != nullptr);
+        return;
+    }
     QString folder;
     SelectFolder(Q(SourceFolder), QStringLiteral("감시할 폴더 선택"), this, folder);
     if (folder.isEmpty()) {
@@ -61,6 +76,7 @@ void TFAutoTrans::ToolButton6Click() {
     if (FolderMonitor) EndWatch();
     ListMode = lmFiles;
     WatchFolder = Q(IncludeTrailingPathDelimiter(S(folder)));
+    std::erase_if(seen, [this](const std::string& name) { return leftWatched_.erase(S(WatchFolder) + name) > 0; });
     WatchSnapshot = std::move(seen);
     WatchButton->setChecked(true);
     auto monitor = std::make_unique<TFileMonitor>();
@@ -75,6 +91,8 @@ void TFAutoTrans::EndWatch() {
     FolderMonitor.reset();  // waits for the thread
     WatchSnapshot.clear();
     readyFiles_.clear();
+    noticed_.clear();
+    doneStamps_.clear();
     pendingChanges_ = 0;
     watchStarted_ = false;
     WatchButton->setChecked(false);
@@ -110,8 +128,11 @@ void TFAutoTrans::WMFormNotify(int code, const std::string& fileName) {
             break;
         case wnFolderChanged:
             if (!FolderMonitor) break;
-            if (!fileName.empty() && std::find(readyFiles_.begin(), readyFiles_.end(), fileName) == readyFiles_.end())
-                readyFiles_.push_back(fileName);
+            if (!fileName.empty()) {
+                noticed_.push_back(fileName);
+                if (std::find(readyFiles_.begin(), readyFiles_.end(), fileName) == readyFiles_.end())
+                    readyFiles_.push_back(fileName);
+            }
             ++pendingChanges_;
             // A notice that comes while a file is being corrected waits for it.
             if (!Busy()) TakeFolderChange();
@@ -134,13 +155,56 @@ void TFAutoTrans::WMFormNotify(int code, const std::string& fileName) {
 void TFAutoTrans::TakeFolderChange() {
     while (pendingChanges_ > 0 && FolderMonitor && !Busy()) {
         --pendingChanges_;
+        RetakeRewrittenFiles();
         if (!AddFirstNewFile(WatchSnapshot, S(WatchFolder), &readyFiles_)) continue;
         const std::string name = WatchSnapshot.back();
-        if (IsWatchedImage(name) && !ProcessWatchedFile(S(WatchFolder) + name)) {
-            std::erase(WatchSnapshot, name);
-            std::erase(readyFiles_, name);
-        }
+        if (IsWatchedImage(name)) ProcessWatchedFile(S(WatchFolder) + name);
     }
+}
+
+void TFAutoTrans::RetakeRewrittenFiles() {
+    for (const std::string& name : std::exchange(noticed_, {})) {
+        const auto done = doneStamps_.find(name);
+        if (done == doneStamps_.end() || FileStampOf(S(WatchFolder) + name) == done->second) continue;
+        doneStamps_.erase(done);
+        std::erase(WatchSnapshot, name);
+    }
+}
+
+void TFAutoTrans::EndWatchLeaving(const std::string& path) {
+    leftWatched_.insert(path);
+    if (!FolderMonitor) return;
+    ForgetWatchedFile(ExtractFileName(path));
+    for (const std::string& name : NewFolderFiles(WatchSnapshot, S(WatchFolder)))
+        if (IsWatchedImage(name)) leftWatched_.insert(S(WatchFolder) + name);
+    EndWatch();
+}
+
+void TFAutoTrans::ReportWatchedFileLeft(const std::string& path, const std::string& saveFolder) const {
+    MsgBox("저장 폴더가 없어 이 파일을 저장하지 못하고 폴더 감시를 마쳤습니다. 저장 폴더를 되살리거나 새로 고른 뒤 "
+           "감시를 다시 시작하면 이 파일부터 보정합니다.\n" +
+               path + "\n\n저장 폴더: " + saveFolder,
+           mkError);
+}
+
+void TFAutoTrans::ForgetWatchedFile(const std::string& name) {
+    std::erase(WatchSnapshot, name);
+    std::erase(readyFiles_, name);
+    doneStamps_.erase(name);
+}
+
+std::optional<TFileStamp> TFAutoTrans::DoneStampOf(const std::string& path,
+                                                  const std::optional<TFileStamp>& taken) const {
+    // A result written over the file itself (no save folder, or the watched folder chosen as the save
+    // folder) is no new writing of the scanner's.
+    try {
+        const std::string out = TBatchEngine::OutputPathOf(path, CurrentOutputRules());
+        if (SaveCheck->isChecked() && std::filesystem::path(out).lexically_normal() ==
+                                          std::filesystem::path(path).lexically_normal())
+            return FileStampOf(path);
+    } catch (const ESaveFolderMissing&) {
+    }
+    return taken;
 }
 
 bool TFAutoTrans::Busy() const { return correctingWatched_ || engine_->Busy(); }
@@ -149,11 +213,16 @@ bool TFAutoTrans::ProcessWatchedFile(const std::string& path) {
     if (Busy()) return true;
     if (!OutputAllowed()) {
         // The save folder was taken back (No to overwriting, the list emptied) or went missing.
-        if (FolderMonitor) EndWatch();
-        ReportNoOutput();
+        EndWatchLeaving(path);
+        if (SaveFolder.empty())
+            ReportNoOutput();
+        else
+            ReportWatchedFileLeft(path, SaveFolder);
         return true;
     }
-    std::string error;
+    const std::string name = ExtractFileName(path);
+    const std::optional<TFileStamp> taken = FileStampOf(path);
+    std::string failure;
     std::string missingFolder;
     {
         struct TCorrecting {
@@ -167,23 +236,31 @@ bool TFAutoTrans::ProcessWatchedFile(const std::string& path) {
             engine_->ProcessWatchedFile(path, CurrentOutputRules());
         } catch (const ESaveFolderMissing& e) {
             missingFolder = e.Folder;
+        } catch (const EFileFailed& e) {
+            failure = FailureText(e.Stage, e.what());
         } catch (const std::exception& e) {
-            error = e.what();
+            failure = e.what();
         }
         FileProgress->setValue(100);
         QCoreApplication::processEvents();
         FileProgress->setValue(0);
         CountLabel->clear();
         FileLabel->setText(FolderMonitor ? WatchText() : QString());
+        if (!failure.empty()) {
+            // Forgotten before the box: the end of its writing, also while the box is up, takes it again.
+            // Notices that come meanwhile wait for the box, as they wait for a file being corrected.
+            ForgetWatchedFile(name);
+            MsgBox("감시 폴더의 파일을 처리하지 못했습니다.\n" + path + "\n\n" + failure, mkError);
+        }
     }
     if (!FolderMonitor) ShowIdle();  // the watch ended while the file was corrected
     if (!missingFolder.empty()) {
-        if (FolderMonitor) EndWatch();
-        ReportMissingSaveFolder(missingFolder);
-    } else if (!error.empty()) {
-        MsgBox("감시 폴더의 파일을 처리하지 못했습니다.\n" + path + "\n\n" + error, mkError);
-        return false;
+        EndWatchLeaving(path);
+        ReportWatchedFileLeft(path, missingFolder);
+        return true;
     }
+    if (!failure.empty()) return false;
+    if (const std::optional<TFileStamp> done = DoneStampOf(path, taken)) doneStamps_[name] = *done;
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include <QEvent>
 #include <QPointer>
 #include <atomic>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +81,16 @@ TFileNames NewFolderFiles(const TFileNames& list, const std::string& folder);
 // Appends to List the first of NewFolderFiles and returns True; False when every file is already
 // listed. With Ready given, only the files named there (their writing has ended) are considered.
 bool AddFirstNewFile(TFileNames& list, const std::string& folder, const TFileNames* ready = nullptr);
+// What tells one state of a file from a later one: written again, appended to, or replaced by another.
+struct TFileStamp {
+    std::uintmax_t Inode = 0;
+    std::uintmax_t Size = 0;
+    std::int64_t ModifiedNs = 0;
+    bool operator==(const TFileStamp&) const = default;
+};
+// The stamp of the file Path names now; none when there is no such file.
+std::optional<TFileStamp> FileStampOf(const std::string& path);
+
 // Whether a watch takes up the file of this name: a TIFF or JPEG file, by its extension in any case.
 bool IsWatchedImage(const std::string& name);
 

@@ -63,6 +63,11 @@ std::string OutputPathOf(const std::string& inputPath, int listMode, const std::
     }
 }
 
+void MakeOutputFolder(const std::string& outputPath, const std::string& saveFolder) {
+    if (saveFolder.empty() || !DirectoryExists(saveFolder) || !IsPathBelow(outputPath, saveFolder)) return;
+    std::filesystem::create_directories(std::filesystem::path(outputPath).parent_path());
+}
+
 std::string OutputPathOf(const std::string& inputPath, int listMode) {
     return OutputPathOf(inputPath, listMode, SourceFolder, SaveFolder);
 }

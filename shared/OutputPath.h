@@ -45,6 +45,10 @@ public:
 // The extension, and with it the format, never changes; no folder is created.
 std::string OutputPathOf(const std::string& inputPath, int listMode, const std::string& sourceFolder,
                          const std::string& saveFolder);
+// Makes the folders missing between SaveFolder and the file OutputPath names (a sub-folder of a folder
+// scan that was never made under the save folder), never SaveFolder itself, nor any folder of a path
+// outside it. Raises std::filesystem::filesystem_error when a folder cannot be made.
+void MakeOutputFolder(const std::string& outputPath, const std::string& saveFolder);
 // The same with the programs' SourceFolder and SaveFolder.
 std::string OutputPathOf(const std::string& inputPath, int listMode);
 

@@ -233,7 +233,7 @@ TEST_F(TOutputFixture, ARunWhoseLastFileFailsSaysSoUnderItsCause) {
         EXPECT_GT(SizeOf(out + "a.tif").first, 0);
         EXPECT_TRUE(Idle());
         EXPECT_TRUE(form->ListButton->isEnabled());
-        EXPECT_EQ(form->Engine().NextIndex, 0);
+        EXPECT_EQ(form->Engine().Place.Count(), 0);
     }
 }
 
@@ -257,7 +257,7 @@ TEST_F(TOutputFixture, ASaveFolderThatVanishesMidRunPausesTheRunAtThatFile) {
     ASSERT_EQ(messages.Shown.size(), 1u);
     EXPECT_EQ(messages.Shown[0].rfind("저장 폴더가 없어 이 파일에서 작업을 멈췄습니다.", 0), 0u) << messages.Shown[0];
     EXPECT_NE(messages.Shown[0].find(files[1]), std::string::npos) << "the file it stopped at";
-    EXPECT_EQ(form->Engine().NextIndex, 1);
+    EXPECT_EQ(form->Engine().Place.Count(), 1);
     EXPECT_EQ(form->CountLabel->text(), QStringLiteral("2/3")) << "paused at the second file, not idle";
     EXPECT_EQ(form->FileLabel->text(), QStringLiteral("b.tif"));
     EXPECT_FALSE(form->ListButton->isEnabled()) << "the list button follows the pause";
@@ -269,7 +269,7 @@ TEST_F(TOutputFixture, ASaveFolderThatVanishesMidRunPausesTheRunAtThatFile) {
     EXPECT_EQ(messages.Shown, std::vector<std::string>{"변환작업을 모두 마쳤습니다."});
     for (const char* name : {"b.tif", "c.tif"}) EXPECT_GT(SizeOf((out / name).string()).first, 0) << name;
     EXPECT_TRUE(form->ListButton->isEnabled());
-    EXPECT_EQ(form->Engine().NextIndex, 0);
+    EXPECT_EQ(form->Engine().Place.Count(), 0);
 }
 
 TEST_F(TOutputFixture, NamesThatAreNotUtf8AreKeptAsTheirBytesAndCorrected) {

@@ -30,31 +30,6 @@ std::string ReadAll(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-// A shown batch window with one step (rotate by 90) and the folders of the programs put back after.
-struct TWindowFixture : ::testing::Test {
-    TTempDir dir;
-    TMessages messages;
-    TFAutoTrans form;
-    TWindowFixture() {
-        std::filesystem::create_directory(dir.Path() / "out");
-        SaveFolder = dir.File("out") + "/";
-        form.show();
-        form.StepButtons[9]->click();
-    }
-    ~TWindowFixture() override {
-        SourceFolder.clear();
-        SaveFolder.clear();
-    }
-    void List(const std::vector<std::string>& names) {
-        for (const std::string& name : names) form.AddFileEntry(dir.File(name));
-        form.ListMode = lmFiles;
-    }
-    bool Idle() const {
-        return form.StartButton->isEnabled() && form.OptionsButton->isEnabled() &&
-               form.StopExitButton->text().startsWith(QStringLiteral("종 료")) && !form.Busy();
-    }
-};
-
 }  // namespace
 
 TEST_F(TWindowFixture, ClearingTheSaveBoxStopsAllWriting) {
@@ -82,10 +57,14 @@ TEST_F(TWindowFixture, AFileErrorEndsTheRunThereAndStartResumesWithTheNextFile) 
     form.StartButton->click();
     ASSERT_EQ(messages.Shown.size(), 1u);
     const std::string& error = messages.Shown[0];
-    EXPECT_EQ(error.rfind("파일을 처리하지 못해 작업을 멈췄습니다.\n" + dir.File("b.tif"), 0), 0u) << error;
-    EXPECT_GT(error.size(), error.find("ETiffError")) << "the reason follows";
+    // It says that Start goes on with the next file, and which stage failed before the library's reason.
+    EXPECT_EQ(error.rfind("파일을 처리하지 못해 작업을 멈췄습니다. 시작을 누르면 다음 파일부터 이어서 합니다.\n" +
+                              dir.File("b.tif") + "\n\n파일을 읽는 중에 오류가 났습니다.\nETiffError",
+                          0),
+              0u)
+        << error;
     EXPECT_TRUE(Idle());
-    EXPECT_EQ(form.Engine().NextIndex, 2);
+    EXPECT_EQ(form.Engine().Place.Count(), 2);
     EXPECT_TRUE(FileExists(dir.File("out/a.tif")));
     EXPECT_FALSE(FileExists(dir.File("out/b.tif")));
 
@@ -103,7 +82,7 @@ TEST_F(TWindowFixture, AFileErrorEndsTheRunThereAndStartResumesWithTheNextFile) 
     EXPECT_NE(end.find(dir.File("c-missing.tif") + " (없음)"), std::string::npos) << end;
     EXPECT_TRUE(FileExists(dir.File("out/d.tif")));
     EXPECT_TRUE(Idle());
-    EXPECT_EQ(form.Engine().NextIndex, 0);
+    EXPECT_EQ(form.Engine().Place.Count(), 0);
 }
 
 TEST_F(TWindowFixture, ASaveFolderThatWentMissingIsAnErrorAndNothingIsWritten) {
@@ -158,7 +137,7 @@ TEST_F(TWindowFixture, AStoppedRunThatIsFinishingItsFileStartsNoWatch) {
     EXPECT_TRUE(busyAfterStop);
     EXPECT_EQ(form.FolderMonitor, nullptr) << "no watch started while the run's file was corrected";
     EXPECT_FALSE(form.WatchButton->isChecked());
-    EXPECT_EQ(form.Engine().NextIndex, 1);
+    EXPECT_EQ(form.Engine().Place.Count(), 1);
     EXPECT_EQ(form.StopExitButton->text(), QStringLiteral("종 료"));
 }
 

@@ -1,15 +1,20 @@
 #pragma once
-// Helpers of the batch window's tests: message boxes and folder dialogs answered, fixtures, waits.
+// Helpers of the batch window's tests: message boxes and folder dialogs answered, fixtures, waits, a
+// shown window.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
+#include <QPushButton>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
+#include "batch/F_AutoTrans.h"
 #include "image/Canvas.h"
 #include "image/Stream.h"
 #include "image/TiffGraphic.h"
@@ -20,12 +25,13 @@
 namespace lumi::test {
 
 // Records every message box; answers questions with QuestionAnswer (No unless set) and every other
-// box with OK. Restores the previous hook when it goes.
+// box with OK. OnShown, when set, runs while the box is up. Restores the previous hook when it goes.
 class TMessages {
 public:
     TMessages() {
         previous_ = SetMsgBoxHook([this](const std::string& text, TMsgKind kind) {
             Shown.push_back(text);
+            if (OnShown) OnShown(text);
             return kind == mkYesNo || kind == mkYesNoCancel ? QuestionAnswer : idOk;
         });
     }
@@ -34,6 +40,9 @@ public:
     TMessages& operator=(const TMessages&) = delete;
     std::vector<std::string> Shown;
     int QuestionAnswer = idNo;
+    std::function<void(const std::string& text)> OnShown;
+    // The text of the last box, empty when none was shown.
+    std::string Last() const { return Shown.empty() ? std::string() : Shown.back(); }
 
 private:
     TMsgBoxHook previous_;
@@ -65,9 +74,55 @@ inline bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
     return done();
 }
 
+// The width of a TIFF's first page and its number of pages; 0 when it cannot be read.
+inline int FirstPageWidth(const std::string& path) {
+    TTiffGraphic page;
+    try {
+        page.LoadFromFile(path);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    return page.Width();
+}
+inline int PageCount(const std::string& path) {
+    try {
+        TTiffGraphic tiff;
+        TFileStream s(path, TFileMode::fmOpenRead);
+        return tiff.ImageCount(s);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
 inline void Key(QWidget* target, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QKeyEvent press(QEvent::KeyPress, key, mods);
     QCoreApplication::sendEvent(target, &press);
 }
+
+// A shown batch window with one step (rotate by 90), its save folder "out" below a private folder, and
+// the folders of the programs put back after.
+struct TWindowFixture : ::testing::Test {
+    TTempDir dir;
+    TMessages messages;
+    TFAutoTrans form;
+    TWindowFixture() {
+        std::filesystem::create_directory(dir.Path() / "out");
+        SaveFolder = dir.File("out") + "/";
+        form.show();
+        form.StepButtons[9]->click();
+    }
+    ~TWindowFixture() override {
+        SourceFolder.clear();
+        SaveFolder.clear();
+    }
+    void List(const std::vector<std::string>& names) {
+        for (const std::string& name : names) form.AddFileEntry(dir.File(name));
+        form.ListMode = lmFiles;
+    }
+    bool Idle() const {
+        return form.StartButton->isEnabled() && form.OptionsButton->isEnabled() &&
+               form.StopExitButton->text().startsWith(QStringLiteral("종 료")) && !form.Busy();
+    }
+};
 
 }  // namespace lumi::test

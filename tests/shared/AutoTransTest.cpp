@@ -204,10 +204,10 @@ TEST(AutoTrans, RemovingEntriesFollowsThePauseAndTheMenu) {
     ASSERT_EQ(form.FileListBox->count(), 2);
     EXPECT_EQ(form.FileListBox->item(0)->text(), "/s/2.tif");
     EXPECT_EQ(SaveFolder, "/out/") << "kept while entries remain";
-    form.Engine().NextIndex = 1;
+    form.Engine().Place.Take("/s/1.tif");  // a run paused after its first file
     Key(form.FileListBox, Qt::Key_K);
     EXPECT_EQ(messages.Shown.back(), "작업을 일시 중단했으므로 삭제할 수 없습니다.");
-    form.Engine().NextIndex = 0;
+    form.Engine().Place.Clear();
     form.N79Click(form.RemoveAllItem);
     EXPECT_EQ(form.FileListBox->count(), 0);
     EXPECT_TRUE(SaveFolder.empty());

@@ -71,7 +71,7 @@ TEST_F(TEngineFixture, EveryPageIsCorrectedAndTheFileSavedOnceWithTheChosenCompr
     ASSERT_EQ(engine.RunBatch({In("three.tif")}, ToFolder("out")), TRunResult::rrDone);
     EXPECT_EQ(runner.Ran.size(), 6u);
     EXPECT_EQ(view.Pages, (std::vector<std::string>{"three.tif 1/3", "three.tif 2/3", "three.tif 3/3"}));
-    EXPECT_EQ(engine.NextIndex, 0);
+    EXPECT_EQ(engine.Place.Count(), 0);
 
     TTiffGraphic out;
     TFileStream s(dir.File("out/three.tif"), TFileMode::fmOpenRead);
@@ -126,14 +126,14 @@ TEST_F(TEngineFixture, StopFinishesTheFileUnderWayAndStartResumesAfterIt) {
     };
     const TOutputRules rules = ToFolder("out");
     EXPECT_EQ(engine.RunBatch(files, rules), TRunResult::rrStopped);
-    EXPECT_EQ(engine.NextIndex, 3);
+    EXPECT_EQ(engine.Place.Count(), 3);
     EXPECT_FALSE(engine.Running);
     EXPECT_TRUE(FileExists(dir.File("out/p2.tif"))) << "the file under way was finished and saved";
     EXPECT_FALSE(FileExists(dir.File("out/p3.tif")));
     runner.AfterStep = nullptr;
     EXPECT_EQ(engine.RunBatch(files, rules), TRunResult::rrDone);
     EXPECT_EQ(runner.Ran.size(), 10u);
-    EXPECT_EQ(engine.NextIndex, 0);
+    EXPECT_EQ(engine.Place.Count(), 0);
 }
 
 TEST_F(TEngineFixture, LowResolutionsAreRaisedTo72) {
@@ -189,14 +189,14 @@ TEST_F(TEngineFixture, AFailingFileEndsTheRunThereAndTheNextRunResumesAfterIt) {
     EXPECT_EQ(engine.RunBatch(files, TOutputRules{}), TRunResult::rrFailed);
     EXPECT_FALSE(engine.Running);
     EXPECT_FALSE(engine.Busy());
-    EXPECT_EQ(engine.NextIndex, 2) << "resumes with the file after the failed one";
+    EXPECT_EQ(engine.Place.Count(), 2) << "resumes with the file after the failed one";
     ASSERT_EQ(engine.Problems().size(), 1u);
     EXPECT_EQ(engine.Problems()[0].Path, In("b.tif"));
     EXPECT_EQ(engine.Problems()[0].Kind, TFileProblemKind::fpFailed);
     EXPECT_FALSE(engine.Problems()[0].Message.empty());
 
     EXPECT_EQ(engine.RunBatch(files, TOutputRules{}), TRunResult::rrFailed) << "the cut file is an error";
-    EXPECT_EQ(engine.NextIndex, 0) << "it was the last file";
+    EXPECT_EQ(engine.Place.Count(), 0) << "it was the last file";
     ASSERT_EQ(engine.Problems().size(), 2u);
     EXPECT_EQ(engine.Problems()[1].Path, In("d.tif"));
     EXPECT_NE(engine.Problems()[1].Message.find("TIFFReadDirectory"), std::string::npos) << engine.Problems()[1].Message;
@@ -214,7 +214,7 @@ TEST_F(TEngineFixture, ASaveFolderThatIsSetButMissingWritesNothingAndKeepsThePla
     EXPECT_EQ(ReadAll(In("a.tif")), before) << "the original is not overwritten";
     EXPECT_FALSE(engine.Running);
     EXPECT_FALSE(engine.Busy());
-    EXPECT_EQ(engine.NextIndex, 0) << "the run resumes at the file once a folder is there";
+    EXPECT_EQ(engine.Place.Count(), 0) << "the run resumes at the file once a folder is there";
     EXPECT_TRUE(engine.Problems().empty());
 }
 
@@ -275,4 +275,21 @@ TEST_F(TEngineFixture, OutputRulesAreThoseTakenAtTheStart) {
     EXPECT_TRUE(FileExists(dir.File("out/a/p1.tif")));
     EXPECT_TRUE(FileExists(dir.File("out/a/p2.tif")));
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path() / "other"));
+}
+
+// A run paused in a folder layout resumes in it, whatever list mode and source folder hold meanwhile;
+// the save folder is taken anew. Missing sub-folders below the save folder are made.
+TEST_F(TEngineFixture, AResumedRunKeepsItsLayoutAndTakesTheSaveFolderAnew) {
+    steps.Add(StepTag(csDespeckle), "");
+    for (const char* sub : {"a", "b"}) std::filesystem::create_directories(dir.Path() / sub);
+    const std::vector<std::string> files = {In("a/p.tif"), In("b/p.tif")};
+    for (const std::string& f : files) WriteTiff(f, 1);
+    runner.AfterStep = [&] { engine.Running = false; };
+    EXPECT_EQ(engine.RunBatch(files, ToFolder("out")), TRunResult::rrStopped);
+    EXPECT_TRUE(FileExists(dir.File("out/a/p.tif")));
+    runner.AfterStep = nullptr;
+    const TOutputRules other = ToFolder("other");
+    EXPECT_EQ(engine.RunBatch(files, TOutputRules{"/elsewhere/", other.SaveFolder, lmFiles}), TRunResult::rrDone);
+    EXPECT_TRUE(FileExists(dir.File("other/b/p.tif")));
+    EXPECT_FALSE(FileExists(dir.File("other/p.tif")));
 }

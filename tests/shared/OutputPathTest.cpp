@@ -82,6 +82,30 @@ TEST(OutputPathTest, ReducedFormIgnoresModeAndExistence) {
     EXPECT_EQ(OutputPathBelowSaveFolder("/elsewhere/p1.tif", "/scan/", "/nowhere/"), "/nowhere/p1.tif");
 }
 
+// Only the folders between an existing save folder and the output file are made.
+TEST(OutputPathTest, MakeOutputFolderMakesOnlyWhatLiesBelowAnExistingSaveFolder) {
+    test::TTempDir dir;
+    const std::string root = dir.Path().string() + "/";
+    std::filesystem::create_directory(root + "out");
+    struct TCase {
+        const char* What;
+        std::string Output;
+        std::string Save;
+        std::string Folder;
+        bool Made;
+    } cases[] = {
+        {"sub-folders below the save folder", root + "out/a/b/p.tif", root + "out/", root + "out/a/b", true},
+        {"a save folder that is missing", root + "gone/a/p.tif", root + "gone/", root + "gone", false},
+        {"a path outside the save folder", root + "elsewhere/a/p.tif", root + "out/", root + "elsewhere", false},
+        {"no save folder", root + "none/p.tif", "", root + "none", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        MakeOutputFolder(c.Output, c.Save);
+        EXPECT_EQ(std::filesystem::is_directory(c.Folder), c.Made);
+    }
+}
+
 TEST(OutputPathTest, ListModeOfNumbers) {
     EXPECT_EQ(ListModeOf(0), lmNone);
     EXPECT_EQ(ListModeOf(1), lmFiles);

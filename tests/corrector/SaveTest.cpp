@@ -126,7 +126,9 @@ TEST_F(SaveTest, MultiPageEntryIsRewrittenWithTheStoredPage) {
 TEST_F(SaveTest, EachPageOfATiffKeepsOrTakesItsCompression) {
     if (test::FindTool("tiffinfo").empty()) GTEST_SKIP() << "tiffinfo not installed";
     const auto& cases = test::TiffCases();
-    const auto nameOf = [](std::size_t i, int f) { return "case" + std::to_string(i) + "-" + std::to_string(f) + ".tif"; };
+    const auto nameOf = [](std::size_t i, int f) {
+        return "case" + std::to_string(i) + "-" + std::to_string(f) + ".tif";
+    };
     for (std::size_t i = 0; i < cases.size(); ++i)
         for (const int f : test::CompressionSettings()) {
             test::WriteTiffCase(dir.File(nameOf(i, f)), cases[i]);

@@ -126,9 +126,9 @@ TEST(SaveRulesTest, TurnedPageKeepsTheCompressionItWasReadWith) {
         int Setting;
         TTiffCompression Written;
     } cases[] = {
-        {pxGray256, tcLzw, 10, tcLzw},  {pxGray256, tcLzw, 30, tcLzw},   {pxGray256, tcLzw, 40, tcZLib},
-        {pxRgb24, tcJpeg, 10, tcJpeg},  {pxRgb24, tcJpeg, 20, tcJpeg},   {pxRgb24, tcJpeg, 60, tcPackbits},
-        {pxBilevel, tcLzw, 10, tcLzw}, {pxBilevel, tcLzw, 50, tcLzw}, {pxColor256, tcZLib, 30, tcZLib},
+        {pxGray256, tcLzw, 10, tcLzw},   {pxGray256, tcLzw, 30, tcLzw},   {pxGray256, tcLzw, 40, tcZLib},
+        {pxRgb24, tcJpeg, 10, tcJpeg},   {pxRgb24, tcJpeg, 20, tcJpeg},   {pxRgb24, tcJpeg, 60, tcPackbits},
+        {pxBilevel, tcLzw, 10, tcLzw},   {pxBilevel, tcLzw, 50, tcLzw},   {pxColor256, tcZLib, 30, tcZLib},
     };
     for (const TCase& c : cases) {
         for (const TCompressionRule rule : {crExact, crDecade}) {

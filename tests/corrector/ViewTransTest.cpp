@@ -106,6 +106,9 @@ TEST_F(ViewTransTest, CompressionItemSavesAtOnceAndAFailedWriteLeavesTheFile) {
     // The colour page cannot take Group 4: turned half round, it is written with the compression it
     // was read with, and the last entry says so.
     Key(*w, Qt::Key_3);
+    const auto* turned = dynamic_cast<const TTiffGraphic*>(&w->LeftPane().Graphic());
+    ASSERT_NE(turned, nullptr);
+    EXPECT_EQ(turned->Compression(), tcPackbits) << "the turn rebuilt the page";
     Key(*w, Qt::Key_Space);
     EXPECT_EQ(boxes.Texts, std::vector<std::string>{"마지막 이미지입니다."});
     EXPECT_EQ(test::TiffCompressions(saveFolder + "b.tif"), std::vector<std::string>{"LZW"});

@@ -12,14 +12,14 @@
 // single image is written through the right pane's save (the before-save handler puts the compression
 // or quality on the written copy), a multi-page PDF all at once, a multi-page TIFF page by page;
 // finally GoToFile(+1). Every write goes into a temporary file that replaces the target only when
-// complete, so a refused compression ("%s compression not supported with %s images") or a full disk
-// leaves the file that was there byte for byte; the error propagates, and no navigation happens.
+// complete, so a full disk leaves the file that was there byte for byte; the error propagates, and no
+// navigation happens.
 //
-// Compression (setting TiffCompression, saveBtn's Tag): 10 as the left pane's page carries it, 20
-// Group 3 2-D, 30 Group 4, 40 Deflate, 50 JPEG (not on black-and-white pages), 60 PackBits, 70 LZW.
-// A multi-page TIFF is written page by page with PrepareTiffPage: under 10 each page takes the
-// compression of the left pane's page of its number, and a page whose format cannot take the chosen
-// compression keeps its own. JPEG files take JpegQuality.
+// Compression (setting TiffCompression, saveBtn's Tag): 10 as the left pane's page was read (after any
+// correction), 20 Group 3 2-D, 30 Group 4, 40 Deflate, 50 JPEG, 60 PackBits, 70 LZW; a page whose
+// format cannot take the chosen compression keeps the one its left pane's page was read with. A
+// multi-page TIFF is written page by page with PrepareTiffPage, each page by the left pane's page of
+// its number. JPEG files take JpegQuality.
 
 #include "corrector/Navigation.h"
 #include "corrector/Pane.h"

@@ -408,7 +408,10 @@ void TTiffGraphic::ImageTaken() { SetDefaultCompression(); }
 void TTiffGraphic::SetDefaultCompression() { compression_ = ImageFormat() == pxBilevel ? tcGroup4 : tcPackbits; }
 
 void TTiffGraphic::AssignExtra(const TDibGraphic& source) {
-    if (const auto* tiff = dynamic_cast<const TTiffGraphic*>(&source)) rowsPerStrip_ = tiff->rowsPerStrip_;
+    if (const auto* tiff = dynamic_cast<const TTiffGraphic*>(&source)) {
+        rowsPerStrip_ = tiff->rowsPerStrip_;
+        readCompression_ = tiff->readCompression_;
+    }
 }
 
 bool TiffCompressionAllowed(TImageFormat format, TTiffCompression value) {
@@ -647,6 +650,7 @@ void TTiffGraphic::ReadTiffImage(TStream& stream, int index) {
         case COMPRESSION_DEFLATE: SetCompression(tcZLib); break;
         default: throw ETiffError(TiffErrorText(Format("Unsupported compression tag, %d", compression)));
     }
+    readCompression_ = compression_;
 
     uint32_t rows = 0;
     if (!TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rows))

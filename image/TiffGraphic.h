@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "image/DibGraphic.h"
@@ -56,6 +57,10 @@ public:
 
     // --- writing settings --------------------------------------------------------------------
     TTiffCompression Compression() const { return compression_; }
+    // The compression of the file the page was read from; nullopt for a page never read. It stays while
+    // the page is rebuilt in place (turned, cropped, resized), which gives Compression its default again,
+    // and a copy of a TIFF page takes it with the pixels.
+    std::optional<TTiffCompression> ReadCompression() const { return readCompression_; }
     // EVadodovaError "%s compression not supported with %s images" when the image format refuses
     // Value; Compression is then left as it was.
     void SetCompression(TTiffCompression value);
@@ -102,6 +107,7 @@ protected:
 
 private:
     TTiffCompression compression_ = tcNone;
+    std::optional<TTiffCompression> readCompression_;
     int rowsPerStrip_ = 2147483647;
 
     void SetDefaultCompression();

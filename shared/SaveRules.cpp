@@ -24,24 +24,31 @@ bool IsOfPathFormat(const TDibGraphic& image, const std::string& path) {
     return graphicClass && std::strcmp(graphicClass->ClassName, image.ClassName()) == 0;
 }
 
-void PrepareTiff(TTiffGraphic& image, const TSaveSettings& settings) {
-    if (const auto compression = TiffCompressionOfSetting(settings.TiffCompression, settings.Rule)) {
-        if (settings.Rule == TCompressionRule::crExact && *compression == tcJpeg && image.ImageFormat() == pxBilevel)
-            return;
-        image.SetCompression(*compression);
-        return;
-    }
-    if (settings.Rule == TCompressionRule::crExact && settings.TiffCompression == 10) {
-        if (const auto* source = dynamic_cast<const TTiffGraphic*>(settings.SourcePage))
-            image.SetCompression(source->Compression());
-    }
-}
-
 // Whether the setting is "as the source" (10) under the program's reading of it.
 bool IsAsTheSource(const TSaveSettings& settings) {
     const int code = settings.Rule == TCompressionRule::crDecade ? settings.TiffCompression / 10 * 10
                                                                   : settings.TiffCompression;
     return code == 10;
+}
+
+// The compression Source was read with, though a step has rebuilt it since; one never read, its own.
+TTiffCompression OriginalCompression(const TTiffGraphic& source) {
+    return source.ReadCompression().value_or(source.Compression());
+}
+
+// Puts on Image the compression of the setting where Image's format takes it; under "as the source",
+// for an unknown setting or one the format refuses, the compression Source was read with, where the
+// format takes that; otherwise Image keeps its own. Source is the page Image was made from: Image
+// itself unless the caller holds the original apart (Lumidoc's left pane).
+void PutCompression(TTiffGraphic& image, const TTiffGraphic& source, const TSaveSettings& settings) {
+    const std::optional<TTiffCompression> chosen =
+        IsAsTheSource(settings) ? std::nullopt : TiffCompressionOfSetting(settings.TiffCompression, settings.Rule);
+    for (const std::optional<TTiffCompression> wanted : {chosen, std::optional(OriginalCompression(source))}) {
+        if (wanted && TiffCompressionAllowed(image.ImageFormat(), *wanted)) {
+            image.SetCompression(*wanted);
+            return;
+        }
+    }
 }
 
 // The number of pages of a file, by the format class of its extension.
@@ -79,7 +86,10 @@ TSaveSettings SaveSettingsOf(const TEnvSettings& settings, TCompressionRule rule
 }
 
 void PrepareImageForSave(TDibGraphic& image, const TSaveSettings& settings) {
-    if (auto* tiff = dynamic_cast<TTiffGraphic*>(&image)) PrepareTiff(*tiff, settings);
+    if (auto* tiff = dynamic_cast<TTiffGraphic*>(&image)) {
+        const auto* source = dynamic_cast<const TTiffGraphic*>(settings.SourcePage);
+        PutCompression(*tiff, source ? *source : *tiff, settings);
+    }
     // The store checks nothing: keep the quality in the encoder's range rather than let it wrap.
     if (auto* jpeg = dynamic_cast<TJpegGraphic*>(&image))
         jpeg->Quality = static_cast<std::uint8_t>(std::clamp(settings.JpegQuality, 1, 100));
@@ -131,12 +141,9 @@ bool PrepareMultiPageOutput(const std::string& inputPath, const std::string& out
 }
 
 void PrepareTiffPage(TTiffGraphic& page, int index, const TSaveSettings& settings) {
-    std::optional<TTiffCompression> wanted = TiffCompressionOfSetting(settings.TiffCompression, settings.Rule);
-    if (IsAsTheSource(settings) && settings.SourcePages) {
-        if (const auto* source = dynamic_cast<const TTiffGraphic*>(settings.SourcePages(index)))
-            wanted = source->Compression();
-    }
-    if (wanted && TiffCompressionAllowed(page.ImageFormat(), *wanted)) page.SetCompression(*wanted);
+    const auto* source =
+        settings.SourcePages ? dynamic_cast<const TTiffGraphic*>(settings.SourcePages(index)) : nullptr;
+    PutCompression(page, source ? *source : page, settings);
 }
 
 void StorePage(TDibGraphic& frame, const TDibGraphic& page) {

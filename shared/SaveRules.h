@@ -14,8 +14,8 @@
 
 namespace lumi {
 
-// How the compression setting (10 to 70) is read: Lumidoc matches it exactly and puts JPEG only on
-// pages that are not black and white; Lumirun takes the setting div 10 and makes no format test.
+// How the compression setting (10 to 70) is read: Lumidoc matches it exactly; Lumirun takes the
+// setting div 10.
 enum class TCompressionRule { crExact, crDecade };
 
 // The compression a setting asks for; nullopt for "as the source" (10) and for any unknown value.
@@ -29,19 +29,22 @@ struct TSaveSettings {
     int TiffCompression = 10;  // setting F
     int JpegQuality = 80;      // setting jQ
     TCompressionRule Rule = TCompressionRule::crExact;
-    // Lumidoc with F = 10: the page whose compression the written image takes (its left pane's
-    // image). Without it the written image keeps its own.
+    // The page whose original compression the written image takes where the setting does not give
+    // one (Lumidoc's left pane's image). Without it the written image takes the one it was read with.
     const TDibGraphic* SourcePage = nullptr;
-    // F = 10 on a multi-page TIFF: the source's pages, each giving its compression to the page of its
-    // index (Lumidoc's left pane). Without it every page keeps its own.
+    // The same for the pages of a multi-page TIFF: the source's pages, each for the page of its index
+    // (Lumidoc's left pane). Without it every page takes the one it was read with.
     TSourcePageAccess SourcePages;
 };
 TSaveSettings SaveSettingsOf(const TEnvSettings& settings, TCompressionRule rule,
                              const TDibGraphic* sourcePage = nullptr);
 
 // Puts the compression (TIFF) or quality (JPEG) of the settings on the image about to be written;
-// other formats are left alone. A compression the image's format does not allow raises the image
-// library's EVadodovaError "%s compression not supported with %s images".
+// other formats are left alone. A TIFF image takes the chosen compression where its format allows
+// it; under "as the source" (10), an unknown setting, or a choice its format refuses (Group 3 or 4 on
+// grey or colour, JPEG on black and white or a palette), it takes the compression its page was read
+// with (SourcePage's, or its own ReadCompression), after any step that rebuilt it, where its format
+// allows that; otherwise it keeps the one it has. So every setting writes every page.
 void PrepareImageForSave(TDibGraphic& image, const TSaveSettings& settings);
 
 // Raises a horizontal or vertical resolution below 72 dpi to 72 dpi.
@@ -60,10 +63,9 @@ void SaveSingleImage(TDibGraphic& image, const std::string& path, const TSaveSet
 // nothing happens when the output path is the input path.
 bool PrepareMultiPageOutput(const std::string& inputPath, const std::string& outputPath);
 
-// Page Index (from 0) of a multi-page TIFF about to be written, in both programs: a chosen compression
-// where the page's format allows it; "as the source" (10) the compression of source page Index
-// (SourcePages) where allowed. Otherwise (and for an unknown setting) the page keeps its own, so a
-// file of mixed black-and-white and grey pages is written under every setting.
+// Page Index (from 0) of a multi-page TIFF about to be written, in both programs, by the rule of
+// PrepareImageForSave with source page Index (SourcePages) in place of SourcePage, so a file of mixed
+// black-and-white and grey pages is written under every setting.
 void PrepareTiffPage(TTiffGraphic& page, int index, const TSaveSettings& settings);
 
 // Stores a corrected Page back into Frame of its multi-page image. A TIFF frame keeps the compression

@@ -12,10 +12,10 @@
 // - A run numbers on across files, from the start entry to the last. Each file is read from its output
 //   when that exists, else from the entry, and written whole to its output (the main window's output
 //   rule) through a temporary file: a TIFF page by page, each page with the chosen compression (its
-//   own for "as the source", and on a page of a multi-page file whose format cannot take the chosen
-//   one), a PDF at once, a JPEG with the chosen quality. An entry whose output is
-//   one of the run's inputs (its own too), or an output already written in this run, is skipped and
-//   listed. The tool never writes over its inputs: without an existing save folder nothing is written.
+//   own for "as the source", and on a page whose format cannot take the chosen one), a PDF at once, a
+//   JPEG with the chosen quality. An entry whose output is one of the run's inputs (its own too), or an
+//   output already written in this run, is skipped and listed. The tool never writes over its inputs:
+//   without an existing save folder nothing is written.
 
 #include <functional>
 #include <memory>

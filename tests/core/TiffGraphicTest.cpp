@@ -14,6 +14,7 @@
 #include "TestSupport.h"
 #include "image/BuiltInFormats.h"
 #include "image/TiffGraphic.h"
+#include "image/Transforms.h"
 
 using namespace lumi;
 using lumi::test::MessageOf;
@@ -406,6 +407,30 @@ TEST_F(TiffGraphicTest, SetCompressionFollowsTheFormatRules) {
     copy.Assign(&rgb);
     EXPECT_EQ(copy.Compression(), tcPackbits);
     EXPECT_EQ(TTiffCompressionName(tcGroup3_1D), "CCITT Group 3, 1D");
+}
+
+// The compression a page was read with outlives a rebuild in place, which gives Compression a new
+// image's default, and goes with the page into a TIFF copy.
+TEST_F(TiffGraphicTest, ReadCompressionStaysThroughARebuildAndGoesWithACopy) {
+    TTiffGraphic written;
+    FillPattern(written, 40, 30, pxGray256);
+    EXPECT_EQ(written.ReadCompression(), std::nullopt);
+    written.SetCompression(tcLzw);
+    written.SaveToFile(dir.File("lzw.tif"));
+
+    TTiffGraphic page;
+    page.LoadFromFile(dir.File("lzw.tif"));
+    EXPECT_EQ(page.ReadCompression(), tcLzw);
+    TRotateTransform turn;
+    turn.Angle = 180.0;
+    turn.Apply(page);
+    EXPECT_EQ(page.Compression(), tcPackbits);
+    EXPECT_EQ(page.ReadCompression(), tcLzw);
+    TTiffGraphic copy;
+    copy.Assign(&page);
+    EXPECT_EQ(copy.ReadCompression(), tcLzw);
+    copy.Assign(&written);  // another TIFF page, never read
+    EXPECT_EQ(copy.ReadCompression(), std::nullopt);
 }
 
 TEST_F(TiffGraphicTest, TagsWrittenAndTextFieldsKept) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "FileSizeLimit.h"
 #include "PageToolFixtures.h"
 #include "corrector/tools/InsPageNumEngine.h"
 #include "corrector/tools/ToolRunError.h"
@@ -290,8 +291,10 @@ TEST_F(InsPageNumRunTest, AFailedSaveLeavesTheEarlierOutput) {
     SaveTo("out", lmFolder);
     WriteTiff(Out("g.tif"), pxGray256, {2}, tcLzw);
     const std::string before = ReadAll(Out("g.tif"));
-    job.Save.TiffCompression = 30;  // Group 4 is refused for a grey page
-    EXPECT_THROW(Run(), EToolRunError);
+    {
+        test::TFileSizeLimit full(static_cast<rlim_t>(before.size() / 2));  // the disk fills during the write
+        EXPECT_THROW(Run(), EToolRunError);
+    }
     EXPECT_EQ(ReadAll(Out("g.tif")), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("out")), fs::directory_iterator{}), 1);
 }

@@ -1,5 +1,5 @@
 // cmdSave over the list model and two panes: the compression written (checked with tiffinfo), the move
-// on, the page stored back into a multi-page output, and a refused compression that touches nothing.
+// on, the page stored back into a multi-page output, and a failed write that touches nothing.
 
 #include "corrector/Saving.h"
 
@@ -8,11 +8,13 @@
 #include <filesystem>
 
 #include "CorrectorTestSupport.h"
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "core/ExternalTool.h"
 #include "image/Errors.h"
+#include "image/Transforms.h"
 #include "platform/BusyCursor.h"
-#include "tests/MultiPageCompressions.h"
+#include "tests/TiffCompressionCases.h"
 
 namespace lumi {
 namespace {
@@ -78,16 +80,18 @@ TEST_F(SaveTest, LeftPageIsWrittenWithTheChosenCompressionAndTheNextEntryLoads) 
     EXPECT_TRUE(boxes.Texts.empty());
 }
 
-TEST_F(SaveTest, RefusedCompressionLeavesTheFileAndStays) {
+TEST_F(SaveTest, FailedWriteLeavesTheFileAndStays) {
     SaveFolder = "";  // overwrite mode: the target is the source itself
     test::WriteTiff(dir.File("colour.tif"), 1, pxRgb24);
     test::WriteTiff(dir.File("next.tif"), 1);
     const std::string before = test::ReadAll(dir.File("colour.tif"));
     list.Add({dir.File("colour.tif"), dir.File("next.tif")});
     nav.GoToFile(0);
-    save.TiffCompression = 30;
-    EXPECT_EQ(test::MessageOf([&] { save.Run(right.Graphic(), true); }),
-              "CCITT Group 4 compression not supported with True color images");
+    save.TiffCompression = 30;  // Group 4, which a colour page cannot take: it keeps its own
+    {
+        test::TFileSizeLimit full(static_cast<rlim_t>(before.size() / 2));  // the disk fills during the write
+        EXPECT_NE(test::MessageOf([&] { save.Run(right.Graphic(), true); }), "");
+    }
     EXPECT_TRUE(test::ReadAll(dir.File("colour.tif")) == before);
     EXPECT_EQ(list.Current(), 0);
     EXPECT_EQ(TBusyCursor::Count(), 0);
@@ -116,29 +120,40 @@ TEST_F(SaveTest, MultiPageEntryIsRewrittenWithTheStoredPage) {
     EXPECT_EQ(right.PageIndex(), 3);
 }
 
-// Saving page 1 of a multi-page TIFF (corrected in the left pane) writes every page: under F = 10 each
-// with the compression of the source's page, under a chosen one each page whose format takes it.
-TEST_F(SaveTest, EachPageOfAMultiPageTiffKeepsOrTakesItsCompression) {
+// Saving page 1 of a TIFF, one page or many, turned by 180 degrees in the left pane (which gives it a
+// new image's default compression) writes every page: under F = 10 each with the compression of the
+// source's page, under a chosen one each page whose format takes it, the others as the source.
+TEST_F(SaveTest, EachPageOfATiffKeepsOrTakesItsCompression) {
     if (test::FindTool("tiffinfo").empty()) GTEST_SKIP() << "tiffinfo not installed";
-    const auto& cases = test::MultiPageCases();
+    const auto& cases = test::TiffCases();
+    const auto nameOf = [](std::size_t i, int f) {
+        return "case" + std::to_string(i) + "-" + std::to_string(f) + ".tif";
+    };
     for (std::size_t i = 0; i < cases.size(); ++i)
         for (const int f : test::CompressionSettings()) {
-            const std::string name = "case" + std::to_string(i) + "-" + std::to_string(f) + ".tif";
-            test::WriteMultiPageCase(dir.File(name), cases[i]);
-            list.Add({dir.File(name)});
+            test::WriteTiffCase(dir.File(nameOf(i, f)), cases[i]);
+            list.Add({dir.File(nameOf(i, f))});
         }
+    int entry = 0;
     for (std::size_t i = 0; i < cases.size(); ++i)
         for (const int f : test::CompressionSettings()) {
             SCOPED_TRACE(std::string(cases[i].What) + ", F = " + std::to_string(f));
-            const std::string name = "case" + std::to_string(i) + "-" + std::to_string(f) + ".tif";
-            for (int k = 0; k < list.Count(); ++k)
-                if (list.Path(k) == dir.File(name)) list.SetCurrent(k);
+            ASSERT_EQ(list.Path(entry), dir.File(nameOf(i, f)));
+            list.SetCurrent(entry);
             nav.GoToFile(10);
-            ASSERT_EQ(left.PageIndex(), 1);
+            const bool multiPage = cases[i].Pages.size() > 1;
+            ASSERT_EQ(left.PageCount(), multiPage ? static_cast<int>(cases[i].Pages.size()) : 0);
+            TRotateTransform turn;
+            turn.Angle = 180.0;
+            turn.Apply(left.Graphic());
             save.TiffCompression = f;
             EXPECT_EQ(test::MessageOf([&] { save.Run(left.Graphic(), false); }), "");
-            EXPECT_EQ(test::TiffCompressions(out + name), cases[i].Shown.at(f));
-            EXPECT_EQ(right.PageIndex(), 2) << "saved and moved on";
+            EXPECT_EQ(test::TiffCompressions(out + nameOf(i, f)), cases[i].Shown.at(f));
+            if (multiPage)
+                EXPECT_EQ(right.PageIndex(), 2) << "saved and moved on";
+            else
+                EXPECT_EQ(list.Current(), entry + 1) << "saved and moved on";
+            ++entry;
         }
     EXPECT_TRUE(boxes.Texts.empty());
 }

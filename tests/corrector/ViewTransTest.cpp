@@ -24,6 +24,7 @@
 #include <filesystem>
 
 #include "CorrectorTestSupport.h"
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "core/ExternalTool.h"
 #include "corrector/editors/F_FullScreen.h"
@@ -84,12 +85,14 @@ TEST_F(ViewTransTest, KeysMoveThroughPagesAndStopAtTheEnds) {
     EXPECT_TRUE(w->Action(C::cmdAddFolder)->isEnabled());
 }
 
-TEST_F(ViewTransTest, CompressionItemSavesAtOnceAndARefusalLeavesTheFile) {
+TEST_F(ViewTransTest, CompressionItemSavesAtOnceAndAFailedWriteLeavesTheFile) {
     if (test::FindTool("tiffinfo").empty()) GTEST_SKIP() << "tiffinfo not installed";
     saveFolder = dir.File("out") + "/";
     fs::create_directory(saveFolder);
     test::WriteTiff(dir.File("a.tif"), 1);
-    test::WriteTiff(dir.File("b.tif"), 1, pxRgb24);
+    const std::unique_ptr<TTiffGraphic> colour = test::NumberedPage(1, pxRgb24);
+    colour->SetCompression(tcLzw);
+    colour->SaveToFile(dir.File("b.tif"));
     auto w = Open();
     w->AddFiles({dir.File("a.tif"), dir.File("b.tif")});
 
@@ -101,18 +104,26 @@ TEST_F(ViewTransTest, CompressionItemSavesAtOnceAndARefusalLeavesTheFile) {
     EXPECT_NE(info->find("CCITT Group 4"), std::string::npos) << *info;
     EXPECT_EQ(w->List.Current(), 1) << "the next entry after the save";
 
-    // The colour page refuses Group 4: nothing is written, the choice stays, no navigation.
+    // The colour page cannot take Group 4: turned half round, it is written with the compression it
+    // was read with, and the last entry says so.
+    Key(*w, Qt::Key_3);
+    const auto* turned = dynamic_cast<const TTiffGraphic*>(&w->LeftPane().Graphic());
+    ASSERT_NE(turned, nullptr);
+    EXPECT_EQ(turned->Compression(), tcPackbits) << "the turn rebuilt the page";
     Key(*w, Qt::Key_Space);
-    EXPECT_FALSE(fs::exists(saveFolder + "b.tif"));
-    ASSERT_EQ(boxes.Texts.size(), 1u);
-    EXPECT_EQ(boxes.Texts[0], "CCITT Group 4 compression not supported with True color images");
+    EXPECT_EQ(boxes.Texts, std::vector<std::string>{"마지막 이미지입니다."});
+    EXPECT_EQ(test::TiffCompressions(saveFolder + "b.tif"), std::vector<std::string>{"LZW"});
     EXPECT_EQ(w->TiffCompression(), 30);
-    EXPECT_EQ(w->List.Current(), 1);
 
-    SaveFolder = "";  // overwrite mode, as the operator confirms it: a refusal leaves the source byte for byte
+    SaveFolder = "";  // overwrite mode, as the operator confirms it: a failed write leaves the source byte for byte
     w->ChooseSaveFolder("");
     const std::string before = test::ReadAll(dir.File("b.tif"));
-    Key(*w, Qt::Key_Space);
+    {
+        test::TFileSizeLimit full(static_cast<rlim_t>(before.size() / 2));  // the disk fills during the write
+        Key(*w, Qt::Key_Space);
+    }
+    EXPECT_EQ(boxes.Texts.size(), 2u) << "the write's error";
+    EXPECT_EQ(w->List.Current(), 1);
     EXPECT_TRUE(test::ReadAll(dir.File("b.tif")) == before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator{}), 3) << "no temporary left";
 }

@@ -7,10 +7,11 @@
 #include "FileSizeLimit.h"
 #include "core/ExternalTool.h"
 #include "batch/BatchEngine.h"
+#include "batch/BatchSteps.h"
 #include "image/Stream.h"
 #include "image/TiffGraphic.h"
 #include "shared/OutputPath.h"
-#include "tests/MultiPageCompressions.h"
+#include "tests/TiffCompressionCases.h"
 #include "tests/TiffPages.h"
 
 using namespace lumi;
@@ -85,21 +86,25 @@ TEST_F(TEngineFixture, EveryPageIsCorrectedAndTheFileSavedOnceWithTheChosenCompr
     }
 }
 
-// Each page of a multi-page TIFF keeps the compression it was read with under F = 10, and takes a
-// chosen one where its format allows it; a mixed file is saved under every setting.
-TEST_F(TEngineFixture, EachPageOfAMultiPageTiffKeepsOrTakesItsCompression) {
+// Each page of a TIFF, one or many, turned by 180 degrees keeps the compression it was read with under
+// F = 10, and takes a chosen one where its format allows it, else keeps the one it was read with;
+// every file is saved under every setting.
+TEST_F(TEngineFixture, EachPageOfATiffKeepsOrTakesItsCompression) {
     if (test::FindTool("tiffinfo").empty()) GTEST_SKIP() << "tiffinfo not installed";
-    steps.Add(StepTag(csDespeckle), "");
+    const std::vector<TRect> noFixedAreas;
+    TBatchSteps turner{settings, noFixedAreas};
+    TBatchEngine turning{steps, turner, settings, view};
+    steps.Add(StepTag(csRotate), "180도");
     const TOutputRules rules = ToFolder("out");
-    const auto& cases = test::MultiPageCases();
+    const auto& cases = test::TiffCases();
     for (std::size_t i = 0; i < cases.size(); ++i)
         for (const int f : test::CompressionSettings()) {
             SCOPED_TRACE(std::string(cases[i].What) + ", F = " + std::to_string(f));
             const std::string name = "case" + std::to_string(i) + "-" + std::to_string(f) + ".tif";
-            test::WriteMultiPageCase(In(name), cases[i]);
+            test::WriteTiffCase(In(name), cases[i]);
             settings.TiffCompression = f;
-            EXPECT_EQ(engine.RunBatch({In(name)}, rules), TRunResult::rrDone);
-            EXPECT_TRUE(engine.Problems().empty());
+            EXPECT_EQ(turning.RunBatch({In(name)}, rules), TRunResult::rrDone);
+            EXPECT_TRUE(turning.Problems().empty());
             EXPECT_EQ(test::TiffCompressions(dir.File("out/" + name)), cases[i].Shown.at(f));
         }
 }

@@ -14,6 +14,7 @@
 #include "image/JpegGraphic.h"
 #include "image/PdfGraphic.h"
 #include "image/TiffGraphic.h"
+#include "image/Transforms.h"
 #include "shared/SaveRules.h"
 
 namespace lumi {
@@ -90,34 +91,65 @@ TEST(SaveRulesTest, PreparingATiffPage) {
     PrepareImageForSave(*bw, Settings(20, crExact));
     EXPECT_EQ(bw->Compression(), tcGroup3_2D);
 
-    // JPEG is put only on pages that are not black and white in Lumidoc; Lumirun makes no test.
+    // A compression the page's format refuses leaves it its own, in both programs.
     bw->SetCompression(tcGroup4);
-    PrepareImageForSave(*bw, Settings(50, crExact));
-    EXPECT_EQ(bw->Compression(), tcGroup4);
-    EXPECT_THROW(PrepareImageForSave(*bw, Settings(50, crDecade)), EVadodovaError);
+    for (const TCompressionRule rule : {crExact, crDecade}) {
+        EXPECT_NO_THROW(PrepareImageForSave(*bw, Settings(50, rule)));
+        EXPECT_EQ(bw->Compression(), tcGroup4);
+    }
     auto grey = Page(pxGray256, 1);
     PrepareImageForSave(*grey, Settings(50, crExact));
     EXPECT_EQ(grey->Compression(), tcJpeg);
-
-    // Group 4 on a grey page is the library's error.
-    try {
-        PrepareImageForSave(*grey, Settings(30, crExact));
-        FAIL() << "no error";
-    } catch (const EVadodovaError& e) {
-        EXPECT_STREQ(e.what(), "CCITT Group 4 compression not supported with 256 shades of gray images");
-    }
+    EXPECT_NO_THROW(PrepareImageForSave(*grey, Settings(30, crDecade)));
     EXPECT_EQ(grey->Compression(), tcJpeg);
 
-    // "As the source": Lumidoc takes the source page's compression, Lumirun keeps the image's own.
+    // "As the source" and a refused choice: the source page's compression where the format takes it.
     auto source = Page(pxBilevel, 2);
     source->SetCompression(tcLzw);
-    PrepareImageForSave(*bw, Settings(10, crExact, source.get()));
-    EXPECT_EQ(bw->Compression(), tcLzw);
+    for (const int f : {10, 15, 30}) {
+        bw->SetCompression(tcPackbits);
+        PrepareImageForSave(*bw, Settings(f, crExact, source.get()));
+        EXPECT_EQ(bw->Compression(), f == 30 ? tcGroup4 : tcLzw) << f;
+    }
     bw->SetCompression(tcPackbits);
-    PrepareImageForSave(*bw, Settings(10, crDecade, source.get()));
+    PrepareImageForSave(*bw, Settings(10, crDecade));  // no source page, never read: unchanged
     EXPECT_EQ(bw->Compression(), tcPackbits);
-    PrepareImageForSave(*bw, Settings(10, crExact));  // no source page: unchanged
-    EXPECT_EQ(bw->Compression(), tcPackbits);
+}
+
+// A one-page file turned by a step keeps the compression it was read with where the setting gives
+// none the page can take, though the turn gave the page a new image's default.
+TEST(SaveRulesTest, TurnedPageKeepsTheCompressionItWasReadWith) {
+    test::TTempDir dir;
+    struct TCase {
+        TImageFormat Format;
+        TTiffCompression Read;
+        int Setting;
+        TTiffCompression Written;
+    } cases[] = {
+        {pxGray256, tcLzw, 10, tcLzw},   {pxGray256, tcLzw, 30, tcLzw},   {pxGray256, tcLzw, 40, tcZLib},
+        {pxRgb24, tcJpeg, 10, tcJpeg},   {pxRgb24, tcJpeg, 20, tcJpeg},   {pxRgb24, tcJpeg, 60, tcPackbits},
+        {pxBilevel, tcLzw, 10, tcLzw},   {pxBilevel, tcLzw, 50, tcLzw},   {pxColor256, tcZLib, 30, tcZLib},
+    };
+    for (const TCase& c : cases) {
+        for (const TCompressionRule rule : {crExact, crDecade}) {
+            SCOPED_TRACE(std::string(ImageFormatName(c.Format)) + ", F = " + std::to_string(c.Setting) +
+                         (rule == crExact ? ", Lumidoc" : ", Lumirun"));
+            auto written = Page(c.Format, 1);
+            written->SetCompression(c.Read);
+            written->SaveToFile(dir.File("in.tif"));
+            TTiffGraphic page;
+            page.LoadFromFile(dir.File("in.tif"));
+            TRotateTransform turn;
+            turn.Angle = 180.0;
+            turn.Apply(page);
+            ASSERT_NE(page.Compression(), c.Read) << "the turn rebuilt the page";
+            // Lumirun prepares the page itself; Lumidoc a copy, by its left pane's page.
+            std::unique_ptr<TTiffGraphic> copy = Page(c.Format, 2);
+            TTiffGraphic& target = rule == crDecade ? page : *copy;
+            PrepareImageForSave(target, Settings(c.Setting, rule, rule == crExact ? &page : nullptr));
+            EXPECT_EQ(target.Compression(), c.Written);
+        }
+    }
 }
 
 TEST(SaveRulesTest, ResolutionFloorIs72PerAxis) {

@@ -79,31 +79,23 @@ public:
         : width_(g.Width()), height_(g.Height()), bytes_((g.Width() + 7) / 8), words_((g.Width() + 63) / 64),
           fine_(static_cast<std::size_t>(bytes_) * height_ + kSpare),
           coarse_(static_cast<std::size_t>(words_) * height_ + kSpare) {
-        const std::uint8_t flip = darkIsZero ? 0xFF : 0x00;
-        const std::uint8_t lastMask = static_cast<std::uint8_t>(0xFF00u >> (width_ - 8 * (bytes_ - 1)));
-        std::vector<std::uint8_t> row(static_cast<std::size_t>(words_) * 8);
-        for (int y = 0; y < height_; ++y) {
-            const std::uint8_t* source = g.ScanLine(y);
-            for (int b = 0; b < bytes_; ++b) row[b] = source[b] ^ flip;
-            row[bytes_ - 1] &= lastMask;  // the padding of the last byte is no pixel
-            for (int i = 0; i < words_; ++i) {
-                std::uint64_t v;
-                std::memcpy(&v, &row[static_cast<std::size_t>(i) * 8], 8);
-                // The 1 bits of each byte, in that byte, all eight at once.
-                v -= (v >> 1) & 0x5555555555555555u;
-                v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
-                v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-                std::uint8_t counts[8];
-                std::memcpy(counts, &v, 8);
-                const int last = std::min(8, bytes_ - 8 * i);
-                int sum = 0;
-                for (int j = 0; j < last; ++j) {
-                    fine_[static_cast<std::size_t>(8 * i + j) * height_ + y] = counts[j];
-                    sum += counts[j];
-                }
-                coarse_[static_cast<std::size_t>(i) * height_ + y] = static_cast<std::uint8_t>(sum);
+        // Rows are counted a tile of kTile rows at a time, row by row, and the tile is then written
+        // out column by column.
+        constexpr int kTile = 16;
+        const std::size_t stride = static_cast<std::size_t>(words_) * 8;
+        std::vector<std::uint8_t> tile(kTile * stride), tileWords(static_cast<std::size_t>(kTile) * words_);
+        for (int y0 = 0; y0 < height_; y0 += kTile) {
+            const int rows = std::min(kTile, height_ - y0);
+            for (int r = 0; r < rows; ++r)
+                CountRow(g.ScanLine(y0 + r), darkIsZero, &tile[r * stride], &tileWords[static_cast<std::size_t>(r) * words_]);
+            for (int b = 0; b < bytes_; ++b) {
+                std::uint8_t* column = &fine_[static_cast<std::size_t>(b) * height_ + y0];
+                for (int r = 0; r < rows; ++r) column[r] = tile[r * stride + b];
             }
-            std::fill(row.begin(), row.end(), 0);
+            for (int i = 0; i < words_; ++i) {
+                std::uint8_t* column = &coarse_[static_cast<std::size_t>(i) * height_ + y0];
+                for (int r = 0; r < rows; ++r) column[r] = tileWords[static_cast<std::size_t>(r) * words_ + i];
+            }
         }
     }
 
@@ -121,6 +113,38 @@ private:
     int height_;
     int bytes_;
     int words_;
+
+    // The dark pixels of each byte of Row into Bytes (words_ x 8 of them, 0 past the row) and of each
+    // 64 pixels into Words.
+    void CountRow(const std::uint8_t* row, bool darkIsZero, std::uint8_t* bytes, std::uint8_t* words) const {
+        const std::uint64_t flip = darkIsZero ? ~std::uint64_t{0} : 0;
+        const auto count = [&](std::uint64_t v, int i) {
+            // The 1 bits of each byte, in that byte, all eight at once; then of the whole word.
+            v -= (v >> 1) & 0x5555555555555555u;
+            v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+            v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+            std::memcpy(bytes + 8 * i, &v, 8);
+            words[i] = static_cast<std::uint8_t>((v * 0x0101010101010101u) >> 56);
+        };
+        const int last = words_ - 1;
+        for (int i = 0; i < last; ++i) {
+            std::uint64_t v;
+            std::memcpy(&v, row + 8 * i, 8);
+            count(v ^ flip, i);
+        }
+        // The last word: only the row's own pixels, not the bytes past it nor the padding bits of its
+        // last byte.
+        const int tail = bytes_ - 8 * last;
+        std::uint8_t pixels[8] = {}, keep[8] = {};
+        std::memcpy(pixels, row + 8 * last, static_cast<std::size_t>(tail));
+        std::memset(keep, 0xFF, static_cast<std::size_t>(tail - 1));
+        keep[tail - 1] = static_cast<std::uint8_t>(0xFF00u >> (width_ - 8 * (bytes_ - 1)));
+        std::uint64_t v, mask;
+        std::memcpy(&v, pixels, 8);
+        std::memcpy(&mask, keep, 8);
+        count((v ^ flip) & mask, last);
+    }
+
     std::vector<std::uint8_t> fine_;
     std::vector<std::uint8_t> coarse_;
 };
@@ -137,7 +161,8 @@ public:
     // Lines that drop up to MaxDrop rows either side of the middle column.
     TSlopeScore(const TColumnCounts& counts, int maxDrop)
         : counts_(counts), first_(maxDrop), lines_(counts.Height() - 2 * maxDrop),
-          profile_(static_cast<std::size_t>(std::max(0, lines_) + kBlock - 1) / kBlock * kBlock) {}
+          profile_(static_cast<std::size_t>(std::max(0, lines_) + kBlock - 1) / kBlock * kBlock),
+          partial_(profile_.size()) {}
 
     // Fewer than two lines: nothing to compare.
     bool Empty() const { return lines_ < 2; }
@@ -149,14 +174,31 @@ public:
         std::fill(profile_.begin(), profile_.end(), 0);
         const double centre = counts_.Width() / 2.0;
         const int columns = counts_.Columns(size);
+        // Up to Group columns are summed in bytes (a column counts at most Size pixels a row) before
+        // the sums are added to the profile.
+        const int group = 255 / size;
+        int summed = 0;
         for (int c = 0; c < columns; ++c) {
             const double middle = std::min(c * size + size / 2.0, (c * size + counts_.Width()) / 2.0);
             const int drop = static_cast<int>(std::lround(slope * (middle - centre)));
-            const std::uint8_t* column = counts_.Column(size, c) + first_ + drop;
-            int* profile = profile_.data();
-            // Whole blocks of lines added as vectors; the lines past the last are not scored, and the
+            // Whole blocks of lines are added as vectors; the lines past the last are not scored, and the
             // counts they read past a column are those of the next one or spare.
-            for (std::size_t k = 0; k < profile_.size(); k += kBlock) AddBlock(column + k, profile + k);
+            const std::uint8_t* column = counts_.Column(size, c) + first_ + drop;
+            if (summed == 0) {
+                std::memcpy(partial_.data(), column, partial_.size());
+            } else {
+                for (std::size_t k = 0; k < partial_.size(); k += kBlock) {
+                    TByteBlock sum, add;
+                    std::memcpy(&sum, partial_.data() + k, kBlock);
+                    std::memcpy(&add, column + k, kBlock);
+                    sum += add;
+                    std::memcpy(partial_.data() + k, &sum, kBlock);
+                }
+            }
+            if (++summed == group || c == columns - 1) {
+                for (std::size_t k = 0; k < profile_.size(); k += kBlock) AddBlock(partial_.data() + k, profile_.data() + k);
+                summed = 0;
+            }
         }
         std::int64_t score = 0;
         for (int k = 1; k < lines_; ++k) {
@@ -168,6 +210,7 @@ public:
 
 private:
     static constexpr std::size_t kBlock = TColumnCounts::kSpare;
+    using TByteBlock = std::uint8_t __attribute__((vector_size(kBlock)));
 
     // Lines[j] += Counts[j] for j = 0 .. kBlock - 1.
     static void AddBlock(const std::uint8_t* counts, int* lines) {
@@ -191,6 +234,7 @@ private:
     const int first_;
     const int lines_;
     std::vector<int> profile_;
+    std::vector<std::uint8_t> partial_;  // the byte sums of the columns of one group
 };
 
 // The peak of the least-squares parabola through values at -N .. N, as an offset within -N .. N; 0
@@ -269,7 +313,7 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
     };
     const int first = std::clamp(kEighths * bestCoarse, -last, last);
     int peak = first;
-    for (int d = -kEighths; d <= kEighths; ++d)
+    for (int d = -kEighths / 2; d <= kEighths / 2; ++d)
         if (const int i = first + d; i >= -last && i <= last && value(i) > value(peak)) peak = i;
     while (peak > -last && value(peak - 1) > value(peak)) --peak;
     while (peak < last && value(peak + 1) > value(peak)) ++peak;

@@ -229,7 +229,7 @@ void BM_SkewFontPages(benchmark::State& state) {
         TPeerTable::Header();
         for (const char* font : {"DejaVu-Serif", "DejaVu-Sans"}) {
             const std::string straight = dir.File("straight.pbm");
-            if (!test::MakeFontPage(straight, font, 11, 70, 45, 80, 7)) {
+            if (!test::MakeFontPage(straight, font, 11, 70, 45, 80, 500)) {
                 state.SkipWithError("ImageMagick convert could not set the page");
                 return;
             }

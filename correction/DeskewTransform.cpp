@@ -87,7 +87,8 @@ public:
         for (int y0 = 0; y0 < height_; y0 += kTile) {
             const int rows = std::min(kTile, height_ - y0);
             for (int r = 0; r < rows; ++r)
-                CountRow(g.ScanLine(y0 + r), darkIsZero, &tile[r * stride], &tileWords[static_cast<std::size_t>(r) * words_]);
+                CountRow(g.ScanLine(y0 + r), darkIsZero, &tile[r * stride],
+                         &tileWords[static_cast<std::size_t>(r) * words_]);
             for (int b = 0; b < bytes_; ++b) {
                 std::uint8_t* column = &fine_[static_cast<std::size_t>(b) * height_ + y0];
                 for (int r = 0; r < rows; ++r) column[r] = tile[r * stride + b];
@@ -196,7 +197,8 @@ public:
                 }
             }
             if (++summed == group || c == columns - 1) {
-                for (std::size_t k = 0; k < profile_.size(); k += kBlock) AddBlock(partial_.data() + k, profile_.data() + k);
+                for (std::size_t k = 0; k < profile_.size(); k += kBlock)
+                    AddBlock(partial_.data() + k, profile_.data() + k);
                 summed = 0;
             }
         }
@@ -323,7 +325,8 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
     double offset = 0.0;
     if (reach > 0) {
         std::array<double, 2 * kFitReach + 1> around{};
-        for (int d = -reach; d <= reach; ++d) around[static_cast<std::size_t>(d + reach)] = static_cast<double>(value(peak + d));
+        for (int d = -reach; d <= reach; ++d)
+            around[static_cast<std::size_t>(d + reach)] = static_cast<double>(value(peak + d));
         offset = ParabolaPeak(std::span<const double>(around.data(), static_cast<std::size_t>(2 * reach + 1)));
     }
     const double contrast = lowest > 0 ? static_cast<double>(best) / static_cast<double>(lowest) : HUGE_VAL;

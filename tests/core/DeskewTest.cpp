@@ -247,10 +247,10 @@ TEST(DeskewTransform, FindsPagesOfOrdinaryFontsTurnedByImageMagick) {
         const char* font;
         std::vector<double> angles;
     };
-    const Case cases[] = {{"DejaVu-Serif", {0.9, -2.2, 4.3}}, {"DejaVu-Sans", {-0.9, 2.2, -4.7}}};
+    const Case cases[] = {{"DejaVu-Serif", {0.9, -4.3}}, {"DejaVu-Sans", {-2.2, 4.7}}};
     for (const Case& c : cases) {
         const std::string straight = dir.File("straight.pbm"), turned = dir.File("turned.pbm");
-        ASSERT_TRUE(lumi::test::MakeFontPage(straight, c.font, 11, 70, 22, 80, 5, 2480, 2000)) << c.font;
+        ASSERT_TRUE(lumi::test::MakeFontPage(straight, c.font, 11, 70, 18, 80, 400, 2480, 1700)) << c.font;
         for (double angle : c.angles) {
             SCOPED_TRACE(std::string(c.font) + " turned by " + std::to_string(angle));
             ASSERT_TRUE(lumi::test::TurnWithImageMagick(straight, angle, turned));

@@ -234,8 +234,8 @@ TEST_F(TStepsFixture, AStripTooLowForTheSkewSearchIsCorrectedAndSavedUnturned) {
         for (const TCorrectionStep step : list) chosen.Add(StepTag(step), "");
         std::filesystem::create_directories(dir.Path() / folder);
         TBatchEngine batch{chosen, runner, settings, view};
-        EXPECT_EQ(batch.RunBatch({dir.File("strip.tif")}, TOutputRules{rules.SourceFolder, dir.File(folder) + "/", lmFiles}),
-                  TRunResult::rrDone)
+        const TOutputRules output{rules.SourceFolder, dir.File(folder) + "/", lmFiles};
+        EXPECT_EQ(batch.RunBatch({dir.File("strip.tif")}, output), TRunResult::rrDone)
             << (batch.Problems().empty() ? std::string() : batch.Problems().back().Message);
         return PagePixels(dir.File(folder + "/strip.tif"));
     };

@@ -262,7 +262,7 @@ double ParabolaPeak(std::span<const double> v) {
 TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
     const int w = graphic.Width();
     const int h = graphic.Height();
-    if (w <= 0 || h <= 0) return {};
+    if (w <= 0 || h <= 0 || !(MaxAngle > 0)) return {};  // nothing to search
     const double a = MaxAngle * std::numbers::pi / 180.0;
     // The search reaches MaxAngle and the steepest staircase of a search over whole shifts, one row
     // every W div (s + 1) columns for the largest shift s (a little beyond MaxAngle).
@@ -279,7 +279,7 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
     // that, reaching a little beyond the limit for the parabola's fit.
     constexpr int kEighths = 8;
     constexpr int kFitReach = 3;  // the parabola takes the peak and three steps either side
-    const double coarse = a > 0 ? a / divisor : limit;
+    const double coarse = a / divisor;
     const int coarseSteps = static_cast<int>(std::ceil(limit / coarse));
     const double fine = coarse / kEighths;
     const int last = static_cast<int>(std::ceil(limit / fine)) + kFitReach;

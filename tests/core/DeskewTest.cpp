@@ -157,6 +157,30 @@ TEST(DeskewTransform, DetectAngleOnTheEdgeCases) {
     EXPECT_EQ(d.Estimate(g).Contrast, 0.0);
 }
 
+// Pages of every width around the byte and word edges, random dots or a few falling lines, both palette
+// orders: the counts stay within each row's own pixels, the answer is an angle of the search or 0.
+TEST(DeskewTransform, PagesOfAnySizeAreReadWithinTheirRows) {
+    std::mt19937 rng(11);
+    const TDeskewTransform d;
+    for (int w : {1, 7, 8, 9, 63, 64, 65, 127, 130, 401})
+        for (int h : {1, 5, 40, 300}) {
+            SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+            TDibGraphic g;
+            WhitePage(g, w, h, 300);
+            for (int y = 0; y < h; ++y)
+                for (int i = 0; i < g.BytesPerScanLine(); ++i) g.ScanLine(y)[i] = static_cast<std::uint8_t>(rng() | rng());
+            for (int y = 10; y + 20 < h; y += 30) BlackenRun(g.ScanLine(y + w / 200), 0, w);
+            for (bool inverted : {false, true}) {
+                if (inverted) {
+                    std::swap(g.LogPalette().palPalEntry[0], g.LogPalette().palPalEntry[1]);
+                    g.SyncColorTable();
+                }
+                const double angle = d.DetectAngle(g);
+                EXPECT_LE(std::fabs(angle), 6.0);
+            }
+        }
+}
+
 TEST(DeskewTransform, MeasuresTurnedTextPagesWithinASixthOfADegree) {
     TDibGraphic page;
     lumi::test::MakeTextPage(page, 2480, 3508, 300, 11);

@@ -8,6 +8,16 @@
 //  - BM_SkewImageMagickTurns: the same page turned by ImageMagick (convert -rotate, thresholded back to
 //    black and white) by 32 angles evenly from -5 to +5 degrees, measured on the whole page, beside
 //    Leptonica;
+//  - BM_SkewFontPages: pages of ordinary text set by ImageMagick in a serif and a sans font of this
+//    machine (A4, 300 dpi, 11 points, lines 70 rows apart), turned by ImageMagick by 16 angles within
+//    +-5 degrees: one line per page with our angle, Leptonica's and ImageMagick's (-deskew 40%), and the
+//    mean and largest errors of each;
+//  - BM_SkewTitlePage: a sparse title page scanned by others (LUMI_CORPUS_DIR/pdf/2_column_crop_input.pdf,
+//    page 1: a title, rules and a few short lines) turned by ImageMagick by 0.5 to 4 degrees either way,
+//    measured on the whole page and on its middle third, beside Leptonica and ImageMagick;
+//  - BM_SkewTextlessPictures: pictures without lines of text (ImageMagick's logo:, rose:, granite: and
+//    plasma:, noise, a ring, the corpus's drawing and photographs), whole and middle third, our angle and
+//    the contrast of its peak beside Leptonica's angle and confidence;
 //  - BM_SkewCorpusScans: the scans of the corpus (LUMI_CORPUS_DIR/scans, grey and colour ones made black
 //    and white as MeasureSkew does), one line each with our angle and the contrast of its peak (whole
 //    page and middle third), ImageMagick's -deskew 40% and Leptonica's.
@@ -27,10 +37,12 @@
 #include "correction/BilevelOps.h"
 #include "correction/DeskewTransform.h"
 #include "image/BuiltInFormats.h"
+#include "image/PdfGraphic.h"
 #include "image/PnmGraphic.h"
 #include "image/Transforms.h"
 #include "tests/TempDir.h"
 #include "tests/core/ExternalTool.h"
+#include "tests/core/FontPage.h"
 #include "tests/core/SyntheticPage.h"
 
 #ifdef LUMI_HAVE_LEPTONICA
@@ -59,8 +71,13 @@ void MiddleThird(const TDibGraphic& page, TDibGraphic& third) {
     }
 }
 
+struct TPeerSkew {
+    double Angle = NAN;
+    double Confidence = NAN;
+};
+
 // NaN where the yardstick is not built in. Leptonica gives the angle in our sign convention.
-double LeptonicaSkew(const TDibGraphic& g) {
+TPeerSkew LeptonicaFindSkew(const TDibGraphic& g) {
 #ifdef LUMI_HAVE_LEPTONICA
     setMsgSeverity(L_SEVERITY_NONE);
     PIX* pix = pixCreate(g.Width(), g.Height(), 1);
@@ -75,12 +92,14 @@ double LeptonicaSkew(const TDibGraphic& g) {
     l_float32 angle = 0, conf = 0;
     const bool ok = pixFindSkew(pix, &angle, &conf) == 0;
     pixDestroy(&pix);
-    return ok ? static_cast<double>(angle) : NAN;
+    return ok ? TPeerSkew{angle, conf} : TPeerSkew{};
 #else
     (void)g;
-    return NAN;
+    return {};
 #endif
 }
+
+double LeptonicaSkew(const TDibGraphic& g) { return LeptonicaFindSkew(g).Angle; }
 
 struct TErrors {
     double Max = 0, Sum = 0;
@@ -173,6 +192,168 @@ void BM_SkewImageMagickTurns(benchmark::State& state) {
     Report(state, "leptonica", leptonica);
 }
 BENCHMARK(BM_SkewImageMagickTurns)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Page by page: the angle each finds on a page turned by Angle, against the right answer -Angle.
+struct TPeerTable {
+    TErrors Ours, Leptonica, ImageMagick;
+
+    static void Header() {
+        std::printf("%-14s %7s %8s %8s %11s %9s %9s %11s\n", "page", "angle", "ours", "Leptonica", "ImageMagick",
+                    "ours err", "Lept err", "IM err");
+    }
+    void Row(const std::string& page, double angle, double ours, double leptonica, double imageMagick) {
+        std::printf("%-14s %7.2f %8.3f %8.3f %11.3f %9.3f %9.3f %11.3f\n", page.c_str(), angle, ours, leptonica,
+                    imageMagick, ours + angle, leptonica + angle, imageMagick + angle);
+        Ours.Add(ours + angle);
+        Leptonica.Add(leptonica + angle);
+        ImageMagick.Add(imageMagick + angle);
+    }
+    void Summary(benchmark::State& state, const char* title) const {
+        std::printf("%s: mean error ours %.4f, Leptonica %.4f, ImageMagick %.4f; largest ours %.4f, Leptonica %.4f, "
+                    "ImageMagick %.4f\n",
+                    title, Ours.Mean(), Leptonica.Mean(), ImageMagick.Mean(), Ours.Max, Leptonica.Max, ImageMagick.Max);
+        Report(state, "ours", Ours);
+        Report(state, "leptonica", Leptonica);
+        Report(state, "imagemagick", ImageMagick);
+    }
+};
+
+// 16 angles within +-5 degrees, not on any regular grid.
+const double kTurns[] = {-4.9, -4.3, -3.6, -2.9, -2.2, -1.4, -0.9, -0.3, 0.3, 0.9, 1.4, 2.2, 2.9, 3.6, 4.3, 4.9};
+
+void BM_SkewFontPages(benchmark::State& state) {
+    const test::TTempDir dir;
+    const TDeskewTransform deskew;
+    TPeerTable table;
+    for (auto _ : state) {
+        TPeerTable::Header();
+        for (const char* font : {"DejaVu-Serif", "DejaVu-Sans"}) {
+            const std::string straight = dir.File("straight.pbm");
+            if (!test::MakeFontPage(straight, font, 11, 70, 45, 80, 500)) {
+                state.SkipWithError("ImageMagick convert could not set the page");
+                return;
+            }
+            for (double angle : kTurns) {
+                const std::string turned = dir.File("turned.pbm");
+                if (!test::TurnWithImageMagick(straight, angle, turned)) {
+                    state.SkipWithError("ImageMagick convert could not turn the page");
+                    return;
+                }
+                TPnmGraphic page;
+                page.LoadFromFile(turned);
+                table.Row(font, angle, deskew.DetectAngle(page), LeptonicaSkew(page), test::ImageMagickSkew(turned));
+            }
+        }
+    }
+    table.Summary(state, "font pages");
+}
+BENCHMARK(BM_SkewFontPages)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_SkewTitlePage(benchmark::State& state) {
+    const char* corpus = std::getenv("LUMI_CORPUS_DIR");
+    if (!corpus) {
+        state.SkipWithError("LUMI_CORPUS_DIR not set");
+        return;
+    }
+    const test::TTempDir dir;
+    const std::string straight = dir.File("title.pbm");
+    {
+        TPdfGraphic pdf;
+        pdf.LoadFromFile((std::filesystem::path(corpus) / "pdf" / "2_column_crop_input.pdf").string());
+        TPnmGraphic page;
+        page.Assign(&pdf);
+        page.SaveToFile(straight);
+    }
+    const TDeskewTransform deskew;
+    TPeerTable whole, third;
+    for (auto _ : state) {
+        std::printf("whole page (Lept conf) and middle third (ours, Leptonica):\n");
+        TPeerTable::Header();
+        for (double angle : {-4.0, -3.0, -2.0, -1.5, -1.0, -0.5, 0.5, 1.0, 1.5, 2.0, 3.0, 4.0}) {
+            const std::string turned = dir.File("turned.pbm");
+            if (!test::TurnWithImageMagick(straight, angle, turned)) {
+                state.SkipWithError("ImageMagick convert could not turn the page");
+                return;
+            }
+            TPnmGraphic page;
+            page.LoadFromFile(turned);
+            const TPeerSkew leptonica = LeptonicaFindSkew(page);
+            whole.Row("title", angle, deskew.DetectAngle(page), leptonica.Angle, test::ImageMagickSkew(turned));
+            TDibGraphic sample;
+            MiddleThird(page, sample);
+            std::printf("%-14s %7.2f %8.3f %8.3f   (contrast whole %.2f, middle third %.2f; Leptonica's confidence "
+                        "%.2f)\n",
+                        "  middle 1/3", angle, deskew.DetectAngle(sample), LeptonicaSkew(sample),
+                        deskew.Estimate(page).Contrast, deskew.Estimate(sample).Contrast, leptonica.Confidence);
+            third.Ours.Add(deskew.DetectAngle(sample) + angle);
+            third.Leptonica.Add(LeptonicaSkew(sample) + angle);
+        }
+    }
+    whole.Summary(state, "title page, whole");
+    std::printf("title page, middle third: mean error ours %.4f, Leptonica %.4f; largest ours %.4f, Leptonica %.4f\n",
+                third.Ours.Mean(), third.Leptonica.Mean(), third.Ours.Max, third.Leptonica.Max);
+    Report(state, "ours_middle_third", third.Ours);
+}
+BENCHMARK(BM_SkewTitlePage)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_SkewTextlessPictures(benchmark::State& state) {
+    const test::TTempDir dir;
+    const std::string corpus = std::getenv("LUMI_CORPUS_DIR") ? std::getenv("LUMI_CORPUS_DIR") : "";
+    struct Picture {
+        const char* name;
+        std::vector<std::string> make;  // ImageMagick's arguments before the output, or a corpus file
+    };
+    const std::vector<Picture> pictures = {
+        {"logo", {"logo:"}},
+        {"rose", {"rose:", "-resize", "800%"}},
+        {"granite", {"granite:", "-resize", "1000%"}},
+        {"plasma", {"-seed", "3", "-size", "1240x1754", "plasma:"}},
+        {"noise", {"-seed", "3", "-size", "2480x3508", "xc:gray50", "+noise", "Random"}},
+        {"ring", {"-size", "2480x3508", "xc:white", "-fill", "none", "-stroke", "black", "-strokewidth", "12", "-draw",
+                  "circle 1240,1754 1240,400"}},
+        {"drawing", {corpus + "/scans/jpeg-coded.tif"}},
+        {"photo-aerial", {corpus + "/libtiff/deflate-last-strip-extra-data.tiff"}},
+        {"photo-cat", {corpus + "/libtiff/ojpeg_zackthecat_subsamp22_single_strip.tiff"}},
+        {"shaded", {corpus + "/libtiff/quad-lzw-compat.tiff"}},
+    };
+    const TDeskewTransform deskew;
+    int turned = 0;
+    for (auto _ : state) {
+        std::printf("%-14s %8s %8s %10s %8s %10s %10s\n", "picture", "ours", "contrast", "middle 1/3", "contrast",
+                    "Leptonica", "Lept conf");
+        for (const Picture& picture : pictures) {
+            const std::string file = dir.File("picture.pbm");
+            std::vector<std::string> args{"convert"};
+            args.insert(args.end(), picture.make.begin(), picture.make.end());
+            if (args.size() == 2 && args[1].find('/') != std::string::npos) args[1] += "[0]";
+            for (const char* a : {"-colorspace", "gray", "-threshold", "50%", "-type", "bilevel"}) args.push_back(a);
+            args.push_back(file);
+            if (!test::RunTool(args)) {
+                std::printf("%-14s (not made)\n", picture.name);
+                continue;
+            }
+            TPnmGraphic page;
+            page.LoadFromFile(file);
+            TDibGraphic sample;
+            MiddleThird(page, sample);
+            TSkewEstimate whole, middle{NAN, NAN};
+            try {
+                whole = deskew.Estimate(page);
+                whole.Angle = deskew.DetectAngle(page);
+                middle = deskew.Estimate(sample);
+                middle.Angle = deskew.DetectAngle(sample);
+            } catch (const std::exception&) {
+            }
+            const TPeerSkew leptonica = LeptonicaFindSkew(page);
+            std::printf("%-14s %8.3f %8.2f %10.3f %8.2f %10.3f %10.2f\n", picture.name, whole.Angle, whole.Contrast,
+                        middle.Angle, middle.Contrast, leptonica.Angle, leptonica.Confidence);
+            turned += whole.Angle != 0.0;
+            turned += middle.Angle != 0.0 && !std::isnan(middle.Angle);
+        }
+    }
+    state.counters["turned"] = turned;
+}
+BENCHMARK(BM_SkewTextlessPictures)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_SkewCorpusScans(benchmark::State& state) {
     const char* corpus = std::getenv("LUMI_CORPUS_DIR");

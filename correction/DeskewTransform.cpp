@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
 #include <span>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "correction/BilevelOps.h"
 
@@ -63,132 +66,177 @@ int TDeskewTransform::CountRunBits(const TDibGraphic& graphic, int X, int Row, i
 
 namespace {
 
-// The dark pixels of a 1-bit image as 64-bit words, 1 for dark and the leftmost pixel in the most
-// significant bit, padding 0, with the count of every word and running counts along each row.
-class TDarkWords {
+// The dark pixels of a 1-bit image counted in columns of 8 pixels (one byte of a row) and of 64
+// pixels, each column held as one count per row, top to bottom, so that a column is read as one run.
+class TColumnCounts {
 public:
-    TDarkWords(const TDibGraphic& g, bool darkIsZero)
-        : width_(g.Width()), height_(g.Height()), words_((g.Width() + 63) / 64) {
-        const std::size_t cells = static_cast<std::size_t>(words_) * height_;
-        bits_.resize(cells);
-        counts_.resize(cells);
-        sums_.resize(static_cast<std::size_t>(words_ + 1) * height_);
-        const int bytes = (width_ + 7) / 8;
-        const std::uint64_t lastMask = ~std::uint64_t{0} << (63 - ((width_ - 1) & 63));
-        const std::uint64_t flip = darkIsZero ? ~std::uint64_t{0} : 0;
-        for (int y = 0; y < height_; ++y) {
-            const std::uint8_t* row = g.ScanLine(y);
-            std::uint64_t* out = &bits_[static_cast<std::size_t>(y) * words_];
-            std::uint8_t* count = &counts_[static_cast<std::size_t>(y) * words_];
-            std::uint32_t* sum = &sums_[static_cast<std::size_t>(y) * (words_ + 1)];
-            sum[0] = 0;
+    static constexpr int kFine = 8;
+    static constexpr int kCoarse = 64;
+    // Counts that may be read past the last row of the last column (and are not used).
+    static constexpr int kSpare = 16;
+
+    TColumnCounts(const TDibGraphic& g, bool darkIsZero)
+        : width_(g.Width()), height_(g.Height()), bytes_((g.Width() + 7) / 8), words_((g.Width() + 63) / 64),
+          fine_(static_cast<std::size_t>(bytes_) * height_ + kSpare),
+          coarse_(static_cast<std::size_t>(words_) * height_ + kSpare) {
+        // Rows are counted a tile of kTile rows at a time, row by row, and the tile is then written
+        // out column by column.
+        constexpr int kTile = 16;
+        const std::size_t stride = static_cast<std::size_t>(words_) * 8;
+        std::vector<std::uint8_t> tile(kTile * stride), tileWords(static_cast<std::size_t>(kTile) * words_);
+        for (int y0 = 0; y0 < height_; y0 += kTile) {
+            const int rows = std::min(kTile, height_ - y0);
+            for (int r = 0; r < rows; ++r)
+                CountRow(g.ScanLine(y0 + r), darkIsZero, &tile[r * stride],
+                         &tileWords[static_cast<std::size_t>(r) * words_]);
+            for (int b = 0; b < bytes_; ++b) {
+                std::uint8_t* column = &fine_[static_cast<std::size_t>(b) * height_ + y0];
+                for (int r = 0; r < rows; ++r) column[r] = tile[r * stride + b];
+            }
             for (int i = 0; i < words_; ++i) {
-                std::uint64_t v = 0;
-                if (8 * i + 8 <= bytes) {
-                    std::memcpy(&v, row + 8 * i, 8);
-                    v = __builtin_bswap64(v);
-                } else {
-                    for (int j = 0; j < 8; ++j) v = (v << 8) | (8 * i + j < bytes ? row[8 * i + j] : 0u);
-                }
-                v ^= flip;
-                if (i == words_ - 1) v &= lastMask;
-                out[i] = v;
-                count[i] = static_cast<std::uint8_t>(std::popcount(v));
-                sum[i + 1] = sum[i] + count[i];
+                std::uint8_t* column = &coarse_[static_cast<std::size_t>(i) * height_ + y0];
+                for (int r = 0; r < rows; ++r) column[r] = tileWords[static_cast<std::size_t>(r) * words_ + i];
             }
         }
     }
 
     int Width() const { return width_; }
     int Height() const { return height_; }
-    int Words() const { return words_; }
-    // Dark pixels of word I (columns 64 I .. 64 I + 63) of row Y.
-    int WordCount(int y, int i) const { return counts_[static_cast<std::size_t>(y) * words_ + i]; }
-
-    // Dark pixels of row Y in columns X0 .. X1 - 1 (X0 < X1).
-    int Count(int y, int x0, int x1) const {
-        const std::uint64_t* row = &bits_[static_cast<std::size_t>(y) * words_];
-        const int i0 = x0 >> 6;
-        const int i1 = (x1 - 1) >> 6;
-        const std::uint64_t head = ~std::uint64_t{0} >> (x0 & 63);
-        const std::uint64_t tail = ~std::uint64_t{0} << (63 - ((x1 - 1) & 63));
-        if (i0 == i1) return std::popcount(row[i0] & head & tail);
-        const std::uint32_t* sum = &sums_[static_cast<std::size_t>(y) * (words_ + 1)];
-        return std::popcount(row[i0] & head) + static_cast<int>(sum[i1] - sum[i0 + 1]) + std::popcount(row[i1] & tail);
+    // The number of columns of Size pixels (kFine or kCoarse); the last may be narrower.
+    int Columns(int size) const { return size == kFine ? bytes_ : words_; }
+    // Dark pixels of column C, rows 0 .. H - 1.
+    const std::uint8_t* Column(int size, int c) const {
+        return (size == kFine ? fine_.data() : coarse_.data()) + static_cast<std::size_t>(c) * height_;
     }
 
 private:
     int width_;
     int height_;
+    int bytes_;
     int words_;
-    std::vector<std::uint64_t> bits_;
-    std::vector<std::uint8_t> counts_;
-    std::vector<std::uint32_t> sums_;
-};
 
-// The search for the slope of the text lines. A slope is signed: negative for lines that fall to the
-// right (sampled from the left edge, one row further down every 1 / |slope| columns), positive for
-// lines that rise (sampled from the right edge the same way). For each slope, lines start every Band
-// rows; the variance of their dark-pixel counts peaks where they run along the text lines.
-class TSlopeSearch {
-public:
-    TSlopeSearch(const TDarkWords& dark, int band) : dark_(dark), band_(band), profile_(dark.Height()) {}
-
-    // The profile variance with lines cut into exact staircase segments: segment k covers the columns
-    // whose offset floor(x |slope|) from the line's edge is k, its cuts at the fractional lengths
-    // k / |slope|. 0 when the lines do not fit in the page.
-    std::int64_t Exact(double slope) {
-        const int w = dark_.Width();
-        const double p = std::fabs(slope);
-        const int s = Drift(p);
-        const int m = (dark_.Height() - s) / band_;
-        if (m <= 0) return 0;
-        cuts_.clear();
-        for (int k = 0; k <= s; ++k) cuts_.push_back(k == 0 ? 0 : std::min(w, static_cast<int>(std::ceil(k / p))));
-        cuts_.push_back(w);
-        const bool rising = slope > 0;
-        std::fill_n(profile_.begin(), m, 0);
-        // Line i takes segment k on row i * band + k. Rows are visited in order, so each row stays in
-        // cache while every line that samples it takes its segment.
-        const int lastRow = (m - 1) * band_ + s;
-        for (int r = 0; r <= lastRow; ++r) {
-            const int firstLine = r > s ? (r - s + band_ - 1) / band_ : 0;
-            const int lastLine = std::min(m - 1, r / band_);
-            for (int i = firstLine, k = r - firstLine * band_; i <= lastLine; ++i, k -= band_) {
-                const int x0 = cuts_[k], x1 = cuts_[k + 1];
-                if (x0 >= x1) continue;
-                profile_[i] += rising ? dark_.Count(r, w - x1, w - x0) : dark_.Count(r, x0, x1);
-            }
+    // The dark pixels of each byte of Row into Bytes (words_ x 8 of them, 0 past the row) and of each
+    // 64 pixels into Words.
+    void CountRow(const std::uint8_t* row, bool darkIsZero, std::uint8_t* bytes, std::uint8_t* words) const {
+        const std::uint64_t flip = darkIsZero ? ~std::uint64_t{0} : 0;
+        const auto count = [&](std::uint64_t v, int i) {
+            // The 1 bits of each byte, in that byte, all eight at once; then of the whole word.
+            v -= (v >> 1) & 0x5555555555555555u;
+            v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+            v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+            std::memcpy(bytes + 8 * i, &v, 8);
+            words[i] = static_cast<std::uint8_t>((v * 0x0101010101010101u) >> 56);
+        };
+        const int last = words_ - 1;
+        for (int i = 0; i < last; ++i) {
+            std::uint64_t v;
+            std::memcpy(&v, row + 8 * i, 8);
+            count(v ^ flip, i);
         }
-        return ProfileVariance(profile_, m);
+        // The last word: only the row's own pixels, not the bytes past it nor the padding bits of its
+        // last byte.
+        const int tail = bytes_ - 8 * last;
+        std::uint8_t pixels[8] = {}, keep[8] = {};
+        std::memcpy(pixels, row + 8 * last, static_cast<std::size_t>(tail));
+        std::memset(keep, 0xFF, static_cast<std::size_t>(tail - 1));
+        keep[tail - 1] = static_cast<std::uint8_t>(0xFF00u >> (width_ - 8 * (bytes_ - 1)));
+        std::uint64_t v, mask;
+        std::memcpy(&v, pixels, 8);
+        std::memcpy(&mask, keep, 8);
+        count((v ^ flip) & mask, last);
     }
 
-    // The same criterion on the page reduced to one count per 64 columns: each word's pixels are taken
-    // at the offset of the word's middle column. A cheap estimate for the coarse sweep.
-    std::int64_t Reduced(double slope) {
-        const int w = dark_.Width();
-        const double p = std::fabs(slope);
-        const int s = Drift(p);
-        const int m = (dark_.Height() - s) / band_;
-        if (m <= 0) return 0;
-        const bool rising = slope > 0;
-        std::fill_n(profile_.begin(), m, 0);
-        for (int i = 0; i < dark_.Words(); ++i) {
-            const int middle = std::min(64 * i + 32, w - 1);
-            const int offset = std::min(s, static_cast<int>(p * (rising ? w - 1 - middle : middle)));
-            for (int line = 0, y = offset; line < m; ++line, y += band_) profile_[line] += dark_.WordCount(y, i);
+    std::vector<std::uint8_t> fine_;
+    std::vector<std::uint8_t> coarse_;
+};
+
+// The score of a slope: the page's dark pixels are counted along parallel lines of that slope, one line
+// per row, and the score is the sum of the squared differences between the counts of adjacent lines.
+// It peaks where the lines run along the text lines, whose baselines and tops are sharp edges in the
+// profile; a column of text whose lines sit between those of its neighbour does not blur it, as long
+// as each column's lines are straight. A slope is the drop in rows per column: positive for lines that
+// fall to the right. The lines turn about the page's middle column, and only lines that stay inside the
+// page at every slope searched are counted, so every slope scores the same lines.
+class TSlopeScore {
+public:
+    // Lines that drop up to MaxDrop rows either side of the middle column.
+    TSlopeScore(const TColumnCounts& counts, int maxDrop)
+        : counts_(counts), first_(maxDrop), lines_(counts.Height() - 2 * maxDrop),
+          profile_(static_cast<std::size_t>(std::max(0, lines_) + kBlock - 1) / kBlock * kBlock),
+          partial_(profile_.size()) {}
+
+    // Fewer than two lines: nothing to compare.
+    bool Empty() const { return lines_ < 2; }
+
+    // The score of Slope with the page counted in columns of Size pixels, each column's lines offset by
+    // the drop at its middle.
+    std::int64_t operator()(double slope, int size) {
+        if (Empty()) return 0;
+        std::fill(profile_.begin(), profile_.end(), 0);
+        const double centre = counts_.Width() / 2.0;
+        const int columns = counts_.Columns(size);
+        // Up to Group columns are summed in bytes (a column counts at most Size pixels a row) before
+        // the sums are added to the profile.
+        const int group = 255 / size;
+        int summed = 0;
+        for (int c = 0; c < columns; ++c) {
+            const double middle = std::min(c * size + size / 2.0, (c * size + counts_.Width()) / 2.0);
+            const int drop = static_cast<int>(std::lround(slope * (middle - centre)));
+            // Whole blocks of lines are added as vectors; the lines past the last are not scored, and the
+            // counts they read past a column are those of the next one or spare.
+            const std::uint8_t* column = counts_.Column(size, c) + first_ + drop;
+            if (summed == 0) {
+                std::memcpy(partial_.data(), column, partial_.size());
+            } else {
+                for (std::size_t k = 0; k < partial_.size(); k += kBlock) {
+                    TByteBlock sum, add;
+                    std::memcpy(&sum, partial_.data() + k, kBlock);
+                    std::memcpy(&add, column + k, kBlock);
+                    sum += add;
+                    std::memcpy(partial_.data() + k, &sum, kBlock);
+                }
+            }
+            if (++summed == group || c == columns - 1) {
+                for (std::size_t k = 0; k < profile_.size(); k += kBlock)
+                    AddBlock(partial_.data() + k, profile_.data() + k);
+                summed = 0;
+            }
         }
-        return ProfileVariance(profile_, m);
+        std::int64_t score = 0;
+        for (int k = 1; k < lines_; ++k) {
+            const std::int64_t d = profile_[k] - profile_[k - 1];
+            score += d * d;
+        }
+        return score;
     }
 
 private:
-    const TDarkWords& dark_;
-    const int band_;
-    std::vector<int> profile_;
-    std::vector<int> cuts_;
+    static constexpr std::size_t kBlock = TColumnCounts::kSpare;
+    using TByteBlock = std::uint8_t __attribute__((vector_size(kBlock)));
 
-    // The rows a line of slope P drops across the page.
-    int Drift(double p) const { return static_cast<int>(p * (dark_.Width() - 1)); }
+    // Lines[j] += Counts[j] for j = 0 .. kBlock - 1.
+    static void AddBlock(const std::uint8_t* counts, int* lines) {
+#if defined(__SSE2__)
+        static_assert(kBlock == 16);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts));
+        const __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
+        const __m128i words[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
+                                  _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
+        for (int q = 0; q < 4; ++q) {
+            __m128i* at = reinterpret_cast<__m128i*>(lines + 4 * q);
+            _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), words[q]));
+        }
+#else
+        for (std::size_t j = 0; j < kBlock; ++j) lines[j] += counts[j];
+#endif
+    }
+
+    const TColumnCounts& counts_;
+    const int first_;
+    const int lines_;
+    std::vector<int> profile_;
+    std::vector<std::uint8_t> partial_;  // the byte sums of the columns of one group
 };
 
 // The peak of the least-squares parabola through values at -N .. N, as an offset within -N .. N; 0
@@ -214,85 +262,79 @@ double ParabolaPeak(std::span<const double> v) {
 TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
     const int w = graphic.Width();
     const int h = graphic.Height();
+    if (w <= 0 || h <= 0 || !(MaxAngle > 0)) return {};  // nothing to search
     const double a = MaxAngle * std::numbers::pi / 180.0;
+    // The search reaches MaxAngle and the steepest staircase of a search over whole shifts, one row
+    // every W div (s + 1) columns for the largest shift s (a little beyond MaxAngle).
     const int maxShift = RoundToInt(std::sin(a) * w);
-    const int divisor = RoundToInt(MaxAngle * 10);
-    int shiftStep = divisor != 0 ? maxShift / divisor : 0;
-    if (shiftStep <= 0) shiftStep = 1;
-    const int band = std::max(2, RoundToInt(graphic.YDpi() / 2.54 / 20));
-    // The shifts of the whole search: a page lower than one of them leaves it no whole band of rows,
-    // and the mean of its profile has no divisor. The steepest of their staircases, one row every
-    // W div (s + 1) columns, bounds the search (a little beyond MaxAngle).
-    int steepest = 0;
-    for (int s = 0; s <= maxShift; s += shiftStep) {
-        if ((h - s) / band == 0) throw EDivByZero();
-        steepest = s;
-    }
-    if (w <= 0 || h <= 0) return {};
+    const int divisor = std::max(1, RoundToInt(MaxAngle * 10));
+    const int shiftStep = std::max(1, maxShift / divisor);
+    const int steepest = maxShift / shiftStep * shiftStep;
     const int segment = w / (steepest + 1);
     const double limit = steepest > 0 && segment > 0 ? std::max(a, std::atan(1.0 / segment)) : a;
 
     const TPaletteEntry& entry0 = graphic.LogPalette().palPalEntry[0];
     const bool darkIsZero = entry0.peRed == 0 && entry0.peGreen == 0 && entry0.peBlue == 0;
-    const TDarkWords dark(graphic, darkIsZero);
-    TSlopeSearch search(dark, band);
-
-    // Coarse: steps of MaxAngle / (MaxAngle x 10) on the reduced page, 0.1 degree by default. The
-    // smaller slope wins a tie and, at one slope, the falling lines. The median of the sweep is the
-    // criterion's level across the searched slopes.
-    const double coarse = a > 0 ? a / std::max(1, divisor) : limit;
+    // Coarse steps of MaxAngle / (MaxAngle x 10), 0.1 degree by default; fine steps of an eighth of
+    // that, reaching a little beyond the limit for the parabola's fit.
+    constexpr int kEighths = 8;
+    constexpr int kFitReach = 3;  // the parabola takes the peak and three steps either side
+    const double coarse = a / divisor;
     const int coarseSteps = static_cast<int>(std::ceil(limit / coarse));
+    const double fine = coarse / kEighths;
+    const int last = static_cast<int>(std::ceil(limit / fine)) + kFitReach;
+
+    const TColumnCounts counts(graphic, darkIsZero);
+    // The drop of the steepest line searched from the middle column to either edge, and a row to spare.
+    TSlopeScore score(counts, static_cast<int>(std::ceil(std::tan(last * fine) * w / 2.0)) + 1);
+    if (score.Empty()) return {};  // a strip lower than the search: no line stays inside at every slope
+
+    // Coarse: on columns of 64 pixels. The smaller slope wins a tie and, at one slope, the falling
+    // lines. The lowest score of the sweep is the level against which the best is judged.
     int bestCoarse = 0;
-    std::int64_t best = search.Reduced(0.0);
-    std::vector<std::int64_t> sweep{best};
+    std::int64_t best = score(0.0, TColumnCounts::kCoarse);
+    std::int64_t lowest = best;
     for (int k = 1; k <= coarseSteps; ++k)
-        for (int sign : {-1, 1}) {
-            const std::int64_t v = search.Reduced(std::tan(sign * std::min(k * coarse, limit)));
-            sweep.push_back(v);
+        for (int sign : {1, -1}) {
+            const std::int64_t v = score(std::tan(sign * std::min(k * coarse, limit)), TColumnCounts::kCoarse);
+            lowest = std::min(lowest, v);
             if (v > best) {
                 best = v;
                 bestCoarse = sign * k;
             }
         }
-    const auto middle = sweep.begin() + static_cast<std::ptrdiff_t>(sweep.size() / 2);
-    std::nth_element(sweep.begin(), middle, sweep.end());
-    const std::int64_t level = *middle;
+    if (best <= 0) return {};  // no dark pixel on any line
 
-    // Fine: quarter steps on the exact staircases around the coarse best, followed uphill while the
-    // variance still grows, then a parabola through the peak and its neighbours.
-    constexpr int kQuarters = 4;
-    constexpr int kFitReach = 3;  // the parabola takes the peak and three quarter steps either side
-    const double fine = coarse / kQuarters;
-    const int last = static_cast<int>(std::ceil(limit / fine)) + kFitReach;  // room for the parabola at the limit
+    // Fine: eighth steps on columns of 8 pixels around the coarse best, followed uphill while the score
+    // still grows, then a parabola through the peak and its neighbours.
     std::vector<std::int64_t> values(static_cast<std::size_t>(2 * last + 1), -1);
     const auto value = [&](int index) {
         std::int64_t& v = values[static_cast<std::size_t>(index + last)];
-        if (v < 0) v = search.Exact(std::tan(index * fine));
+        if (v < 0) v = score(std::tan(index * fine), TColumnCounts::kFine);
         return v;
     };
-    const int first = std::clamp(kQuarters * bestCoarse, -last, last);
+    const int first = std::clamp(kEighths * bestCoarse, -last, last);
     int peak = first;
-    for (int d = -kQuarters; d <= kQuarters; ++d)
+    for (int d = -kEighths / 2; d <= kEighths / 2; ++d)
         if (const int i = first + d; i >= -last && i <= last && value(i) > value(peak)) peak = i;
     while (peak > -last && value(peak - 1) > value(peak)) --peak;
     while (peak < last && value(peak + 1) > value(peak)) ++peak;
-    if (value(peak) <= 0) return {};  // no dark pixel on any line
 
     int reach = kFitReach;
     while (reach > 0 && (peak - reach < -last || peak + reach > last)) --reach;
     double offset = 0.0;
     if (reach > 0) {
         std::array<double, 2 * kFitReach + 1> around{};
-        for (int d = -reach; d <= reach; ++d) around[static_cast<std::size_t>(d + reach)] = static_cast<double>(value(peak + d));
+        for (int d = -reach; d <= reach; ++d)
+            around[static_cast<std::size_t>(d + reach)] = static_cast<double>(value(peak + d));
         offset = ParabolaPeak(std::span<const double>(around.data(), static_cast<std::size_t>(2 * reach + 1)));
     }
-    // The exact staircases keep the sharpness that the reduced page loses on steep slopes.
-    const std::int64_t top = std::max(best, value(peak));
-    const double contrast = level > 0 ? static_cast<double>(top) / static_cast<double>(level) : HUGE_VAL;
-    const double angle = (peak + offset) * fine;
+    const double contrast = lowest > 0 ? static_cast<double>(best) / static_cast<double>(lowest) : HUGE_VAL;
+    const double slope = std::tan((peak + offset) * fine);
     // A slope that drops less than one row across the page samples the same rows as horizontal lines.
-    if (std::fabs(std::tan(angle)) * (w - 1) < 1.0) return {0.0, contrast};
-    return {angle * 180.0 / std::numbers::pi, contrast};
+    if (std::fabs(slope) * (w - 1) < 1.0) return {0.0, contrast};
+    // Lines that fall to the right are straightened by turning the page anticlockwise: a negative angle.
+    return {-std::atan(slope) * 180.0 / std::numbers::pi, contrast};
 }
 
 double TDeskewTransform::DetectAngle(const TDibGraphic& graphic) const {

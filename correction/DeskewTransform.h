@@ -9,12 +9,12 @@
 
 namespace lumi {
 
-// What the slope search found on a page: the angle of its best slope and how clearly the criterion
-// peaks there.
+// What the slope search found on a page: the angle of its best slope and how clearly the score peaks
+// there.
 struct TSkewEstimate {
     double Angle = 0.0;  // degrees, signed as TDeskewTransform::DetectAngle answers
-    // The best variance (the larger of the coarse sweep's and the exact staircases') over the median
-    // variance of the sweep's slopes; 0 for a page without dark pixels.
+    // The best score of the coarse sweep over its lowest; 0 for a page without dark pixels or too low to
+    // be searched.
     double Contrast = 0.0;
 };
 
@@ -26,25 +26,29 @@ public:
     double MaxAngle = 5.0;
 
     // The skew of a 1-bit image in degrees: negative for text lines whose right end is lower, positive
-    // for lines that rise to the right, so that turning the page by the result straightens it; 0 for a
-    // page without dark pixels, for a slope that drops less than one row across the page, and where
-    // the criterion does not peak clearly (Estimate's contrast below kMinContrast: a photograph or a
-    // drawing, no lines of text). The
-    // slope is the one whose slanted lines, a band of rows apart, give the profile of dark-pixel counts
-    // with the largest variance: a coarse sweep on a reduced copy, finer steps on exact staircases
-    // around its best, and a parabola through the peak. The search reaches MaxAngle and the steepest
-    // staircase of the whole-shift grid (maxShift = Round(sin MaxAngle x W) in steps of
-    // maxShift div (MaxAngle x 10)). The rows are read as 1-bit rows whatever the format. Raises
-    // EDivByZero when a shift of that grid leaves no whole band of rows (an image lower than it).
+    // for lines that rise to the right, so that turning the page by the result straightens it. The rows
+    // are read as 1-bit rows whatever the format; dark pixels are the 0 bits when palette entry 0 is
+    // black, else the 1 bits. Each slope is scored by counting the dark pixels along lines of that slope,
+    // one line per row, and summing the squared differences between the counts of adjacent lines: the
+    // score peaks where the lines run along baselines, also where columns of text sit at different
+    // heights. A coarse sweep in steps of MaxAngle / (MaxAngle x 10) on columns of 64 pixels, finer
+    // steps on columns of 8 pixels around its best, and a parabola through the peak. The search reaches
+    // MaxAngle and the steepest staircase of the whole-shift grid (one row every W div (s + 1) columns,
+    // s = Round(sin MaxAngle x W) rounded down to a multiple of its step maxShift div (MaxAngle x 10)).
+    // 0 for a page without dark pixels, for a page too low for the search (no line stays inside it at
+    // every slope: a strip), for a slope that drops less than one row across the page, and where the
+    // score does not peak clearly (Estimate's contrast below kMinContrast: a photograph, a drawing, no
+    // lines of text). Raises nothing of its own.
     double DetectAngle(const TDibGraphic& graphic) const;
 
     // The search of DetectAngle with the contrast of its peak, whatever that contrast.
     TSkewEstimate Estimate(const TDibGraphic& graphic) const;
 
-    // The least contrast that DetectAngle answers with an angle. Measured on real scans turned by up to
-    // 5 degrees: printed pages, whole, their middle thirds and reduced to 30 % as on screen, 1.7 to 46;
-    // photographs and drawings, whole or reduced, 1.07 to 1.26, their middle thirds up to 1.8.
-    static constexpr double kMinContrast = 1.6;
+    // The least contrast that DetectAngle answers with an angle. Measured with pages turned by up to
+    // 5 degrees: printed pages, whole and their middle thirds, 7 to 34 (a sparse title page 11 to 30);
+    // pictures without text (photographs, drawings, noise, a ring, shaded solids), whole or their
+    // middle thirds, 1.0 to 2.0.
+    static constexpr double kMinContrast = 2.5;
 
     // The number of 1 bits among the Count pixels of row Row from column X on (Count >= 1,
     // X + Count <= width).
@@ -56,7 +60,8 @@ public:
 };
 
 // The sum of the squared differences of the first Count values from their mean (the sum div Count),
-// not divided by Count. 0 for a Count below 0; EDivByZero for a Count of 0; EVadodovaError when Count
+// not divided by Count: the variance of a profile of counts (the skew search scores differences between
+// adjacent lines instead). 0 for a Count below 0; EDivByZero for a Count of 0; EVadodovaError when Count
 // exceeds the values given.
 std::int64_t ProfileVariance(std::span<const int> values, int count);
 

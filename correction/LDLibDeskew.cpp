@@ -24,7 +24,7 @@ float MeasureSkew(const TDibGraphic& Graphic, TDibGraphic* Work) {
         const TDeskewTransform deskew;
         return static_cast<float>(deskew.DetectAngle(*Work));
     } catch (const std::exception&) {
-        return 0.0f;  // a page the search cannot measure (too low for its largest shift)
+        return 0.0f;  // the search could not be made (no memory for its counts)
     }
 }
 

@@ -9,7 +9,7 @@ build_pkgs=(build-essential cmake ninja-build pkg-config
             qt6-base-dev qt6-translations-l10n fonts-nanum)
 test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev
            clang libclang-rt-14-dev
-           libtiff-tools imagemagick poppler-utils qpdf libimage-exiftool-perl img2pdf xvfb xauth xdotool)
+           libtiff-tools imagemagick libleptonica-dev poppler-utils qpdf libimage-exiftool-perl img2pdf xvfb xauth xdotool)
 
 wanted=("${build_pkgs[@]}")
 if [[ "${1:-}" == "--test" ]]; then

@@ -11,10 +11,12 @@
 
 #include "TestSupport.h"
 #include "core/ExternalTool.h"
+#include "core/FontPage.h"
 #include "core/SyntheticPage.h"
 #include "correction/BilevelOps.h"
 #include "correction/DeskewTransform.h"
 #include "image/Canvas.h"
+#include "image/PdfGraphic.h"
 #include "image/PnmGraphic.h"
 #include "image/TiffGraphic.h"
 #include "image/Transforms.h"
@@ -45,24 +47,22 @@ void StaircasePage(TDibGraphic& g, int w, int h, int segment, bool falling) {
 
 double Degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 
-// A corpus picture in black and white as the skew is measured on it (no dithering); with Third, only
-// the middle third in both directions, as the batch deskew step samples a page.
-void LoadBlackAndWhite(const std::string& name, bool third, TDibGraphic& bw) {
+// A corpus picture in black and white as the skew is measured on it (no dithering).
+void LoadBlackAndWhite(const std::string& name, TDibGraphic& bw) {
     TTiffGraphic picture;
     picture.LoadFromFile((lumi::test::CorpusDir() / name).string());
-    TDibGraphic sample;
-    if (third) {
-        const int w = picture.Width() / 3, h = picture.Height() / 3;
-        sample.NewImage(w, h, picture.ImageFormat(), &picture.LogPalette(), picture.XDpi(), picture.YDpi());
-        sample.Canvas().BitBlt(0, 0, w, h, picture, w, h);
-    } else {
-        sample.Assign(&picture);
-    }
     TImageFormatTransform toBilevel;
     toBilevel.Format = pxBilevel;
     toBilevel.OptimizePalette = false;
     toBilevel.Dither = false;
-    toBilevel.ApplyOnDest(sample, bw);
+    toBilevel.ApplyOnDest(picture, bw);
+}
+
+// The middle third of a 1-bit page in both directions, as the batch deskew step samples it.
+void MiddleThird(const TDibGraphic& page, TDibGraphic& third) {
+    const int w = page.Width() / 3, h = page.Height() / 3;
+    third.NewImage(w, h, page.ImageFormat(), &page.LogPalette(), page.XDpi(), page.YDpi());
+    third.Canvas().BitBlt(0, 0, w, h, page, w, h);
 }
 
 }  // namespace
@@ -148,9 +148,37 @@ TEST(DeskewTransform, DetectAngleOnTheEdgeCases) {
     g.SyncColorTable();
     EXPECT_EQ(d.DetectAngle(g), rising);
 
-    // A strip lower than the largest shift: shift 148 leaves 2 rows, no whole band of 6.
+    // Strips lower than the search, one of them with lines that fall 9 rows across it: no line stays
+    // inside them at every slope searched, so they measure 0 (and raise nothing).
     StaircasePage(g, 2480, 150, 2480, true);
-    EXPECT_THROW(d.DetectAngle(g), EDivByZero);
+    EXPECT_EQ(d.DetectAngle(g), 0.0);
+    StaircasePage(g, 3000, 240, 300, true);
+    EXPECT_EQ(d.DetectAngle(g), 0.0);
+    EXPECT_EQ(d.Estimate(g).Contrast, 0.0);
+}
+
+// Pages of every width around the byte and word edges, random dots or a few falling lines, both palette
+// orders: the counts stay within each row's own pixels, the answer is an angle of the search or 0.
+TEST(DeskewTransform, PagesOfAnySizeAreReadWithinTheirRows) {
+    std::mt19937 rng(11);
+    const TDeskewTransform d;
+    for (int w : {1, 7, 8, 9, 63, 64, 65, 127, 130, 401})
+        for (int h : {1, 5, 40, 300}) {
+            SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+            TDibGraphic g;
+            WhitePage(g, w, h, 300);
+            for (int y = 0; y < h; ++y)
+                for (int i = 0; i < g.BytesPerScanLine(); ++i) g.ScanLine(y)[i] = static_cast<std::uint8_t>(rng() | rng());
+            for (int y = 10; y + 20 < h; y += 30) BlackenRun(g.ScanLine(y + w / 200), 0, w);
+            for (bool inverted : {false, true}) {
+                if (inverted) {
+                    std::swap(g.LogPalette().palPalEntry[0], g.LogPalette().palPalEntry[1]);
+                    g.SyncColorTable();
+                }
+                const double angle = d.DetectAngle(g);
+                EXPECT_LE(std::fabs(angle), 6.0);
+            }
+        }
 }
 
 TEST(DeskewTransform, MeasuresTurnedTextPagesWithinASixthOfADegree) {
@@ -191,52 +219,117 @@ TEST(DeskewTransform, ApplyOnDestStraightensBilevelPagesAndCopiesOthers) {
     EXPECT_EQ(got.ScanLine(3)[4], 77);
 }
 
-TEST(DeskewTransform, RealScansMeasureAsImageMagickDoes) {
+// Scans made by others, as ImageMagick (-deskew 40%) and Leptonica (pixFindSkew) measure them: -0.532 and
+// -0.531 (bois-2), -0.140 and -0.125 (pageseg1), 0.168 and 0.141 (scots-frag), -0.923 and -0.953 (feyn).
+// feyn holds two columns whose baselines do not line up across the page; turned by the answer, its
+// lines must be straight in both.
+TEST(DeskewTransform, RealScansMeasureAsThePeersDo) {
     LUMI_REQUIRE_CORPUS();
-    if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick convert not installed";
-    TDeskewTransform d;
     struct Case {
         const char* name;
-        double tolerance;
+        double imageMagick, leptonica;
     };
-    // feyn.tif holds two columns whose baselines do not line up across the page: the lines of the
-    // search run across the whole width, and their variance peaks at 1.24 degrees where the page is
-    // skewed by about 0.95 degrees (its middle third alone measures 0.96).
-    const Case cases[] = {{"bois-2.tif", 0.1}, {"pageseg1.tif", 0.1}, {"scots-frag.tif", 0.1}, {"feyn.tif", 0.35}};
-    for (const auto& [name, tolerance] : cases) {
-        const std::string file = (lumi::test::CorpusDir() / "scans" / name).string();
+    const Case cases[] = {{"bois-2.tif", -0.532, -0.531},
+                          {"pageseg1.tif", -0.140, -0.125},
+                          {"scots-frag.tif", 0.168, 0.141},
+                          {"feyn.tif", -0.923, -0.953}};
+    const TDeskewTransform d;
+    for (const Case& c : cases) {
         TTiffGraphic scan;
-        scan.LoadFromFile(file);
-        ASSERT_EQ(scan.ImageFormat(), pxBilevel) << name;
-        const double reference = lumi::test::ImageMagickSkew(file);
-        ASSERT_FALSE(std::isnan(reference)) << name;
-        EXPECT_NEAR(d.DetectAngle(scan), reference, tolerance) << name;
+        scan.LoadFromFile((lumi::test::CorpusDir() / "scans" / c.name).string());
+        ASSERT_EQ(scan.ImageFormat(), pxBilevel) << c.name;
+        EXPECT_NEAR(d.DetectAngle(scan), (c.imageMagick + c.leptonica) / 2, 0.06) << c.name;
     }
 }
 
-// Pictures without lines of text: the search alone finds a best slope (the turns given, a measure
-// taken before the contrast was asked for), but its criterion hardly peaks there, so the angle is 0.
+// The title page of a score scanned by others (a title, two rules, a few short lines, much white), turned
+// by 0.5 to 4 degrees either way: straightened on the whole page and on its middle third, as the batch
+// deskew step samples it.
+TEST(DeskewTransform, StraightensASparseTitlePage) {
+    LUMI_REQUIRE_CORPUS();
+    TPdfGraphic title;
+    title.LoadFromFile((lumi::test::CorpusDir() / "pdf" / "2_column_crop_input.pdf").string());
+    ASSERT_EQ(title.ImageFormat(), pxBilevel);
+    const TDeskewTransform d;
+    for (double angle : {-4.0, -2.5, -1.0, -0.5, 0.5, 1.5, 3.0, 4.0}) {
+        SCOPED_TRACE("turned by " + std::to_string(angle));
+        TDibGraphic turned, third;
+        RotateBWAngleWhite(title, turned, false, 15.0, angle);
+        EXPECT_NEAR(d.DetectAngle(turned), -angle, 0.15);
+        MiddleThird(turned, third);
+        EXPECT_NEAR(d.DetectAngle(third), -angle, 0.15) << "middle third";
+    }
+}
+
+// Pages set by ImageMagick in a serif and a sans font of this machine (300 dpi, 11 points, lines 70 rows
+// apart) and turned by it: each found within 0.1 degree.
+TEST(DeskewTransform, FindsPagesOfOrdinaryFontsTurnedByImageMagick) {
+    if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick convert not installed";
+    const lumi::test::TTempDir dir;
+    const TDeskewTransform d;
+    struct Case {
+        const char* font;
+        std::vector<double> angles;
+    };
+    const Case cases[] = {{"DejaVu-Serif", {0.9, -4.3}}, {"DejaVu-Sans", {-2.2, 4.7}}};
+    for (const Case& c : cases) {
+        const std::string straight = dir.File("straight.pbm"), turned = dir.File("turned.pbm");
+        ASSERT_TRUE(lumi::test::MakeFontPage(straight, c.font, 11, 70, 18, 80, 400, 2480, 1700)) << c.font;
+        for (double angle : c.angles) {
+            SCOPED_TRACE(std::string(c.font) + " turned by " + std::to_string(angle));
+            ASSERT_TRUE(lumi::test::TurnWithImageMagick(straight, angle, turned));
+            TPnmGraphic page;
+            page.LoadFromFile(turned);
+            EXPECT_NEAR(d.DetectAngle(page), -angle, 0.1);
+        }
+    }
+}
+
+// Pictures without lines of text: whatever slope scores best, the score hardly rises above its level
+// across the slopes, so the angle is 0, on the whole picture and on its middle third.
 TEST(DeskewTransform, TurnsNoPageWithoutLinesOfText) {
     LUMI_REQUIRE_CORPUS();
-    struct Case {
-        const char* name;
-        bool third;
+    const auto expectZero = [](const TDibGraphic& bw) {
+        const TDeskewTransform d;
+        TDibGraphic third;
+        MiddleThird(bw, third);
+        for (const TDibGraphic* picture : {&bw, static_cast<const TDibGraphic*>(&third)}) {
+            SCOPED_TRACE(picture == &bw ? "whole" : "middle third");
+            EXPECT_LT(d.Estimate(*picture).Contrast, TDeskewTransform::kMinContrast);
+            EXPECT_EQ(d.DetectAngle(*picture), 0.0);
+        }
     };
-    const Case cases[] = {
-        {"scans/jpeg-coded.tif", false},                       // a pen drawing: -1.73 degrees
-        {"libtiff/quad-lzw-compat.tiff", false},               // shaded solids on black: -1.19
-        {"libtiff/deflate-last-strip-extra-data.tiff", true},  // an aerial photograph's middle: -5.13
-    };
-    const TDeskewTransform d;
-    for (const auto& [name, third] : cases) {
-        SCOPED_TRACE(std::string(name) + (third ? " middle third" : ""));
+    for (const char* name : {"scans/jpeg-coded.tif", "libtiff/quad-lzw-compat.tiff",
+                             "libtiff/deflate-last-strip-extra-data.tiff"}) {
+        SCOPED_TRACE(name);  // a pen drawing, shaded solids on black, an aerial photograph
         TDibGraphic bw;
-        LoadBlackAndWhite(name, third, bw);
-        const TSkewEstimate estimate = d.Estimate(bw);
-        EXPECT_GT(std::fabs(estimate.Angle), 1.0);
-        EXPECT_GT(estimate.Contrast, 1.0);
-        EXPECT_LT(estimate.Contrast, TDeskewTransform::kMinContrast);
-        EXPECT_EQ(d.DetectAngle(bw), 0.0);
+        LoadBlackAndWhite(name, bw);
+        expectZero(bw);
+    }
+    TDibGraphic page;
+    WhitePage(page, 2480, 3508, 300);
+    lumi::test::AddNoise(page, 300, 9);
+    {
+        SCOPED_TRACE("noise");
+        expectZero(page);
+    }
+    WhitePage(page, 2480, 3508, 300);
+    for (int y = 0; y < page.Height(); ++y)
+        for (int x = 0; x < page.Width(); ++x)
+            if (std::abs(std::hypot(x - 1240.0, y - 1754.0) - 1000.0) < 6.0) BlackenRun(page.ScanLine(y), x, x + 1);
+    {
+        SCOPED_TRACE("ring");
+        expectZero(page);
+    }
+    if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick convert not installed";
+    const lumi::test::TTempDir dir;
+    for (const char* picture : {"logo:", "rose:"}) {
+        SCOPED_TRACE(picture);
+        ASSERT_TRUE(lumi::test::RunTool({"convert", picture, "-resize", "400%", "-colorspace", "gray", "-threshold",
+                                         "50%", "-type", "bilevel", dir.File("picture.pbm")}));
+        TPnmGraphic bw;
+        bw.LoadFromFile(dir.File("picture.pbm"));
+        expectZero(bw);
     }
 }
 

@@ -213,3 +213,34 @@ TEST_F(TStepsFixture, EveryStepOnAMultiPagePdfWritesAllPagesAtOnce) {
     EXPECT_EQ(out.GetFrame(2).ImageFormat(), pxRgb24) << "the colour page stays colour (JPEG)";
     ExpectEveryStepActs(dir.File("doc.pdf"), {});
 }
+
+// A label strip lower than the skew search reaches (3000 x 240 at 300 dpi, its middle third 1000 x 80):
+// its angle is 0, so the file is corrected by the other steps and saved unturned.
+TEST_F(TStepsFixture, AStripTooLowForTheSkewSearchIsCorrectedAndSavedUnturned) {
+    test::WriteTiffPages(dir.File("strip.tif"), 1, [](int, TTiffGraphic& page) {
+        page.NewImage(3000, 240, pxBilevel, nullptr, 300, 300);
+        TDibCanvas& c = page.Canvas();
+        c.FillRect({0, 0, 3000, 240});
+        c.BrushColor = kBlack;
+        for (int x = 100; x < 2900; x += 40) {
+            const int top = 90 + (x - 100) / 300;  // words along a line that falls 9 rows
+            c.FillRect({x, top, x + 30, top + 50});
+        }
+        c.FillRect({1500, 20, 1502, 22});  // a speck
+        c.BrushColor = kWhite;
+    });
+    const auto run = [&](std::initializer_list<TCorrectionStep> list, const std::string& folder) {
+        TStepList chosen;
+        for (const TCorrectionStep step : list) chosen.Add(StepTag(step), "");
+        std::filesystem::create_directories(dir.Path() / folder);
+        TBatchEngine batch{chosen, runner, settings, view};
+        const TOutputRules output{rules.SourceFolder, dir.File(folder) + "/", lmFiles};
+        EXPECT_EQ(batch.RunBatch({dir.File("strip.tif")}, output), TRunResult::rrDone)
+            << (batch.Problems().empty() ? std::string() : batch.Problems().back().Message);
+        return PagePixels(dir.File(folder + "/strip.tif"));
+    };
+    const auto despeckled = run({csDespeckle}, "despeckled");
+    ASSERT_EQ(despeckled.size(), 1u);
+    EXPECT_NE(despeckled, PagePixels(dir.File("strip.tif"))) << "the speck is gone";
+    EXPECT_EQ(run({csDeskew, csDespeckle}, "both"), despeckled);
+}

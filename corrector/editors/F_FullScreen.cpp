@@ -268,10 +268,8 @@ void TFFullScreen::FormNotify(int code, int param) {
         case enMinimap:
             if (!pendingPaste_.IsEmpty()) {
                 // The page takes the cell's pixels as the drop left them, in the paste mode shown.
-                const TRect r = pendingPaste_;
+                WriteCellIntoPage(pendingPaste_);
                 pendingPaste_ = {};
-                ImageScrollBox1->Graphic().Canvas().BitBlt(CellRect.Left + r.Left, CellRect.Top + r.Top, r.Width(),
-                                                           r.Height(), ImageScrollBox2->Graphic(), r.Left, r.Top);
             }
             DrawMinimap();
             PaintBox1->update();

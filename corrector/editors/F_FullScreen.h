@@ -160,6 +160,8 @@ private:
     // After a redraw of the whole page (code 90): the cell again, on a grid built anew when the page's
     // size changed.
     void FollowPage();
+    // Cell rectangle R (cell pixels, cut to the cell) of the cell view's page written into the page.
+    void WriteCellIntoPage(const TRect& r);
     void DrawMinimap();
     void PaintMinimapBox(QPainter& painter);
     void MinimapPress(QPoint at);

@@ -116,6 +116,30 @@ TEST_F(RubberbandViewTest, DrawResizeAndMoveTheBand) {
     EXPECT_EQ(MessageOf([&] { band_->GetBand(); }), "A region is not selected");
 }
 
+// A band may start off the page: pressed right of it or below it, it starts at the page's last column
+// or row and is drawn alike.
+TEST_F(RubberbandViewTest, BandPressedRightOfOrBelowThePageStartsOnItsEdge) {
+    struct TCase {
+        const char* name;
+        QPoint from, to;
+        TRect band;
+    } cases[] = {
+        {"right of the page", {500, 100}, {300, 150}, {300, 100, 399, 150}},
+        {"below the page", {100, 450}, {150, 250}, {100, 250, 150, 299}},
+        {"right of and below", {600, 500}, {350, 250}, {350, 250, 399, 299}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show(*MakePage(400, 300, pxRgb24));
+        ASSERT_EQ(view_->DisplayWidth(), 400);
+        Drag(c.from, c.to);
+        ASSERT_TRUE(band_->BandVisible());
+        EXPECT_EQ(band_->GetBand(), c.band);
+        EXPECT_EQ(band_->GetBandImageRect(), (TRect{c.band.Left, c.band.Top, c.band.Right + 1, c.band.Bottom + 1}));
+        band_->RemoveBand();
+    }
+}
+
 TEST_F(RubberbandViewTest, ScrolledViewKeepsTheBandInContentCoordinates) {
     Show(*MakePage(1600, 1200, pxRgb24));
     ASSERT_TRUE(view_->HorzScrollBarVisible());

@@ -256,6 +256,39 @@ TEST_F(FullScreenTest, PolygonErasedOnACellReachesThePageAndTheCell) {
     EXPECT_TRUE(CellAgreesWithPage(e));
 }
 
+// The pane choice keeps what was done in the editor: the choice in force changes nothing, and a switch
+// hands the edited page back to its pane before the other pane's page comes in.
+TEST_F(FullScreenTest, PaneChoiceNeverDropsTheEditorsEdits) {
+    TTiffGraphic corrected;
+    corrected.Assign(original.get());
+    corrected.Canvas().FillRect({0, 0, 1300, 100});
+    w->ImageScrollBox2->AssignGraphic(corrected);
+    TFFullScreen& e = OpenEditor1(0);
+    ASSERT_EQ(e.RadioGroup1->checkedId(), 0);
+    Key(Qt::Key_3);  // an edit in the editor: half a turn
+    TTiffGraphic edited;
+    edited.Assign(&e.ImageScrollBox1->Graphic());
+    ASSERT_FALSE(SamePixels(edited, *original));
+
+    e.RadioGroup1->button(0)->click();  // "원본 이미지", already chosen
+    Settle();
+    EXPECT_TRUE(SamePixels(e.ImageScrollBox1->Graphic(), edited)) << "the choice in force changes nothing";
+    EXPECT_EQ(e.RadioGroup1->checkedId(), 0);
+
+    e.RadioGroup1->button(1)->click();  // "수정된 이미지"
+    Settle();
+    EXPECT_FALSE(w->LeftPaneActive());
+    EXPECT_TRUE(SamePixels(e.ImageScrollBox1->Graphic(), corrected));
+    EXPECT_TRUE(SamePixels(w->LeftPane().Graphic(), edited)) << "the edited page went back to its pane";
+
+    e.RadioGroup1->button(0)->click();
+    Settle();
+    EXPECT_TRUE(w->LeftPaneActive());
+    EXPECT_TRUE(SamePixels(e.ImageScrollBox1->Graphic(), edited)) << "and comes back with the choice";
+    Key(Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_TRUE(SamePixels(w->LeftPane().Graphic(), edited));
+}
+
 TEST_F(FullScreenTest, CellFollowsCorrectionsAndTheMouseMode) {
     TFFullScreen& e = OpenEditor1(1);
     Key(Qt::Key_D);

@@ -203,6 +203,15 @@ void TFFullScreen::ExtendLinesInCell() {
     PaintBox1->update();
 }
 
+void TFFullScreen::CellShifted() {
+    if (!InCellView()) return;
+    const TDibGraphic& cell = ImageScrollBox2->Graphic();
+    host_.PageCommands().KeepUndo(ImageScrollBox1->Graphic());
+    WriteCellIntoPage(Rect(0, 0, cell.Width(), cell.Height()));
+    DrawMinimap();
+    PaintBox1->update();
+}
+
 void TFFullScreen::WriteCellIntoPage(const TRect& r) {
     const TDibGraphic& cell = ImageScrollBox2->Graphic();
     const TRect part = IntersectRect(r, Rect(0, 0, cell.Width(), cell.Height()));

@@ -482,6 +482,7 @@ void TImageScrollBox::ApplyCtrlDrag(int x, int y) {
     TDibCanvas& canvas = graphic_->Canvas();
     canvas.FillRect(TRect{0, 0, graphic_->Width(), graphic_->Height()});
     canvas.BitBlt(dx, dy, copy.Width(), copy.Height(), copy, 0, 0);
+    if ((dx != 0 || dy != 0) && OnContentShift) OnContentShift(this);
     Redraw(false);
 }
 

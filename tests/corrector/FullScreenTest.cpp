@@ -256,6 +256,38 @@ TEST_F(FullScreenTest, PolygonErasedOnACellReachesThePageAndTheCell) {
     EXPECT_TRUE(CellAgreesWithPage(e));
 }
 
+// A Ctrl-drag on the cell view moves the cell's content, and the page's cell area with it; Esc gives the
+// page back, and the cell follows.
+TEST_F(FullScreenTest, CtrlDragOnACellMovesThePageWithIt) {
+    TFFullScreen& e = OpenEditor1(1);
+    ASSERT_EQ(e.CellIndex(), 0);
+    ASSERT_GT(e.CellRect.Height(), 260);
+    QWidget* cell = e.ImageScrollBox2->viewport();
+    const QPoint from(100 + e.ImageScrollBox2->PictureLeft(), 100 + e.ImageScrollBox2->PictureTop());
+    const QPoint to = from + QPoint(30, 20);
+    for (auto [type, at, button, buttons] :
+         {std::tuple{QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::MouseButtons(Qt::LeftButton)},
+          std::tuple{QEvent::MouseMove, to, Qt::NoButton, Qt::MouseButtons(Qt::LeftButton)},
+          std::tuple{QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::MouseButtons(Qt::NoButton)}}) {
+        QMouseEvent event(type, QPointF(at), cell->mapToGlobal(QPointF(at)), button, buttons, Qt::ControlModifier);
+        QApplication::sendEvent(cell, &event);
+    }
+    Settle();
+    const TDibGraphic& page = e.ImageScrollBox1->Graphic();
+    EXPECT_EQ(page.GetPixel(25, 30), kWhite) << "the short line left its place";
+    EXPECT_EQ(page.GetPixel(55, 50), kBlack) << "and is 30 right, 20 down on the page";
+    EXPECT_EQ(page.GetPixel(10, 210), kWhite) << "the cell's left strip is uncovered";
+    EXPECT_EQ(page.GetPixel(50, 210), kWhite);
+    EXPECT_EQ(page.GetPixel(50, 230), kBlack);
+    EXPECT_EQ(page.GetPixel(e.CellRect.Right + 10, 210), kBlack) << "nothing outside the cell moves";
+    EXPECT_TRUE(CellAgreesWithPage(e));
+
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(SamePixels(e.ImageScrollBox1->Graphic(), *original));
+    EXPECT_EQ(e.CellIndex(), 0);
+    EXPECT_TRUE(CellAgreesWithPage(e));
+}
+
 // The pane choice keeps what was done in the editor: the choice in force changes nothing, and a switch
 // hands the edited page back to its pane before the other pane's page comes in.
 TEST_F(FullScreenTest, PaneChoiceNeverDropsTheEditorsEdits) {

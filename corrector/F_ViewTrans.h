@@ -110,7 +110,8 @@ public:
     TRubberbandMouseHandler* ActiveRubberband() const;
     TDibGraphic& ActiveGraphic() { return ActiveView()->Graphic(); }
 
-    // Makes a pane active; False when that pane shows no image.
+    // Makes a pane active; False when that pane shows no image. With an editor open, the pane in force
+    // changes nothing, and a switch first hands the editor's page back to the pane it came from.
     bool SelectPane(TPaneSide pane) override;
 
     // --- commands -----------------------------------------------------------------------------------
@@ -357,6 +358,9 @@ private:
     // ViewTransEditors.cpp
     void BuildEditorCommands();
     void EditorClosed(QDialog* editor, TImageScrollBox* view, TRubberbandMouseHandler* band);
+    // The active pane takes the page of an editor's view (on closing it, and before the editor switches
+    // to the other pane): no edit made in an editor is dropped.
+    void HandBackPage(const TImageScrollBox& editorView);
     // The open editors' page views (for the fixed areas and the outline).
     std::vector<TImageScrollBox*> EditorViews() const;
     // W S A D in editor 1's cells step the cell (Ctrl: nothing); False when no cell is shown.

@@ -212,8 +212,6 @@ void TPageCommands::RemoveBorder(IPageView& view) {
     TRect r;
     if (view.BandVisible()) {
         r = view.BandImageRect();
-        ++r.Right;  // the band's last column and row belong to it
-        ++r.Bottom;
         const int top = PixelsToMm(page, r.Top), bottom = PixelsToMm(page, page.Height() - r.Bottom);
         const int left = PixelsToMm(page, r.Left), right = PixelsToMm(page, page.Width() - r.Right);
         settings_.MarginTop = top;
@@ -243,8 +241,6 @@ void TPageCommands::FitToMargins(IPageView& view) {
     TRect source;
     if (view.BandVisible()) {
         source = view.BandImageRect();
-        ++source.Right;
-        ++source.Bottom;
     } else {
         TBusyCursorScope busy;
         if (!FitSourceRect(page, settings_.CenterHorzLine, settings_.CenterVertLine, settings_.WhiteThreshold, source))
@@ -315,9 +311,7 @@ void TPageCommands::EraseSelection(IPageView& view, bool outside) {
     TDibGraphic& page = view.Page();
     if (page.IsEmpty() || !view.BandVisible()) return;
     TBusyCursorScope busy;
-    TRect r = view.BandImageRect();
-    ++r.Right;
-    ++r.Bottom;
+    const TRect r = view.BandImageRect();
     if (outside) {
         CenterRect(page, UndoBuffer, r);
         view.RemoveBand();

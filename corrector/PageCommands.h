@@ -53,7 +53,7 @@ public:
     // Forgets the kept regions (after a command used them).
     virtual void ClearRegions() = 0;
     virtual bool BandVisible() const = 0;
-    // The band in image pixels, Right and Bottom its last column and row.
+    // The band in image pixels, right and bottom exclusive (its last column and row included).
     virtual TRect BandImageRect() const = 0;
     virtual void RemoveBand() = 0;
     // Whites the band's area on the display copy (the page is changed by the caller).

@@ -167,9 +167,7 @@ void TFViewTrans::cmdPaste(int mode) {
 // --- fixed areas -------------------------------------------------------------------------------------
 
 void TFViewTrans::cmdAddFixedArea() {
-    TRect r = ActiveRubberband()->GetBandImageRect();  // ERubberbandError without a band
-    ++r.Right;  // fixed areas are right and bottom exclusive; the band names its last column and row
-    ++r.Bottom;
+    const TRect r = ActiveRubberband()->GetBandImageRect();  // ERubberbandError without a band
     for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2}) view->AddFixedArea(r);
     for (TImageScrollBox* view : EditorViews()) view->AddFixedArea(r);
     ActiveRubberband()->RemoveBand();

@@ -132,9 +132,8 @@ void TFViewTrans::EditorClosed(QDialog* editor, TImageScrollBox* view, TRubberba
     if (editor == FFullScreen.data()) FFullScreen = nullptr;
     if (editor == FFullScrn.data()) FFullScrn = nullptr;
     // The active pane takes the editor's page (ActiveView names the pane again, or the other editor).
-    TImageScrollBox* pane = &ActivePaneView();
     (state_.LeftPaneActive() ? LeftRubberband : RightRubberband)->ShowGrabHandles = band->ShowGrabHandles;
-    if (!view->Graphic().IsEmpty()) pane->AssignGraphic(view->Graphic());
+    HandBackPage(*view);
     EditorsTakePane();  // an editor still open goes on with the page just handed back
     editor->deleteLater();
     // The keys go on where the operator is now: the editor still open, else this window.
@@ -142,6 +141,10 @@ void TFViewTrans::EditorClosed(QDialog* editor, TImageScrollBox* view, TRubberba
                     : FFullScrn ? static_cast<QWidget*>(FFullScrn.data())
                                 : static_cast<QWidget*>(this);
     next->activateWindow();
+}
+
+void TFViewTrans::HandBackPage(const TImageScrollBox& editorView) {
+    if (!editorView.Graphic().IsEmpty()) ActivePaneView().AssignGraphic(editorView.Graphic());
 }
 
 void TFViewTrans::cmdCloseEditor() {
@@ -157,8 +160,8 @@ void TFViewTrans::cmdCloseEditor() {
 
 void TFViewTrans::EditorsTakePane() {
     TImageScrollBox* pane = &ActivePaneView();
-    if (FFullScreen) FFullScreen->NewPage(pane->Graphic(), pane->FileName());
-    if (FFullScrn) FFullScrn->NewPage(pane->Graphic(), pane->FileName());
+    if (FFullScreen) FFullScreen->NewPage(pane->Graphic(), ActivePageName());
+    if (FFullScrn) FFullScrn->NewPage(pane->Graphic(), ActivePageName());
 }
 
 void TFViewTrans::PagesChanged() {

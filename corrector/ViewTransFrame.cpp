@@ -321,10 +321,15 @@ void TFViewTrans::FormDestroy() {
 // --- panes and the status header -----------------------------------------------------------------
 
 bool TFViewTrans::SelectPane(TPaneSide pane) {
+    TImageScrollBox* editorView = EditorViews().empty() ? nullptr : ActiveView();
+    // With an editor open, the pane in force chosen again changes nothing: the editor keeps its page.
+    if (editorView && pane == state_.ActivePane()) return true;
     ActiveRubberband()->ClearRegions();
     const bool left = pane == TPaneSide::Left;
     TImageScrollBox* view = left ? ImageScrollBox1 : ImageScrollBox2;
     if (view->Graphic().IsEmpty()) return false;
+    // A switch hands the editor's page back to the pane it came from first, as closing the editor does.
+    if (editorView) HandBackPage(*editorView);
     SetHighlighted(Panel1, left);
     SetHighlighted(Label1, !left);
     (left ? RightRubberband : LeftRubberband)->RemoveBand();

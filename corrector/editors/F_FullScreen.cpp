@@ -211,6 +211,8 @@ void TFFullScreen::ConnectViews() {
     for (TImageScrollBox* view : {ImageScrollBox1, ImageScrollBox2})
         view->OnImageMouseMove = [this](TImageScrollBox* sender, TShiftState, int x, int y) { ViewMouseMove(sender, x, y); };
     ImageScrollBox2->viewport()->installEventFilter(this);
+    // A Ctrl-drag on the cell moves the cell's content: the page's cell area moves with it, undoably.
+    ImageScrollBox2->OnContentShift = [this](TImageScrollBox*) { host_.RunGuarded([this] { CellShifted(); }); };
     // A paste dropped on the cell goes into the page once the drop is done (code 200).
     Rubberband2->OnPasteDrop = [this](TRubberbandMouseHandler&, const TDibGraphic&, const TRect& r) {
         if (!InCellView()) return;
@@ -268,10 +270,8 @@ void TFFullScreen::FormNotify(int code, int param) {
         case enMinimap:
             if (!pendingPaste_.IsEmpty()) {
                 // The page takes the cell's pixels as the drop left them, in the paste mode shown.
-                const TRect r = pendingPaste_;
+                WriteCellIntoPage(pendingPaste_);
                 pendingPaste_ = {};
-                ImageScrollBox1->Graphic().Canvas().BitBlt(CellRect.Left + r.Left, CellRect.Top + r.Top, r.Width(),
-                                                           r.Height(), ImageScrollBox2->Graphic(), r.Left, r.Top);
             }
             DrawMinimap();
             PaintBox1->update();

@@ -23,8 +23,10 @@
 // Mending against the plain form: the cell index always lies in the current grid; the grid is built
 // only from the layout, once the cell view has its real size; undo after a cell line extension restores
 // the page from before it; after a polygon erase on a cell (and after a paste dropped on it) the cell
-// and the page agree, so a later cell edit never writes old pixels back; a command that changes the
-// page's size builds the grid anew; a quarter never needs scroll bars.
+// and the page agree, so a later cell edit never writes old pixels back; a Ctrl-drag on the cell moves
+// the page's cell area with it (Esc undoes it); the pane choice in force changes nothing, and a switch
+// hands the editor's page back to its pane first; a command that changes the page's size builds the grid
+// anew; a quarter never needs scroll bars.
 
 #include <QDialog>
 #include <QImage>
@@ -160,6 +162,10 @@ private:
     // After a redraw of the whole page (code 90): the cell again, on a grid built anew when the page's
     // size changed.
     void FollowPage();
+    // Cell rectangle R (cell pixels, cut to the cell) of the cell view's page written into the page.
+    void WriteCellIntoPage(const TRect& r);
+    // After a Ctrl-drag on the cell view: the page's cell area takes the shifted cell (with an undo copy).
+    void CellShifted();
     void DrawMinimap();
     void PaintMinimapBox(QPainter& painter);
     void MinimapPress(QPoint at);

@@ -170,9 +170,7 @@ void TFFullScreen::EraseInsideCell() {
     TDibGraphic& cell = ImageScrollBox2->Graphic();
     if (cell.IsEmpty() || !Rubberband2->BandVisible()) return;
     TBusyCursorScope busy;
-    TRect r = Rubberband2->GetBandImageRect();
-    ++r.Right;
-    ++r.Bottom;
+    const TRect r = Rubberband2->GetBandImageRect();
     FillWhite(cell, r);
     TDibGraphic& page = ImageScrollBox1->Graphic();
     host_.PageCommands().KeepUndo(page);
@@ -187,12 +185,9 @@ void TFFullScreen::ExtendLinesInCell() {
     TDibGraphic& cell = ImageScrollBox2->Graphic();
     if (cell.IsEmpty() || !Rubberband2->BandVisible()) return;
     TBusyCursorScope busy;
-    TDibGraphic& page = ImageScrollBox1->Graphic();
     // The undo copy is the page before anything of the extension is written.
-    host_.PageCommands().KeepUndo(page);
-    TRect r = Rubberband2->GetBandImageRect();
-    ++r.Right;
-    ++r.Bottom;
+    host_.PageCommands().KeepUndo(ImageScrollBox1->Graphic());
+    const TRect r = Rubberband2->GetBandImageRect();
     TDibGraphic& work = host_.PageCommands().WorkBuffer;
     Rubberband2->CopyTo(&work);
     LineExtend(work, host_.State().Settings().WhiteThreshold);
@@ -202,12 +197,27 @@ void TFFullScreen::ExtendLinesInCell() {
     Rubberband2->RemoveBand();
     // The page takes the cell's area as the drop left it (the drop's own notice has nothing more to do).
     pendingPaste_ = {};
-    r = IntersectRect(r, Rect(0, 0, cell.Width(), cell.Height()));
-    if (!r.IsEmpty())
-        page.Canvas().BitBlt(CellRect.Left + r.Left, CellRect.Top + r.Top, r.Width(), r.Height(), cell, r.Left, r.Top);
+    WriteCellIntoPage(r);
     ImageScrollBox2->Redraw(false);
     DrawMinimap();
     PaintBox1->update();
+}
+
+void TFFullScreen::CellShifted() {
+    if (!InCellView()) return;
+    const TDibGraphic& cell = ImageScrollBox2->Graphic();
+    host_.PageCommands().KeepUndo(ImageScrollBox1->Graphic());
+    WriteCellIntoPage(Rect(0, 0, cell.Width(), cell.Height()));
+    DrawMinimap();
+    PaintBox1->update();
+}
+
+void TFFullScreen::WriteCellIntoPage(const TRect& r) {
+    const TDibGraphic& cell = ImageScrollBox2->Graphic();
+    const TRect part = IntersectRect(r, Rect(0, 0, cell.Width(), cell.Height()));
+    if (part.IsEmpty()) return;
+    ImageScrollBox1->Graphic().Canvas().BitBlt(CellRect.Left + part.Left, CellRect.Top + part.Top, part.Width(),
+                                               part.Height(), cell, part.Left, part.Top);
 }
 
 void TFFullScreen::PasteIntoCell(const TDibGraphic& image, bool transparent) {

@@ -96,10 +96,10 @@ TRect DisplayRectToImage(const TRect& r, TSize image, TSize display) {
 
 TRect BandImageRect(const TBand& band, TSize image, TSize display) {
     const TRect r = BandRect(band);
-    TRect result = DisplayRectToImage(r, image, display);
-    if (r.Right >= display.Width - 1) result.Right = image.Width - 1;
-    if (r.Bottom >= display.Height - 1) result.Bottom = image.Height - 1;
-    return result;
+    // The band's last column and row belong to it: its right and bottom edges are those of the display
+    // pixels after them, so that a band over the whole display gives the whole page.
+    const TRect edges = DisplayRectToImage(TRect{r.Left, r.Top, r.Right + 1, r.Bottom + 1}, image, display);
+    return IntersectRect(edges, TRect{0, 0, image.Width, image.Height});
 }
 
 TPoint ImagePointOf(TPoint p, TSize image, TSize display) {

@@ -84,9 +84,11 @@ TBand MoveBandWithin(const TBand& band, int dx, int dy, TSize display);
 // Display -> image: Trunc(v x (W / DW) + 0.5) per edge, the ratio first in floating point; 0 on an empty
 // display. Used for the kept regions.
 TRect DisplayRectToImage(const TRect& r, TSize image, TSize display);
-// The band (normalised, display coordinates) in image pixels: Left and Top as DisplayRectToImage; Right is
-// W - 1 when the band reaches the display's last column (R >= DW - 1), else converted; Bottom likewise.
-// The callers take Right and Bottom as exclusive.
+// The band (normalised, display coordinates) in image pixels, right and bottom exclusive: the image
+// pixels under the band's display pixels, its last column and row included. Each edge as
+// DisplayRectToImage, Right from R + 1 and Bottom from B + 1, so that a band reaching the display's last
+// column or row reaches W or H; cut to the page (a floating paste's band may run past it). The one
+// rectangle that crop, copy, paste and the erase commands take.
 TRect BandImageRect(const TBand& band, TSize image, TSize display);
 // A display point in image pixels rounded to the nearest, halves to even: Round(x x W / DW).
 TPoint ImagePointOf(TPoint p, TSize image, TSize display);

@@ -232,11 +232,16 @@ void TImageScrollBox::BuildDisplay(bool rezoom) {
 }
 
 void TImageScrollBox::SetDisplayGeometry(int dw, int dh) {
-    // The bars follow the client size as it is now, before they change.
-    const int cw = viewport()->width();
-    const int ch = viewport()->height();
-    setHorizontalScrollBarPolicy(dw > cw ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(dh > ch ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    // Each bar is shown when the display exceeds the client without bars; once one bar takes room the
+    // other is decided again on the smaller client, so that no row or column is out of reach.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const bool horz = dw > viewport()->width();
+    const bool vert = dh > viewport()->height();
+    setHorizontalScrollBarPolicy(horz ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(vert ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    if (!horz && dw > viewport()->width()) setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    if (!vert && dh > viewport()->height()) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QScrollBar* h = horizontalScrollBar();
     QScrollBar* v = verticalScrollBar();
     const QSignalBlocker blockH(h);
@@ -477,6 +482,7 @@ void TImageScrollBox::ApplyCtrlDrag(int x, int y) {
     TDibCanvas& canvas = graphic_->Canvas();
     canvas.FillRect(TRect{0, 0, graphic_->Width(), graphic_->Height()});
     canvas.BitBlt(dx, dy, copy.Width(), copy.Height(), copy, 0, 0);
+    if ((dx != 0 || dy != 0) && OnContentShift) OnContentShift(this);
     Redraw(false);
 }
 

@@ -7,7 +7,8 @@
 // Index
 //   properties   FileName, AntiAliased, ZoomMode, ZoomPercent, Centered, Invert, MouseHandlerType
 //   events       OnZoomChange, OnBeforeSave, OnRedraw, OnNewGraphic, OnImageMouseMove/Down/Up,
-//                OnImageDblClick, OnRubberbandChange, OnReadWriteProgress, OnBeginScroll, OnEndScroll
+//                OnImageDblClick, OnContentShift, OnRubberbandChange, OnReadWriteProgress, OnBeginScroll,
+//                OnEndScroll
 //                (std::function members; each fires only when set)
 //   page         Graphic, LoadFile, SaveToFile, SaveToStream, SaveAllPagesToFile, AssignGraphic, Clear,
 //                PageCount, Pages, PageIndex, AnnotationText
@@ -73,6 +74,9 @@ public:
     std::function<void(TImageScrollBox* sender, TMouseButton button, TShiftState shift, int x, int y)>
         OnImageMouseUp;
     std::function<void(TImageScrollBox* sender)> OnImageDblClick;
+    // A Ctrl-drag moved the page's content (Graphic holds the shifted page; the display is rebuilt next).
+    // Not fired for a Ctrl+click that moved nothing.
+    std::function<void(TImageScrollBox* sender)> OnContentShift;
     // Fired by the rubber band: the band moved (its rectangle) or vanished ((0, 0, 0, 0)).
     std::function<void(const TRect& rect)> OnRubberbandChange;
     TVadodovaProgressEvent OnReadWriteProgress;  // handed to every reader and writer object

@@ -12,7 +12,7 @@
 //   geometry:     Activate before the view rezooms or centres its picture, Deactivate once the new display
 //                 copy exists; always in pairs, never on a rebuild at an unchanged zoom.
 // X and Y are picture coordinates (display coordinates): pixels of the display copy. A press arrives
-// limited to the picture: 0 <= X <= DisplayWidth (the right edge itself allowed), 0 <= Y < DisplayHeight.
+// limited to the picture: 0 <= X < DisplayWidth, 0 <= Y < DisplayHeight.
 // Moves and releases arrive as they are.
 
 #include <QtGlobal>

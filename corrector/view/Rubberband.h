@@ -91,7 +91,8 @@ public:
     // The band normalised, right and bottom its last column and row; ERubberbandError "A region is not
     // selected" unless visible.
     TRect GetBand() const;
-    // GetBand in image pixels (BandImageRect); callers take Right and Bottom as exclusive.
+    // GetBand in image pixels, right and bottom exclusive, the band's last column and row included
+    // (BandImageRect).
     TRect GetBandImageRect() const;
 
     // --- selection contents --------------------------------------------------------------------------
@@ -128,9 +129,10 @@ public:
     // Rebuilds the paste as shown: smoothed to its display size when the view smooths, inverted when the
     // view inverts.
     void RefreshFloat() override;
-    // Writes G stretched into the band's image rectangle (the bitwise AND of the colours when
-    // TransparentPaste, else copy), after OnPasteDrop; then ClearPaste and a redraw. Nothing for
-    // nullptr or an empty G.
+    // Writes G into the page (the bitwise AND of the colours when TransparentPaste, else copy), after
+    // OnPasteDrop; then ClearPaste and a redraw. A band of G's size at the current zoom (the one Paste
+    // places) takes G unscaled at its top-left, cut at the page's edges; any other band takes G
+    // stretched into its image rectangle. Nothing for nullptr or an empty G.
     void DropPaste(const TDibGraphic* g);
     // Empties the paste and removes the band (only when a paste exists).
     void ClearPaste() override;
@@ -187,6 +189,8 @@ private:
 
     TSize DisplaySize() const;
     TSize ImageSize() const;
+    // G's size on the display at the current zoom, at least 1 x 1.
+    TSize SizeOnDisplay(const TDibGraphic& g) const;
     TPoint Scroll() const;
     // The band less the scroll positions.
     TBand WindowBand() const;

@@ -145,7 +145,7 @@ void TRubberbandMouseHandler::PaintRegion(int index) {
 // --- floating paste --------------------------------------------------------------------------------
 
 void TRubberbandMouseHandler::Paste(const TDibGraphic& source) {
-    const TSize image = ImageSize(), display = DisplaySize();
+    const TSize display = DisplaySize();
     if (View().Graphic().IsEmpty() || display.Width <= 0 || source.IsEmpty()) return;
     float_.Assign(&source);
     PutDarkerAtZero(float_);
@@ -158,9 +158,11 @@ void TRubberbandMouseHandler::Paste(const TDibGraphic& source) {
     }
     RefreshFloat();
     if (!bandVisible_) {
+        // At the top-left of the visible part, as large as the paste at the current zoom (X2 and Y2 the
+        // paste's last column and row there); it may run past the page.
         const TPoint s = Scroll();
-        band_ = TBand{s.X, s.Y, s.X + PastedSideOnDisplay(float_.Width(), display.Width, image.Width),
-                      s.Y + PastedSideOnDisplay(float_.Height(), display.Height, image.Height)};
+        const TSize side = SizeOnDisplay(float_);
+        band_ = TBand{s.X, s.Y, s.X + side.Width - 1, s.Y + side.Height - 1};
         bandVisible_ = true;
     }
     DrawBand();
@@ -170,10 +172,10 @@ void TRubberbandMouseHandler::RefreshFloat() {
     if (float_.IsEmpty()) return;
     floatDisplay_.Assign(&float_);
     if (View().AntiAliased()) {
-        const TSize image = ImageSize(), display = DisplaySize();
+        const TSize side = SizeOnDisplay(float_);
         TAntiAliasTransform smooth;
-        smooth.Width = std::max(1, PastedSideOnDisplay(float_.Width(), display.Width, image.Width));
-        smooth.Height = std::max(1, PastedSideOnDisplay(float_.Height(), display.Height, image.Height));
+        smooth.Width = side.Width;
+        smooth.Height = side.Height;
         smooth.Apply(floatDisplay_);
     }
     if (View().Invert()) TNegativeTransform().Apply(floatDisplay_);
@@ -181,9 +183,21 @@ void TRubberbandMouseHandler::RefreshFloat() {
     if (bandVisible_) UpdateBandArea();
 }
 
+TSize TRubberbandMouseHandler::SizeOnDisplay(const TDibGraphic& g) const {
+    const TSize image = ImageSize(), display = DisplaySize();
+    return TSize{std::max(1, PastedSideOnDisplay(g.Width(), display.Width, image.Width)),
+                 std::max(1, PastedSideOnDisplay(g.Height(), display.Height, image.Height))};
+}
+
 void TRubberbandMouseHandler::DropPaste(const TDibGraphic* g) {
     if (!g || g->IsEmpty()) return;
-    const TRect r = GetBandImageRect();
+    // A band the paste placed (its size at the current zoom) takes the paste at its own size, each pixel
+    // where the preview showed it and cut at the page's edges; a band the operator drew takes it
+    // stretched into the band.
+    TRect r = GetBandImageRect();
+    const TRect band = GetBand();
+    if (TSize{band.Width() + 1, band.Height() + 1} == SizeOnDisplay(*g))
+        r = TRect{r.Left, r.Top, r.Left + g->Width(), r.Top + g->Height()};
     if (OnPasteDrop) OnPasteDrop(*this, *g, r);
     TDibCanvas& canvas = View().Graphic().Canvas();
     const TStretchMode mode = canvas.StretchMode;

@@ -104,7 +104,7 @@ void TRubberbandMouseHandler::PaintOverlay(QPainter& painter) const {
         if (TransparentPaste)
             painter.setCompositionMode(View().Invert() ? QPainter::RasterOp_SourceOrDestination
                                                        : QPainter::RasterOp_SourceAndDestination);
-        painter.drawImage(QRect(b.X1, b.Y1, b.X2 - b.X1, b.Y2 - b.Y1), floatPicture_);
+        painter.drawImage(QRect(b.X1, b.Y1, b.X2 - b.X1 + 1, b.Y2 - b.Y1 + 1), floatPicture_);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     if (crossPos_.X >= 0 || crossPos_.Y >= 0) {

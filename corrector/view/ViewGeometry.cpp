@@ -110,7 +110,7 @@ TRect DragOutlineMargins(const TOutlineDrag& drag, const TRect& outlineMm, int x
 }
 
 TPoint ClampPressPoint(TPoint p, int displayWidth, int displayHeight) {
-    return TPoint{std::clamp(p.X, 0, std::max(0, displayWidth)), std::clamp(p.Y, 0, std::max(0, displayHeight - 1))};
+    return TPoint{std::clamp(p.X, 0, std::max(0, displayWidth - 1)), std::clamp(p.Y, 0, std::max(0, displayHeight - 1))};
 }
 
 }  // namespace lumi

@@ -78,7 +78,8 @@ struct TOutlineDrag {
 // edges do not name, keeps its old value.
 TRect DragOutlineMargins(const TOutlineDrag& drag, const TRect& outlineMm, int x, int y, unsigned edges);
 
-// A press point limited to the picture: 0 <= X <= DW (the right edge itself allowed), 0 <= Y <= DH - 1.
+// A press point limited to the picture's last column and row: 0 <= X <= DW - 1, 0 <= Y <= DH - 1, so that a
+// band pressed right of or below the picture starts on it.
 TPoint ClampPressPoint(TPoint p, int displayWidth, int displayHeight);
 
 }  // namespace lumi

@@ -256,6 +256,71 @@ TEST_F(FullScreenTest, PolygonErasedOnACellReachesThePageAndTheCell) {
     EXPECT_TRUE(CellAgreesWithPage(e));
 }
 
+// A Ctrl-drag on the cell view moves the cell's content, and the page's cell area with it; Esc gives the
+// page back, and the cell follows.
+TEST_F(FullScreenTest, CtrlDragOnACellMovesThePageWithIt) {
+    TFFullScreen& e = OpenEditor1(1);
+    ASSERT_EQ(e.CellIndex(), 0);
+    ASSERT_GT(e.CellRect.Height(), 260);
+    QWidget* cell = e.ImageScrollBox2->viewport();
+    const QPoint from(100 + e.ImageScrollBox2->PictureLeft(), 100 + e.ImageScrollBox2->PictureTop());
+    const QPoint to = from + QPoint(30, 20);
+    for (auto [type, at, button, buttons] :
+         {std::tuple{QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::MouseButtons(Qt::LeftButton)},
+          std::tuple{QEvent::MouseMove, to, Qt::NoButton, Qt::MouseButtons(Qt::LeftButton)},
+          std::tuple{QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::MouseButtons(Qt::NoButton)}}) {
+        QMouseEvent event(type, QPointF(at), cell->mapToGlobal(QPointF(at)), button, buttons, Qt::ControlModifier);
+        QApplication::sendEvent(cell, &event);
+    }
+    Settle();
+    const TDibGraphic& page = e.ImageScrollBox1->Graphic();
+    EXPECT_EQ(page.GetPixel(25, 30), kWhite) << "the short line left its place";
+    EXPECT_EQ(page.GetPixel(55, 50), kBlack) << "and is 30 right, 20 down on the page";
+    EXPECT_EQ(page.GetPixel(10, 210), kWhite) << "the cell's left strip is uncovered";
+    EXPECT_EQ(page.GetPixel(50, 210), kWhite);
+    EXPECT_EQ(page.GetPixel(50, 230), kBlack);
+    EXPECT_EQ(page.GetPixel(e.CellRect.Right + 10, 210), kBlack) << "nothing outside the cell moves";
+    EXPECT_TRUE(CellAgreesWithPage(e));
+
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(SamePixels(e.ImageScrollBox1->Graphic(), *original));
+    EXPECT_EQ(e.CellIndex(), 0);
+    EXPECT_TRUE(CellAgreesWithPage(e));
+}
+
+// The pane choice keeps what was done in the editor: the choice in force changes nothing, and a switch
+// hands the edited page back to its pane before the other pane's page comes in.
+TEST_F(FullScreenTest, PaneChoiceNeverDropsTheEditorsEdits) {
+    TTiffGraphic corrected;
+    corrected.Assign(original.get());
+    corrected.Canvas().FillRect({0, 0, 1300, 100});
+    w->ImageScrollBox2->AssignGraphic(corrected);
+    TFFullScreen& e = OpenEditor1(0);
+    ASSERT_EQ(e.RadioGroup1->checkedId(), 0);
+    Key(Qt::Key_3);  // an edit in the editor: half a turn
+    TTiffGraphic edited;
+    edited.Assign(&e.ImageScrollBox1->Graphic());
+    ASSERT_FALSE(SamePixels(edited, *original));
+
+    e.RadioGroup1->button(0)->click();  // "원본 이미지", already chosen
+    Settle();
+    EXPECT_TRUE(SamePixels(e.ImageScrollBox1->Graphic(), edited)) << "the choice in force changes nothing";
+    EXPECT_EQ(e.RadioGroup1->checkedId(), 0);
+
+    e.RadioGroup1->button(1)->click();  // "수정된 이미지"
+    Settle();
+    EXPECT_FALSE(w->LeftPaneActive());
+    EXPECT_TRUE(SamePixels(e.ImageScrollBox1->Graphic(), corrected));
+    EXPECT_TRUE(SamePixels(w->LeftPane().Graphic(), edited)) << "the edited page went back to its pane";
+
+    e.RadioGroup1->button(0)->click();
+    Settle();
+    EXPECT_TRUE(w->LeftPaneActive());
+    EXPECT_TRUE(SamePixels(e.ImageScrollBox1->Graphic(), edited)) << "and comes back with the choice";
+    Key(Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_TRUE(SamePixels(w->LeftPane().Graphic(), edited));
+}
+
 TEST_F(FullScreenTest, CellFollowsCorrectionsAndTheMouseMode) {
     TFFullScreen& e = OpenEditor1(1);
     Key(Qt::Key_D);

@@ -40,7 +40,7 @@ public:
         ++regionClears;
     }
     bool BandVisible() const override { return bandVisible; }
-    TRect BandImageRect() const override { return band; }
+    TRect BandImageRect() const override { return {band.Left, band.Top, band.Right + 1, band.Bottom + 1}; }
     void RemoveBand() override { bandVisible = false; }
     void EraseBandOnDisplay() override {}
     void ErasePolygonOnDisplay(bool) override {}

@@ -75,10 +75,13 @@ TEST(BandGeometryTest, MovesStayOnTheDisplay) {
 
 TEST(BandGeometryTest, BandAndRegionsInImagePixels) {
     const TSize page{2400, 3200}, display{600, 800};
-    // The whole display: the last column and row become W - 1 and H - 1 (callers take them as exclusive).
-    EXPECT_EQ(BandImageRect(TBand{0, 0, 599, 799}, page, display), (TRect{0, 0, 2399, 3199}));
-    EXPECT_EQ(BandImageRect(TBand{100, 200, 10, 20}, page, display), (TRect{40, 80, 400, 800}));
-    EXPECT_EQ(BandImageRect(TBand{0, 0, 598, 798}, page, display), (TRect{0, 0, 2392, 3192}));
+    // Right and bottom exclusive, the band's last display column and row included: the whole display is
+    // the whole page.
+    EXPECT_EQ(BandImageRect(TBand{0, 0, 599, 799}, page, display), (TRect{0, 0, 2400, 3200}));
+    EXPECT_EQ(BandImageRect(TBand{100, 200, 10, 20}, page, display), (TRect{40, 80, 404, 804}));
+    EXPECT_EQ(BandImageRect(TBand{0, 0, 598, 798}, page, display), (TRect{0, 0, 2396, 3196}));
+    EXPECT_EQ(BandImageRect(TBand{5, 5, 5, 5}, {300, 200}, {300, 200}), (TRect{5, 5, 6, 6}));  // one pixel at 100 %
+    EXPECT_EQ(BandImageRect(TBand{0, 0, 399, 299}, {300, 200}, {300, 200}), (TRect{0, 0, 300, 200}));  // cut to the page
     // Regions round each edge to the nearest: 25 %, and a ratio that is not whole.
     EXPECT_EQ(DisplayRectToImage({10, 10, 50, 50}, page, display), (TRect{40, 40, 200, 200}));
     EXPECT_EQ(DisplayRectToImage({1, 1, 2, 2}, {1000, 1000}, {333, 600}), (TRect{3, 2, 6, 3}));

@@ -116,6 +116,30 @@ TEST_F(RubberbandViewTest, DrawResizeAndMoveTheBand) {
     EXPECT_EQ(MessageOf([&] { band_->GetBand(); }), "A region is not selected");
 }
 
+// A band may start off the page: pressed right of it or below it, it starts at the page's last column
+// or row and is drawn alike.
+TEST_F(RubberbandViewTest, BandPressedRightOfOrBelowThePageStartsOnItsEdge) {
+    struct TCase {
+        const char* name;
+        QPoint from, to;
+        TRect band;
+    } cases[] = {
+        {"right of the page", {500, 100}, {300, 150}, {300, 100, 399, 150}},
+        {"below the page", {100, 450}, {150, 250}, {100, 250, 150, 299}},
+        {"right of and below", {600, 500}, {350, 250}, {350, 250, 399, 299}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show(*MakePage(400, 300, pxRgb24));
+        ASSERT_EQ(view_->DisplayWidth(), 400);
+        Drag(c.from, c.to);
+        ASSERT_TRUE(band_->BandVisible());
+        EXPECT_EQ(band_->GetBand(), c.band);
+        EXPECT_EQ(band_->GetBandImageRect(), (TRect{c.band.Left, c.band.Top, c.band.Right + 1, c.band.Bottom + 1}));
+        band_->RemoveBand();
+    }
+}
+
 TEST_F(RubberbandViewTest, ScrolledViewKeepsTheBandInContentCoordinates) {
     Show(*MakePage(1600, 1200, pxRgb24));
     ASSERT_TRUE(view_->HorzScrollBarVisible());
@@ -127,7 +151,7 @@ TEST_F(RubberbandViewTest, ScrolledViewKeepsTheBandInContentCoordinates) {
     EXPECT_EQ(view_->PictureCursor(), Qt::SizeFDiagCursor);
     band_->RemoveBand();
     view_->PasteGraphic(*MakePage(30, 20, pxRgb24));
-    EXPECT_EQ(band_->GetBand(), (TRect{100, 50, 130, 70}));  // at the top-left of the visible part
+    EXPECT_EQ(band_->GetBand(), (TRect{100, 50, 129, 69}));  // at the top-left of the visible part
 }
 
 TEST_F(RubberbandViewTest, MovingStopsAtTheBorderAndResumesFromThere) {
@@ -207,17 +231,64 @@ TEST_F(RubberbandViewTest, SelectAllCopyAndCrop) {
 
     band_->SelectAll();
     EXPECT_EQ(band_->GetBand(), (TRect{0, 0, 399, 299}));
-    EXPECT_EQ(band_->GetBandImageRect(), (TRect{0, 0, 799, 599}));
+    EXPECT_EQ(band_->GetBandImageRect(), (TRect{0, 0, 800, 600}));
     band_->CopyTo(&copy);
-    EXPECT_EQ(copy.Width(), 799);  // the band's image rectangle is taken as right-exclusive
-    EXPECT_EQ(copy.Height(), 599);
+    EXPECT_EQ(copy.Width(), 800);  // the band's last column and row are in it
+    EXPECT_EQ(copy.Height(), 600);
 
     band_->RemoveBand();
     Drag({10, 20}, {110, 70});
     view_->CropToSelection();
-    EXPECT_EQ(view_->Graphic().Width(), 200);
-    EXPECT_EQ(view_->Graphic().Height(), 100);
+    EXPECT_EQ(view_->Graphic().Width(), 202);  // display columns 10 .. 110, two page pixels each
+    EXPECT_EQ(view_->Graphic().Height(), 102);
     EXPECT_FALSE(band_->BandVisible());
+}
+
+// Select all, then crop, as often as the operator likes: the page keeps every pixel, the last column
+// and row with their marks included.
+TEST_F(RubberbandViewTest, SelectAllThenCropKeepsTheWholePage) {
+    auto page = MakePage(2400, 3200, pxBilevel);
+    page->SetPixel(2399, 3199, kBlack);
+    view_->SetZoomMode(zmFitToPage);
+    Show(*page);
+    ASSERT_LT(view_->DisplayWidth(), 2400);  // fitted: one display pixel covers several of the page
+    for (int i = 0; i < 2; ++i) {
+        band_->SelectAll();
+        view_->CropToSelection();
+        EXPECT_EQ(view_->Graphic().Width(), 2400);
+        EXPECT_EQ(view_->Graphic().Height(), 3200);
+    }
+    EXPECT_EQ(view_->Graphic().GetPixel(2399, 3199), kBlack);
+    band_->SelectAll();
+    TDibGraphic copy;
+    band_->CopyTo(&copy);
+    EXPECT_EQ(copy.Width(), 2400);
+    EXPECT_EQ(copy.Height(), 3200);
+    EXPECT_EQ(copy.GetPixel(2399, 3199), kBlack);
+}
+
+// A paste larger than the page runs past its right and bottom edges: dropped, each pixel lands where
+// the preview showed it, the part past the edges cut off, nothing scaled.
+TEST_F(RubberbandViewTest, PastePastTheEdgesDropsUnscaledWhereShown) {
+    for (bool transparent : {true, false}) {
+        SCOPED_TRACE(transparent ? "transparent" : "opaque");
+        Show(*MakePage(300, 200, pxBilevel));
+        ASSERT_EQ(view_->DisplayWidth(), 300);
+        auto picture = MakePage(400, 300, pxBilevel);
+        picture->SetPixel(200, 100, kBlack);
+        picture->SetPixel(299, 199, kBlack);
+        band_->TransparentPaste = transparent;
+        view_->PasteGraphic(*picture);
+        QApplication::processEvents();
+        EXPECT_EQ(Screen().pixel(200, 100), qRgb(0, 0, 0)) << "the preview";
+        band_->DropPaste(&band_->FloatGraphic());
+        const TDibGraphic& result = view_->Graphic();
+        ASSERT_EQ(result.Width(), 300);
+        EXPECT_EQ(result.GetPixel(200, 100), kBlack);
+        EXPECT_EQ(result.GetPixel(299, 199), kBlack) << "the page's last pixel";
+        EXPECT_EQ(result.GetPixel(150, 66), kWhite) << "not squeezed";
+        EXPECT_EQ(result.GetPixel(298, 198), kWhite);
+    }
 }
 
 TEST_F(RubberbandViewTest, CrossLineFollowsThePointerAndLeavesWithIt) {
@@ -307,7 +378,7 @@ TEST_F(RubberbandViewTest, PasteFloatsAndDropsIntoThePage) {
 
     view_->PasteGraphic(*picture);
     EXPECT_EQ(band_->FloatGraphic().ImageFormat(), pxBilevel);
-    EXPECT_EQ(band_->GetBand(), (TRect{0, 0, 40, 40}));  // at the scroll origin, its size at 100 %
+    EXPECT_EQ(band_->GetBand(), (TRect{0, 0, 39, 39}));  // at the scroll origin, its size at 100 %
     EXPECT_EQ(Screen().pixel(35, 35), qRgb(0, 0, 0));
     Press({300, 200});  // outside: dropped, transparent
     Release({300, 200});

@@ -169,7 +169,7 @@ TEST(ViewGeometry, DragOutlineMargins) {
 }
 
 TEST(ViewGeometry, PressPointIsLimitedToThePicture) {
-    EXPECT_EQ(ClampPressPoint({700, 900}, 508, 719), (TPoint{508, 718}));  // right edge itself allowed
+    EXPECT_EQ(ClampPressPoint({700, 900}, 508, 719), (TPoint{507, 718}));  // the last column and row
     EXPECT_EQ(ClampPressPoint({-5, -1}, 508, 719), (TPoint{0, 0}));
     EXPECT_EQ(ClampPressPoint({10, 20}, 508, 719), (TPoint{10, 20}));
 }

@@ -250,8 +250,6 @@ protected:
         const TSize image{Page().Width(), Page().Height()}, display{Left().DisplayWidth(), Left().DisplayHeight()};
         c.Regions = {DisplayRectToImage(BandRect(band.Band()), image, display)};
         c.Band = band.GetBandImageRect();
-        ++c.Band.Right;
-        ++c.Band.Bottom;
         return c.Band;
     }
 };
@@ -412,9 +410,7 @@ TEST_F(ViewTransCommandsTest, MouseModesCycleAndEraseWhatWasDragged) {
         const TSize image{Page().Width(), Page().Height()}, display{Left().DisplayWidth(), Left().DisplayHeight()};
         TBand band;
         band.X1 = 40, band.Y1 = 60, band.X2 = 170, band.Y2 = 230;
-        TRect r = BandImageRect(band, image, display);
-        ++r.Right;
-        ++r.Bottom;
+        const TRect r = BandImageRect(band, image, display);
         expected.Canvas().FillRect(r);
     }
     EXPECT_TRUE(SamePage(Page(), expected));
@@ -428,9 +424,7 @@ TEST_F(ViewTransCommandsTest, MouseModesCycleAndEraseWhatWasDragged) {
         const TSize image{Page().Width(), Page().Height()}, display{Left().DisplayWidth(), Left().DisplayHeight()};
         TBand band;
         band.X1 = 40, band.Y1 = 60, band.X2 = 170, band.Y2 = 230;
-        TRect r = BandImageRect(band, image, display);
-        ++r.Right;
-        ++r.Bottom;
+        const TRect r = BandImageRect(band, image, display);
         expected.Assign(&original);
         TDibGraphic b;
         CenterRect(expected, b, r);
@@ -499,7 +493,7 @@ TEST_F(ViewTransCommandsTest, CopyPasteThroughTheClipboard) {
     DrawBand(c);
     Key(Qt::Key_C, Qt::ControlModifier);
     ASSERT_FALSE(QApplication::clipboard()->image().isNull());
-    EXPECT_EQ(QApplication::clipboard()->image().width(), c.Band.Width() - 1) << "the band's part as the view copies it";
+    EXPECT_EQ(QApplication::clipboard()->image().width(), c.Band.Width()) << "the band's part, its last column included";
     EXPECT_TRUE(w->PageCommands().UndoBuffer.IsEmpty()) << "the copy uses up the undo copy";
 
     w->RunCommand(C::cmdPasteOpaque);  // the menu item sets the mode and pastes at once

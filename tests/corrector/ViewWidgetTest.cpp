@@ -148,6 +148,34 @@ TEST(ViewWidget, OriginalSizeShowsBothBarsWithRangesFromZero) {
     EXPECT_EQ(view->DisplayWidth(), 1240);
 }
 
+
+// Every row and column of a page at 100 % can be scrolled to, also when the page exceeds the view one
+// way only by less than the other bar takes.
+TEST(ViewWidget, OneBarTakingRoomDecidesTheOtherAgain) {
+    const int extent = MakeView(10, 10)->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    struct TCase {
+        const char* name;
+        int w, h;
+        bool horz, vert;
+    } cases[] = {
+        {"wider, a few rows taller than the client under the bar", 600, 719 - extent + 5, true, true},
+        {"taller, a few columns wider than the client beside the bar", 533 - extent + 5, 800, true, true},
+        {"wider, fits under the bar", 600, 719 - extent, true, false},
+        {"fits", 533, 719, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = MakeView(533, 719, zmOriginalSize);
+        TDibGraphic page;
+        MakePage(page, c.w, c.h);
+        view->AssignGraphic(page);
+        EXPECT_EQ(view->HorzScrollBarVisible(), c.horz);
+        EXPECT_EQ(view->VertScrollBarVisible(), c.vert);
+        // The last row and column come into the client at the bars' ends.
+        EXPECT_EQ(view->viewport()->width() + view->horizontalScrollBar()->maximum(), std::max(c.w, view->viewport()->width()));
+        EXPECT_EQ(view->viewport()->height() + view->verticalScrollBar()->maximum(), std::max(c.h, view->viewport()->height()));
+    }
+}
 TEST(ViewWidget, ZoomPercentSetterIgnoresWhatItShould) {
     auto view = MakeView(300, 300, zmOriginalSize);
     view->SetZoomPercent(50);  // empty view: ignored
@@ -214,7 +242,7 @@ TEST(ViewWidget, MouseGoesToTheHandlerFirstThenTheEvents) {
     QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, QPoint(300, 250));  // right of and below the page
     QTest::mouseMove(vp, QPoint(310, 260));
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, QPoint(310, 260));
-    const std::vector<std::string> expected = {"HDown 200 99", "EDown 200 99", "HMove 310 260",
+    const std::vector<std::string> expected = {"HDown 199 99", "EDown 199 99", "HMove 310 260",
                                                "EMove 310 260", "HUp 310 260", "EUp 310 260"};
     EXPECT_EQ(log, expected);
 

@@ -98,6 +98,8 @@ public:
     // Reads Source from position 0 to its end and its structure; True when the page list was found.
     // The same stream with the same bytes as the last parse answers from that parse.
     bool Parse(TStream& source);
+    // Whether the last parse found the page list (False after Clear).
+    bool Parsed() const { return lastOutcome_; }
     int PageCount() const { return pageCount_; }
     bool ReadPageInfo(int pageIndex);
     bool GetPageInfo(int pageIndex, TPdfPageInfo& info) const;

@@ -397,6 +397,52 @@ TEST(PdfGraphic, AllFramesAppendAndZeroResolution) {
 
 // Flate rows with each PNG filter (inflated a row at a time) and with the TIFF predictor (read by the TIFF
 // codec) read as the same rows stored without a filter.
+// A memory stream that counts the bytes read from it.
+class TCountingStream : public TMemoryStream {
+public:
+    using TMemoryStream::TMemoryStream;
+    std::size_t Read(void* buffer, std::size_t count) override {
+        const std::size_t n = TMemoryStream::Read(buffer, count);
+        BytesRead += n;
+        return n;
+    }
+    std::size_t BytesRead = 0;
+};
+
+TEST(PdfGraphic, AllPagesAreReadFromOneReadingOfTheFile) {
+    lumi::test::TTempDir dir;
+    constexpr int kPages = 12;
+    std::vector<std::unique_ptr<TDibGraphic>> pages;
+    for (int i = 0; i < kPages; ++i) {
+        pages.push_back(std::make_unique<TDibGraphic>());
+        RandomPage(*pages.back(), 40 + i, 24, pxBilevel, static_cast<unsigned>(i + 1));
+    }
+    TPdfGraphic writer;
+    writer.SaveMultiPage(dir.File("many.pdf"), kPages,
+                         [&](void*, int index) { return pages[static_cast<std::size_t>(index)].get(); }, nullptr);
+    std::ifstream in(dir.File("many.pdf"), std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(in), {}};
+
+    TCountingStream stream(file.data(), file.size());
+    TPdfGraphic all;
+    all.SetLoadAllFrames(true);
+    all.LoadFromStream(stream);
+    ASSERT_EQ(all.GetFrameCount(), kPages);
+    for (int i = 0; i < kPages; ++i) EXPECT_TRUE(SamePixels(all.GetFrame(i + 1), *pages[static_cast<std::size_t>(i)]));
+    // Counted, checked against the count and read: a few times the file, never once per page.
+    EXPECT_LE(stream.BytesRead, 3 * file.size());
+
+    // A page that cannot be read ends the load; the pages before it stay.
+    std::string damaged = file;
+    const std::size_t third = damaged.find("/Width", damaged.find("/Width", damaged.find("/Width") + 1) + 1);
+    damaged.replace(third, 6, "/Wxxxx");
+    TMemoryStream broken(damaged.data(), damaged.size());
+    TPdfGraphic some;
+    some.SetLoadAllFrames(true);
+    EXPECT_EQ(MessageOf([&] { some.LoadFromStream(broken); }), "PDF page 3 holds no image that can be read");
+    EXPECT_EQ(some.GetFrameCount(), 2);
+}
+
 TEST(PdfGraphic, FlatePredictorsReadAsThePlainRows) {
     const int width = 37, height = 6;
     const std::size_t rowBytes = 3 * width;

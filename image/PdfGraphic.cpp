@@ -377,6 +377,7 @@ void TPdfGraphic::LoadParsedPage(TPDFParser& parser, int index) {
     if (info.DrawnImages > 1)
         throw EPdfError(Format("PDF page %d draws ", index) + std::to_string(info.DrawnImages) +
                         " images; only pages of one image are read");
+    if (!info.Refusal.empty()) throw EPdfError(Format("PDF page %d: ", index) + info.Refusal);
     if (!usable) throw EPdfError(Format("PDF page %d holds no image that can be read", index));
     if (info.Compression == 0) {
         const std::string filter = info.Filter.empty() ? "?" : info.Filter;

@@ -73,9 +73,11 @@ bool SubtypeIs(std::string_view text, std::string_view subtype) {
     return at != std::string_view::npos && TPDFParser::FindKey(text.substr(at), subtype) == 0;
 }
 
-// The names of the entries of a dictionary text ("<< /A 1 0 R /B 2 0 R >>"), each with its slash.
+// The names of the entries of a dictionary text, each with its slash: "<< /A 1 0 R /B 2 0 R >>", or
+// "/A 1 0 R /B 2 0 R" as the text of a dictionary stored as an object of its own.
 std::vector<std::string> EntryNames(std::string_view dictionary) {
     std::vector<std::string> names;
+    const int outer = TrimWhite(dictionary).starts_with("<<") ? 1 : 0;
     int depth = 0;
     for (std::size_t p = 0; p < dictionary.size(); ++p) {
         const char c = dictionary[p];
@@ -85,7 +87,7 @@ std::vector<std::string> EntryNames(std::string_view dictionary) {
         } else if (c == '>' && p + 1 < dictionary.size() && dictionary[p + 1] == '>') {
             --depth;
             ++p;
-        } else if (c == '/' && depth == 1) {
+        } else if (c == '/' && depth == outer) {
             std::size_t end = p + 1;
             while (end < dictionary.size() && !IsWhite(dictionary[end]) && !IsDelimiter(dictionary[end])) ++end;
             names.emplace_back(dictionary.substr(p, end - p));

@@ -242,7 +242,8 @@ TEST(PdfGraphic, ShortPalettesAndImagesInsideFormsAreRefusedSayingWhy) {
     TPdfBuilder nestedForms = throughForm("/Resources << /XObject << /Fm1 8 0 R >> >>", "/Fm1 Do");
     nestedForms.Objects[8] = "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources 9 0 R /Length 7 >>\n"
                              "stream\n/Im0 Do\nendstream";
-    nestedForms.Objects[9] = "<< /XObject << /Im0 5 0 R >> >>";
+    nestedForms.Objects[9] = "<< /XObject 10 0 R >>";
+    nestedForms.Objects[10] = "<< /Im0 5 0 R >>";
     struct Case {
         const char* name;
         std::string file;

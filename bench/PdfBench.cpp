@@ -1,8 +1,9 @@
-// PDF reading and writing: each page of a 5-page CCITT file, page 1 of a colour file (DCT and Flate), and
-// 100 black-and-white A4 pages into one file.
+// PDF reading and writing: each page of a 5-page CCITT file, page 1 of a colour file (DCT and Flate), all
+// pages of img2pdf files of 100 and 400 Group 4 pages at once, and 100 black-and-white A4 pages into one file.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 #include <zlib.h>
 
 #include "image/PdfGraphic.h"
+#include "image/TiffGraphic.h"
 
 using namespace lumi;
 namespace fs = std::filesystem;
@@ -132,6 +134,44 @@ void BM_PdfLoadColourPage(benchmark::State& state, bool flate) {
 }
 BENCHMARK_CAPTURE(BM_PdfLoadColourPage, Dct, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PdfLoadColourPage, Flate, true)->Unit(benchmark::kMillisecond);
+
+// A PDF of Count Group 4 A4 pages as img2pdf makes it (each page a copy of the text page); empty when
+// img2pdf cannot be run.
+fs::path Img2PdfGroup4Pages(int count) {
+    const fs::path folder = fs::temp_directory_path();
+    const fs::path tiff = folder / "lumi-bench-g4-page.tif";
+    const fs::path pdf = folder / ("lumi-bench-img2pdf-" + std::to_string(count) + ".pdf");
+    TTiffGraphic page;
+    MakeTextPage(page);
+    page.SetCompression(tcGroup4);
+    page.SaveToFile(tiff.string());
+    std::string command = "img2pdf";
+    for (int i = 0; i < count; ++i) command += " '" + tiff.string() + "'";
+    command += " -o '" + pdf.string() + "' 2>/dev/null";
+    const int rc = std::system(command.c_str());
+    fs::remove(tiff);
+    return rc == 0 ? pdf : fs::path();
+}
+
+// Every page of the file at once, as Lumidoc and Lumirun load a file: the time grows with the page count.
+void BM_PdfLoadAllPagesOfImg2Pdf(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const fs::path file = Img2PdfGroup4Pages(count);
+    if (file.empty()) {
+        state.SkipWithError("img2pdf could not make the file");
+        return;
+    }
+    for (auto _ : state) {
+        TPdfGraphic pdf;
+        pdf.SetLoadAllFrames(true);
+        pdf.LoadFromFile(file.string());
+        if (pdf.GetFrameCount() != count) state.SkipWithError("pages missing");
+    }
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(file)) / 1e6;
+    fs::remove(file);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_PdfLoadAllPagesOfImg2Pdf)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_PdfWriteHundredBilevelA4Pages(benchmark::State& state) {
     TDibGraphic page;

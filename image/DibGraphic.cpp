@@ -550,15 +550,19 @@ void TDibGraphic::LoadPages(TStream& stream) {
         if (PagesBytes(stream, count) > bound)
             throw EOutOfResources(Format("The pages of the file take more than %d MB together",
                                          static_cast<long long>(bound >> 20)));
-        for (int i = 1; i <= count; ++i) {
-            std::unique_ptr<TDibGraphic> frame = CreateNew();
-            stream.SetPosition(start);
-            frame->LoadImage(stream, i);
-            frames_.push_back(std::move(frame));
-        }
+        LoadFrames(stream, start, count);
         SetCurrentFrame(1);
     } else {
         LoadImage(stream, ImageToLoad);
+    }
+}
+
+void TDibGraphic::LoadFrames(TStream& stream, std::int64_t start, int count) {
+    for (int i = 1; i <= count; ++i) {
+        std::unique_ptr<TDibGraphic> frame = CreateNew();
+        stream.SetPosition(start);
+        frame->LoadImage(stream, i);
+        AddFrame(std::move(frame));
     }
 }
 

@@ -284,6 +284,12 @@ public:
     virtual void AppendToStream(TStream& stream);
 
 protected:
+    // Reads pages 1 to Count of the stream, whose file begins at Start, each into a new object of this
+    // class handed to AddFrame in page order; a page that fails ends the reading, the pages before it
+    // staying. The base reads each page on its own (LoadImage); a class that must read the whole file
+    // to find a page reads it once for all of them.
+    virtual void LoadFrames(TStream& stream, std::int64_t start, int count);
+    void AddFrame(std::unique_ptr<TDibGraphic> frame) { frames_.push_back(std::move(frame)); }
     // Copies the shape-independent part a format class adds; called by Assign after the pixels.
     virtual void AssignExtra(const TDibGraphic& /*source*/) {}
     // Called by TakeImage once the image has its new shape: a format class whose NewImage sets more

@@ -1,6 +1,7 @@
 #include "image/PdfContent.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,40 @@ std::string_view LeadingDictionary(std::string_view text) {
         }
     }
     return text;
+}
+
+// Whether the /Subtype of an object's dictionary text is Subtype.
+bool SubtypeIs(std::string_view text, std::string_view subtype) {
+    const std::size_t at = TPDFParser::ValueStart(text, "/Subtype");
+    return at != std::string_view::npos && TPDFParser::FindKey(text.substr(at), subtype) == 0;
+}
+
+// The names of the entries of a dictionary text, each with its slash: "<< /A 1 0 R /B 2 0 R >>", or
+// "/A 1 0 R /B 2 0 R" as the text of a dictionary stored as an object of its own.
+std::vector<std::string> EntryNames(std::string_view dictionary) {
+    std::vector<std::string> names;
+    const int outer = TrimWhite(dictionary).starts_with("<<") ? 1 : 0;
+    int depth = 0;
+    for (std::size_t p = 0; p < dictionary.size(); ++p) {
+        const char c = dictionary[p];
+        if (c == '<' && p + 1 < dictionary.size() && dictionary[p + 1] == '<') {
+            ++depth;
+            ++p;
+        } else if (c == '>' && p + 1 < dictionary.size() && dictionary[p + 1] == '>') {
+            --depth;
+            ++p;
+        } else if (c == '/' && depth == outer) {
+            std::size_t end = p + 1;
+            while (end < dictionary.size() && !IsWhite(dictionary[end]) && !IsDelimiter(dictionary[end])) ++end;
+            names.emplace_back(dictionary.substr(p, end - p));
+            // The value: a reference, or a name skipped as the next entry's key would be.
+            p = end - 1;
+            while (p + 1 < dictionary.size() && dictionary[p + 1] != '/' && dictionary[p + 1] != '<' &&
+                   dictionary[p + 1] != '>')
+                ++p;
+        }
+    }
+    return names;
 }
 
 }  // namespace
@@ -154,11 +189,25 @@ int TPDFParser::CountPageImages(const std::string& pageText, std::string_view re
     const auto isImage = [&](std::string_view name) {
         int number = 0, index = 0;
         if (!DictReference(dictionary, "/" + std::string(name), number) || !LoadObject(number, index)) return false;
-        const std::string& text = objects_[static_cast<std::size_t>(index)].Text;
-        const std::size_t subtype = ValueStart(text, "/Subtype");
-        return subtype != std::string::npos && std::string_view(text).substr(subtype).starts_with("/Image");
+        return SubtypeIs(objects_[static_cast<std::size_t>(index)].Text, "/Image");
     };
     return CountDrawnImages(content, isImage);
+}
+
+bool TPDFParser::FormHoldsImage(std::string_view formText, std::set<int>& visited, int depth) {
+    std::string resources, xobjects;
+    if (depth < 0 || !SubtypeIs(formText, "/Form") || !ValueText(formText, "/Resources", resources) ||
+        !ValueText(LeadingDictionary(resources), "/XObject", xobjects))
+        return false;
+    const std::string dictionary(LeadingDictionary(xobjects));
+    for (const std::string& name : EntryNames(dictionary)) {
+        int number = 0, index = 0;
+        if (!DictReference(dictionary, name, number) || !visited.insert(number).second || !LoadObject(number, index))
+            continue;
+        const std::string text = objects_[static_cast<std::size_t>(index)].Text;
+        if (SubtypeIs(text, "/Image") || FormHoldsImage(text, visited, depth - 1)) return true;
+    }
+    return false;
 }
 
 }  // namespace lumi

@@ -288,8 +288,7 @@ void CheckPredictorRows(const TPdfPageInfo& info, int index) {
 
 }  // namespace
 
-void TPdfGraphic::DecodePage(const TPdfPageInfo& info, int index) {
-    const std::uint8_t* data = parser_.Buffer().data() + *info.Data;
+void TPdfGraphic::DecodePage(const std::uint8_t* data, const TPdfPageInfo& info, int index) {
     const auto length = static_cast<std::size_t>(info.Length);
     if (info.Compression == 7) {
         ReadPdfJpeg(data, length, info.InvertedDecode, *this);
@@ -317,18 +316,38 @@ void TPdfGraphic::DecodePage(const TPdfPageInfo& info, int index) {
     TakeImage(tiff);
 }
 
-bool TPdfGraphic::ReadPage(TStream& stream, int index, TPdfPageInfo& info) {
-    if (!parser_.Parse(stream)) throw EPdfError("The file is not a readable PDF file");
-    if (index < 1 || index > parser_.PageCount()) throw EPdfError(Format("PDF page %d does not exist", index));
-    const bool usable = parser_.ReadPageInfo(index - 1);
-    return parser_.GetPageInfo(index - 1, info) && usable;
+namespace {
+
+// Page Index's details in a parsed file; EPdfError for a file that is no readable PDF or an index
+// outside the pages, False for a page without a usable image.
+bool PageInfoOf(TPDFParser& parser, int index, TPdfPageInfo& info) {
+    if (!parser.Parsed()) throw EPdfError("The file is not a readable PDF file");
+    if (index < 1 || index > parser.PageCount()) throw EPdfError(Format("PDF page %d does not exist", index));
+    const bool usable = parser.ReadPageInfo(index - 1);
+    return parser.GetPageInfo(index - 1, info) && usable;
 }
 
+// Gives back the parser's copy of the file when it goes out of scope: frames hold no copy of the file.
+class TParserRelease {
+public:
+    explicit TParserRelease(TPDFParser& parser) : parser_(parser) {}
+    ~TParserRelease() { parser_.Clear(); }
+    TParserRelease(const TParserRelease&) = delete;
+    TParserRelease& operator=(const TParserRelease&) = delete;
+
+private:
+    TPDFParser& parser_;
+};
+
+}  // namespace
+
 std::uint64_t TPdfGraphic::PagesBytes(TStream& stream, int count) {
+    if (count < 1) return 0;
+    parser_.Parse(stream);
     std::uint64_t total = 0;
     for (int index = 1; index <= count; ++index) {
         TPdfPageInfo info;
-        if (!ReadPage(stream, index, info) || info.Compression == 0) continue;
+        if (!PageInfoOf(parser_, index, info) || info.Compression == 0) continue;
         const std::uint64_t rowBytes = (static_cast<std::uint64_t>(info.Width) * PageBitsPerPixel(info) + 31) / 32 * 4;
         total += rowBytes * static_cast<std::uint64_t>(info.Height);
     }
@@ -336,18 +355,29 @@ std::uint64_t TPdfGraphic::PagesBytes(TStream& stream, int count) {
 }
 
 void TPdfGraphic::LoadImage(TStream& stream, int index) {
-    // The file's copy is dropped when the page is read, so frames hold no copy of the file.
-    struct TRelease {
-        TPDFParser& parser;
-        ~TRelease() { parser.Clear(); }
-    } release{parser_};
+    const TParserRelease release(parser_);
+    parser_.Parse(stream);
+    LoadParsedPage(parser_, index);
+}
 
+void TPdfGraphic::LoadFrames(TStream& stream, std::int64_t /*start*/, int count) {
+    const TParserRelease release(parser_);
+    parser_.Parse(stream);
+    for (int index = 1; index <= count; ++index) {
+        auto frame = std::make_unique<TPdfGraphic>();
+        frame->LoadParsedPage(parser_, index);
+        AddFrame(std::move(frame));
+    }
+}
+
+void TPdfGraphic::LoadParsedPage(TPDFParser& parser, int index) {
     TPdfPageInfo info;
-    const bool usable = ReadPage(stream, index, info);
+    const bool usable = PageInfoOf(parser, index, info);
     // A page drawn from several images: its first image is not the page.
     if (info.DrawnImages > 1)
         throw EPdfError(Format("PDF page %d draws ", index) + std::to_string(info.DrawnImages) +
                         " images; only pages of one image are read");
+    if (!info.Refusal.empty()) throw EPdfError(Format("PDF page %d: ", index) + info.Refusal);
     if (!usable) throw EPdfError(Format("PDF page %d holds no image that can be read", index));
     if (info.Compression == 0) {
         const std::string filter = info.Filter.empty() ? "?" : info.Filter;
@@ -358,7 +388,7 @@ void TPdfGraphic::LoadImage(TStream& stream, int index) {
         CheckPredictorRows(info, index);
         // The page is decoded straight into this image; a failure part-way leaves it empty.
         try {
-            DecodePage(info, index);
+            DecodePage(parser.Buffer().data() + *info.Data, info, index);
         } catch (...) {
             ReleaseImage();
             throw;

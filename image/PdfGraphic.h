@@ -2,7 +2,9 @@
 // TPdfGraphic: PDF files of one image per page.
 //
 // Reading: page N is the image that page N draws; a page whose content draws more than one image is
-// refused, its first image not being the page. A DCT image goes to the JPEG reader; every other
+// refused, its first image not being the page, and so is one whose image is drawn inside a form or
+// whose palette holds fewer colours than it declares. All the pages of a file loaded at once are read
+// from one parse of the file. A DCT image goes to the JPEG reader; every other
 // image is wrapped, as the single strip of a small TIFF made in memory, and read by the TIFF reader (a
 // Flate image as a Deflate strip, inflated row by row as it is read; one with a PNG predictor or 16-bit
 // samples is inflated first). Either way the pixels land in this object without a copy of the page. The
@@ -101,6 +103,9 @@ public:
     // "PDF page N: " before their message; a page that fails once decoding has begun leaves the image
     // empty.
     void LoadImage(TStream& stream, int index) override;
+    // Reads page Index (1-based) of the file that Parser has parsed, as LoadImage does; the parser keeps
+    // its copy of the file, so that all the pages of a file are read from one parse.
+    void LoadParsedPage(TPDFParser& parser, int index);
     // The pixel bytes of the pages from their images' sizes and colours (DCT pages counted as colour).
     std::uint64_t PagesBytes(TStream& stream, int count) override;
 
@@ -125,13 +130,15 @@ public:
     // that is no readable PDF (nothing is written then).
     void AppendToStream(TStream& stream) override;
 
+protected:
+    // All the pages from one parse of the file, which is dropped once they are read.
+    void LoadFrames(TStream& stream, std::int64_t start, int count) override;
+
 private:
     TPDFParser parser_;
 
-    // Parses the stream and reads page Index's details; EPdfError for a stream that is no readable PDF
-    // or an index outside the pages, False for a page without a usable image.
-    bool ReadPage(TStream& stream, int index, TPdfPageInfo& info);
-    void DecodePage(const TPdfPageInfo& info, int index);
+    // Decodes the image of a page whose stream data begins at Data.
+    void DecodePage(const std::uint8_t* data, const TPdfPageInfo& info, int index);
 };
 
 }  // namespace lumi

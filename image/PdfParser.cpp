@@ -956,18 +956,20 @@ bool TPDFParser::ReadColorSpace(std::string_view imageText, TPdfPageInfo& page, 
                     high = -1;
                 }
             }
+            if (high >= 0) lookup.push_back(static_cast<std::uint8_t>(high * 16));  // a last digit alone: then 0
         } else {
             int number = 0;
             if (!ParseInt(rest, p, number) || !FollowsReference(rest, p) || !StreamBytes(number, lookup)) return false;
         }
         const std::size_t entries = static_cast<std::size_t>(hival) + 1;
-        page.Palette.assign(entries * 3, 0);
-        for (std::size_t i = 0; i < entries; ++i) {
-            for (int k = 0; k < 3; ++k) {
-                const std::size_t src = i * baseCount + (baseCount == 3 ? k : 0);
-                if (src < lookup.size()) page.Palette[i * 3 + k] = lookup[src];
-            }
+        if (lookup.size() < entries * static_cast<std::size_t>(baseCount)) {
+            page.Refusal = "the image's palette is damaged: it holds " + std::to_string(lookup.size() / baseCount) +
+                           " of its " + std::to_string(entries) + " colours";
+            return false;
         }
+        page.Palette.resize(entries * 3);
+        for (std::size_t i = 0; i < entries; ++i)
+            for (int k = 0; k < 3; ++k) page.Palette[i * 3 + k] = lookup[i * baseCount + (baseCount == 3 ? k : 0)];
         page.BitsPerPixel = bitsPerComponent;
         return true;
     }
@@ -1031,6 +1033,10 @@ bool TPDFParser::ExaminePage(TPdfPageInfo& page) {
     }
     if (!LoadObject(image, index) || !objects_[index].Location) return false;
     const std::string imageText = objects_[index].Text;
+    if (std::set<int> visited{image}; FormHoldsImage(imageText, visited, 8)) {
+        page.Refusal = "the image is drawn inside a form, which is not read";
+        return false;
+    }
     const std::size_t imageEnd = objects_[index].End;
 
     int bits = 0, length = 0;

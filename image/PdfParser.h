@@ -59,6 +59,9 @@ struct TPdfPageInfo {
     std::string Filter;                  // the /Filter text, for messages
     bool InvertedDecode = false;         // a DCT image whose /Decode is [1 0] for every component
     int DrawnImages = 0;                 // images the page's content draws, 0 when it cannot be told
+    // Why the page's image cannot be read, where the examination can tell more than that it found none
+    // (a form that holds it, a damaged palette); empty otherwise.
+    std::string Refusal;
 };
 
 // A read-only view of bytes with a reading point; every operation stops at the end.
@@ -98,6 +101,8 @@ public:
     // Reads Source from position 0 to its end and its structure; True when the page list was found.
     // The same stream with the same bytes as the last parse answers from that parse.
     bool Parse(TStream& source);
+    // Whether the last parse found the page list (False after Clear).
+    bool Parsed() const { return lastOutcome_; }
     int PageCount() const { return pageCount_; }
     bool ReadPageInfo(int pageIndex);
     bool GetPageInfo(int pageIndex, TPdfPageInfo& info) const;
@@ -178,6 +183,10 @@ private:
     int CountPageImages(const std::string& pageText, std::string_view resources);
     // The object numbers of a page's content streams, in drawing order.
     std::vector<int> ContentStreams(std::string_view pageText);
+    // Whether the form XObject of Text holds an image among its XObjects, or in a form among them
+    // (PdfContent.cpp). Visited: the objects looked into so far, so that a loop of forms ends; forms
+    // nested deeper than Depth are not looked into.
+    bool FormHoldsImage(std::string_view formText, std::set<int>& visited, int depth);
 };
 
 }  // namespace lumi

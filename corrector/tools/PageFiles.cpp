@@ -212,7 +212,11 @@ public:
 
     int PageCount() override { return parsed_ ? parser_.PageCount() : 0; }
 
-    std::unique_ptr<TDibGraphic> DecodePage(int index) override { return LoadPage<TPdfGraphic>(stream_, index); }
+    std::unique_ptr<TDibGraphic> DecodePage(int index) override {
+        auto page = std::make_unique<TPdfGraphic>();
+        page->LoadParsedPage(parser_, index);
+        return page;
+    }
 
     std::optional<TCodedPage> CodedPage(int index) override {
         return parsed_ ? CodedPageOf(parser_, index) : std::nullopt;

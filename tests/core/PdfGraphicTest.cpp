@@ -224,6 +224,59 @@ TEST(PdfGraphic, ImageCodingsColourSpacesAndPolarity) {
     EXPECT_TRUE(bomb.IsEmpty());
 }
 
+TEST(PdfGraphic, ShortPalettesAndImagesInsideFormsAreRefusedSayingWhy) {
+    const std::string indexed = "/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace [/Indexed /DeviceRGB ";
+    const std::string twoPixels("\x00\x01", 2);
+    // A page that draws form 6, which draws what Form holds.
+    const auto throughForm = [&](const std::string& formResources, const std::string& formContent) {
+        TPdfBuilder b = OnePage("/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray", twoPixels);
+        b.Objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Contents 4 0 R "
+                       "/Resources << /XObject << /Fm0 6 0 R >> >> >>";
+        b.Objects[4] = "<< /Length 7 >>\nstream\n/Fm0 Do\nendstream";
+        b.Objects[6] = "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] " + formResources + " /Length " +
+                       std::to_string(formContent.size()) + " >>\nstream\n" + formContent + "\nendstream";
+        return b;
+    };
+    TPdfBuilder lookupStream = OnePage(indexed + "1 7 0 R]", twoPixels);
+    lookupStream.Objects[7] = "<< /Length 3 >>\nstream\nabc\nendstream";
+    TPdfBuilder nestedForms = throughForm("/Resources << /XObject << /Fm1 8 0 R >> >>", "/Fm1 Do");
+    nestedForms.Objects[8] = "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources 9 0 R /Length 7 >>\n"
+                             "stream\n/Im0 Do\nendstream";
+    nestedForms.Objects[9] = "<< /XObject 10 0 R >>";
+    nestedForms.Objects[10] = "<< /Im0 5 0 R >>";
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* message;  // empty: the page reads
+    };
+    const Case cases[] = {
+        {"palette of 2 of 256 colours", OnePage(indexed + "255 <000000 FFFFFF>]", twoPixels).Classic(),
+         "PDF page 1: the image's palette is damaged: it holds 2 of its 256 colours"},
+        {"palette string a byte short", OnePage(indexed + "1 (\\000\\000\\000\\377\\377)]", twoPixels).Classic(),
+         "PDF page 1: the image's palette is damaged: it holds 1 of its 2 colours"},
+        {"palette stream short", lookupStream.Classic(),
+         "PDF page 1: the image's palette is damaged: it holds 1 of its 2 colours"},
+        {"palette of hex digits ending in one digit", OnePage(indexed + "1 <000000 FFFFF>]", twoPixels).Classic(), ""},
+        {"image inside a form", throughForm("/Resources << /XObject << /Im0 5 0 R >> >>", "/Im0 Do").Classic(),
+         "PDF page 1: the image is drawn inside a form, which is not read"},
+        {"image inside a form inside a form", nestedForms.Classic(),
+         "PDF page 1: the image is drawn inside a form, which is not read"},
+        {"form without an image", throughForm("", "0 0 1 1 re f").Classic(),
+         "PDF page 1 holds no image that can be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPdfGraphic g;
+        g.NewImage(3, 2, pxGray256, nullptr, 100, 100);
+        EXPECT_EQ(MessageOf([&] { LoadPage(g, c.file, 1); }), c.message);
+        EXPECT_EQ(g.Width(), *c.message ? 3 : 2);
+    }
+    // The last colour of a palette whose hexadecimal string ends in one digit has that digit then 0.
+    TPdfGraphic odd;
+    LoadPage(odd, cases[3].file, 1);
+    EXPECT_EQ(odd.GetPixel(1, 0), MakeRgbQuad(0xff, 0xff, 0xf0));
+}
+
 TEST(PdfGraphic, RotationAndResolution) {
     const std::string entries = "/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray";
     for (const auto& [rotate, firstPixel] : {std::pair{"/Rotate 90", kBlack}, std::pair{"/Rotate -90", kWhite}}) {
@@ -397,6 +450,52 @@ TEST(PdfGraphic, AllFramesAppendAndZeroResolution) {
 
 // Flate rows with each PNG filter (inflated a row at a time) and with the TIFF predictor (read by the TIFF
 // codec) read as the same rows stored without a filter.
+// A memory stream that counts the bytes read from it.
+class TCountingStream : public TMemoryStream {
+public:
+    using TMemoryStream::TMemoryStream;
+    std::size_t Read(void* buffer, std::size_t count) override {
+        const std::size_t n = TMemoryStream::Read(buffer, count);
+        BytesRead += n;
+        return n;
+    }
+    std::size_t BytesRead = 0;
+};
+
+TEST(PdfGraphic, AllPagesAreReadFromOneReadingOfTheFile) {
+    lumi::test::TTempDir dir;
+    constexpr int kPages = 12;
+    std::vector<std::unique_ptr<TDibGraphic>> pages;
+    for (int i = 0; i < kPages; ++i) {
+        pages.push_back(std::make_unique<TDibGraphic>());
+        RandomPage(*pages.back(), 40 + i, 24, pxBilevel, static_cast<unsigned>(i + 1));
+    }
+    TPdfGraphic writer;
+    writer.SaveMultiPage(dir.File("many.pdf"), kPages,
+                         [&](void*, int index) { return pages[static_cast<std::size_t>(index)].get(); }, nullptr);
+    std::ifstream in(dir.File("many.pdf"), std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(in), {}};
+
+    TCountingStream stream(file.data(), file.size());
+    TPdfGraphic all;
+    all.SetLoadAllFrames(true);
+    all.LoadFromStream(stream);
+    ASSERT_EQ(all.GetFrameCount(), kPages);
+    for (int i = 0; i < kPages; ++i) EXPECT_TRUE(SamePixels(all.GetFrame(i + 1), *pages[static_cast<std::size_t>(i)]));
+    // Counted, checked against the count and read: a few times the file, never once per page.
+    EXPECT_LE(stream.BytesRead, 3 * file.size());
+
+    // A page that cannot be read ends the load; the pages before it stay.
+    std::string damaged = file;
+    const std::size_t third = damaged.find("/Width", damaged.find("/Width", damaged.find("/Width") + 1) + 1);
+    damaged.replace(third, 6, "/Wxxxx");
+    TMemoryStream broken(damaged.data(), damaged.size());
+    TPdfGraphic some;
+    some.SetLoadAllFrames(true);
+    EXPECT_EQ(MessageOf([&] { some.LoadFromStream(broken); }), "PDF page 3 holds no image that can be read");
+    EXPECT_EQ(some.GetFrameCount(), 2);
+}
+
 TEST(PdfGraphic, FlatePredictorsReadAsThePlainRows) {
     const int width = 37, height = 6;
     const std::size_t rowBytes = 3 * width;

@@ -289,5 +289,16 @@ TEST_F(MultiOneEngineTest, CorpusPdfPagesLookTheSameAfterEveryTool) {
     }
 }
 
+TEST_F(MultiOneEngineTest, PdfPagesAreDecodedFromTheFileAsItWasOpened) {
+    // Every page comes from the one reading of the file made when it was opened: a file changed on the
+    // disk afterwards (cut short here) does not change, or break, the pages still to come.
+    const std::string pdf = In("grey.pdf");
+    WritePdf(pdf, pxGray256, {1, 2, 3});
+    const auto pages = TPageFile::Open(pdf);
+    ASSERT_EQ(pages->PageCount(), 3);
+    fs::resize_file(pdf, fs::file_size(pdf) / 2);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(NumberOf(*pages->DecodePage(k)), k);
+}
+
 }  // namespace
 }  // namespace lumi

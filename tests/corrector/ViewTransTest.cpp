@@ -117,12 +117,13 @@ TEST_F(ViewTransTest, CompressionItemSavesAtOnceAndAFailedWriteLeavesTheFile) {
 
     SaveFolder = "";  // overwrite mode, as the operator confirms it: a failed write leaves the source byte for byte
     w->ChooseSaveFolder("");
+    boxes.Texts.clear();  // the overwrite question
     const std::string before = test::ReadAll(dir.File("b.tif"));
     {
         test::TFileSizeLimit full(static_cast<rlim_t>(before.size() / 2));  // the disk fills during the write
         Key(*w, Qt::Key_Space);
     }
-    EXPECT_EQ(boxes.Texts.size(), 2u) << "the write's error";
+    EXPECT_EQ(boxes.Texts.size(), 1u) << "the write's error";
     EXPECT_EQ(w->List.Current(), 1);
     EXPECT_TRUE(test::ReadAll(dir.File("b.tif")) == before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator{}), 3) << "no temporary left";

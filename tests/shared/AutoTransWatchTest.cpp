@@ -102,6 +102,7 @@ TEST_F(TWatchFixture, ANameWrittenAgainAfterItWasDoneIsTakenAgain) {
 
 TEST_F(TWatchFixture, AResultWrittenOverItsWatchedFileIsNotTakenAgain) {
     messages.QuestionAnswer = idYes;
+    SaveFolder.clear();  // no folder in force: the cancelled choice asks, and Yes writes over the files
     StartWatch("");
     WriteBilevelTiff(Watched("a.tif"), 1);
     ASSERT_TRUE(WaitUntil([&] { return FirstPageWidth(Watched("a.tif")) == 90; }));

@@ -666,6 +666,42 @@ TEST_F(TiffGraphicTest, OrientationAndPolarityMatchTheReferenceToolInStripsAndTi
     }
 }
 
+// A page stored as one tile larger than the page, as tiffcp makes it, reads as tiff2rgba shows it: the tile
+// overhangs the page by less than a tile, and the file holds the bytes its coding needs for it.
+TEST_F(TiffGraphicTest, OneTileOverhangingItsPageReadsAsTheReferenceTool) {
+    if (!HaveTool("tiff2rgba") || !HaveTool("convert") || !HaveTool("tiffcp"))
+        GTEST_SKIP() << "tiff2rgba, tiffcp or ImageMagick convert missing";
+    struct Case {
+        uint16_t bits, samples, photometric;
+        const char* coding;
+    };
+    for (const Case& c : {Case{8, 1, PHOTOMETRIC_MINISBLACK, "zip"}, Case{1, 1, PHOTOMETRIC_MINISWHITE, "g4"},
+                          Case{8, 3, PHOTOMETRIC_RGB, "lzw"}}) {
+        SCOPED_TRACE(c.coding);
+        TRawTiff raw;
+        raw.bits = c.bits;
+        raw.samples = c.samples;
+        raw.photometric = c.photometric;
+        raw.width = raw.height = 1100;
+        raw.sample = [](uint32_t x, uint32_t y, uint16_t s) {
+            return static_cast<uint8_t>(((x / 7) ^ (y / 5)) * 29 + s * 80 + (x * y) % 13);
+        };
+        const std::string name = dir.File("page.tif"), tiled = dir.File("tiled.tif"), rgb = dir.File("page.rgb.tif");
+        raw.Write(name);
+        ASSERT_EQ(RunTool("tiffcp -c " + std::string(c.coding) + " -t -w 1280 -l 1280 " + Quote(name) + " " +
+                          Quote(tiled)),
+                  0);
+        ASSERT_EQ(RunTool("tiff2rgba -c none -n " + Quote(tiled) + " " + Quote(rgb)), 0);
+        TReference reference;
+        ASSERT_TRUE(ReferencePage(rgb, 1, dir.File("page.rgb"), reference));
+        TTiffGraphic g;
+        ASSERT_EQ(MessageOf([&] { g.LoadFromFile(tiled); }), "");
+        ASSERT_EQ(g.Width(), 1100);
+        ASSERT_EQ(g.Height(), 1100);
+        EXPECT_EQ(MaxColourDifference(g, reference), 0);
+    }
+}
+
 // Fax pages in either polarity, coded by tiffcp from raw rows into strips of 8 rows, a width that ends
 // inside a byte: they read as tiff2rgba shows them (a black-is-zero page is no negative) and as the raw
 // page they came from.

@@ -309,7 +309,7 @@ private:
             if (n > std::size_t(-1) / sizeof(T)) throw std::bad_alloc();
             return static_cast<T*>(AllocatePagePixels(n * sizeof(T)));
         }
-        void deallocate(T* p, std::size_t n) noexcept { FreePagePixels(p, n * sizeof(T)); }
+        void deallocate(T* p, std::size_t) noexcept { FreePagePixels(p); }
         template <class U>
         void construct(U* p) noexcept {
             ::new (static_cast<void*>(p)) U;

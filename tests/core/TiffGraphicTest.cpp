@@ -11,6 +11,7 @@
 #include <functional>
 #include <random>
 
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "image/BuiltInFormats.h"
 #include "image/TiffGraphic.h"
@@ -871,6 +872,46 @@ TEST_F(TiffGraphicTest, FailuresRaiseClearErrorsAndLeaveFilesAlone) {
     TMemoryStream nothing;
     EXPECT_EQ(MessageOf([&] { reader.ImageCount(nothing); }).rfind("ETiffError TIFFOpen", 0), 0u);
     EXPECT_FALSE(reader.IsValidFormat(junk));
+}
+
+// A disk that fills during a save gives the stream's own error, naming the file and the system's reason,
+// as the other writers do: whether the header, the rows coded by the library or the Group 4 strips coded
+// here meet the full disk. /dev/full refuses the first byte; a file size limit lets the header pass.
+TEST_F(TiffGraphicTest, AFullDiskDuringASaveSaysSoAndWhy) {
+    struct Case {
+        TTiffCompression compression;
+        TImageFormat format;
+        rlim_t limit;  // 0: written to /dev/full
+    };
+    for (const Case& c : {Case{tcGroup4, pxBilevel, 0}, Case{tcLzw, pxGray256, 0}, Case{tcPackbits, pxRgb24, 4096},
+                          Case{tcGroup4, pxBilevel, 4096}, Case{tcGroup3_2D, pxBilevel, 4096}}) {
+        SCOPED_TRACE(TTiffCompressionName(c.compression) + (c.limit ? " past a size limit" : " to /dev/full"));
+        if (c.limit == 0 && !fs::exists("/dev/full")) continue;
+        TTiffGraphic page;
+        FillPattern(page, 800, 600, c.format, 9);
+        page.SetCompression(c.compression);
+        std::string message, kind;
+        try {
+            if (c.limit == 0) {
+                TFileStream full("/dev/full", TFileMode::fmCreate);
+                page.SaveToStream(full);
+            } else {
+                test::TFileSizeLimit limit(c.limit);
+                page.SaveToFile(dir.File("full.tif"));
+            }
+        } catch (const EWriteError& e) {
+            kind = "EWriteError", message = e.what();
+        } catch (const std::exception& e) {
+            kind = "other", message = e.what();
+        }
+        EXPECT_EQ(kind, "EWriteError") << message;
+        const std::string reason = std::strerror(c.limit == 0 ? ENOSPC : EFBIG);
+        if (c.limit == 0)
+            EXPECT_EQ(message, "Cannot write file \"/dev/full\". " + reason);
+        else
+            EXPECT_TRUE(message.starts_with("Cannot write file \"" + dir.Path().string()) && message.ends_with(reason)) << message;
+        EXPECT_FALSE(fs::exists(dir.File("full.tif")));
+    }
 }
 
 TEST_F(TiffGraphicTest, DamagedStripsRaiseInsteadOfGivingABlankPage) {

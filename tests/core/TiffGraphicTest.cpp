@@ -256,7 +256,7 @@ TEST_F(TiffGraphicTest, EveryCorpusFileReadsAsTheReferenceToolsOrFailsClearly) {
             const auto known = unsupported.find(name);
             if (known != unsupported.end()) {
                 const std::string message = MessageOf([&] { tiff.LoadFromFile(path); });
-                EXPECT_EQ(message.rfind(known->second, 0), 0u) << message;
+                EXPECT_TRUE(message.starts_with("Cannot load \"" + path + "\" as TIFF: " + known->second)) << message;
                 continue;
             }
             const std::string rgb = dir.File(name + ".rgb.tif");
@@ -864,7 +864,8 @@ TEST_F(TiffGraphicTest, FailuresRaiseClearErrorsAndLeaveFilesAlone) {
     many.photometric = PHOTOMETRIC_RGB;
     const std::string manyName = dir.File("many.tif");
     many.Write(manyName);
-    EXPECT_EQ(MessageOf([&] { TTiffGraphic().LoadFromFile(manyName); }), "ETiffError Samples per pixel not supported, 12");
+    EXPECT_EQ(MessageOf([&] { TTiffGraphic().LoadFromFile(manyName); }),
+              "Cannot load \"" + manyName + "\" as TIFF: ETiffError Samples per pixel not supported, 12");
 
     TTiffGraphic reader;
     TMemoryStream junk(std::vector<std::uint8_t>{'P', '4', '\n', '1'});

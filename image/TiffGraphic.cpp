@@ -388,11 +388,12 @@ std::uint64_t MostDecodedPerCodedByte(int compression, std::uint64_t rowBytes) {
     }
 }
 
-// A tile takes its whole size in memory however small the page. It is read when it is no larger than the
-// page (each side rounded up to the tile grid of 16) or a common 1024 x 1024 tile, or else when the bytes
-// the file holds for one of the page's tiles could decode to a whole tile: a tile that overhangs its page
-// is then no larger than its data, as a page is. Either way it is held to a page's bounds. FileBytes is
-// the size of the TIFF, PixelBits the bits of one pixel of the page.
+// A tile takes its whole size in memory however small the page. It is read when each side is at most twice
+// the page's (rounded up to the tile grid of 16), so that it takes at most four times the page's memory, or
+// when it is no larger than a common 1024 x 1024 tile; or else when the bytes the file holds for one of the
+// page's tiles could decode to a whole tile: a tile that overhangs its page further is then no larger than
+// its data, as a page is. Either way it is held to a page's bounds. FileBytes is the size of the TIFF,
+// PixelBits the bits of one pixel of the page.
 void CheckTileSize(TIFF* tif, std::int64_t fileBytes, int compression, int pixelBits) {
     uint32_t width = 0, height = 0, tileWidth = 0, tileLength = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
@@ -404,7 +405,7 @@ void CheckTileSize(TIFF* tif, std::int64_t fileBytes, int compression, int pixel
                                std::to_string(tileLength) + " pixels");
     };
     CheckPageSize("TIFF tile", tileWidth, tileLength, pixelBits);
-    const auto bound = [](std::int64_t side) { return std::max<std::int64_t>(1024, (side + 15) / 16 * 16); };
+    const auto bound = [](std::int64_t side) { return std::max<std::int64_t>(1024, 2 * ((side + 15) / 16 * 16)); };
     if (tileWidth <= bound(width) && tileLength <= bound(height)) return;
 
     const std::uint64_t rowBytes = (std::uint64_t{tileWidth} * static_cast<std::uint64_t>(pixelBits) + 7) / 8;

@@ -667,38 +667,45 @@ TEST_F(TiffGraphicTest, OrientationAndPolarityMatchTheReferenceToolInStripsAndTi
     }
 }
 
-// A page stored as one tile larger than the page, as tiffcp makes it, reads as tiff2rgba shows it: the tile
-// overhangs the page by less than a tile, and the file holds the bytes its coding needs for it.
+// A page stored as one tile larger than the page, as tiffcp makes it, reads as tiff2rgba shows it: a tile
+// up to twice the page's side in any coding, a larger one because the file holds the bytes its coding
+// needs for it.
 TEST_F(TiffGraphicTest, OneTileOverhangingItsPageReadsAsTheReferenceTool) {
     if (!HaveTool("tiff2rgba") || !HaveTool("convert") || !HaveTool("tiffcp"))
         GTEST_SKIP() << "tiff2rgba, tiffcp or ImageMagick convert missing";
     struct Case {
+        uint32_t side, tile;
         uint16_t bits, samples, photometric;
         const char* coding;
     };
-    for (const Case& c : {Case{8, 1, PHOTOMETRIC_MINISBLACK, "zip"}, Case{1, 1, PHOTOMETRIC_MINISWHITE, "g4"},
-                          Case{8, 3, PHOTOMETRIC_RGB, "lzw"}}) {
-        SCOPED_TRACE(c.coding);
+    for (const Case& c : {Case{1100, 1280, 8, 1, PHOTOMETRIC_MINISBLACK, "zip"},
+                          Case{1100, 1280, 1, 1, PHOTOMETRIC_MINISWHITE, "g4"},
+                          Case{1100, 1280, 8, 3, PHOTOMETRIC_RGB, "lzw"},
+                          Case{1100, 1280, 8, 1, PHOTOMETRIC_MINISBLACK, "jpeg"},
+                          Case{300, 2048, 8, 1, PHOTOMETRIC_MINISBLACK, "zip"},
+                          Case{300, 2048, 1, 1, PHOTOMETRIC_MINISWHITE, "g4"}}) {
+        SCOPED_TRACE(std::string(c.coding) + " " + std::to_string(c.side) + " in " + std::to_string(c.tile));
         TRawTiff raw;
         raw.bits = c.bits;
         raw.samples = c.samples;
         raw.photometric = c.photometric;
-        raw.width = raw.height = 1100;
+        raw.width = raw.height = c.side;
         raw.sample = [](uint32_t x, uint32_t y, uint16_t s) {
             return static_cast<uint8_t>(((x / 7) ^ (y / 5)) * 29 + s * 80 + (x * y) % 13);
         };
         const std::string name = dir.File("page.tif"), tiled = dir.File("tiled.tif"), rgb = dir.File("page.rgb.tif");
         raw.Write(name);
-        ASSERT_EQ(RunTool("tiffcp -c " + std::string(c.coding) + " -t -w 1280 -l 1280 " + Quote(name) + " " +
-                          Quote(tiled)),
+        const std::string tile = std::to_string(c.tile);
+        ASSERT_EQ(RunTool("tiffcp -c " + std::string(c.coding) + " -t -w " + tile + " -l " + tile + " " + Quote(name) +
+                          " " + Quote(tiled)),
                   0);
         ASSERT_EQ(RunTool("tiff2rgba -c none -n " + Quote(tiled) + " " + Quote(rgb)), 0);
         TReference reference;
         ASSERT_TRUE(ReferencePage(rgb, 1, dir.File("page.rgb"), reference));
         TTiffGraphic g;
         ASSERT_EQ(MessageOf([&] { g.LoadFromFile(tiled); }), "");
-        ASSERT_EQ(g.Width(), 1100);
-        ASSERT_EQ(g.Height(), 1100);
+        ASSERT_EQ(g.Width(), static_cast<int>(c.side));
+        ASSERT_EQ(g.Height(), static_cast<int>(c.side));
         EXPECT_EQ(MaxColourDifference(g, reference), 0);
     }
 }

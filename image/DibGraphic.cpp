@@ -501,10 +501,17 @@ void TDibGraphic::AnimationTimer() {
 
 namespace {
 
-// Raises EOutOfResources for an allocation that failed while Stream was read, with the file's name.
-[[noreturn]] void RaiseLoadOutOfResources(TStream& stream, const std::string& reason) {
+// Raises the exception in flight again for a read of Stream by Reader: a failed allocation as
+// EOutOfResources, and for a file every exception of the same kind, led by the file's name and the reader,
+// so that any refusal says which reader refused which file.
+[[noreturn]] void RaiseLoadError(TStream& stream, const char* reader) {
     const auto* file = dynamic_cast<const TFileStream*>(&stream);
-    throw EOutOfResources(file ? "Cannot load \"" + file->FileName() + "\": " + reason : reason);
+    if (file) RethrowLedBy("Cannot load \"" + file->FileName() + "\" as " + reader + ": ");
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources("Out of resources");
+    }
 }
 
 }  // namespace
@@ -520,10 +527,8 @@ void TDibGraphic::LoadFromStream(TStream& stream) {
 
     try {
         LoadPages(stream);
-    } catch (const EOutOfResources& e) {
-        RaiseLoadOutOfResources(stream, e.what());
-    } catch (const std::bad_alloc&) {
-        RaiseLoadOutOfResources(stream, "Out of resources");
+    } catch (...) {
+        RaiseLoadError(stream, ReaderName());
     }
 }
 

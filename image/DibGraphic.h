@@ -145,6 +145,8 @@ public:
     // The virtual constructor: a new, empty object of the same class.
     virtual std::unique_ptr<TDibGraphic> CreateNew() const;
     virtual const char* ClassName() const { return "TDibGraphic"; }
+    // The name of the file format the class reads ("TIFF", "JPEG", ...), for its errors; the base: its class.
+    virtual const char* ReaderName() const { return ClassName(); }
     static const TDibGraphicClass& Class();
 
     // --- shape ---------------------------------------------------------------------------------
@@ -263,8 +265,9 @@ public:
     // Reads page ImageToLoad, or every page into the frames when LoadAllFrames is set. With
     // LoadAllFrames, a stream in which the class counts no page raises the class's own error for page 1,
     // and pages whose declared sizes (PagesBytes) add up past the bound above raise EOutOfResources
-    // before any is read. Any allocation that fails raises EOutOfResources, naming the file when the
-    // stream is a file.
+    // before any is read. Any allocation that fails raises EOutOfResources. When the stream is a file,
+    // every error is raised again of the same kind, its message led by the file and the class's reader:
+    // "Cannot load "<file>" as <ReaderName>: <reason>".
     void LoadFromStream(TStream& stream);
     void LoadFromFile(const std::string& fileName);
     // Writes the current image; the file is replaced only when the whole write succeeded.
@@ -315,7 +318,7 @@ private:
             if (n > std::size_t(-1) / sizeof(T)) throw std::bad_alloc();
             return static_cast<T*>(AllocatePagePixels(n * sizeof(T)));
         }
-        void deallocate(T* p, std::size_t n) noexcept { FreePagePixels(p, n * sizeof(T)); }
+        void deallocate(T* p, std::size_t) noexcept { FreePagePixels(p); }
         template <class U>
         void construct(U* p) noexcept {
             ::new (static_cast<void*>(p)) U;

@@ -22,6 +22,12 @@ public:
     using EVadodovaError::EVadodovaError;
 };
 
+// A PDF that cannot be read, or a page of it that cannot be decoded.
+class EPdfError : public EVadodovaError {
+public:
+    using EVadodovaError::EVadodovaError;
+};
+
 // The platform could not give a resource (memory for the pixels, a device).
 class EOutOfResources : public std::runtime_error {
 public:
@@ -51,6 +57,11 @@ class EWriteError : public EFileError {
 public:
     using EFileError::EFileError;
 };
+
+// Raises the exception being handled again as one of the same kind (any class above, or else a plain
+// std::runtime_error), its message led by Lead; a failed allocation becomes EOutOfResources "<Lead>Out of
+// resources", and what is no std::exception passes unchanged. Only to be called inside a catch block.
+[[noreturn]] void RethrowLedBy(const std::string& lead);
 
 // printf-style formatting of the messages that carry a value ("Frame %d does not exist").
 std::string Format(const char* pattern, const std::string& value);

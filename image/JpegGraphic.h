@@ -41,6 +41,7 @@ public:
 
     std::unique_ptr<TDibGraphic> CreateNew() const override { return std::make_unique<TJpegGraphic>(); }
     const char* ClassName() const override { return "TJpegGraphic"; }
+    const char* ReaderName() const override { return "JPEG"; }
     static const TDibGraphicClass& Class();
 
     // Quality given to the encoder (1 to 100).

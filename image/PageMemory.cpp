@@ -28,7 +28,7 @@ void* AllocatePagePixels(std::size_t bytes) {
     return pixels;
 }
 
-void FreePagePixels(void* pixels, std::size_t bytes) noexcept { ::operator delete(pixels, bytes); }
+void FreePagePixels(void* pixels) noexcept { ::operator delete(pixels); }
 
 bool KeepFreedPageMemory() {
 #if defined(__GLIBC__)

@@ -19,8 +19,8 @@ constexpr std::size_t kKeptFreeBytes = std::size_t{512} << 20;
 
 // Raw memory for Bytes of pixels (not cleared); std::bad_alloc when there is none.
 void* AllocatePagePixels(std::size_t bytes);
-// Frees what AllocatePagePixels(Bytes) returned.
-void FreePagePixels(void* pixels, std::size_t bytes) noexcept;
+// Frees what AllocatePagePixels returned.
+void FreePagePixels(void* pixels) noexcept;
 
 // The allocator settings of the programs: every allocation from the heap, never a mapping of its own
 // (which would be returned at its free), and freed memory kept up to kKeptFreeBytes. Returns whether the

@@ -263,27 +263,16 @@ void CheckPredictorRows(const TPdfPageInfo& info, int index) {
                         " colours do not agree with the image's " + std::to_string(components) + " components");
 }
 
-// Raises the exception in flight again, of the same kind, its message led by "PDF page N: ".
+// Raises the exception in flight again, of the same kind, its message led by "PDF page N: " once.
 [[noreturn]] void RaiseForPage(int index) {
     const std::string page = Format("PDF page %d: ", index);
     try {
         throw;
     } catch (const EPdfError& e) {
         if (std::string_view(e.what()).starts_with(page)) throw;
-        throw EPdfError(page + e.what());
-    } catch (const ETiffError& e) {
-        throw ETiffError(page + e.what());
-    } catch (const EJpegError& e) {
-        throw EJpegError(page + e.what());
-    } catch (const EVadodovaError& e) {
-        throw EVadodovaError(page + e.what());
-    } catch (const EOutOfResources& e) {
-        throw EOutOfResources(page + e.what());
-    } catch (const std::bad_alloc&) {
-        throw EOutOfResources(page + "Out of resources");
-    } catch (const std::runtime_error& e) {
-        throw std::runtime_error(page + e.what());
+    } catch (...) {
     }
+    RethrowLedBy(page);
 }
 
 }  // namespace

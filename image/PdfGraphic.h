@@ -90,6 +90,7 @@ public:
     TPdfGraphic() = default;
     std::unique_ptr<TDibGraphic> CreateNew() const override { return std::make_unique<TPdfGraphic>(); }
     const char* ClassName() const override { return "TPdfGraphic"; }
+    const char* ReaderName() const override { return "PDF"; }
     static const TDibGraphicClass& Class();
 
     // --- reading ------------------------------------------------------------------------------------

@@ -20,12 +20,6 @@
 
 namespace lumi {
 
-// A PDF that cannot be read, or a page of it that cannot be decoded.
-class EPdfError : public EVadodovaError {
-public:
-    using EVadodovaError::EVadodovaError;
-};
-
 // One entry of the object table.
 struct TPdfObj {
     int Number = 0;

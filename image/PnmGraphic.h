@@ -11,6 +11,7 @@ class TPnmGraphic : public TDibGraphic {
 public:
     std::unique_ptr<TDibGraphic> CreateNew() const override { return std::make_unique<TPnmGraphic>(); }
     const char* ClassName() const override { return "TPnmGraphic"; }
+    const char* ReaderName() const override { return "PNM"; }
     static const TDibGraphicClass& Class();
 
     bool IsValidFormat(TStream& stream) override;

@@ -88,6 +88,7 @@ void TTiffClient::Close() {
 }
 
 void TTiffClient::Fail(const std::string& step) const {
+    if (streamError_) std::rethrow_exception(streamError_);
     const std::string& reason = lastError_.empty() ? lastWarning_ : lastError_;
     if (reason.empty()) throw ETiffError(TiffErrorText(step));
     throw ETiffError(TiffErrorText(step) + ": " + reason);
@@ -99,6 +100,7 @@ void TTiffClient::WatchDecoding() {
 }
 
 void TTiffClient::CheckDecoded(const char* step) const {
+    if (streamError_) std::rethrow_exception(streamError_);
     if (Damaged()) throw ETiffError(TiffErrorText(step) + ": " + damage_);
 }
 
@@ -108,7 +110,7 @@ tmsize_t TTiffClient::ReadProc(thandle_t h, void* buf, tmsize_t size) {
     try {
         return static_cast<tmsize_t>(self->stream_.Read(buf, static_cast<std::size_t>(size)));
     } catch (...) {
-        self->streamFailed_ = true;
+        self->KeepStreamError();
         return -1;
     }
 }
@@ -121,7 +123,7 @@ tmsize_t TTiffClient::WriteProc(thandle_t h, void* buf, tmsize_t size) {
         if (written != static_cast<std::size_t>(size)) self->streamFailed_ = true;
         return static_cast<tmsize_t>(written);
     } catch (...) {
-        self->streamFailed_ = true;
+        self->KeepStreamError();
         return -1;
     }
 }
@@ -144,6 +146,11 @@ toff_t TTiffClient::SeekProc(thandle_t h, toff_t off, int whence) {
     } catch (...) {
         return failed;
     }
+}
+
+void TTiffClient::KeepStreamError() noexcept {
+    streamFailed_ = true;
+    if (!streamError_) streamError_ = std::current_exception();
 }
 
 int TTiffClient::CloseProc(thandle_t) { return 0; }

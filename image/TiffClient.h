@@ -5,6 +5,7 @@
 // stream callbacks catch everything and report a failure to the library instead.
 
 #include <cstdarg>
+#include <exception>
 #include <string>
 
 #include <tiffio.h>
@@ -43,14 +44,17 @@ public:
     void Close();
 
     // ETiffError "ETiffError <Step>", followed by ": <library message>" when the library gave one (its
-    // last error, or else its last warning, which often names the cause of a failed decode).
+    // last error, or else its last warning, which often names the cause of a failed decode). When the
+    // stream itself failed (a full disk, a read error), its own exception instead: it names the file and
+    // the system's reason, where the library only knows that a write or read came short.
     [[noreturn]] void Fail(const std::string& step) const;
 
     // A decoder that meets damaged data reports it and carries on, padding or cutting the rows it cannot
     // read, so a read that returned every byte may still hold garbage. From WatchDecoding on, every error
     // the library reports, and every warning that coded data was lost (a fax line cut short or too long,
     // a fax or JPEG stream ending early, corrupt JPEG data), marks the page damaged; CheckDecoded then
-    // raises ETiffError "ETiffError <Step>: <the first such message>". Other warnings change no pixel.
+    // raises ETiffError "ETiffError <Step>: <the first such message>", or the stream's own exception when
+    // the stream failed. Other warnings change no pixel.
     void WatchDecoding();
     bool Damaged() const { return !damage_.empty(); }
     void CheckDecoded(const char* step) const;
@@ -62,9 +66,12 @@ private:
     std::string lastError_;
     std::string lastWarning_;
     bool streamFailed_ = false;
+    std::exception_ptr streamError_;  // the first exception of the stream, kept across the library's frames
     bool watching_ = false;
     std::string damage_;
 
+    // Inside a stream callback's catch: the stream failed; its first exception is kept for Fail.
+    void KeepStreamError() noexcept;
     static tmsize_t ReadProc(thandle_t h, void* buf, tmsize_t size);
     static tmsize_t WriteProc(thandle_t h, void* buf, tmsize_t size);
     static toff_t SeekProc(thandle_t h, toff_t off, int whence);

@@ -371,6 +371,55 @@ std::uint64_t NextDirectoryOffset(TStream& stream, std::int64_t base, TIFF* tif)
     return read(link, big ? 8 : 4).value_or(0);
 }
 
+// The most bytes that one coded byte of Compression can decode to, in a tile whose rows take RowBytes;
+// 0 for a coding without such a bound (JPEG codes a run of empty blocks in a few bits, whatever its length).
+std::uint64_t MostDecodedPerCodedByte(int compression, std::uint64_t rowBytes) {
+    switch (compression) {
+        case COMPRESSION_NONE: return 1;
+        case COMPRESSION_PACKBITS: return 64;  // two bytes repeat one byte 128 times
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE: return 1032;  // zlib's own bound
+        case COMPRESSION_LZW: return 4096 * 8 / 9;  // a code of 9 bits or more gives at most 4096 bytes
+        case COMPRESSION_CCITTRLE:
+        case COMPRESSION_CCITTRLEW:
+        case COMPRESSION_CCITTFAX3:
+        case COMPRESSION_CCITTFAX4: return 8 * rowBytes;  // a row takes one bit at the least
+        default: return 0;
+    }
+}
+
+// A tile takes its whole size in memory however small the page. It is read when each side is at most twice
+// the page's (rounded up to the tile grid of 16), so that it takes at most four times the page's memory, or
+// when it is no larger than a common 1024 x 1024 tile; or else when the bytes the file holds for one of the
+// page's tiles could decode to a whole tile: a tile that overhangs its page further is then no larger than
+// its data, as a page is. Either way it is held to a page's bounds. FileBytes is the size of the TIFF,
+// PixelBits the bits of one pixel of the page.
+void CheckTileSize(TIFF* tif, std::int64_t fileBytes, int compression, int pixelBits) {
+    uint32_t width = 0, height = 0, tileWidth = 0, tileLength = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength))
+        return;
+    const auto tooLarge = [&] {
+        return EOutOfResources("TIFF tile too large, " + std::to_string(tileWidth) + " x " +
+                               std::to_string(tileLength) + " pixels");
+    };
+    CheckPageSize("TIFF tile", tileWidth, tileLength, pixelBits);
+    const auto bound = [](std::int64_t side) { return std::max<std::int64_t>(1024, 2 * ((side + 15) / 16 * 16)); };
+    if (tileWidth <= bound(width) && tileLength <= bound(height)) return;
+
+    const std::uint64_t rowBytes = (std::uint64_t{tileWidth} * static_cast<std::uint64_t>(pixelBits) + 7) / 8;
+    const std::uint64_t perByte = MostDecodedPerCodedByte(compression, rowBytes);
+    if (perByte == 0 || fileBytes <= 0) throw tooLarge();
+    std::uint64_t held = 0;
+    for (ttile_t t = 0, n = TIFFNumberOfTiles(tif); t < n; ++t) {
+        const std::uint64_t offset = TIFFGetStrileOffset(tif, t);
+        if (offset >= static_cast<std::uint64_t>(fileBytes)) continue;
+        held = std::max(held, std::min(TIFFGetStrileByteCount(tif, t), static_cast<std::uint64_t>(fileBytes) - offset));
+    }
+    if (held < (rowBytes * tileLength + perByte - 1) / perByte) throw tooLarge();
+}
+
 }  // namespace
 
 std::string TTiffCompressionName(TTiffCompression value) {
@@ -510,7 +559,8 @@ void TTiffGraphic::ReadTiffImage(TStream& stream, int index) {
     TProgressReporter progress(OnProgress, this);
     const std::string noPage = Format("TIFFSetDirectory: page %d does not exist", index);
     if (index < 1) throw ETiffError(TiffErrorText(noPage));
-    TTiffClient client(stream, TTiffClient::TMode::tmRead, stream.Position());
+    const std::int64_t start = stream.Position();
+    TTiffClient client(stream, TTiffClient::TMode::tmRead, start);
     TIFF* tif = client.Handle();
     if (index > 1 && !TIFFSetDirectory(tif, static_cast<tdir_t>(index - 1))) throw ETiffError(TiffErrorText(noPage));
 
@@ -550,16 +600,7 @@ void TTiffGraphic::ReadTiffImage(TStream& stream, int index) {
     const int bytePerPixel =
         std::max(1, static_cast<int>(std::nearbyint(static_cast<double>(lineSize) / static_cast<double>(width))));
     const bool tiled = TIFFIsTiled(tif) != 0;
-    // A tile takes its whole size in memory however small the page: it is held to the page (its sides rounded
-    // up to the tile grid of 16) or to a common 1024 x 1024 tile, whichever is larger, and to a page's bounds.
-    uint32_t tileWidth = 0, tileLength = 0;
-    if (tiled && TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) && TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength)) {
-        const auto bound = [](std::int64_t side) { return std::max<std::int64_t>(1024, (side + 15) / 16 * 16); };
-        if (tileWidth > bound(width) || tileLength > bound(height))
-            throw EOutOfResources("TIFF tile too large, " + std::to_string(tileWidth) + " x " +
-                                  std::to_string(tileLength) + " pixels");
-        CheckPageSize("TIFF tile", tileWidth, tileLength, bits * samples);
-    }
+    if (tiled) CheckTileSize(tif, stream.Size() - start, compression, bits * samples);
 
     // Pages the library's RGBA reader takes whole. Tiles of a plain layout are read as raw tiles instead,
     // which is faster and avoids the library's RGBA reader failing on small uncompressed tiles.

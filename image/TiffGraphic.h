@@ -53,6 +53,7 @@ public:
     TTiffGraphic();
     std::unique_ptr<TDibGraphic> CreateNew() const override { return std::make_unique<TTiffGraphic>(); }
     const char* ClassName() const override { return "TTiffGraphic"; }
+    const char* ReaderName() const override { return "TIFF"; }
     static const TDibGraphicClass& Class();
 
     // --- writing settings --------------------------------------------------------------------

@@ -23,12 +23,14 @@ double PointsOf(int pixels, int dpi) {
 
 namespace {
 
-// Page Index of the file in Stream, read from its start by the reader Graphic.
+// Page Index of the file in Stream, read from its start by the reader Graphic (whose errors name the
+// reader and the file).
 template <class Graphic>
 std::unique_ptr<TDibGraphic> LoadPage(TStream& stream, int index) {
     auto page = std::make_unique<Graphic>();
     stream.SetPosition(0);
-    page->LoadImage(stream, index);
+    page->ImageToLoad = index;
+    page->LoadFromStream(stream);
     return page;
 }
 

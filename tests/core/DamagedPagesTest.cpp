@@ -14,7 +14,9 @@
 #include "DeclaredTiff.h"
 #include "PdfTestSupport.h"
 #include "TestSupport.h"
+#include "image/JpegGraphic.h"
 #include "image/PdfGraphic.h"
+#include "image/PnmGraphic.h"
 #include "image/TiffGraphic.h"
 
 using namespace lumi;
@@ -53,6 +55,35 @@ std::string TiffErrorOf(TDibGraphic& graphic, const std::string& bytes) {
         return std::string("(other) ") + e.what();
     }
     return "(none)";
+}
+
+// "<kind>: <message>" of what loading Stream with Graphic raises; "(none)" when it raises nothing.
+std::string LoadOutcome(TDibGraphic& graphic, TStream& stream) {
+    try {
+        graphic.LoadFromStream(stream);
+    } catch (const EPdfError& e) {
+        return std::string("EPdfError: ") + e.what();
+    } catch (const ETiffError& e) {
+        return std::string("ETiffError: ") + e.what();
+    } catch (const EJpegError& e) {
+        return std::string("EJpegError: ") + e.what();
+    } catch (const EVadodovaError& e) {
+        return std::string("EVadodovaError: ") + e.what();
+    } catch (const std::exception& e) {
+        return std::string("other: ") + e.what();
+    }
+    return "(none)";
+}
+
+// The bytes Graphic's writer makes of a small page of noise.
+std::string WrittenNoise(TDibGraphic& graphic, TImageFormat format) {
+    graphic.NewImage(64, 48, format, nullptr, 300, 300);
+    std::mt19937 rng(7);
+    for (int y = 0; y < graphic.Height(); ++y)
+        for (int i = 0; i < graphic.BytesPerScanLine(); ++i) graphic.ScanLine(y)[i] = static_cast<std::uint8_t>(rng());
+    TMemoryStream out;
+    graphic.SaveToStream(out);
+    return std::string(out.Data().begin(), out.Data().end());
 }
 
 std::string ReadFile(const std::string& path) {
@@ -117,4 +148,62 @@ TEST(DamagedPages, FaxDataTheDecoderCannotReadIsAnErrorOfThePage) {
     TPdfGraphic pdfBack;
     EXPECT_EQ(TiffErrorOf(pdfBack, pdf), "(none)");
     EXPECT_TRUE(pdftest::SamePixels(pdfBack, pdfPage));
+}
+
+// Every refusal of a file names the reader that refused it and the file, before the reader's own reason
+// (the one a stream in memory gives) and with the reader's own kind of exception: libjpeg's and zlib's
+// texts name neither, the TIFF and PDF texts no file.
+TEST(DamagedPages, EveryRefusalOfAFileNamesItsReaderAndTheFile) {
+    TJpegGraphic jpegPage;
+    const std::string jpeg = WrittenNoise(jpegPage, pxRgb24);
+    TTiffGraphic tiffPage;
+    const std::string tiff = WrittenNoise(tiffPage, pxGray256);
+    // Rows of a PNG predictor: the reader inflates them itself.
+    const std::string grey = "/Width 64 /Height 48 /BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /FlateDecode "
+                             "/DecodeParms << /Predictor 15 /Columns 64 >>";
+    const std::string flate = pdftest::Deflate(std::string(65 * 48, '\x40'));
+    const std::string damagedFlate = Damaged(flate, 2, 16, 5);
+    // The catalog and the page tree inside an object stream whose Flate data is damaged.
+    pdftest::TPdfBuilder packed = pdftest::OnePage(grey, flate);
+    packed.Objects[10] = pdftest::TPdfBuilder::ObjectStream({{1, packed.Objects[1]}, {2, packed.Objects[2]}});
+    const std::size_t packedData = packed.Objects[10].find("stream\n") + 7;
+    packed.Objects[10] = Damaged(packed.Objects[10], packedData + 2, 16, 6);
+    packed.Objects.erase(1);
+    packed.Objects.erase(2);
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reader;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"truncated.jpg", jpeg.substr(0, jpeg.size() / 2), "JPEG", "EJpegError"},
+        {"no-jpeg.jpg", "GIF89a, not a JPEG at all", "JPEG", "EJpegError"},
+        {"truncated.tif", tiff.substr(0, tiff.size() * 2 / 3), "TIFF", "ETiffError"},
+        {"no-tiff.tif", "not a TIFF at all", "TIFF", "ETiffError"},
+        {"flate-image.pdf", pdftest::OnePage(grey, damagedFlate).Classic(), "PDF", "EPdfError"},
+        {"flate-structure.pdf", packed.WithXrefStream(2, 1, {{1, {10, 0}}, {2, {10, 1}}}), "PDF", "EPdfError"},
+        {"truncated.pgm", "P5\n64 48\n255\n" + std::string(100, '\x40'), "PNM", "EVadodovaError"},
+    };
+    test::TTempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.File(c.name);
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        const auto reader = [&]() -> std::unique_ptr<TDibGraphic> {
+            const std::string name = c.name;
+            if (name.ends_with(".jpg")) return std::make_unique<TJpegGraphic>();
+            if (name.ends_with(".tif")) return std::make_unique<TTiffGraphic>();
+            if (name.ends_with(".pdf")) return std::make_unique<TPdfGraphic>();
+            return std::make_unique<TPnmGraphic>();
+        };
+        TMemoryStream memory(c.bytes.data(), c.bytes.size());
+        const std::string inMemory = LoadOutcome(*reader(), memory);
+        const std::string kind = std::string(c.kind) + ": ";
+        ASSERT_TRUE(inMemory.starts_with(kind)) << inMemory;
+        const std::string reason = inMemory.substr(kind.size());
+        TFileStream stream(file, TFileMode::fmOpenRead);
+        EXPECT_EQ(LoadOutcome(*reader(), stream), kind + "Cannot load \"" + file + "\" as " + c.reader + ": " + reason);
+    }
 }

@@ -181,7 +181,7 @@ TEST(JpegGraphic, UnknownColourSpaceIsRefused) {
     TJpegGraphic g;
     const TRaised r = RaisedBy([&] { g.LoadFromFile(file); });
     EXPECT_TRUE(r.jpegError);
-    EXPECT_EQ(r.message, "Unsupported color space");
+    EXPECT_EQ(r.message, "Cannot load \"" + file + "\" as JPEG: Unsupported color space");
 }
 
 TEST(JpegGraphic, ResolutionComesFromTheJfifDensity) {

@@ -120,7 +120,7 @@ TEST(MemoryBounds, PdfPagesAndPageSetsBeyondTheBoundsAreRefusedBeforeDecoding) {
     test::WriteBytes(dir.File("huge.pdf"), std::vector<std::uint8_t>(huge.begin(), huge.end()));
     TPdfGraphic page;
     EXPECT_EQ(OutOfResourcesOf([&] { page.LoadFromFile(dir.File("huge.pdf")); }),
-              "Cannot load \"" + dir.File("huge.pdf") + "\": PDF page 1: image too large, 40000 x 40000 pixels");
+              "Cannot load \"" + dir.File("huge.pdf") + "\" as PDF: PDF page 1: image too large, 40000 x 40000 pixels");
 
     // Twenty pages drawing one image of 15000 x 15000 (675 MB each, 13.5 GB together), loaded at once.
     pdftest::TPdfBuilder b;
@@ -192,24 +192,24 @@ TEST(MemoryBounds, SizesDeclaredBeyondTheImageAreRefusedWithin100MB) {
     };
     const Case cases[] = {
         {"predictor.pdf", pdftest::OnePage(grey + "/DecodeParms << /Predictor 15 /Columns 300000000 >>", rows).Classic(),
-         "EPdfError: PDF page 1: the predictor's 300000000 columns do not agree with the image's width of 100"},
+         "EPdfError: Cannot load \"<file>\" as PDF: PDF page 1: the predictor's 300000000 columns do not agree with the image's width of 100"},
         {"predictor16.pdf",
          pdftest::OnePage(rgb16 + "/DecodeParms << /Predictor 15 /Columns 2147483647 /Colors 3 >>", rows).Classic(),
-         "EPdfError: PDF page 1: the predictor's 2147483647 columns do not agree with the image's width of 100"},
+         "EPdfError: Cannot load \"<file>\" as PDF: PDF page 1: the predictor's 2147483647 columns do not agree with the image's width of 100"},
         {"objstm.pdf", packed.WithXrefStream(2, 1, {{1, {10, 0}}, {2, {10, 1}}}),
-         "EPdfError: The file is not a readable PDF file"},
+         "EPdfError: Cannot load \"<file>\" as PDF: The file is not a readable PDF file"},
         // A 100 x 100 page stored as one 65536 x 65536 Deflate tile.
         {"tile.tif",
          test::DeclaredTiff({{256, 4, 100}, {257, 4, 100}, {258, 3, 8}, {259, 3, 8}, {262, 3, 1}, {277, 3, 1},
                              {322, 4, 65536}, {323, 4, 65536}},
                             pdftest::Deflate(std::string(100000, '\0')), 1, 324, 325),
-         "EOutOfResources: Cannot load \"<file>\": TIFF tile too large, 65536 x 65536 pixels"},
+         "EOutOfResources: Cannot load \"<file>\" as TIFF: TIFF tile too large, 65536 x 65536 pixels"},
         // A 16 x 16 colour page declaring one 16384 x 16384 tile: within a page's bounds, far beyond this page.
         {"bigtile.tif",
          test::DeclaredTiff({{256, 4, 16}, {257, 4, 16}, {258, 3, 8}, {259, 3, 8}, {262, 3, 2}, {277, 3, 3},
                              {322, 4, 16384}, {323, 4, 16384}},
                             pdftest::Deflate(std::string(100000, '\0')), 1, 324, 325),
-         "EOutOfResources: Cannot load \"<file>\": TIFF tile too large, 16384 x 16384 pixels"},
+         "EOutOfResources: Cannot load \"<file>\" as TIFF: TIFF tile too large, 16384 x 16384 pixels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,8 +254,9 @@ TEST(MemoryBounds, AllPagesAtOnceAreBoundedByTheMachine) {
             return LoadOutcome(file, true) + " | " + std::to_string(LoadedPagesBound() >> 20);
         });
         const std::string bound = outcome.substr(outcome.rfind(" | ") + 3);
-        EXPECT_EQ(outcome, "EOutOfResources: Cannot load \"" + file + "\": The pages of the file take more than " +
-                               bound + " MB together | " + bound);
+        const std::string reader = std::string(name).ends_with(".pdf") ? "PDF" : "TIFF";
+        EXPECT_EQ(outcome, "EOutOfResources: Cannot load \"" + file + "\" as " + reader +
+                               ": The pages of the file take more than " + bound + " MB together | " + bound);
     }
 }
 

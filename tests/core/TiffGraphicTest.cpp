@@ -11,6 +11,7 @@
 #include <functional>
 #include <random>
 
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "image/BuiltInFormats.h"
 #include "image/TiffGraphic.h"
@@ -256,7 +257,7 @@ TEST_F(TiffGraphicTest, EveryCorpusFileReadsAsTheReferenceToolsOrFailsClearly) {
             const auto known = unsupported.find(name);
             if (known != unsupported.end()) {
                 const std::string message = MessageOf([&] { tiff.LoadFromFile(path); });
-                EXPECT_EQ(message.rfind(known->second, 0), 0u) << message;
+                EXPECT_TRUE(message.starts_with("Cannot load \"" + path + "\" as TIFF: " + known->second)) << message;
                 continue;
             }
             const std::string rgb = dir.File(name + ".rgb.tif");
@@ -691,6 +692,49 @@ TEST_F(TiffGraphicTest, OrientationAndPolarityMatchTheReferenceToolInStripsAndTi
     }
 }
 
+// A page stored as one tile larger than the page, as tiffcp makes it, reads as tiff2rgba shows it: a tile
+// up to twice the page's side in any coding, a larger one because the file holds the bytes its coding
+// needs for it.
+TEST_F(TiffGraphicTest, OneTileOverhangingItsPageReadsAsTheReferenceTool) {
+    if (!HaveTool("tiff2rgba") || !HaveTool("convert") || !HaveTool("tiffcp"))
+        GTEST_SKIP() << "tiff2rgba, tiffcp or ImageMagick convert missing";
+    struct Case {
+        uint32_t side, tile;
+        uint16_t bits, samples, photometric;
+        const char* coding;
+    };
+    for (const Case& c : {Case{1100, 1280, 8, 1, PHOTOMETRIC_MINISBLACK, "zip"},
+                          Case{1100, 1280, 1, 1, PHOTOMETRIC_MINISWHITE, "g4"},
+                          Case{1100, 1280, 8, 3, PHOTOMETRIC_RGB, "lzw"},
+                          Case{1100, 1280, 8, 1, PHOTOMETRIC_MINISBLACK, "jpeg"},
+                          Case{300, 2048, 8, 1, PHOTOMETRIC_MINISBLACK, "zip"},
+                          Case{300, 2048, 1, 1, PHOTOMETRIC_MINISWHITE, "g4"}}) {
+        SCOPED_TRACE(std::string(c.coding) + " " + std::to_string(c.side) + " in " + std::to_string(c.tile));
+        TRawTiff raw;
+        raw.bits = c.bits;
+        raw.samples = c.samples;
+        raw.photometric = c.photometric;
+        raw.width = raw.height = c.side;
+        raw.sample = [](uint32_t x, uint32_t y, uint16_t s) {
+            return static_cast<uint8_t>(((x / 7) ^ (y / 5)) * 29 + s * 80 + (x * y) % 13);
+        };
+        const std::string name = dir.File("page.tif"), tiled = dir.File("tiled.tif"), rgb = dir.File("page.rgb.tif");
+        raw.Write(name);
+        const std::string tile = std::to_string(c.tile);
+        ASSERT_EQ(RunTool("tiffcp -c " + std::string(c.coding) + " -t -w " + tile + " -l " + tile + " " + Quote(name) +
+                          " " + Quote(tiled)),
+                  0);
+        ASSERT_EQ(RunTool("tiff2rgba -c none -n " + Quote(tiled) + " " + Quote(rgb)), 0);
+        TReference reference;
+        ASSERT_TRUE(ReferencePage(rgb, 1, dir.File("page.rgb"), reference));
+        TTiffGraphic g;
+        ASSERT_EQ(MessageOf([&] { g.LoadFromFile(tiled); }), "");
+        ASSERT_EQ(g.Width(), static_cast<int>(c.side));
+        ASSERT_EQ(g.Height(), static_cast<int>(c.side));
+        EXPECT_EQ(MaxColourDifference(g, reference), 0);
+    }
+}
+
 // Fax pages in either polarity, coded by tiffcp from raw rows into strips of 8 rows, a width that ends
 // inside a byte: they read as tiff2rgba shows them (a black-is-zero page is no negative) and as the raw
 // page they came from.
@@ -852,7 +896,8 @@ TEST_F(TiffGraphicTest, FailuresRaiseClearErrorsAndLeaveFilesAlone) {
     many.photometric = PHOTOMETRIC_RGB;
     const std::string manyName = dir.File("many.tif");
     many.Write(manyName);
-    EXPECT_EQ(MessageOf([&] { TTiffGraphic().LoadFromFile(manyName); }), "ETiffError Samples per pixel not supported, 12");
+    EXPECT_EQ(MessageOf([&] { TTiffGraphic().LoadFromFile(manyName); }),
+              "Cannot load \"" + manyName + "\" as TIFF: ETiffError Samples per pixel not supported, 12");
 
     TTiffGraphic reader;
     TMemoryStream junk(std::vector<std::uint8_t>{'P', '4', '\n', '1'});
@@ -860,6 +905,46 @@ TEST_F(TiffGraphicTest, FailuresRaiseClearErrorsAndLeaveFilesAlone) {
     TMemoryStream nothing;
     EXPECT_EQ(MessageOf([&] { reader.ImageCount(nothing); }).rfind("ETiffError TIFFOpen", 0), 0u);
     EXPECT_FALSE(reader.IsValidFormat(junk));
+}
+
+// A disk that fills during a save gives the stream's own error, naming the file and the system's reason,
+// as the other writers do: whether the header, the rows coded by the library or the Group 4 strips coded
+// here meet the full disk. /dev/full refuses the first byte; a file size limit lets the header pass.
+TEST_F(TiffGraphicTest, AFullDiskDuringASaveSaysSoAndWhy) {
+    struct Case {
+        TTiffCompression compression;
+        TImageFormat format;
+        rlim_t limit;  // 0: written to /dev/full
+    };
+    for (const Case& c : {Case{tcGroup4, pxBilevel, 0}, Case{tcLzw, pxGray256, 0}, Case{tcPackbits, pxRgb24, 4096},
+                          Case{tcGroup4, pxBilevel, 4096}, Case{tcGroup3_2D, pxBilevel, 4096}}) {
+        SCOPED_TRACE(TTiffCompressionName(c.compression) + (c.limit ? " past a size limit" : " to /dev/full"));
+        if (c.limit == 0 && !fs::exists("/dev/full")) continue;
+        TTiffGraphic page;
+        FillPattern(page, 800, 600, c.format, 9);
+        page.SetCompression(c.compression);
+        std::string message, kind;
+        try {
+            if (c.limit == 0) {
+                TFileStream full("/dev/full", TFileMode::fmCreate);
+                page.SaveToStream(full);
+            } else {
+                test::TFileSizeLimit limit(c.limit);
+                page.SaveToFile(dir.File("full.tif"));
+            }
+        } catch (const EWriteError& e) {
+            kind = "EWriteError", message = e.what();
+        } catch (const std::exception& e) {
+            kind = "other", message = e.what();
+        }
+        EXPECT_EQ(kind, "EWriteError") << message;
+        const std::string reason = std::strerror(c.limit == 0 ? ENOSPC : EFBIG);
+        if (c.limit == 0)
+            EXPECT_EQ(message, "Cannot write file \"/dev/full\". " + reason);
+        else
+            EXPECT_TRUE(message.starts_with("Cannot write file \"" + dir.Path().string()) && message.ends_with(reason)) << message;
+        EXPECT_FALSE(fs::exists(dir.File("full.tif")));
+    }
 }
 
 TEST_F(TiffGraphicTest, DamagedStripsRaiseInsteadOfGivingABlankPage) {

@@ -240,9 +240,9 @@ TEST(NavigationGuard, ReadersErrorsKeepTheHeadLineAndTheFileName) {
     for (std::size_t i = 0; i < 32; ++i) damaged[damaged.size() / 2 + i] = static_cast<char>(rng() & 0xFF);
     write("damaged.tif", damaged);
 
-    for (const auto& [name, error] : {std::pair{"cut.jpg", "Premature end of input file"},
-                                      std::pair{"loop.pdf", "PDF page 1 holds no image that can be read"},
-                                      std::pair{"damaged.tif", "ETiffError TIFFReadEncodedStrip: Fax4Decode: "}}) {
+    for (const auto& [name, error] : {std::pair{"cut.jpg", "as JPEG: Premature end of input file"},
+                                      std::pair{"loop.pdf", "as PDF: PDF page 1 holds no image that can be read"},
+                                      std::pair{"damaged.tif", "as TIFF: ETiffError TIFFReadEncodedStrip: Fax4Decode: "}}) {
         SCOPED_TRACE(name);
         TFileList list;
         TGraphicPane left, right;
@@ -255,7 +255,7 @@ TEST(NavigationGuard, ReadersErrorsKeepTheHeadLineAndTheFileName) {
         ASSERT_EQ(boxes.Texts.size(), 1u);
         const std::string& box = boxes.Texts[0];
         EXPECT_TRUE(box.starts_with("파일 열기중 문제가 발생했습니다. 아래 파일을 확인하세요.\n\n" + dir.File(name) + "\n")) << box;
-        EXPECT_NE(box.find("\n\n" + std::string(error)), std::string::npos) << box;
+        EXPECT_NE(box.find("\n\nCannot load \"" + dir.File(name) + "\" " + error), std::string::npos) << box;
     }
 }
 

@@ -48,8 +48,14 @@ protected:
     }
 };
 
-const char* const kNotJpeg = "오류: Not a JPEG file: starts with 0x25 0x50";
-const char* const kFloatPage = "오류: ETiffError TIFFReadRGBAImage: Sorry, can not handle images with 64-bit samples";
+// The reader's refusal of File, as the box gives it.
+std::string NotJpeg(const std::string& file) {
+    return "오류: Cannot load \"" + file + "\" as JPEG: Not a JPEG file: starts with 0x25 0x50";
+}
+std::string FloatPage(const std::string& file) {
+    return "오류: Cannot load \"" + file +
+           "\" as TIFF: ETiffError TIFFReadRGBAImage: Sorry, can not handle images with 64-bit samples";
+}
 
 TEST_F(ToolErrorBoxTest, EveryToolNamesTheFileThePageAndTheFilesDone) {
     struct TCase {
@@ -69,11 +75,11 @@ TEST_F(ToolErrorBoxTest, EveryToolNamesTheFileThePageAndTheFilesDone) {
     };
     const TCase cases[] = {
         {"merge", multiOne(TMultiOneMode::Merge, {scan, scan2, fakeJpeg}),
-         "변환중 오류가 발생했습니다.\n\n" + std::string(kNotJpeg) + "\n파일: " + fakeJpeg + "\n마친 파일: 2 / 3"},
+         "변환중 오류가 발생했습니다.\n\n" + NotJpeg(fakeJpeg) + "\n파일: " + fakeJpeg + "\n마친 파일: 2 / 3"},
         {"split", multiOne(TMultiOneMode::Split, {scan, twoPages}),
-         "변환중 오류가 발생했습니다.\n\n" + std::string(kFloatPage) + "\n파일: " + twoPages + "\n페이지: 2\n마친 파일: 1 / 2"},
+         "변환중 오류가 발생했습니다.\n\n" + FloatPage(twoPages) + "\n파일: " + twoPages + "\n페이지: 2\n마친 파일: 1 / 2"},
         {"convert", multiOne(TMultiOneMode::Convert, {twoPages, scan}),
-         "변환중 오류가 발생했습니다.\n\n" + std::string(kFloatPage) + "\n파일: " + twoPages + "\n페이지: 2\n마친 파일: 0 / 2"},
+         "변환중 오류가 발생했습니다.\n\n" + FloatPage(twoPages) + "\n파일: " + twoPages + "\n페이지: 2\n마친 파일: 0 / 2"},
         {"split of a PDF that does not parse", multiOne(TMultiOneMode::Split, {scan, cutPdf}),
          "변환중 오류가 발생했습니다.\n\n오류: The file is not a readable PDF file: " + cutPdf + "\n파일: " + cutPdf +
              "\n마친 파일: 1 / 2"},
@@ -93,7 +99,7 @@ TEST_F(ToolErrorBoxTest, EveryToolNamesTheFileThePageAndTheFilesDone) {
              dialog.Run();
              dialog.close();
          },
-         std::string(kNotJpeg) + "\n파일: " + fakeJpeg + "\n마친 파일: 1 / 3"},
+         NotJpeg(fakeJpeg) + "\n파일: " + fakeJpeg + "\n마친 파일: 1 / 3"},
         {"join",
          [&] {
              auto* dialog = new TFTwoInOne({scan, scan2, fakeJpeg}, [&] { return TJoinFolders{source, save}; });
@@ -102,7 +108,7 @@ TEST_F(ToolErrorBoxTest, EveryToolNamesTheFileThePageAndTheFilesDone) {
              EXPECT_TRUE(dialog->isVisible()) << "the join dialog stays open";
              dialog->close();
          },
-         std::string(kNotJpeg) + "\n파일: " + fakeJpeg + "\n마친 파일: 2 / 3"},
+         NotJpeg(fakeJpeg) + "\n파일: " + fakeJpeg + "\n마친 파일: 2 / 3"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);

@@ -74,7 +74,7 @@ TEST_F(TWindowFixture, AFileErrorEndsTheRunThereAndStartResumesWithTheNextFile) 
     // The file that failed is listed under its cause (it could not be read), apart from the one missing.
     EXPECT_EQ(end.rfind("변환작업을 마쳤지만 변환하지 못한 파일이 있습니다.\n\n찾지 못했거나 읽지 못한 파일: 1개\n" +
                             dir.File("c-missing.tif") + " (없음)\n\n읽기 오류로 변환하지 못한 파일: 1개\n" +
-                            dir.File("b.tif") + " (오류: ETiffError",
+                            dir.File("b.tif") + " (오류: Cannot load \"" + dir.File("b.tif") + "\" as TIFF: ETiffError",
                         0),
               0u)
         << end;

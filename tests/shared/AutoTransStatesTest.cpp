@@ -59,7 +59,8 @@ TEST_F(TWindowFixture, AFileErrorEndsTheRunThereAndStartResumesWithTheNextFile) 
     const std::string& error = messages.Shown[0];
     // It says that Start goes on with the next file, and which stage failed before the library's reason.
     EXPECT_EQ(error.rfind("파일을 처리하지 못해 작업을 멈췄습니다. 시작을 누르면 다음 파일부터 이어서 합니다.\n" +
-                              dir.File("b.tif") + "\n\n파일을 읽는 중에 오류가 났습니다.\nETiffError",
+                              dir.File("b.tif") + "\n\n파일을 읽는 중에 오류가 났습니다.\nCannot load \"" +
+                              dir.File("b.tif") + "\" as TIFF: ETiffError",
                           0),
               0u)
         << error;

@@ -355,7 +355,7 @@ private:
                 return p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
             }
         };
-        const auto key = [&colors](std::uint32_t v) -> std::uint64_t {
+        const auto key = [&](std::uint32_t v) -> std::uint64_t {
             if constexpr (Bits == 8) {
                 return colors.DarkKey(v);
             } else {

@@ -23,15 +23,6 @@
 using namespace lumi;
 using namespace lumi::test;
 
-namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-}  // namespace
-
 TEST_F(TWindowFixture, ClearingTheSaveBoxStopsAllWriting) {
     WriteBilevelTiff(dir.File("a.tif"), 2);
     const std::string before = ReadAll(dir.File("a.tif"));

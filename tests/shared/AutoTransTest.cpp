@@ -251,17 +251,6 @@ TEST(AutoTrans, WatchCorrectsEachNewFileAndACloseRequestStopsTheWatch) {
     SaveFolder.clear();
 }
 
-// The width of a TIFF's first page, 0 when it cannot be read.
-static int WidthOf(const std::string& path) {
-    TTiffGraphic page;
-    try {
-        page.LoadFromFile(path);
-    } catch (const std::exception&) {
-        return 0;
-    }
-    return page.Width();
-}
-
 // A shown batch window that turns pages by 90 degrees, watching Watched with its results in Out.
 // BeforeSaveFolder runs while the save folder is being chosen.
 static void StartWatch(TFAutoTrans& form, const std::string& watched, const std::string& out,
@@ -287,10 +276,10 @@ TEST(AutoTrans, AFileThatArrivesWhileTheSaveFolderIsChosenIsCorrected) {
     StartWatch(form, watched.Path().string(), out.Path().string(), [&] { WriteBilevelTiff(watched.File("b.tif"), 1); });
     ASSERT_NE(form.FolderMonitor, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return FileExists(out.File("b.tif")); }));
-    EXPECT_EQ(WidthOf(out.File("b.tif")), 90);
+    EXPECT_EQ(FirstPageWidth(out.File("b.tif")), 90);
     WriteBilevelTiff(watched.File("c.tif"), 1);  // and the watch goes on as before
     ASSERT_TRUE(WaitUntil([&] { return FileExists(out.File("c.tif")); }));
-    EXPECT_EQ(WidthOf(out.File("c.tif")), 90);
+    EXPECT_EQ(FirstPageWidth(out.File("c.tif")), 90);
     EXPECT_FALSE(FileExists(out.File("a.tif")));
     EXPECT_TRUE(messages.Shown.empty());
     form.close();  // stops the watch
@@ -314,7 +303,7 @@ TEST(AutoTrans, AFileCutShortAtTheWatchsStartIsCorrectedWhenItsWritingEnds) {
     EXPECT_FALSE(FileExists(out.File("b.tif")));
     write(whole);  // the scanner finishes the file
     ASSERT_TRUE(WaitUntil([&] { return FileExists(out.File("b.tif")); }));
-    EXPECT_EQ(WidthOf(out.File("b.tif")), 90);
+    EXPECT_EQ(FirstPageWidth(out.File("b.tif")), 90);
     form.close();
     SaveFolder.clear();
 }
@@ -333,7 +322,7 @@ TEST(AutoTrans, AWatchedFileWhoseNameIsNotUtf8IsCorrectedUnderItsBytes) {
     WriteBilevelTiff(watched.File("b.tif"), 1);
     ASSERT_TRUE(WaitUntil([&] { return FileExists(out.File("b.tif")); }));
     ASSERT_TRUE(WaitUntil([&] { return FileExists(out.File(legacy)); }, 2000));
-    EXPECT_EQ(WidthOf(out.File(legacy)), 90);
+    EXPECT_EQ(FirstPageWidth(out.File(legacy)), 90);
     EXPECT_TRUE(messages.Shown.empty());
     form.close();
     SaveFolder.clear();

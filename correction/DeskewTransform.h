@@ -31,8 +31,9 @@ public:
     // black, else the 1 bits. Each slope is scored by counting the dark pixels along lines of that slope,
     // one line per row, and summing the squared differences between the counts of adjacent lines: the
     // score peaks where the lines run along baselines, also where columns of text sit at different
-    // heights. A coarse sweep in steps of MaxAngle / (MaxAngle x 10) on columns of 64 pixels, finer
-    // steps on columns of 8 pixels around its best, and a parabola through the peak. The search reaches
+    // heights. A coarse sweep in steps of MaxAngle / (MaxAngle x 10) on columns of 64 pixels (of 8 on
+    // a page too narrow for such columns to keep its text lines apart), finer steps on columns of 8
+    // pixels around its best, and a parabola through the peak. The search reaches
     // MaxAngle and the steepest staircase of the whole-shift grid (one row every W div (s + 1) columns,
     // s = Round(sin MaxAngle x W) rounded down to a multiple of its step maxShift div (MaxAngle x 10)).
     // 0 for a page without dark pixels, for a page too low for the search (no line stays inside it at

@@ -26,6 +26,7 @@
 #include "correction/PageMargins.h"
 #include "correction/RvLib.h"
 #include "corrector/F_ViewTrans.h"
+#include "corrector/editors/F_FullScreen.h"
 #include "corrector/view/BandGeometry.h"
 #include "image/Canvas.h"
 #include "platform/BusyCursor.h"
@@ -299,7 +300,7 @@ TEST_F(ViewTransCommandsTest, EachCommandChangesThePageAsItsRoutineAndEscGivesIt
 
 // Z at a zoom that shows the whole page straightens it as well as at full size: the skew is measured on
 // the page, not on the small display copy. A scan skewed by almost 3 degrees, lines written across and
-// down the page (the second measured a quarter turn on).
+// down the page (the second measured a quarter turn on), and in a full-screen editor.
 TEST_F(ViewTransCommandsTest, DeskewAtFitZoomStraightensThePage) {
     LUMI_REQUIRE_CORPUS();
     TTiffGraphic scan;
@@ -331,6 +332,24 @@ TEST_F(ViewTransCommandsTest, DeskewAtFitZoomStraightensThePage) {
         Key(Qt::Key_Z);
         EXPECT_NEAR(skew(), 0.0f, 0.15f);
     }
+
+    // The same in full-screen editor 1, which shows the whole page.
+    SaveTiffPages(1, [&](int) -> TDibGraphic& { return turned; }, dir.File("editor.tif"), save);
+    Open({dir.File("editor.tif")});
+    w->SetWritingDirection(100);
+    w->Action(C::cmdFullScreen1)->trigger();
+    ASSERT_NE(w->FFullScreen, nullptr);
+    QApplication::setActiveWindow(w->FFullScreen);
+    QApplication::processEvents();
+    TImageScrollBox& editor = w->FFullScreen->PageView();
+    ASSERT_LT(editor.ZoomPercent(), 30.0f);
+    TDibGraphic work;
+    ASSERT_LT(MeasureSkew(editor.Graphic(), &work), -2.5f);
+    w->Action(C::cmdDeskew)->trigger();  // Z, acting on the editor's page while it is open
+    QApplication::processEvents();
+    EXPECT_NEAR(MeasureSkew(editor.Graphic(), &work), 0.0f, 0.15f);
+    w->FFullScreen->close();
+    QApplication::processEvents();
 }
 
 TEST_F(ViewTransCommandsTest, EscLadderPolygonBandUndoReload) {

@@ -46,10 +46,11 @@ public:
     TSkewEstimate Estimate(const TDibGraphic& graphic) const;
 
     // The least contrast that DetectAngle answers with an angle. Measured with pages turned by up to
-    // 5 degrees: printed pages, whole and their middle thirds, 7 to 34 (a sparse title page 11 to 30);
-    // pictures without text (photographs, drawings, noise, a ring, shaded solids), whole or their
-    // middle thirds, 1.0 to 2.0.
-    static constexpr double kMinContrast = 2.5;
+    // 5 degrees: printed pages, whole and their middle thirds, 7 to 34 on the wide columns and 11 to 142
+    // on the narrow ones (a sparse title page 11 to 14 whole, 88 to 142 its middle third; a page shrunk
+    // to 12 to 50 percent 19 to 37); pictures without text (photographs, drawings, noise, a ring, shaded
+    // solids), whole or their middle thirds, 1.0 to 2.0 on the wide columns and up to 2.4 on the narrow.
+    static constexpr double kMinContrast = 3.0;
 
     // The number of 1 bits among the Count pixels of row Row from column X on (Count >= 1,
     // X + Count <= width).

@@ -33,9 +33,9 @@ public:
     // score peaks where the lines run along baselines, also where columns of text sit at different
     // heights. A coarse sweep in steps of MaxAngle / (MaxAngle x 10) on columns of 64 pixels (of 8 on
     // a page too narrow for such columns to keep its text lines apart), finer steps on columns of 8
-    // pixels around its best, and a parabola through the peak. The search reaches
-    // MaxAngle and the steepest staircase of the whole-shift grid (one row every W div (s + 1) columns,
-    // s = Round(sin MaxAngle x W) rounded down to a multiple of its step maxShift div (MaxAngle x 10)).
+    // pixels around its best, and a parabola through the peak. The search reaches MaxAngle and the
+    // steepest staircase of the whole-shift grid (one row every W div (s + 1) columns, s = Round(sin
+    // MaxAngle x W) rounded down to a multiple of its step maxShift div (MaxAngle x 10)).
     // 0 for a page without dark pixels, for a page too low for the search (no line stays inside it at
     // every slope: a strip), for a slope that drops less than one row across the page, and where the
     // score does not peak clearly (Estimate's contrast below kMinContrast: a photograph, a drawing, no

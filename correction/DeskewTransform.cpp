@@ -257,6 +257,19 @@ double ParabolaPeak(std::span<const double> v) {
     return c < 0 ? std::clamp(-b / (2 * c), -static_cast<double>(n), static_cast<double>(n)) : 0.0;
 }
 
+// The columns the coarse sweep counts in on a page Width pixels wide searched up to Limit radians. A
+// column is counted as one piece, so a line across it is blurred by its drop over the column's width
+// (5.6 rows for 64 pixels at 5 degrees). A text line of a printed page is at least about a 130th of the
+// page's width high (8 points across A4: 19 rows at 300 dpi); where the drop exceeds half of that (a
+// page of fewer than about 1460 pixels at 5 degrees: a small copy, a low resolution), the wide columns
+// smear one line into the next, and a slope off by a line's height per column can outscore the true
+// one; such a page is swept on the narrow columns, which on so few pixels costs little.
+int CoarseColumns(int width, double limit) {
+    constexpr int kLineHeightsAcross = 130;
+    const double drop = std::tan(limit) * TColumnCounts::kCoarse;
+    return 2 * drop * kLineHeightsAcross <= width ? TColumnCounts::kCoarse : TColumnCounts::kFine;
+}
+
 }  // namespace
 
 TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
@@ -289,14 +302,16 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
     TSlopeScore score(counts, static_cast<int>(std::ceil(std::tan(last * fine) * w / 2.0)) + 1);
     if (score.Empty()) return {};  // a strip lower than the search: no line stays inside at every slope
 
-    // Coarse: on columns of 64 pixels. The smaller slope wins a tie and, at one slope, the falling
-    // lines. The lowest score of the sweep is the level against which the best is judged.
+    // Coarse: on columns of 64 pixels where the page is wide enough, else of 8 (see
+    // CoarseColumns). The smaller slope wins a tie and, at one slope, the falling lines. The lowest score
+    // of the sweep is the level against which the best is judged.
+    const int columns = CoarseColumns(w, limit);
     int bestCoarse = 0;
-    std::int64_t best = score(0.0, TColumnCounts::kCoarse);
+    std::int64_t best = score(0.0, columns);
     std::int64_t lowest = best;
     for (int k = 1; k <= coarseSteps; ++k)
         for (int sign : {1, -1}) {
-            const std::int64_t v = score(std::tan(sign * std::min(k * coarse, limit)), TColumnCounts::kCoarse);
+            const std::int64_t v = score(std::tan(sign * std::min(k * coarse, limit)), columns);
             lowest = std::min(lowest, v);
             if (v > best) {
                 best = v;

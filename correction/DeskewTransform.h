@@ -31,10 +31,11 @@ public:
     // black, else the 1 bits. Each slope is scored by counting the dark pixels along lines of that slope,
     // one line per row, and summing the squared differences between the counts of adjacent lines: the
     // score peaks where the lines run along baselines, also where columns of text sit at different
-    // heights. A coarse sweep in steps of MaxAngle / (MaxAngle x 10) on columns of 64 pixels, finer
-    // steps on columns of 8 pixels around its best, and a parabola through the peak. The search reaches
-    // MaxAngle and the steepest staircase of the whole-shift grid (one row every W div (s + 1) columns,
-    // s = Round(sin MaxAngle x W) rounded down to a multiple of its step maxShift div (MaxAngle x 10)).
+    // heights. A coarse sweep in steps of MaxAngle / (MaxAngle x 10) on columns of 64 pixels (of 8 on
+    // a page too narrow for such columns to keep its text lines apart), finer steps on columns of 8
+    // pixels around its best, and a parabola through the peak. The search reaches MaxAngle and the
+    // steepest staircase of the whole-shift grid (one row every W div (s + 1) columns, s = Round(sin
+    // MaxAngle x W) rounded down to a multiple of its step maxShift div (MaxAngle x 10)).
     // 0 for a page without dark pixels, for a page too low for the search (no line stays inside it at
     // every slope: a strip), for a slope that drops less than one row across the page, and where the
     // score does not peak clearly (Estimate's contrast below kMinContrast: a photograph, a drawing, no
@@ -45,10 +46,11 @@ public:
     TSkewEstimate Estimate(const TDibGraphic& graphic) const;
 
     // The least contrast that DetectAngle answers with an angle. Measured with pages turned by up to
-    // 5 degrees: printed pages, whole and their middle thirds, 7 to 34 (a sparse title page 11 to 30);
-    // pictures without text (photographs, drawings, noise, a ring, shaded solids), whole or their
-    // middle thirds, 1.0 to 2.0.
-    static constexpr double kMinContrast = 2.5;
+    // 5 degrees: printed pages, whole and their middle thirds, 7 to 34 on the wide columns and 11 to 142
+    // on the narrow ones (a sparse title page 11 to 14 whole, 88 to 142 its middle third; a page shrunk
+    // to 12 to 50 percent 19 to 37); pictures without text (photographs, drawings, noise, a ring, shaded
+    // solids), whole or their middle thirds, 1.0 to 2.0 on the wide columns and up to 2.4 on the narrow.
+    static constexpr double kMinContrast = 3.0;
 
     // The number of 1 bits among the Count pixels of row Row from column X on (Count >= 1,
     // X + Count <= width).

@@ -141,13 +141,15 @@ void TPageCommands::Deskew(IPageView& view, bool shift) {
     } else {
         view.ClearRegions();
         view.RemoveBand();
+        // Measured on the page itself, at the resolution it is turned at: the answer does not depend on
+        // the zoom, and a slope of a row across the page is still seen.
         float angle;
         if (settings_.WritingDirection == 200) {
             TDibGraphic scratch;
-            WorkBuffer.Assign(&view.MeasureCopy());
+            WorkBuffer.Assign(&page);
             angle = MeasureAngle(WorkBuffer, scratch, true);
         } else {
-            angle = MeasureSkew(view.MeasureCopy(), &WorkBuffer);
+            angle = MeasureSkew(page, &WorkBuffer);
         }
         WorkBuffer.ReleaseImage();
         if (angle != 0.0f && page.ImageFormat() != pxBilevel) {

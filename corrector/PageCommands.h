@@ -1,8 +1,8 @@
 #pragma once
 // TPageCommands: the correction and editing commands of the interactive corrector as page operations,
 // apart from any window. They act on the page of one view, reached through IPageView (the page, the
-// display copy the skew is measured on, the band and kept regions, redraw), read the current settings
-// and keep the one-level undo copy. The main window hands them its active view; tests hand a fake.
+// band and kept regions, the display copy, redraw), read the current settings and keep the one-level
+// undo copy. The main window hands them its active view; tests hand a fake.
 //
 // Commands (key; settings read):
 //   Deskew         Z      SkewSizeMode, WritingDirection; Shift with a selection: each region alone
@@ -44,9 +44,6 @@ class IPageView {
 public:
     virtual ~IPageView() = default;
     virtual TDibGraphic& Page() = 0;
-    // The page as the view shows it (at its zoom, smoothed or inverted as shown) without the overlays
-    // painted over it; the skew of the whole page is measured on it.
-    virtual const TDibGraphic& MeasureCopy() const = 0;
     // The selection of the command: a floating paste is dropped, a visible band is kept as a region,
     // and every kept region is returned in image pixels (empty for none).
     virtual std::vector<TRect> TakeSelectionRects() = 0;

@@ -19,8 +19,6 @@ public:
     TViewCommandTarget(TImageScrollBox& view, TRubberbandMouseHandler* band) : view_(view), band_(band) {}
 
     TDibGraphic& Page() override { return view_.Graphic(); }
-    // The display copy as taken before the grid, outline, fixed-area and region frames were painted.
-    const TDibGraphic& MeasureCopy() const override { return view_.CleanDisplay(); }
     // A floating paste is written into the page first, so that no old paste shows up with a later band.
     std::vector<TRect> TakeSelectionRects() override;
     void ClearRegions() override;

@@ -30,7 +30,6 @@ class TCellCommandTarget : public IPageView {
 public:
     explicit TCellCommandTarget(TFFullScreen& editor) : editor_(editor) {}
     TDibGraphic& Page() override { return editor_.PageView().Graphic(); }
-    const TDibGraphic& MeasureCopy() const override { return editor_.PageView().CleanDisplay(); }
     std::vector<TRect> TakeSelectionRects() override { return {}; }
     void ClearRegions() override {}
     bool BandVisible() const override { return false; }

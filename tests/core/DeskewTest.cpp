@@ -242,6 +242,29 @@ TEST(DeskewTransform, RealScansMeasureAsThePeersDo) {
     }
 }
 
+// feyn turned by ImageMagick and shrunk by it to a fifth and a quarter (about 530 and 660 pixels wide, as
+// a page is shown whole on a screen): its lines are only a few rows high, and the answer still follows
+// the turn on top of the scan's own skew (about -0.94 degrees), never a slope a line's height off.
+TEST(DeskewTransform, MeasuresShrunkPagesAsTheWholePage) {
+    LUMI_REQUIRE_CORPUS();
+    if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick convert not installed";
+    const lumi::test::TTempDir dir;
+    const std::string scan = (lumi::test::CorpusDir() / "scans" / "feyn.tif").string();
+    const std::string turned = dir.File("turned.pbm"), shrunk = dir.File("shrunk.pbm");
+    const TDeskewTransform d;
+    for (double angle : {-4.0, 1.0, 2.0, 3.0}) {
+        ASSERT_TRUE(lumi::test::TurnWithImageMagick(scan, angle, turned));
+        for (const char* percent : {"20%", "25%"}) {
+            SCOPED_TRACE("turned by " + std::to_string(angle) + ", shrunk to " + percent);
+            ASSERT_TRUE(lumi::test::RunTool({"convert", turned, "-filter", "box", "-resize", percent, "-threshold",
+                                             "60%", "-type", "bilevel", shrunk}));
+            TPnmGraphic page;
+            page.LoadFromFile(shrunk);
+            EXPECT_NEAR(d.DetectAngle(page), -angle - 0.94, 0.3);
+        }
+    }
+}
+
 // The title page of a score scanned by others (a title, two rules, a few short lines, much white), turned
 // by 0.5 to 4 degrees either way: straightened on the whole page and on its middle third, as the batch
 // deskew step samples it.

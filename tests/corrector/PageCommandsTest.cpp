@@ -22,14 +22,12 @@ namespace {
 class TFakeView : public IPageView {
 public:
     TDibGraphic page;
-    TDibGraphic display;
     std::vector<TRect> regions;
     bool bandVisible = false;
     TRect band;  // last column and row inclusive, as the rubber band gives it
     int redraws = 0, rezooms = 0, regionClears = 0;
 
     TDibGraphic& Page() override { return page; }
-    const TDibGraphic& MeasureCopy() const override { return display; }
     std::vector<TRect> TakeSelectionRects() override {
         if (bandVisible) regions.push_back({band.Left, band.Top, band.Right + 1, band.Bottom + 1});
         bandVisible = false;
@@ -197,10 +195,9 @@ TEST(PageCommands, ShiftDeskewStraightensEachRegionAlone) {
     EXPECT_EQ(view.page.Width(), 800);
     EXPECT_TRUE(commands.HasUndo());
 
-    // Without Shift the band is dropped and the whole page is measured on the view's display copy.
+    // Without Shift the band is dropped and the whole page is measured and turned.
     TFakeView whole;
     SlantedBlock(whole.page, region, 0.03);
-    whole.display.Assign(&whole.page);
     whole.bandVisible = true;
     whole.band = {100, 100, 499, 259};
     commands.Deskew(whole, false);
@@ -230,7 +227,6 @@ TEST(PageCommands, ColourTurnsKeepThePageItselfAsTheUndoCopy) {
         TFakeView view;
         TDibGraphic bilevel;
         SlantedBlock(bilevel, region, 0.03);
-        view.display.Assign(&bilevel);
         view.page.NewImage(800, 600, pxRgb24, nullptr, 300, 300);
         view.page.Canvas().BitBlt(0, 0, 800, 600, bilevel, 0, 0);
         TDibGraphic original;

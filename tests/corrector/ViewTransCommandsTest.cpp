@@ -26,6 +26,7 @@
 #include "correction/PageMargins.h"
 #include "correction/RvLib.h"
 #include "corrector/F_ViewTrans.h"
+#include "corrector/editors/F_FullScreen.h"
 #include "corrector/view/BandGeometry.h"
 #include "image/Canvas.h"
 #include "platform/BusyCursor.h"
@@ -62,7 +63,7 @@ struct TContext {
     TEnvSettings Settings;
     std::vector<TRect> Regions;  // the band as a kept region, image pixels
     TRect Band;                  // the band in image pixels, right and bottom exclusive
-    float SkewAngle = 0;         // measured on the display copy without its overlays
+    float SkewAngle = 0;         // measured on the page
     bool Shift = false;
     TRect Margins(const TDibGraphic& page) const {
         TRect r;
@@ -275,7 +276,7 @@ TEST_F(ViewTransCommandsTest, EachCommandChangesThePageAsItsRoutineAndEscGivesIt
             if (k.WithBand) DrawBand(c);
             {
                 TDibGraphic work;
-                c.SkewAngle = MeasureSkew(Left().CleanDisplay(), &work);
+                c.SkewAngle = MeasureSkew(original, &work);
             }
             expected.Assign(&original);
             k.Expect(expected, c);
@@ -295,6 +296,60 @@ TEST_F(ViewTransCommandsTest, EachCommandChangesThePageAsItsRoutineAndEscGivesIt
         w->GoToFile(1);
     }
     EXPECT_GT(changed, 55) << "the cases change their pages (a few, like grey on 1-bit, leave them)";
+}
+
+// Z at a zoom that shows the whole page straightens it as well as at full size: the skew is measured on
+// the page, not on the small display copy. A scan skewed by almost 3 degrees, lines written across and
+// down the page (the second measured a quarter turn on), and in a full-screen editor.
+TEST_F(ViewTransCommandsTest, DeskewAtFitZoomStraightensThePage) {
+    LUMI_REQUIRE_CORPUS();
+    TTiffGraphic scan;
+    scan.LoadFromFile((test::CorpusDir() / "scans" / "feyn.tif").string());
+    TTiffGraphic turned;
+    RotateBWAngleWhite(scan, turned, false, 15.0, 2.0f);  // feyn's own skew was about -0.9 degrees
+    TTiffGraphic down;
+    down.Assign(&turned);
+    Quarter(down, 270.0);
+    const TSaveSettings save;
+    SaveTiffPages(1, [&](int) -> TDibGraphic& { return turned; }, dir.File("across.tif"), save);
+    SaveTiffPages(1, [&](int) -> TDibGraphic& { return down; }, dir.File("down.tif"), save);
+    Open({dir.File("across.tif"), dir.File("down.tif")});
+
+    for (const int direction : {100, 200}) {
+        SCOPED_TRACE(testing::Message() << "writing direction " << direction);
+        w->GoToFile(direction == 100 ? 0 : 1);
+        w->SetWritingDirection(direction);
+        Left().SetZoomMode(zmFullPage);
+        QApplication::processEvents();
+        ASSERT_LT(Left().ZoomPercent(), 30.0f) << "the whole page in the pane";
+        TDibGraphic measured, work;
+        const auto skew = [&] {
+            measured.Assign(&Page());
+            if (direction == 200) Quarter(measured, 90.0);
+            return MeasureSkew(measured, &work);
+        };
+        ASSERT_LT(skew(), -2.5f) << "turned first";
+        Key(Qt::Key_Z);
+        EXPECT_NEAR(skew(), 0.0f, 0.15f);
+    }
+
+    // The same in full-screen editor 1, which shows the whole page.
+    SaveTiffPages(1, [&](int) -> TDibGraphic& { return turned; }, dir.File("editor.tif"), save);
+    Open({dir.File("editor.tif")});
+    w->SetWritingDirection(100);
+    w->Action(C::cmdFullScreen1)->trigger();
+    ASSERT_NE(w->FFullScreen, nullptr);
+    QApplication::setActiveWindow(w->FFullScreen);
+    QApplication::processEvents();
+    TImageScrollBox& editor = w->FFullScreen->PageView();
+    ASSERT_LT(editor.ZoomPercent(), 30.0f);
+    TDibGraphic work;
+    ASSERT_LT(MeasureSkew(editor.Graphic(), &work), -2.5f);
+    w->Action(C::cmdDeskew)->trigger();  // Z, acting on the editor's page while it is open
+    QApplication::processEvents();
+    EXPECT_NEAR(MeasureSkew(editor.Graphic(), &work), 0.0f, 0.15f);
+    w->FFullScreen->close();
+    QApplication::processEvents();
 }
 
 TEST_F(ViewTransCommandsTest, EscLadderPolygonBandUndoReload) {

@@ -297,10 +297,14 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
     const double fine = coarse / kEighths;
     const int last = static_cast<int>(std::ceil(limit / fine)) + kFitReach;
 
-    const TColumnCounts counts(graphic, darkIsZero);
     // The drop of the steepest line searched from the middle column to either edge, and a row to spare.
-    TSlopeScore score(counts, static_cast<int>(std::ceil(std::tan(last * fine) * w / 2.0)) + 1);
-    if (score.Empty()) return {};  // a strip lower than the search: no line stays inside at every slope
+    // A strip lower than the search (no two lines stay inside at every slope) is not counted at all; so is
+    // a search whose steepest slope is no slope (a MaxAngle of 90 degrees or more).
+    const double maxDrop = std::ceil(std::tan(last * fine) * w / 2.0) + 1;
+    if (!(maxDrop >= 1 && 2 * maxDrop <= h - 2)) return {};
+    const TColumnCounts counts(graphic, darkIsZero);
+    TSlopeScore score(counts, static_cast<int>(maxDrop));
+    if (score.Empty()) return {};
 
     // Coarse: on columns of 64 pixels where the page is wide enough, else of 8 (see
     // CoarseColumns). The smaller slope wins a tie and, at one slope, the falling lines. The lowest score

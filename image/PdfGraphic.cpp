@@ -101,7 +101,11 @@ void TTiffEncoder::EndDirectory() {
 
 // --- reading -------------------------------------------------------------------------------------------
 
-int TPdfGraphic::ImageCount(TStream& stream) { return parser_.Parse(stream) ? parser_.PageCount() : 0; }
+int TPdfGraphic::ImageCount(TStream& stream) {
+    const int count = parser_.Parse(stream) ? parser_.PageCount() : 0;
+    if (count < 1) parser_.Clear();  // no pages will be read: the file's copy goes at once
+    return count;
+}
 
 void TPdfGraphic::WrapTiffStrip(TMemoryStream& target, const std::uint8_t* data, std::size_t length, int compression,
                                 const TPdfPageInfo& info) {
@@ -332,15 +336,22 @@ private:
 
 std::uint64_t TPdfGraphic::PagesBytes(TStream& stream, int count) {
     if (count < 1) return 0;
-    parser_.Parse(stream);
-    std::uint64_t total = 0;
-    for (int index = 1; index <= count; ++index) {
-        TPdfPageInfo info;
-        if (!PageInfoOf(parser_, index, info) || info.Compression == 0) continue;
-        const std::uint64_t rowBytes = (static_cast<std::uint64_t>(info.Width) * PageBitsPerPixel(info) + 31) / 32 * 4;
-        total += rowBytes * static_cast<std::uint64_t>(info.Height);
+    // The parse stays for the pages' reading that follows; a refusal frees the file's copy.
+    try {
+        parser_.Parse(stream);
+        std::uint64_t total = 0;
+        for (int index = 1; index <= count; ++index) {
+            TPdfPageInfo info;
+            if (!PageInfoOf(parser_, index, info) || info.Compression == 0) continue;
+            const std::uint64_t rowBytes =
+                (static_cast<std::uint64_t>(info.Width) * PageBitsPerPixel(info) + 31) / 32 * 4;
+            total += rowBytes * static_cast<std::uint64_t>(info.Height);
+        }
+        return total;
+    } catch (...) {
+        parser_.Clear();
+        throw;
     }
-    return total;
 }
 
 void TPdfGraphic::LoadImage(TStream& stream, int index) {

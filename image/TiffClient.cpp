@@ -144,6 +144,7 @@ toff_t TTiffClient::SeekProc(thandle_t h, toff_t off, int whence) {
         const std::int64_t pos = self->stream_.Seek(offset, origin) - self->base_;
         return pos < 0 ? failed : static_cast<toff_t>(pos);
     } catch (...) {
+        self->KeepStreamError();
         return failed;
     }
 }
@@ -161,6 +162,7 @@ toff_t TTiffClient::SizeProc(thandle_t h) {
         const std::int64_t size = self->stream_.Size() - self->base_;
         return size < 0 ? 0 : static_cast<toff_t>(size);
     } catch (...) {
+        self->KeepStreamError();
         return 0;
     }
 }

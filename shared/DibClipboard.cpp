@@ -136,9 +136,10 @@ int DpiOfPelsPerMeter(long long pelsPerMeter) {
 }
 
 void PutDarkerAtZero(TDibGraphic& image) {
-    if (image.ImageFormat() != pxBilevel || image.IsEmpty()) return;
+    // A one-colour table has no second entry to compare with: its picture stays as it is.
+    if (image.ImageFormat() != pxBilevel || image.IsEmpty() || image.LogPalette().palNumEntries < 2) return;
     TMaxLogPalette& palette = image.LogPalette();
-    const auto luma = [](const TPaletteEntry& e) { return 299 * e.peRed + 587 * e.peGreen + 114 * e.peBlue; };
+    const auto luma = [](const TPaletteEntry& e) { return Luminance(e.peRed, e.peGreen, e.peBlue); };
     if (luma(palette.palPalEntry[0]) <= luma(palette.palPalEntry[1])) return;
     TNegativeTransform().Apply(image);  // every index inverted
     std::swap(palette.palPalEntry[0], palette.palPalEntry[1]);

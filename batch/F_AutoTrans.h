@@ -119,8 +119,8 @@ public:
     void N79Click(QAction* item);
     void ResetList();
     void BitBtn4Click();
-    // False when the file could not be read, corrected or saved.
-    bool ProcessWatchedFile(const std::string& path);
+    // One watched file, its errors reported; a file done is remembered with its stamp.
+    void ProcessWatchedFile(const std::string& path);
     // Ends the watch, however it ends, and returns the window to idle with the watch button up.
     void EndWatch();
     // A batch run (also one asked to stop that is finishing its file) or a watched file is under way;

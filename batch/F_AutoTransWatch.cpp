@@ -209,8 +209,8 @@ std::optional<TFileStamp> TFAutoTrans::DoneStampOf(const std::string& path,
 
 bool TFAutoTrans::Busy() const { return correctingWatched_ || engine_->Busy(); }
 
-bool TFAutoTrans::ProcessWatchedFile(const std::string& path) {
-    if (Busy()) return true;
+void TFAutoTrans::ProcessWatchedFile(const std::string& path) {
+    if (Busy()) return;
     if (!OutputAllowed()) {
         // The save folder was taken back (No to overwriting, the list emptied) or went missing.
         EndWatchLeaving(path);
@@ -218,7 +218,7 @@ bool TFAutoTrans::ProcessWatchedFile(const std::string& path) {
             ReportNoOutput();
         else
             ReportWatchedFileLeft(path, SaveFolder);
-        return true;
+        return;
     }
     const std::string name = ExtractFileName(path);
     const std::optional<TFileStamp> taken = FileStampOf(path);
@@ -257,11 +257,10 @@ bool TFAutoTrans::ProcessWatchedFile(const std::string& path) {
     if (!missingFolder.empty()) {
         EndWatchLeaving(path);
         ReportWatchedFileLeft(path, missingFolder);
-        return true;
+        return;
     }
-    if (!failure.empty()) return false;
+    if (!failure.empty()) return;
     if (const std::optional<TFileStamp> done = DoneStampOf(path, taken)) doneStamps_[name] = *done;
-    return true;
 }
 
 }  // namespace lumi

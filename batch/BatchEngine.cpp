@@ -33,6 +33,23 @@ std::string FileNameOf(const std::string& path) {
 }
 }  // namespace
 
+void TRunPlace::Take(const std::string& path) {
+    taken_.insert(path);
+    if (const std::optional<TFileId> id = FileIdOf(path)) files_.insert_or_assign(*id, path);
+}
+
+bool TRunPlace::FileTaken(const std::string& path) const {
+    const std::optional<TFileId> id = FileIdOf(path);
+    if (!id) return false;
+    const auto taken = files_.find(*id);
+    return taken != files_.end() && FileIdOf(taken->second) == id;
+}
+
+void TRunPlace::Clear() {
+    taken_.clear();
+    files_.clear();
+}
+
 std::optional<std::string> TRunPlace::NextOf(const std::vector<std::string>& files) const {
     const auto next = std::find_if(files.begin(), files.end(), [this](const std::string& f) { return !Taken(f); });
     if (next == files.end()) return std::nullopt;
@@ -115,14 +132,29 @@ private:
     TBatchEngine& engine_;
 };
 
+void TBatchEngine::NotePlace(const std::string& inputPath, const std::string& outputPath,
+                             const TOutputRules& rules) {
+    namespace fs = std::filesystem;
+    const bool overOriginal = fs::path(outputPath).lexically_normal() == fs::path(inputPath).lexically_normal();
+    const std::string folder = overOriginal ? std::string() : rules.SaveFolder;
+    const auto place = std::find_if(places_.begin(), places_.end(),
+                                    [&folder](const TSavePlace& p) { return p.Folder == folder; });
+    if (place == places_.end())
+        places_.push_back({folder, 1});
+    else
+        ++place->Files;
+}
+
 void TBatchEngine::CorrectFile(const std::string& path, const TOutputRules& rules) {
     stage_ = TFailStage::stReading;
+    savedTo_.reset();
     curImage_ = CreateDibGraphicFromFileName(path);
     curImage_->SetLoadAllFrames(true);
     curImage_->LoadFromFile(path);
     RaiseResolutionFloor(*curImage_);
     CorrectPages(path, rules, false);
     curImage_.reset();
+    if (savedTo_) NotePlace(path, *savedTo_, rules);
 }
 
 TRunResult TBatchEngine::RunBatch(const std::vector<std::string>& files, const TOutputRules& rules) {
@@ -139,6 +171,7 @@ TRunResult TBatchEngine::RunBatch(const TFileSource& listed, const TOutputRules&
     Running = true;
     if (Place.Empty()) {
         problems_.clear();
+        places_.clear();
         runRules_ = rules;
     } else {
         runRules_.SaveFolder = rules.SaveFolder;  // the layout stays the one the run started with
@@ -149,6 +182,11 @@ TRunResult TBatchEngine::RunBatch(const TFileSource& listed, const TOutputRules&
         const std::optional<std::string> next = Place.NextOf(files);
         if (!next) break;
         const std::string& path = *next;
+        if (Place.FileTaken(path)) {
+            // The same file under another name: done (or passed over) once already.
+            Place.Take(path);
+            continue;
+        }
         view_.FileStarted(Place.Count(), static_cast<int>(files.size()));
         const TFileState state = FileStateOf(path);
         if (state != TFileState::fsReadable) {
@@ -206,7 +244,9 @@ bool TBatchEngine::FinishPage(const std::string& inputPath, const TOutputRules& 
     TDibGraphic& image = *curImage_;
     if (image.GetFrameCount() == 0) {
         ApplySaveSettings(inputPath);
-        image.SaveToFile(OutputFor(inputPath, rules));
+        const std::string out = OutputFor(inputPath, rules);
+        image.SaveToFile(out);
+        savedTo_ = out;
         return true;
     }
     const int current = image.CurrentFrame();
@@ -215,7 +255,9 @@ bool TBatchEngine::FinishPage(const std::string& inputPath, const TOutputRules& 
         // Every page takes the compression chosen for the file where its format allows it, else keeps
         // the one it was read with; the whole file goes into a temporary file that replaces the old
         // output only when complete.
-        SaveAllPages(image, OutputFor(inputPath, rules), SaveSettingsOf(settings_, TCompressionRule::crDecade));
+        const std::string out = OutputFor(inputPath, rules);
+        SaveAllPages(image, out, SaveSettingsOf(settings_, TCompressionRule::crDecade));
+        savedTo_ = out;
         return true;
     }
     stage_ = TFailStage::stReading;

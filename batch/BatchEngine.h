@@ -5,6 +5,7 @@
 // without a window; the batch form supplies the message pump and its labels through TBatchView.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -64,22 +65,37 @@ public:
     const TFailStage Stage;
 };
 
-// Where a run is: the listed files it has taken (done, passed over or failed), by path. Kept after a
-// stop so that the next run does the listed files not yet taken, in list order: a file added meanwhile
-// is done then wherever it sorts, and no file is done twice (a path listed twice included). Empty
-// before a run and after a complete one.
+// Where a run is: the listed files it has taken (done, passed over or failed), by path and by the file
+// on disk. Kept after a stop so that the next run does the listed files not yet taken, in list order: a
+// file added meanwhile is done then wherever it sorts, and no file is done twice (a path listed twice,
+// or one file listed under two names, included). Empty before a run and after a complete one.
 class TRunPlace {
 public:
     bool Empty() const { return taken_.empty(); }
     int Count() const { return static_cast<int>(taken_.size()); }
     bool Taken(const std::string& path) const { return taken_.contains(path); }
-    void Take(const std::string& path) { taken_.insert(path); }
-    void Clear() { taken_.clear(); }
+    // Takes Path, and with it the file it names now (after any result written over it).
+    void Take(const std::string& path);
+    // Whether Path names, now, a file taken under another name (a link to it, a hard link, a path
+    // through a linked folder). A taken path whose file has since been replaced or removed no longer
+    // speaks for its old identity, so a new file that is given the same inode is not mistaken for it.
+    bool FileTaken(const std::string& path) const;
+    void Clear();
     // The first of Files not taken yet: the resume point. None when every one is taken.
     std::optional<std::string> NextOf(const std::vector<std::string>& files) const;
 
 private:
     std::unordered_set<std::string> taken_;
+    // The identity of each taken file, with the path it was taken under.
+    std::map<TFileId, std::string> files_;
+};
+
+// Where the files of a run were saved: a save folder, or empty for over the originals, with the number
+// of files saved there.
+struct TSavePlace {
+    std::string Folder;
+    int Files = 0;
+    bool operator==(const TSavePlace&) const = default;
 };
 
 // The listed files, looked at again before each file of a run.
@@ -113,6 +129,9 @@ public:
     // The files of the run so far that were passed over or failed, in list order; emptied when a run
     // starts from the first file.
     const std::vector<TFileProblem>& Problems() const { return problems_; }
+    // The places the files of the run so far were saved in, in the order first used; more than one when
+    // a paused run was resumed with another save folder (or none). Emptied with Problems.
+    const std::vector<TSavePlace>& Places() const { return places_; }
 
     // The whole step list once on Page, letting messages run before each step. The number of entries
     // is taken at the start; entries removed meanwhile are passed over.
@@ -125,7 +144,8 @@ public:
     // done in it and the run ends only when every listed file was taken. The output rules are a copy
     // of Rules taken when a run starts from the first file; a resumed run keeps that layout (list mode
     // and source folder) and takes only the save folder anew. A file that does not exist or cannot be
-    // read is passed over and noted in Problems. Any error while a file is loaded, corrected or saved
+    // read is passed over and noted in Problems; one that names a file already taken under another name
+    // is taken without being done again. Any error while a file is loaded, corrected or saved
     // ends the run at that file: nothing is written for it, the error is noted in Problems with the
     // stage it came in, and the file is taken so that the next run resumes with the next one. The
     // exception: a save folder that is set but missing raises ESaveFolderMissing with the file not
@@ -150,6 +170,9 @@ private:
     TBatchView& view_;
     std::unique_ptr<TDibGraphic> curImage_;
     std::vector<TFileProblem> problems_;
+    std::vector<TSavePlace> places_;
+    // Where FinishPage saved the file under way; none until it has.
+    std::optional<std::string> savedTo_;
     bool busy_ = false;
     // The output rules of the run under way or paused.
     TOutputRules runRules_;
@@ -159,6 +182,7 @@ private:
     // Marks the engine busy for its life; refuses to start while it already is.
     class TBusyScope;
     void CorrectFile(const std::string& path, const TOutputRules& rules);
+    void NotePlace(const std::string& inputPath, const std::string& outputPath, const TOutputRules& rules);
 
     void LoadCurImage(const std::string& path);
     void CorrectPages(const std::string& path, const TOutputRules& rules, bool forWatch);

@@ -28,7 +28,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "batch/BatchSteps.h"
 #include "platform/qt/Application.h"
@@ -274,14 +276,37 @@ void TFAutoTrans::TakeListFile() {
     }
 }
 
-// The form under which two spellings of one path ("/scan//a.tif", "/scan/./a.tif") are one entry.
-static std::string EntryKey(const std::string& path) { return std::filesystem::path(path).lexically_normal().string(); }
+namespace {
+
+// What tells listed files apart: the file on disk each path names now, and for a path that names nothing
+// (yet) its tidied spelling, under which "/scan//a.tif" and "/scan/./a.tif" are one entry.
+class TListedFiles {
+public:
+    // Notes Path; False when it names a file, or is a spelling, noted already.
+    bool Add(const std::string& path) {
+        const std::string spelling = std::filesystem::path(path).lexically_normal().string();
+        const std::optional<TFileId> id = FileIdOf(path);
+        if (spellings_.contains(spelling) || (id && files_.contains(*id))) return false;
+        spellings_.insert(spelling);
+        if (id) files_.insert(*id);
+        return true;
+    }
+
+private:
+    std::unordered_set<std::string> spellings_;
+    std::set<TFileId> files_;
+};
+
+}  // namespace
 
 void TFAutoTrans::AddFileEntries(const std::vector<std::string>& paths) {
-    std::unordered_set<std::string> listed;
-    for (const std::string& entry : FileListEntries()) listed.insert(EntryKey(entry));
-    for (const std::string& path : paths)
-        if (listed.insert(EntryKey(path)).second) FileListBox->addItem(new TFileEntryItem(path));
+    TListedFiles listed;
+    for (const std::string& entry : FileListEntries()) listed.Add(entry);
+    // Of the new names of one file, the one first in the list's order is kept.
+    std::vector<std::string> ordered = paths;
+    std::stable_sort(ordered.begin(), ordered.end(), FileEntryLess);
+    for (const std::string& path : ordered)
+        if (listed.Add(path)) FileListBox->addItem(new TFileEntryItem(path));
 }
 
 QPoint TFAutoTrans::PlaceOnScreen(QPoint topLeft) const {
@@ -328,6 +353,8 @@ std::vector<std::string> TFAutoTrans::FileListEntries() const {
 }
 
 TOutputRules TFAutoTrans::CurrentOutputRules() const { return TOutputRules{SourceFolder, SaveFolder, ListMode}; }
+
+TOutputRules TFAutoTrans::WatchOutputRules() const { return TOutputRules{{}, SaveFolder, lmFiles}; }
 
 void TFAutoTrans::BitBtn1Click() {
     if (Busy() || FolderMonitor) return;  // a run and a watch never go at the same time
@@ -380,7 +407,7 @@ void TFAutoTrans::RunBatch() {
     FileProgress->setValue(0);
     CountLabel->clear();
     FileLabel->clear();
-    MsgBox(EndMessage(engine_->Problems()), mkInfo);
+    MsgBox(EndMessage(engine_->Problems(), engine_->Places()), mkInfo);
 }
 
 // The section of the end message a problem stands in: files not found or not readable first, then the
@@ -402,11 +429,26 @@ std::string FailureText(TFailStage stage, const std::string& reason) {
     return line + ("\n" + reason);
 }
 
-std::string EndMessage(const std::vector<TFileProblem>& problems) {
+// "변환한 파일을 1개는 /out/ 폴더에, 3개는 원본파일 자리에 나누어 저장했습니다." for a run split over
+// places; empty for one place or none.
+static std::string PlacesText(const std::vector<TSavePlace>& places) {
+    if (places.size() < 2) return {};
+    std::string text = "변환한 파일을 ";
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const TSavePlace& place = places[i];
+        if (i > 0) text += ", ";
+        text += std::to_string(place.Files) + "개는 " +
+                (place.Folder.empty() ? std::string("원본파일 자리에") : place.Folder + " 폴더에");
+    }
+    return text + " 나누어 저장했습니다.";
+}
+
+std::string EndMessage(const std::vector<TFileProblem>& problems, const std::vector<TSavePlace>& places) {
     constexpr const char* kHeadings[] = {"찾지 못했거나 읽지 못한 파일", "읽기 오류로 변환하지 못한 파일",
                                          "보정 중 오류로 변환하지 못한 파일", "저장 오류로 저장하지 못한 파일"};
     // "All done" only when every listed file was done: one passed over was not.
     std::string text = problems.empty() ? "변환작업을 모두 마쳤습니다." : "변환작업을 마쳤지만 변환하지 못한 파일이 있습니다.";
+    if (const std::string split = PlacesText(places); !split.empty()) text += "\n" + split;
     for (std::size_t section = 0; section < std::size(kHeadings); ++section) {
         std::string lines;
         int count = 0;
@@ -463,9 +505,23 @@ void TFAutoTrans::ToolButton2Click() {
 bool TFAutoTrans::AskSaveFolder() {
     QString folder;
     SelectFolder(Q(SaveFolder), QStringLiteral("변환한 파일을 저장할 폴더 선택"), this, folder);
-    if (!saveFolderChoice_.Apply(S(folder), SaveFolder)) return false;
+    if (!saveFolderChoice_.Apply(S(folder), SaveFolder, PausedRunPlacesText())) return false;
     SendSaveFolderNotice(SourceFolder, SaveFolder);
     return true;
+}
+
+std::string TFAutoTrans::PausedRunPlacesText() const {
+    if (engine_->Place.Empty()) return {};
+    int files = 0;
+    std::string folders;
+    for (const TSavePlace& place : engine_->Places()) {
+        if (place.Folder.empty()) continue;
+        files += place.Files;
+        folders += (folders.empty() ? "" : ", ") + place.Folder;
+    }
+    if (files == 0) return {};
+    return "앞서 변환한 " + std::to_string(files) + "개는 " + folders +
+           " 폴더에 저장했고, 예를 누르면 남은 파일은 원본파일 자리에 저장합니다.";
 }
 
 bool TFAutoTrans::OutputAllowed() const {

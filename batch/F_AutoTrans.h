@@ -126,9 +126,11 @@ public:
     // A batch run (also one asked to stop that is finishing its file) or a watched file is under way;
     // nothing else starts meanwhile.
     bool Busy() const;
-    // Adds entries to the file list at their places in the list's order; a path already listed (or
-    // named twice in Paths) is not added again, so no file is done twice. Paths are kept as the bytes
-    // they are (a name that is not UTF-8 included); the list shows them decoded.
+    // Adds entries to the file list at their places in the list's order; a file already listed, under
+    // any name (another spelling, a symbolic or hard link, a path through a linked folder), or named
+    // twice in Paths, is not added again, so no file is done twice; of one file's new names the first in
+    // the list's order is kept. Paths are kept as the bytes they are (a name that is not UTF-8
+    // included); the list shows them decoded.
     void AddFileEntries(const std::vector<std::string>& paths);
     void AddFileEntry(const std::string& path) { AddFileEntries({path}); }
     // TopLeft moved, where needed, so that the whole form lies in the available area of its screen.
@@ -172,6 +174,9 @@ private:
     void ReportMissingSaveFolder(const std::string& folder) const;
     // The save-folder question without making the source's sub-folders: True when a folder was chosen.
     bool AskSaveFolder();
+    // For the overwrite question while a run is paused whose files went into a save folder: where they
+    // went, and that Yes puts the rest over the originals. Empty otherwise.
+    std::string PausedRunPlacesText() const;
     // Whether results may be written now: into an existing save folder, or over the originals when
     // no save folder is set and the operator said Yes to that.
     bool OutputAllowed() const;
@@ -197,7 +202,11 @@ private:
     void PageStarted(const std::string& label) override;
     void WatchStepStarted() override;
     std::vector<std::string> FileListEntries() const;
+    // Where the list's files go: its own mode and source folder, with the save folder in force.
     TOutputRules CurrentOutputRules() const;
+    // Where watched files go: each into the save folder under its own name (or over itself). The watch
+    // keeps this apart from the list, whose mode and source folder it never changes.
+    TOutputRules WatchOutputRules() const;
 };
 
 // The application title, the caption of every message box of Lumirun.
@@ -206,9 +215,11 @@ QString BatchApplicationTitle();
 // A file's error as the operator reads it: a line saying which stage failed, then the error's own text.
 std::string FailureText(TFailStage stage, const std::string& reason);
 
-// The message at the end of a run: "all done" when every listed file was done, else that some were not,
-// followed by the files passed over or failed, with the reason.
-std::string EndMessage(const std::vector<TFileProblem>& problems);
+// The message at the end of a run: "all done" when every listed file was done, else that some were not;
+// then, when the run's files went to more than one place (a paused run resumed with another save
+// folder, or over the originals), where how many went; then the files passed over or failed, with the
+// reason.
+std::string EndMessage(const std::vector<TFileProblem>& problems, const std::vector<TSavePlace>& places = {});
 
 // The options dialog as Lumirun fills it from its settings and reads it back.
 void FillBatchOptions(TFOptions& dialog, const TEnvSettings& settings);

@@ -3,8 +3,9 @@
 //
 //   ToolButton6Click   refused while a run is paused (the watch would reshape its output); the folder
 //                      to watch and its snapshot, then the save folder; a watch starts only when results
-//                      may be written (a save folder, or Yes to overwriting), and only then is the list
-//                      mode single files. Files a watch of the folder left undone for want of its save
+//                      may be written (a save folder, or Yes to overwriting). Watched files are saved
+//                      as single files (WatchOutputRules); the list's mode, source folder and layout
+//                      are never changed by a watch. Files a watch of the folder left undone for want of its save
 //                      folder are not counted as seen, so the new watch takes them up
 //   WMFormNotify       started: controls off, the files that arrived since the snapshot (while the save
 //                      folder was chosen) taken up; changed: the first new file; failed: idle again
@@ -73,8 +74,8 @@ void TFAutoTrans::ToolButton6Click() {
         return;
     }
     // A watch that is on goes on until the new one is ready to start; a refused one changes nothing.
+    // The list keeps its own mode, source folder and layout: the watch writes by WatchOutputRules.
     if (FolderMonitor) EndWatch();
-    ListMode = lmFiles;
     WatchFolder = Q(IncludeTrailingPathDelimiter(S(folder)));
     std::erase_if(seen, [this](const std::string& name) { return leftWatched_.erase(S(WatchFolder) + name) > 0; });
     WatchSnapshot = std::move(seen);
@@ -198,7 +199,7 @@ std::optional<TFileStamp> TFAutoTrans::DoneStampOf(const std::string& path,
     // A result written over the file itself (no save folder, or the watched folder chosen as the save
     // folder) is no new writing of the scanner's.
     try {
-        const std::string out = TBatchEngine::OutputPathOf(path, CurrentOutputRules());
+        const std::string out = TBatchEngine::OutputPathOf(path, WatchOutputRules());
         if (SaveCheck->isChecked() && std::filesystem::path(out).lexically_normal() ==
                                           std::filesystem::path(path).lexically_normal())
             return FileStampOf(path);
@@ -233,7 +234,7 @@ void TFAutoTrans::ProcessWatchedFile(const std::string& path) {
         engine_->SaveResults = SaveCheck->isChecked();
         FileProgress->setMaximum(100);
         try {
-            engine_->ProcessWatchedFile(path, CurrentOutputRules());
+            engine_->ProcessWatchedFile(path, WatchOutputRules());
         } catch (const ESaveFolderMissing& e) {
             missingFolder = e.Folder;
         } catch (const EFileFailed& e) {

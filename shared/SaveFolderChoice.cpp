@@ -4,14 +4,16 @@
 
 namespace lumi {
 
-bool TSaveFolderChoice::Apply(const std::string& chosen, std::string& folder) {
+bool TSaveFolderChoice::Apply(const std::string& chosen, std::string& folder, const std::string& note) {
     if (!chosen.empty()) {
         overwriteConfirmed_ = false;
         folder = IncludeTrailingPathDelimiter(chosen);
         return true;
     }
     if (!folder.empty() && DirectoryExists(folder)) return false;
-    overwriteConfirmed_ = MsgBox("저장폴더를 지정하지 않으면 원본파일에 덮어쓰기를 합니다.", mkYesNo) == idYes;
+    std::string question = "저장폴더를 지정하지 않으면 원본파일에 덮어쓰기를 합니다.";
+    if (!note.empty()) question += "\n" + note;
+    overwriteConfirmed_ = MsgBox(question, mkYesNo) == idYes;
     if (overwriteConfirmed_) folder.clear();
     return false;
 }

@@ -15,7 +15,8 @@ namespace lumi {
 class TSaveFolderChoice {
 public:
     // Applies the chooser's result (empty when cancelled) to Folder; True when a folder was chosen.
-    bool Apply(const std::string& chosen, std::string& folder);
+    // Note, when not empty, follows the overwrite question on a line of its own.
+    bool Apply(const std::string& chosen, std::string& folder, const std::string& note = {});
     // Whether outputs may be written: Folder exists, or it is empty in the confirmed overwrite mode.
     bool OutputAllowed(const std::string& folder) const;
     // True when Folder is empty and the operator has not confirmed overwriting the originals.

@@ -121,11 +121,7 @@ int StrToIntDef0(const std::string& text) {
 
 // --- folders --------------------------------------------------------------------------------------
 
-struct TDirId {
-    dev_t Dev;
-    ino_t Ino;
-    friend auto operator<=>(const TDirId&, const TDirId&) = default;
-};
+using TDirId = TFileId;
 
 std::optional<TDirId> DirIdOf(const std::string& path) {
     struct stat info {};
@@ -402,6 +398,12 @@ void MirrorFolders(const std::string& source, const std::string& dest) {
     run.DestId = DirIdOf(run.DestPath);
     run.Visited.insert(*root);
     MirrorLevel(IncludeTrailingPathDelimiter(source), run.DestPath, run);
+}
+
+std::optional<TFileId> FileIdOf(const std::string& path) {
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return TFileId{info.st_dev, info.st_ino};
 }
 
 bool DirectoryExists(const std::string& path) { return !path.empty() && DirIdOf(path).has_value(); }

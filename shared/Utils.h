@@ -6,6 +6,8 @@
 // the store, does its work and closes it again: nothing is cached between calls, so one program sees
 // what the other wrote at its next call.
 
+#include <compare>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -149,6 +151,17 @@ void MirrorFolders(const std::string& source, const std::string& dest);
 // The order of both programs' file lists: by the entries' text without regard to case (Unicode case
 // folding), entries that differ only in case then in their plain order.
 bool FileEntryLess(const std::string& a, const std::string& b);
+
+// A file or folder as the disk knows it: its device and inode. Two paths name the same file (one of them
+// a symbolic link, a hard link, or reached through a linked folder) exactly when both have an identity
+// and the identities are equal.
+struct TFileId {
+    std::uintmax_t Device = 0;
+    std::uintmax_t Inode = 0;
+    friend auto operator<=>(const TFileId&, const TFileId&) = default;
+};
+// The identity of what Path names now, links followed; none when it names nothing (or a broken link).
+std::optional<TFileId> FileIdOf(const std::string& path);
 
 // Whether Path names an existing folder (an empty path never does).
 bool DirectoryExists(const std::string& path);

@@ -21,38 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs Action once, as soon as the file named Name is being corrected by a run.
-class TDuringFile {
-public:
-    TDuringFile(const TFAutoTrans& form, const char* name, std::function<void()> action) {
-        QObject::connect(&poll_, &QTimer::timeout, [this, &form, name = QString::fromUtf8(name), action] {
-            if (done_ || !form.Busy() || form.FileLabel->text() != name) return;
-            done_ = true;
-            action();
-        });
-        poll_.start(0);
-    }
-
-private:
-    QTimer poll_;
-    bool done_ = false;
-};
-
-// Answers each folder dialog by its caption: the folder to scan, the folder to watch, else the save folder.
-class TFoldersByCaption {
-public:
-    TFoldersByCaption(const std::string& scan, const std::string& watch, const std::string& save) {
-        SetSelectFolderHook([=](const QString&, const QString& caption) {
-            if (caption == QStringLiteral("변환할 파일이 있는 폴더 선택")) return QString::fromStdString(scan);
-            if (caption == QStringLiteral("감시할 폴더 선택")) return QString::fromStdString(watch);
-            return QString::fromStdString(save);
-        });
-    }
-    ~TFoldersByCaption() { SetSelectFolderHook(nullptr); }
-    TFoldersByCaption(const TFoldersByCaption&) = delete;
-    TFoldersByCaption& operator=(const TFoldersByCaption&) = delete;
-};
-
 const std::string kAllDone = "변환작업을 모두 마쳤습니다.";
 
 }  // namespace

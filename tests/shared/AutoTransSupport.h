@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -105,6 +107,38 @@ inline void Key(QWidget* target, Qt::Key key, Qt::KeyboardModifiers mods = Qt::N
     QKeyEvent press(QEvent::KeyPress, key, mods);
     QCoreApplication::sendEvent(target, &press);
 }
+
+// Runs Action once, as soon as the file named Name is being corrected by a run.
+class TDuringFile {
+public:
+    TDuringFile(const TFAutoTrans& form, const char* name, std::function<void()> action) {
+        QObject::connect(&poll_, &QTimer::timeout, [this, &form, name = QString::fromUtf8(name), action] {
+            if (done_ || !form.Busy() || form.FileLabel->text() != name) return;
+            done_ = true;
+            action();
+        });
+        poll_.start(0);
+    }
+
+private:
+    QTimer poll_;
+    bool done_ = false;
+};
+
+// Answers each folder dialog by its caption: the folder to scan, the folder to watch, else the save folder.
+class TFoldersByCaption {
+public:
+    TFoldersByCaption(const std::string& scan, const std::string& watch, const std::string& save) {
+        SetSelectFolderHook([=](const QString&, const QString& caption) {
+            if (caption == QStringLiteral("변환할 파일이 있는 폴더 선택")) return QString::fromStdString(scan);
+            if (caption == QStringLiteral("감시할 폴더 선택")) return QString::fromStdString(watch);
+            return QString::fromStdString(save);
+        });
+    }
+    ~TFoldersByCaption() { SetSelectFolderHook(nullptr); }
+    TFoldersByCaption(const TFoldersByCaption&) = delete;
+    TFoldersByCaption& operator=(const TFoldersByCaption&) = delete;
+};
 
 // A shown batch window with one step (rotate by 90), its save folder "out" below a private folder, and
 // the folders of the programs put back after.

@@ -95,7 +95,6 @@ private:
 struct TSavePlace {
     std::string Folder;
     int Files = 0;
-    bool operator==(const TSavePlace&) const = default;
 };
 
 // The listed files, looked at again before each file of a run.

@@ -1,12 +1,12 @@
 // Lumirun's folder watch: the watch command (Ctrl+R), the watcher's notices, and the correction of each
 // new TIFF or JPEG file of the watched folder with the step list.
 //
-//   ToolButton6Click   refused while a run is paused (the watch would reshape its output); the folder
-//                      to watch and its snapshot, then the save folder; a watch starts only when results
-//                      may be written (a save folder, or Yes to overwriting). Watched files are saved
-//                      as single files (WatchOutputRules); the list's mode, source folder and layout
-//                      are never changed by a watch. Files a watch of the folder left undone for want of its save
-//                      folder are not counted as seen, so the new watch takes them up
+//   ToolButton6Click   refused while a run is paused (its save-folder choice would move the rest of the
+//                      run); the folder to watch and its snapshot, then the save folder; a watch starts
+//                      only when results may be written (a save folder, or Yes to overwriting). Watched
+//                      files are saved as single files (WatchOutputRules): a watch never changes the
+//                      list's mode, source folder or layout. Files a watch of the folder left undone for
+//                      want of its save folder are not counted as seen, so the new watch takes them up
 //   WMFormNotify       started: controls off, the files that arrived since the snapshot (while the save
 //                      folder was chosen) taken up; changed: the first new file; failed: idle again
 //   ProcessWatchedFile one file, its errors reported; the watch ends when results may no longer be written.

@@ -446,7 +446,9 @@ void TImageScrollBox::ImageMouseDown(TMouseButton button, TShiftState shift, int
         ctrlDragStart_ = p;
         return;
     }
-    if (handler_) handler_->MouseDown(button, shift, p.X, p.Y);
+    // The handler takes the press where it is, so that what it draws past the page (a paste's band) is
+    // hit there; it limits to the picture what it starts itself.
+    if (handler_) handler_->MouseDown(button, shift, x, y);
     if (OnImageMouseDown) OnImageMouseDown(this, button, shift, p.X, p.Y);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "corrector/view/ImageScrollBox.h"
+#include "corrector/view/ViewGeometry.h"
 
 namespace lumi {
 
@@ -66,7 +67,9 @@ void TRubberbandMouseHandler::DrawBand() {
     // stand together, so the band's hover can never leave corners without an open polygon behind.
     if (HasPolygon()) EndPolygon();
     if (!float_.IsEmpty()) UpdateBandArea();
-    if (!CornersOnPicture()) return;
+    // A floating paste stays shown wherever its band runs, past the page too: it is the operator's work
+    // until it is dropped or thrown away.
+    if (float_.IsEmpty() && !CornersOnPicture()) return;
     bandVisible_ = true;
     UpdateBandArea();
 }
@@ -84,6 +87,7 @@ void TRubberbandMouseHandler::RemoveBand() {
 
 void TRubberbandMouseHandler::SetBand(const TRect& r) {
     band_ = TBand{r.Left, r.Top, r.Right - 1, r.Bottom - 1};
+    pasteAtOwnSize_ = false;  // a paste now fills this band
     DrawBand();
 }
 
@@ -118,8 +122,16 @@ void TRubberbandMouseHandler::Deactivate() {
         PaintRegion(static_cast<int>(i));
     }
     if (bandVisible_) {
-        const TRect scaled = ScaleRect(TRect{band_.X1, band_.Y1, band_.X2, band_.Y2}, fx, fy);
-        band_ = TBand{scaled.Left, scaled.Top, scaled.Right, scaled.Bottom};
+        if (!float_.IsEmpty() && pasteAtOwnSize_) {
+            // The paste moves with the page and keeps its own size: its band is its size at the new zoom.
+            const TBand n = NormalizedBand(band_);
+            const TRect at = ScaleRect(TRect{n.X1, n.Y1, n.X1, n.Y1}, fx, fy);
+            const TSize side = SizeOnDisplay(float_);
+            band_ = TBand{at.Left, at.Top, at.Left + side.Width - 1, at.Top + side.Height - 1};
+        } else {
+            const TRect scaled = ScaleRect(TRect{band_.X1, band_.Y1, band_.X2, band_.Y2}, fx, fy);
+            band_ = TBand{scaled.Left, scaled.Top, scaled.Right, scaled.Bottom};
+        }
         DrawBand();
         FireChange(BandRect(band_));
     }
@@ -129,6 +141,8 @@ void TRubberbandMouseHandler::Deactivate() {
 
 void TRubberbandMouseHandler::MouseDown(TMouseButton /*button*/, TShiftState /*shift*/, int x, int y) {
     if (!Active || View().Centered()) return;
+    // The band and a paste are hit where they are drawn, beside or below the page too: only a band
+    // started here is limited to the picture.
     bool hit = false;
     if (bandVisible_) {
         grabHandle_ = BandHitTest(WindowBand(), TPoint{x + View().PictureLeft(), y + View().PictureTop()});
@@ -151,7 +165,8 @@ void TRubberbandMouseHandler::MouseDown(TMouseButton /*button*/, TShiftState /*s
     if (IsOutlineHandle(grabHandle_) || grabHandle_ == ghPolygon) return;
     bandMovement_ = bmCorner;
     grabHandle_ = ghBottomRight;
-    band_ = TBand{x, y, x, y};
+    const TPoint start = ClampPressPoint(TPoint{x, y}, View().DisplayWidth(), View().DisplayHeight());
+    band_ = TBand{start.X, start.Y, start.X, start.Y};
 }
 
 void TRubberbandMouseHandler::MouseMove(TShiftState shift, int x, int y) {
@@ -190,6 +205,7 @@ void TRubberbandMouseHandler::MouseMove(TShiftState shift, int x, int y) {
     } else {
         band_.X2 = p.X;
         band_.Y2 = p.Y;
+        pasteAtOwnSize_ = false;  // resized by the operator: a paste is stretched into it
     }
     DrawBand();
     FireChange(BandRect(band_));

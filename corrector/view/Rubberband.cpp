@@ -132,6 +132,7 @@ void TRubberbandMouseHandler::Deactivate() {
             const TRect scaled = ScaleRect(TRect{band_.X1, band_.Y1, band_.X2, band_.Y2}, fx, fy);
             band_ = TBand{scaled.Left, scaled.Top, scaled.Right, scaled.Bottom};
         }
+        if (!float_.IsEmpty()) RefreshFloat();  // smoothed again at its size on the new display
         DrawBand();
         FireChange(BandRect(band_));
     }

@@ -31,7 +31,12 @@
 //   - a paste onto an empty page does nothing (no 0 / 0 in the paste's size);
 //   - a transparent paste ANDs the two colours bit by bit (white lets the page show) on every page, as
 //     its preview shows it, and maps the result back to the page's palette, never ANDing palette indices;
-//   - polygon corners are full integers, the crossing test is 64-bit, and GetPolygon returns its points.
+//   - polygon corners are full integers, the crossing test is 64-bit, and GetPolygon returns its points;
+//   - a press is hit-tested where it is, not limited to the page first, so that a press beside or below
+//     the page outside a paste that covers the page drops it; only a new band's anchor is limited;
+//   - a floating paste stays shown while its band runs past the page (a move that cannot fit leaves it
+//     where it is), and a zoom change keeps its own size instead of rescaling its two corners apart;
+//   - a kept region converts to image pixels as its band does (BandImageRect), last column and row in.
 
 #include <functional>
 #include <vector>

@@ -14,7 +14,7 @@
 // X and Y are picture coordinates (display coordinates): pixels of the display copy. Presses, moves and
 // releases reach the handler as they are, beside or below the picture too; OnImageMouseDown gets the
 // press limited to the picture (0 <= X < DisplayWidth, 0 <= Y < DisplayHeight, ClampPressPoint), and a
-// handler that starts something at a press limits it the same way.
+// handler limits it the same way where it needs to (the rubber band does but over a floating paste).
 
 #include <QtGlobal>
 

@@ -142,16 +142,19 @@ void TRubberbandMouseHandler::Deactivate() {
 
 void TRubberbandMouseHandler::MouseDown(TMouseButton /*button*/, TShiftState /*shift*/, int x, int y) {
     if (!Active || View().Centered()) return;
-    // The band and a paste are hit where they are drawn, beside or below the page too: only a band
-    // started here is limited to the picture.
+    // A press beside or below the page counts on the page's edge (a band starts there, a band reaching
+    // the edge is grabbed there), except over a floating paste: the paste is drawn past the page, and
+    // is hit where it is drawn, so that a press outside it always drops it.
+    const TPoint onPicture = ClampPressPoint(TPoint{x, y}, View().DisplayWidth(), View().DisplayHeight());
+    const TPoint at = float_.IsEmpty() ? onPicture : TPoint{x, y};
     bool hit = false;
     if (bandVisible_) {
-        grabHandle_ = BandHitTest(WindowBand(), TPoint{x + View().PictureLeft(), y + View().PictureTop()});
+        grabHandle_ = BandHitTest(WindowBand(), TPoint{at.X + View().PictureLeft(), at.Y + View().PictureTop()});
         hit = grabHandle_ != ghNone;
     }
     MouseIsDown = true;
-    lastX_ = x;
-    lastY_ = y;
+    lastX_ = at.X;
+    lastY_ = at.Y;
     if (hit) {
         bandMovement_ = GrabHandleToBandMovement(grabHandle_);
         band_ = GrabBand(band_, grabHandle_);
@@ -166,8 +169,7 @@ void TRubberbandMouseHandler::MouseDown(TMouseButton /*button*/, TShiftState /*s
     if (IsOutlineHandle(grabHandle_) || grabHandle_ == ghPolygon) return;
     bandMovement_ = bmCorner;
     grabHandle_ = ghBottomRight;
-    const TPoint start = ClampPressPoint(TPoint{x, y}, View().DisplayWidth(), View().DisplayHeight());
-    band_ = TBand{start.X, start.Y, start.X, start.Y};
+    band_ = TBand{onPicture.X, onPicture.Y, onPicture.X, onPicture.Y};
 }
 
 void TRubberbandMouseHandler::MouseMove(TShiftState shift, int x, int y) {

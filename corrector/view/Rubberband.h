@@ -5,11 +5,11 @@
 // clicks a polygon.
 //
 // Mouse (picture coordinates from the view; nothing happens while not Active or on a centred view):
-//   press        on the visible band as drawn (a paste's band may run past the page, and is hit there
-//                too): grabs the handle under the pointer (corners and edges resize, the inside moves);
-//                elsewhere, beside or below the page included: drops a floating paste into the page,
-//                removes the band (BandJustRemoved) and, unless an outline handle or an open polygon is
-//                under the pointer, anchors a new band there, limited to the picture. Every button
+//   press        (beside or below the page: on the page's edge, but over a floating paste where it is,
+//                since the paste is drawn past the page) on the visible band: grabs the handle under the
+//                pointer (corners and edges resize, the inside moves); elsewhere: drops a floating paste
+//                into the page, removes the band (BandJustRemoved) and, unless an outline handle or an
+//                open polygon is under the pointer, anchors a new band there, on the page. Every button
 //                presses; only the left one drags and releases.
 //   move         cross-hair at the pointer; with no button down: the hover cursor of the band's handles,
 //                the polygon's rubber line, or the outline's hover handle; with the left button: the band
@@ -32,8 +32,8 @@
 //   - a transparent paste ANDs the two colours bit by bit (white lets the page show) on every page, as
 //     its preview shows it, and maps the result back to the page's palette, never ANDing palette indices;
 //   - polygon corners are full integers, the crossing test is 64-bit, and GetPolygon returns its points;
-//   - a press is hit-tested where it is, not limited to the page first, so that a press beside or below
-//     the page outside a paste that covers the page drops it; only a new band's anchor is limited;
+//   - while a paste floats a press is hit-tested where it is, not limited to the page first, so that a
+//     press beside or below the page outside a paste that covers the page drops it;
 //   - a floating paste stays shown while its band runs past the page (a move that cannot fit leaves it
 //     where it is), and a zoom change keeps its own size instead of rescaling its two corners apart;
 //   - a kept region converts to image pixels as its band does (BandImageRect), last column and row in.

@@ -24,17 +24,8 @@ namespace lumi {
 namespace {
 
 using C = TCommandId;
+using test::BlackBox;
 namespace fs = std::filesystem;
-
-// The smallest rectangle holding every black pixel (empty for none).
-TRect BlackBox(const TDibGraphic& page) {
-    TRect box{page.Width(), page.Height(), 0, 0};
-    for (int y = 0; y < page.Height(); ++y)
-        for (int x = 0; x < page.Width(); ++x)
-            if (page.GetPixel(x, y) == kBlack)
-                box = TRect{std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x + 1), std::max(box.Bottom, y + 1)};
-    return box.IsEmpty() ? TRect{} : box;
-}
 
 void WriteWhitePage(const std::string& path, int width, int height) {
     TTiffGraphic page;
@@ -156,6 +147,23 @@ TEST_F(PasteSaveTest, APasteFloatingOnEditorOnesCellIsSavedWithThePage) {
     Key(Qt::Key_Space);
     ASSERT_TRUE(fs::exists(out + "a.tif"));
     EXPECT_EQ(BlackBoxOfFile(out + "a.tif"), (TRect{cell.Left, cell.Top, cell.Left + 40, cell.Top + 30}));
+}
+
+// Closing editor 1 hands its page back to the pane as the editor showed it, a floating paste written in.
+TEST_F(PasteSaveTest, ClosingEditorOneHandsBackThePageWithItsPaste) {
+    Key(Qt::Key_M);
+    TFFullScreen* e = w->FFullScreen;
+    ASSERT_NE(e, nullptr);
+    QApplication::setActiveWindow(e);
+    Settle();
+    ASSERT_FALSE(e->InCellView());
+    PutBlackPictureOnTheClipboard();
+    Key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_FALSE(e->PageBand().FloatGraphic().IsEmpty());
+
+    Key(Qt::Key_F4, Qt::ControlModifier);
+    ASSERT_EQ(w->FFullScreen, nullptr);
+    EXPECT_EQ(BlackBox(w->ImageScrollBox1->Graphic()), (TRect{0, 0, 40, 30}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "CorrectorTestSupport.h"
 #include "TestSupport.h"
 #include "corrector/view/ImageScrollBox.h"
 #include "corrector/view/Rubberband.h"
@@ -20,6 +21,7 @@
 namespace lumi {
 namespace {
 
+using test::BlackBox;
 using test::MessageOf;
 
 const QRgb kGrey = qRgb(128, 128, 128);
@@ -355,16 +357,6 @@ TEST_F(RubberbandViewTest, PasteCoveringThePageIsDroppedByAPressOutsideIt) {
         EXPECT_EQ(result.GetPixel(299, 199), kBlack) << "the page's last pixel";
         EXPECT_EQ(result.GetPixel(150, 66), kWhite) << "not squeezed";
     }
-}
-
-// The smallest rectangle holding every black pixel of a page (empty for none).
-TRect BlackBox(const TDibGraphic& page) {
-    TRect box{page.Width(), page.Height(), 0, 0};
-    for (int y = 0; y < page.Height(); ++y)
-        for (int x = 0; x < page.Width(); ++x)
-            if (page.GetPixel(x, y) == kBlack) box = TRect{std::min(box.Left, x), std::min(box.Top, y),
-                                                          std::max(box.Right, x + 1), std::max(box.Bottom, y + 1)};
-    return box.IsEmpty() ? TRect{} : box;
 }
 
 // A zoom change while a paste floats moves it with the page and keeps its size: dropped at any zoom it is

@@ -133,7 +133,12 @@ public:
     QMenu* PopupMenu1;  // the removal popup under DelAllBtn
 
     // Saving (ViewTransSave.cpp).
+    // Saves the page as the view shows it: a floating paste is written into the page first.
     void cmdSave();
+    // A paste floating on the active view or on editor 1's cell is written into the page where it is
+    // shown (thrown away when not shown), before a command saves or turns the page and before an
+    // editor hands its page back.
+    void SettlePastes();
     int TiffCompression() const { return state_.TiffCompression(); }
     // A compression item: checked, saveBtn's hint, then cmdSave.
     void ChooseCompression(TCompressionChoice choice);

@@ -2,17 +2,9 @@
 
 namespace lumi {
 
-void SettlePaste(TRubberbandMouseHandler& band) {
-    if (band.FloatGraphic().IsEmpty()) return;
-    if (band.BandVisible())
-        band.DropPaste(&band.FloatGraphic());
-    else
-        band.ClearPaste();
-}
-
 std::vector<TRect> TViewCommandTarget::TakeSelectionRects() {
     if (!band_) return {};
-    SettlePaste(*band_);
+    band_->SettlePaste();
     if (band_->BandVisible()) band_->AddRegion();
     return band_->GetRegions();
 }

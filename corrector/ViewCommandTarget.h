@@ -9,10 +9,6 @@
 
 namespace lumi {
 
-// A floating paste is written into the page where its band stands (dropped without a band), so that
-// it never shows up again with a later band.
-void SettlePaste(TRubberbandMouseHandler& band);
-
 class TViewCommandTarget : public IPageView {
 public:
     // Band may be nullptr (a view without a selection handler: no band, no regions).

@@ -81,7 +81,7 @@ void TFViewTrans::BuildEditingCommands() {
     AddCommand(C::cmdUndo, "되돌리기(Esc)", "", false, [this] { cmdUndo(); });
     AddCommand(C::cmdAddRegion, "Shift", "", false, [this] {
         if (!ActiveRubberband()->BandVisible()) return;
-        SettlePaste(*ActiveRubberband());
+        ActiveRubberband()->SettlePaste();
         ActiveRubberband()->AddRegion();
     });
 }

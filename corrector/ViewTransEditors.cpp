@@ -128,6 +128,9 @@ void TFViewTrans::cmdFullScreen2() {
 }
 
 void TFViewTrans::EditorClosed(QDialog* editor, TImageScrollBox* view, TRubberbandMouseHandler* band) {
+    // The page goes back as the editor showed it: a paste floating there is written into it first.
+    if (editor == FFullScreen.data()) FFullScreen->SettleCellPaste();
+    band->SettlePaste();
     if (editor == FFullScreen.data()) FFullScreen = nullptr;
     if (editor == FFullScrn.data()) FFullScrn = nullptr;
     // The active pane takes the editor's page (ActiveView names the pane again, or the other editor).

@@ -328,8 +328,12 @@ bool TFViewTrans::SelectPane(TPaneSide pane) {
     const bool left = pane == TPaneSide::Left;
     TImageScrollBox* view = left ? ImageScrollBox1 : ImageScrollBox2;
     if (view->Graphic().IsEmpty()) return false;
-    // A switch hands the editor's page back to the pane it came from first, as closing the editor does.
-    if (editorView) HandBackPage(*editorView);
+    // A switch hands the editor's page back to the pane it came from first, as closing the editor does,
+    // with a paste floating there written into it.
+    if (editorView) {
+        SettlePastes();
+        HandBackPage(*editorView);
+    }
     SetHighlighted(Panel1, left);
     SetHighlighted(Label1, !left);
     (left ? RightRubberband : LeftRubberband)->RemoveBand();

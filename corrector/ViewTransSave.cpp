@@ -1,7 +1,8 @@
 // The main window's save commands.
 //
-//   cmdSave (Space, saveBtn, a double click when "더블클릭시 저장" is checked): TSaveCommand on the active
-//                  image, with saveBtn's compression and JpegQuality, then the next page or entry
+//   cmdSave (Space, saveBtn, a double click when "더블클릭시 저장" is checked): a floating paste is
+//                  written into the page (SettlePastes), then TSaveCommand on the active image, with
+//                  saveBtn's compression and JpegQuality, then the next page or entry
 //   compression items (N47: "원본과 같은 압축" 10 ... "LZW" 70): the item is checked, saveBtn's Tag and
 //                  hint follow, and the page is saved at once
 //   "더블클릭시 저장" (N68): a toggle; its setting DblClickNoSave is 0 when checked
@@ -10,6 +11,7 @@
 #include <QActionGroup>
 
 #include "corrector/F_ViewTrans.h"
+#include "corrector/editors/F_FullScreen.h"
 #include "platform/BusyCursor.h"
 
 namespace lumi {
@@ -33,10 +35,16 @@ TCommandId CompressionCommandOf(int tag) {
 }  // namespace
 
 void TFViewTrans::cmdSave() {
+    SettlePastes();
     saver_->TiffCompression = state_.TiffCompression();
     saver_->JpegQuality = state_.Settings().JpegQuality;
     saver_->NoSaveFolder = saveFolderChoice_.NoFolder(SaveFolder);
     saver_->Run(ActiveGraphic(), ActiveView() == ImageScrollBox2);
+}
+
+void TFViewTrans::SettlePastes() {
+    if (TFFullScreen* cell = CellEditor()) cell->SettleCellPaste();
+    ActiveRubberband()->SettlePaste();
 }
 
 void TFViewTrans::ChooseCompression(TCompressionChoice choice) {

@@ -225,6 +225,17 @@ void TFFullScreen::PasteIntoCell(const TDibGraphic& image, bool transparent) {
     ImageScrollBox2->PasteGraphic(image);
 }
 
+void TFFullScreen::SettleCellPaste() {
+    if (Rubberband2->FloatGraphic().IsEmpty()) return;
+    Rubberband2->SettlePaste();
+    // The page takes the dropped pixels now, not when the drop's notice comes round.
+    if (pendingPaste_.IsEmpty()) return;
+    WriteCellIntoPage(pendingPaste_);
+    pendingPaste_ = {};
+    DrawMinimap();
+    PaintBox1->update();
+}
+
 void TFFullScreen::CopyCell() {
     TDibGraphic& work = host_.PageCommands().WorkBuffer;
     if (ImageScrollBox2->Graphic().IsEmpty()) return;

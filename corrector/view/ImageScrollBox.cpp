@@ -446,7 +446,9 @@ void TImageScrollBox::ImageMouseDown(TMouseButton button, TShiftState shift, int
         ctrlDragStart_ = p;
         return;
     }
-    if (handler_) handler_->MouseDown(button, shift, p.X, p.Y);
+    // The handler takes the press where it is, so that what it draws past the page (a floating paste)
+    // is hit there; it limits the press to the picture itself where it needs to.
+    if (handler_) handler_->MouseDown(button, shift, x, y);
     if (OnImageMouseDown) OnImageMouseDown(this, button, shift, p.X, p.Y);
 }
 

@@ -11,9 +11,10 @@
 //   double click: handler DblClick, then OnImageDblClick, then a press flagged ssDouble.
 //   geometry:     Activate before the view rezooms or centres its picture, Deactivate once the new display
 //                 copy exists; always in pairs, never on a rebuild at an unchanged zoom.
-// X and Y are picture coordinates (display coordinates): pixels of the display copy. A press arrives
-// limited to the picture: 0 <= X < DisplayWidth, 0 <= Y < DisplayHeight.
-// Moves and releases arrive as they are.
+// X and Y are picture coordinates (display coordinates): pixels of the display copy. Presses, moves and
+// releases reach the handler as they are, beside or below the picture too; OnImageMouseDown gets the
+// press limited to the picture (0 <= X < DisplayWidth, 0 <= Y < DisplayHeight, ClampPressPoint), and a
+// handler limits it the same way where it needs to (the rubber band does but over a floating paste).
 
 #include <QtGlobal>
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "corrector/view/ImageScrollBox.h"
+#include "corrector/view/ViewGeometry.h"
 
 namespace lumi {
 
@@ -66,7 +67,9 @@ void TRubberbandMouseHandler::DrawBand() {
     // stand together, so the band's hover can never leave corners without an open polygon behind.
     if (HasPolygon()) EndPolygon();
     if (!float_.IsEmpty()) UpdateBandArea();
-    if (!CornersOnPicture()) return;
+    // A floating paste stays shown wherever its band runs, past the page too: it is the operator's work
+    // until it is dropped or thrown away.
+    if (float_.IsEmpty() && !CornersOnPicture()) return;
     bandVisible_ = true;
     UpdateBandArea();
 }
@@ -84,6 +87,7 @@ void TRubberbandMouseHandler::RemoveBand() {
 
 void TRubberbandMouseHandler::SetBand(const TRect& r) {
     band_ = TBand{r.Left, r.Top, r.Right - 1, r.Bottom - 1};
+    pasteAtOwnSize_ = false;  // a paste now fills this band
     DrawBand();
 }
 
@@ -118,8 +122,17 @@ void TRubberbandMouseHandler::Deactivate() {
         PaintRegion(static_cast<int>(i));
     }
     if (bandVisible_) {
-        const TRect scaled = ScaleRect(TRect{band_.X1, band_.Y1, band_.X2, band_.Y2}, fx, fy);
-        band_ = TBand{scaled.Left, scaled.Top, scaled.Right, scaled.Bottom};
+        if (!float_.IsEmpty() && pasteAtOwnSize_) {
+            // The paste moves with the page and keeps its own size: its band is its size at the new zoom.
+            const TBand n = NormalizedBand(band_);
+            const TRect at = ScaleRect(TRect{n.X1, n.Y1, n.X1, n.Y1}, fx, fy);
+            const TSize side = SizeOnDisplay(float_);
+            band_ = TBand{at.Left, at.Top, at.Left + side.Width - 1, at.Top + side.Height - 1};
+        } else {
+            const TRect scaled = ScaleRect(TRect{band_.X1, band_.Y1, band_.X2, band_.Y2}, fx, fy);
+            band_ = TBand{scaled.Left, scaled.Top, scaled.Right, scaled.Bottom};
+        }
+        if (!float_.IsEmpty()) RefreshFloat();  // smoothed again at its size on the new display
         DrawBand();
         FireChange(BandRect(band_));
     }
@@ -129,14 +142,19 @@ void TRubberbandMouseHandler::Deactivate() {
 
 void TRubberbandMouseHandler::MouseDown(TMouseButton /*button*/, TShiftState /*shift*/, int x, int y) {
     if (!Active || View().Centered()) return;
+    // A press beside or below the page counts on the page's edge (a band starts there, a band reaching
+    // the edge is grabbed there), except over a floating paste: the paste is drawn past the page, and
+    // is hit where it is drawn, so that a press outside it always drops it.
+    const TPoint onPicture = ClampPressPoint(TPoint{x, y}, View().DisplayWidth(), View().DisplayHeight());
+    const TPoint at = float_.IsEmpty() ? onPicture : TPoint{x, y};
     bool hit = false;
     if (bandVisible_) {
-        grabHandle_ = BandHitTest(WindowBand(), TPoint{x + View().PictureLeft(), y + View().PictureTop()});
+        grabHandle_ = BandHitTest(WindowBand(), TPoint{at.X + View().PictureLeft(), at.Y + View().PictureTop()});
         hit = grabHandle_ != ghNone;
     }
     MouseIsDown = true;
-    lastX_ = x;
-    lastY_ = y;
+    lastX_ = at.X;
+    lastY_ = at.Y;
     if (hit) {
         bandMovement_ = GrabHandleToBandMovement(grabHandle_);
         band_ = GrabBand(band_, grabHandle_);
@@ -151,7 +169,7 @@ void TRubberbandMouseHandler::MouseDown(TMouseButton /*button*/, TShiftState /*s
     if (IsOutlineHandle(grabHandle_) || grabHandle_ == ghPolygon) return;
     bandMovement_ = bmCorner;
     grabHandle_ = ghBottomRight;
-    band_ = TBand{x, y, x, y};
+    band_ = TBand{onPicture.X, onPicture.Y, onPicture.X, onPicture.Y};
 }
 
 void TRubberbandMouseHandler::MouseMove(TShiftState shift, int x, int y) {
@@ -190,6 +208,7 @@ void TRubberbandMouseHandler::MouseMove(TShiftState shift, int x, int y) {
     } else {
         band_.X2 = p.X;
         band_.Y2 = p.Y;
+        pasteAtOwnSize_ = false;  // resized by the operator: a paste is stretched into it
     }
     DrawBand();
     FireChange(BandRect(band_));

@@ -5,13 +5,16 @@
 // clicks a polygon.
 //
 // Mouse (picture coordinates from the view; nothing happens while not Active or on a centred view):
-//   press        on the visible band: grabs the handle under the pointer (corners and edges resize, the
-//                inside moves); elsewhere: drops a floating paste into the page, removes the band
-//                (BandJustRemoved) and, unless an outline handle or an open polygon is under the pointer,
-//                anchors a new band there. Every button presses; only the left one drags and releases.
+//   press        (beside or below the page: on the page's edge, but over a floating paste where it is,
+//                since the paste is drawn past the page) on the visible band: grabs the handle under the
+//                pointer (corners and edges resize, the inside moves); elsewhere: drops a floating paste
+//                into the page, removes the band (BandJustRemoved) and, unless an outline handle or an
+//                open polygon is under the pointer, anchors a new band there, on the page. Every button
+//                presses; only the left one drags and releases.
 //   move         cross-hair at the pointer; with no button down: the hover cursor of the band's handles,
 //                the polygon's rubber line, or the outline's hover handle; with the left button: the band
-//                follows (a move stops at the display's edges while the pointer goes on).
+//                follows (a move stops at the display's edges while the pointer goes on; a paste's band
+//                that does not fit the display stays where it is, still floating).
 //   left release normalises the band (one without area vanishes); on an outline handle moves the outline;
 //                on an open polygon adds a corner, closes or cancels (ClickPolygon.h); a click without a
 //                drag starts a polygon unless the press just removed a band.
@@ -28,7 +31,12 @@
 //   - a paste onto an empty page does nothing (no 0 / 0 in the paste's size);
 //   - a transparent paste ANDs the two colours bit by bit (white lets the page show) on every page, as
 //     its preview shows it, and maps the result back to the page's palette, never ANDing palette indices;
-//   - polygon corners are full integers, the crossing test is 64-bit, and GetPolygon returns its points.
+//   - polygon corners are full integers, the crossing test is 64-bit, and GetPolygon returns its points;
+//   - while a paste floats a press is hit-tested where it is, not limited to the page first, so that a
+//     press beside or below the page outside a paste that covers the page drops it;
+//   - a floating paste stays shown while its band runs past the page (a move that cannot fit leaves it
+//     where it is), and a zoom change keeps its own size instead of rescaling its two corners apart;
+//   - a kept region converts to image pixels as its band does (BandImageRect), last column and row in.
 
 #include <functional>
 #include <vector>
@@ -50,7 +58,8 @@ public:
     // --- mouse slots (called by the view) ------------------------------------------------------------
     // Before a geometry change: keeps the display size and hides the band (still counted visible unless
     // the view is centred). After it: regions and band rescaled by new / old display size (Trunc),
-    // regions framed again, band drawn, change event.
+    // regions framed again, band drawn, change event. A paste in the band Paste placed keeps its own
+    // size: only the band's top-left is rescaled, and the band is the paste's size at the new zoom.
     void Activate() override;
     void Deactivate() override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
@@ -78,7 +87,7 @@ public:
     bool BandJustRemoved() const { return bandJustRemoved_; }
 
     // Shows the band (and a floating paste in it); counted visible only when both corners lie on the
-    // picture.
+    // picture, or while a paste floats in it.
     void DrawBand();
     void HideBand();
     // When visible: hides the band and fires the change event with (0, 0, 0, 0).
@@ -114,7 +123,8 @@ public:
     const std::vector<TRect>& Regions() const { return regions_; }
     // With a visible band: keeps it as a region, removes the band and frames the region.
     void AddRegion();
-    // Every region in image pixels, in the order they were added; empty for none.
+    // Every region in image pixels, in the order they were added; empty for none. A region covers what
+    // its band did (BandImageRect): its last column and row included, as Ctrl+X and crop take them.
     std::vector<TRect> GetRegions() const;
     // Forgets the regions (their frames stay until the display is rebuilt) and abandons an open polygon.
     void ClearRegions() override;
@@ -130,12 +140,16 @@ public:
     // view inverts.
     void RefreshFloat() override;
     // Writes G into the page (the bitwise AND of the colours when TransparentPaste, else copy), after
-    // OnPasteDrop; then ClearPaste and a redraw. A band of G's size at the current zoom (the one Paste
-    // places) takes G unscaled at its top-left, cut at the page's edges; any other band takes G
-    // stretched into its image rectangle. Nothing for nullptr or an empty G.
+    // OnPasteDrop; then ClearPaste and a redraw. The floating paste in the band Paste placed (moved or
+    // carried through zoom changes, never resized or replaced) goes in unscaled at the band's top-left,
+    // cut at the page's edges; any other band takes G stretched into its image rectangle. Nothing for
+    // nullptr or an empty G.
     void DropPaste(const TDibGraphic* g);
     // Empties the paste and removes the band (only when a paste exists).
     void ClearPaste() override;
+    // A floating paste is written into the page where it is shown (DropPaste), or thrown away when its
+    // band is not shown, so that the page holds what the view showed and no old paste shows up again.
+    void SettlePaste();
     const TDibGraphic& FloatGraphic() const { return float_; }
     const TDibGraphic& FloatDisplay() const { return floatDisplay_; }
     // Just before a paste is written into the page, R in image pixels.
@@ -180,6 +194,9 @@ private:
     std::vector<TRect> regions_;
     TDibGraphic float_;
     TDibGraphic floatDisplay_;
+    // The paste floats in the band Paste placed: its own size at the current zoom, carried through moves
+    // and zoom changes; False once the band is another the operator drew, resized or set.
+    bool pasteAtOwnSize_ = false;
     QImage floatPicture_;  // FloatDisplay as Qt paints it
     bool bandJustRemoved_ = false;
     std::vector<TPoint> polygonPoints_;

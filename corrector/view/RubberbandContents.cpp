@@ -119,7 +119,8 @@ void TRubberbandMouseHandler::AddRegion() {
 std::vector<TRect> TRubberbandMouseHandler::GetRegions() const {
     std::vector<TRect> result;
     result.reserve(regions_.size());
-    for (const TRect& r : regions_) result.push_back(DisplayRectToImage(r, ImageSize(), DisplaySize()));
+    for (const TRect& r : regions_)
+        result.push_back(BandImageRect(TBand{r.Left, r.Top, r.Right, r.Bottom}, ImageSize(), DisplaySize()));
     return result;
 }
 
@@ -157,6 +158,7 @@ void TRubberbandMouseHandler::Paste(const TDibGraphic& source) {
         toBilevel.Apply(float_);
     }
     RefreshFloat();
+    pasteAtOwnSize_ = !bandVisible_;
     if (!bandVisible_) {
         // At the top-left of the visible part, as large as the paste at the current zoom (X2 and Y2 the
         // paste's last column and row there); it may run past the page.
@@ -191,13 +193,11 @@ TSize TRubberbandMouseHandler::SizeOnDisplay(const TDibGraphic& g) const {
 
 void TRubberbandMouseHandler::DropPaste(const TDibGraphic* g) {
     if (!g || g->IsEmpty()) return;
-    // A band the paste placed (its size at the current zoom) takes the paste at its own size, each pixel
-    // where the preview showed it and cut at the page's edges; a band the operator drew takes it
-    // stretched into the band.
+    // The paste in the band it placed (moved or carried through zoom changes, never resized) goes in
+    // at its own size, each pixel where the preview showed it and cut at the page's edges; a band the
+    // operator drew or resized takes it stretched into the band.
     TRect r = GetBandImageRect();
-    const TRect band = GetBand();
-    if (TSize{band.Width() + 1, band.Height() + 1} == SizeOnDisplay(*g))
-        r = TRect{r.Left, r.Top, r.Left + g->Width(), r.Top + g->Height()};
+    if (g == &float_ && pasteAtOwnSize_) r = TRect{r.Left, r.Top, r.Left + g->Width(), r.Top + g->Height()};
     if (OnPasteDrop) OnPasteDrop(*this, *g, r);
     TDibCanvas& canvas = View().Graphic().Canvas();
     const TStretchMode mode = canvas.StretchMode;
@@ -211,11 +211,20 @@ void TRubberbandMouseHandler::DropPaste(const TDibGraphic* g) {
     View().Redraw(false);
 }
 
+void TRubberbandMouseHandler::SettlePaste() {
+    if (float_.IsEmpty()) return;
+    if (bandVisible_)
+        DropPaste(&float_);
+    else
+        ClearPaste();
+}
+
 void TRubberbandMouseHandler::ClearPaste() {
     if (float_.IsEmpty()) return;
     UpdateBandArea();
     float_.ReleaseImage();
     floatDisplay_.ReleaseImage();
+    pasteAtOwnSize_ = false;
     floatPicture_ = QImage();
     RemoveBand();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QStandardPaths>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "image/Colors.h"
 #include "image/TiffGraphic.h"
 #include "shared/SaveRules.h"
 #include "shared/SelectDir.h"
@@ -88,6 +90,17 @@ inline std::string ReadAll(const std::string& path) {
 // The number the rows of a numbered page carry.
 inline int PageNumberOf(const TDibGraphic& page) {
     return ((page.ScanLine(0)[0] + 256) % 256) / 31;  // x = 0, y = 0: number * 31 mod 256
+}
+
+// The smallest rectangle holding every black pixel of a page, right and bottom exclusive (empty for none).
+inline TRect BlackBox(const TDibGraphic& page) {
+    TRect box{page.Width(), page.Height(), 0, 0};
+    for (int y = 0; y < page.Height(); ++y)
+        for (int x = 0; x < page.Width(); ++x)
+            if (page.GetPixel(x, y) == kBlack)
+                box = TRect{std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x + 1),
+                            std::max(box.Bottom, y + 1)};
+    return box.IsEmpty() ? TRect{} : box;
 }
 
 // A test of the main window: a settings store holding only empty folders (a window starts without a save

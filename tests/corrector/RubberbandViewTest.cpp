@@ -7,9 +7,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "CorrectorTestSupport.h"
 #include "TestSupport.h"
 #include "corrector/view/ImageScrollBox.h"
 #include "corrector/view/Rubberband.h"
@@ -19,6 +21,7 @@
 namespace lumi {
 namespace {
 
+using test::BlackBox;
 using test::MessageOf;
 
 const QRgb kGrey = qRgb(128, 128, 128);
@@ -204,13 +207,14 @@ TEST_F(RubberbandViewTest, RegionsAreFramedKeptAndRescaled) {
     Drag({100, 100}, {140, 120});
     band_->AddRegion();
     EXPECT_FALSE(band_->BandVisible());
-    EXPECT_EQ(band_->GetRegions(), (std::vector<TRect>{{20, 20, 100, 100}, {200, 200, 280, 240}}));
+    // In image pixels each region covers its band's last column and row, two page pixels each.
+    EXPECT_EQ(band_->GetRegions(), (std::vector<TRect>{{20, 20, 102, 102}, {200, 200, 282, 242}}));
     EXPECT_EQ(view_->DisplayGraphic().GetPixel(10, 30), MakeRgbQuad(255, 0, 0));
     EXPECT_EQ(Screen().pixel(100, 110), kRed);
 
     view_->SetZoomPercent(100);  // regions follow the display
     EXPECT_EQ(band_->Regions().front(), (TRect{20, 20, 100, 100}));
-    EXPECT_EQ(band_->GetRegions().front(), (TRect{20, 20, 100, 100}));
+    EXPECT_EQ(band_->GetRegions().front(), (TRect{20, 20, 101, 101}));
     EXPECT_EQ(view_->DisplayGraphic().GetPixel(20, 50), MakeRgbQuad(255, 0, 0));
 
     // A band survives the zoom change the same way.
@@ -220,6 +224,27 @@ TEST_F(RubberbandViewTest, RegionsAreFramedKeptAndRescaled) {
 
     band_->ClearRegions();
     EXPECT_TRUE(band_->GetRegions().empty());
+}
+
+// A band kept as a region covers in the page what the band itself does for Ctrl+X, crop and copy, its
+// last column and row included, at every zoom; the region is kept as the band was drawn.
+TEST_F(RubberbandViewTest, ABandKeptAsARegionCoversWhatTheBandCovers) {
+    Show(*MakePage(2400, 3200, pxBilevel));
+    for (float zoom : {100.0f, 33.0f, 25.0f, 12.5f}) {
+        SCOPED_TRACE(zoom);
+        view_->SetZoomPercent(zoom);
+        band_->SelectAll();
+        const TRect whole = band_->GetBandImageRect();
+        ASSERT_EQ(whole, (TRect{0, 0, 2400, 3200}));
+        const TRect drawn = band_->GetBand();
+        band_->AddRegion();
+        Drag({30, 40}, {90, 110});
+        const TRect inside = band_->GetBandImageRect();
+        band_->AddRegion();
+        EXPECT_EQ(band_->GetRegions(), (std::vector<TRect>{whole, inside}));
+        EXPECT_EQ(band_->Regions().front(), drawn);
+        band_->ClearRegions();
+    }
 }
 
 TEST_F(RubberbandViewTest, SelectAllCopyAndCrop) {
@@ -288,6 +313,77 @@ TEST_F(RubberbandViewTest, PastePastTheEdgesDropsUnscaledWhereShown) {
         EXPECT_EQ(result.GetPixel(299, 199), kBlack) << "the page's last pixel";
         EXPECT_EQ(result.GetPixel(150, 66), kWhite) << "not squeezed";
         EXPECT_EQ(result.GetPixel(298, 198), kWhite);
+    }
+}
+
+// A paste as large as the page or larger covers all of it: a press outside the paste as drawn, beside or
+// below the page, drops it, cut at the page's edges. A press or a drag on it, off the page too, leaves
+// it floating, shown, where it was.
+TEST_F(RubberbandViewTest, PasteCoveringThePageIsDroppedByAPressOutsideIt) {
+    struct TCase {
+        const char* name;
+        int width, height;
+        QPoint onIt, outside;
+    } cases[] = {
+        {"larger, pressed beside the page", 400, 300, {350, 100}, {450, 100}},
+        {"larger, pressed below the page", 400, 300, {100, 250}, {100, 350}},
+        {"larger, pressed beside and below", 400, 300, {380, 280}, {500, 400}},
+        {"same size, pressed beside the page", 300, 200, {150, 100}, {350, 100}},
+        {"same size, pressed below the page", 300, 200, {150, 100}, {100, 260}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show(*MakePage(300, 200, pxBilevel));
+        ASSERT_EQ(view_->DisplayWidth(), 300);
+        auto picture = MakePage(c.width, c.height, pxBilevel);
+        picture->SetPixel(200, 100, kBlack);
+        picture->SetPixel(299, 199, kBlack);
+        band_->TransparentPaste = false;
+        view_->PasteGraphic(*picture);
+
+        Drag({150, 100}, {170, 130});  // a drag inside: the paste has nowhere to go on the page
+        Click(c.onIt);
+        ASSERT_FALSE(band_->FloatGraphic().IsEmpty());
+        EXPECT_TRUE(band_->BandVisible());
+        EXPECT_EQ(band_->GetBand(), (TRect{0, 0, c.width - 1, c.height - 1}));
+        EXPECT_EQ(Screen().pixel(200, 100), qRgb(0, 0, 0)) << "still shown";
+
+        Click(c.outside);
+        EXPECT_TRUE(band_->FloatGraphic().IsEmpty());
+        EXPECT_FALSE(band_->BandVisible());
+        const TDibGraphic& result = view_->Graphic();
+        ASSERT_EQ(result.Width(), 300);
+        EXPECT_EQ(result.GetPixel(200, 100), kBlack);
+        EXPECT_EQ(result.GetPixel(299, 199), kBlack) << "the page's last pixel";
+        EXPECT_EQ(result.GetPixel(150, 66), kWhite) << "not squeezed";
+    }
+}
+
+// A zoom change while a paste floats moves it with the page and keeps its size: dropped at any zoom it is
+// written at its own size where it was shown. Into a band the operator drew it is still stretched.
+TEST_F(RubberbandViewTest, PasteKeepsItsSizeThroughZoomChanges) {
+    struct TCase {
+        const char* name;
+        float placed, dropped;
+        bool intoADrawnBand;
+        TRect written;
+    } cases[] = {
+        {"placed at 25 %, dropped at 100 %", 25, 100, false, {80, 40, 381, 243}},
+        {"placed at 100 %, dropped at 30 %", 100, 30, false, {20, 10, 321, 213}},
+        {"placed at 12.5 %, dropped at 33 %", 12.5f, 33, false, {158, 79, 459, 282}},
+        {"drawn band at 100 %, dropped at 50 %", 100, 50, true, {0, 0, 100, 50}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show(*MakePage(1200, 900, pxBilevel));
+        view_->SetZoomPercent(c.placed);
+        band_->TransparentPaste = false;
+        if (c.intoADrawnBand) Drag({0, 0}, {99, 49});
+        view_->PasteGraphic(*MakePage(301, 203, pxBilevel, kBlack));
+        if (!c.intoADrawnBand) Drag({10, 10}, {30, 20});  // moved by (20, 10) display pixels
+        view_->SetZoomPercent(c.dropped);
+        band_->DropPaste(&band_->FloatGraphic());
+        EXPECT_EQ(BlackBox(view_->Graphic()), c.written);
     }
 }
 

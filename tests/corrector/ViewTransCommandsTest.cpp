@@ -248,9 +248,8 @@ protected:
         Drag({40, 60}, {170, 230});
         const TRubberbandMouseHandler& band = *w->LeftRubberband;
         EXPECT_TRUE(band.BandVisible());
-        const TSize image{Page().Width(), Page().Height()}, display{Left().DisplayWidth(), Left().DisplayHeight()};
-        c.Regions = {DisplayRectToImage(BandRect(band.Band()), image, display)};
         c.Band = band.GetBandImageRect();
+        c.Regions = {c.Band};  // as a kept region the band covers what it covers for Ctrl+X
         return c.Band;
     }
 };
@@ -430,6 +429,32 @@ TEST_F(ViewTransCommandsTest, EscStillUndoesAfterAPolygonMeetsABandShownByAComma
         ASSERT_TRUE(w->LeftRubberband->HasPolygon());
         Key(Qt::Key_Escape);
         EXPECT_FALSE(w->LeftRubberband->HasPolygon());
+    }
+}
+
+// Select all, then Shift+X: the band, kept as a region by the Shift key, takes in every pixel of the
+// page, the last column and row too, at every zoom; a speck in each corner goes.
+TEST_F(ViewTransCommandsTest, SelectAllThenShiftXCleansTheWholePage) {
+    const std::string file = dir.File("specks.tif");
+    {
+        TTiffGraphic page;
+        page.NewImage(2400, 3200, pxBilevel, nullptr, 300, 300);
+        page.Canvas().FillRect({0, 0, 2400, 3200});
+        for (auto [x, y] : {std::pair{0, 0}, {2399, 0}, {0, 3199}, {2399, 3199}}) page.SetPixel(x, y, kBlack);
+        TSaveSettings settings;
+        SaveTiffPages(1, [&](int) -> TDibGraphic& { return page; }, file, settings);
+    }
+    Open({file});
+    for (float zoom : {0.0f, 25.0f, 12.5f}) {  // 0: the fitted zoom the pane starts with
+        SCOPED_TRACE(zoom);
+        w->GoToFile(0);
+        QApplication::processEvents();
+        if (zoom > 0) Left().SetZoomPercent(zoom);
+        ASSERT_EQ(Page().GetPixel(2399, 3199), kBlack);
+        Key(Qt::Key_A, Qt::ControlModifier);
+        Key(Qt::Key_X, Qt::ShiftModifier);
+        for (auto [x, y] : {std::pair{0, 0}, {2399, 0}, {0, 3199}, {2399, 3199}})
+            EXPECT_EQ(Page().GetPixel(x, y), kWhite) << x << ", " << y;
     }
 }
 

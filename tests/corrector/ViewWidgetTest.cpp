@@ -239,10 +239,12 @@ TEST(ViewWidget, MouseGoesToTheHandlerFirstThenTheEvents) {
     view->SetMouseHandler(std::make_unique<TRecordingHandler>(*view, log));
     RecordEvents(*view, log);
     QWidget* vp = view->viewport();
-    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, QPoint(300, 250));  // right of and below the page
+    // Right of and below the page: the handler gets the press where it is (what it drew past the page is
+    // hit there), the event gets it limited to the page.
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, QPoint(300, 250));
     QTest::mouseMove(vp, QPoint(310, 260));
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, QPoint(310, 260));
-    const std::vector<std::string> expected = {"HDown 199 99", "EDown 199 99", "HMove 310 260",
+    const std::vector<std::string> expected = {"HDown 300 250", "EDown 199 99", "HMove 310 260",
                                                "EMove 310 260", "HUp 310 260", "EUp 310 260"};
     EXPECT_EQ(log, expected);
 

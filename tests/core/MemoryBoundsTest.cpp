@@ -157,7 +157,7 @@ TEST(MemoryBounds, TiffPagesLoadedAtOnceCountEveryPage) {
         TTiffGraphic page;
         page.NewImage(33, 10, format, nullptr, 300, 300);
         page.AppendToStream(file);
-        total += page.ImageSize();
+        total += page.ImageSize() + kLoadedPageOwnBytes;  // each page's pixels and its own object
     }
     for (const std::uint64_t bound : {total, total - 1}) {
         SCOPED_TRACE(bound);

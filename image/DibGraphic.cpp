@@ -511,7 +511,7 @@ namespace {
 // so that any refusal says which reader refused which file.
 [[noreturn]] void RaiseLoadError(TStream& stream, const char* reader) {
     const auto* file = dynamic_cast<const TFileStream*>(&stream);
-    if (file) RethrowLedBy("Cannot load \"" + file->FileName() + "\" as " + reader + ": ");
+    if (file) RethrowLedBy(LoadErrorLead(file->FileName(), reader));
     try {
         throw;
     } catch (const std::bad_alloc&) {
@@ -520,6 +520,10 @@ namespace {
 }
 
 }  // namespace
+
+std::string LoadErrorLead(const std::string& fileName, const char* reader) {
+    return "Cannot load \"" + fileName + "\" as " + reader + ": ";
+}
 
 void TDibGraphic::LoadFromStream(TStream& stream) {
     const bool wasAnimating = animate_;

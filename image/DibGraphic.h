@@ -355,6 +355,9 @@ private:
     void LoadPages(TStream& stream);
 };
 
+// What every refusal of a file by a reader begins with: "Cannot load "<file>" as <reader>: ".
+std::string LoadErrorLead(const std::string& fileName, const char* reader);
+
 // --- the format registry -------------------------------------------------------------------------
 
 // Registers a format class under an extension (without its dot). A second registration of the same

@@ -1,10 +1,12 @@
 // PDF reading and writing: each page of a 5-page CCITT file, page 1 of a colour file (DCT and Flate), all
-// pages of img2pdf files of 100 and 400 Group 4 pages at once, and 100 black-and-white A4 pages into one file.
+// pages of img2pdf files of 100 and 400 Group 4 pages at once, the refusal of a form of many entries drawn
+// by every page, all pages of files of many tiny pages, and 100 black-and-white A4 pages into one file.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -172,6 +174,93 @@ void BM_PdfLoadAllPagesOfImg2Pdf(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_PdfLoadAllPagesOfImg2Pdf)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A file of the given objects (each body what stands between "N 0 obj" and "endobj") with a classic
+// cross-reference table; object 1 is the catalog.
+std::vector<std::uint8_t> ClassicPdf(const std::map<int, std::string>& objects) {
+    std::string out = "%PDF-1.4\n";
+    std::map<int, std::size_t> offsets;
+    for (const auto& [number, body] : objects) {
+        offsets[number] = out.size();
+        out += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    const int size = offsets.rbegin()->first + 1;
+    const std::size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f\r\n";
+    for (int n = 1; n < size; ++n) {
+        char entry[21];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 %c\r\n", offsets.count(n) ? offsets.at(n) : 0,
+                      offsets.count(n) ? 'n' : 'f');
+        out += entry;
+    }
+    out += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +
+           "\n%%EOF\n";
+    return {out.begin(), out.end()};
+}
+
+// Pages pages of their own (objects 10 on), listed by one node, each drawing XObject Drawn of its own
+// resources; object 5 is an 8 x 8 grey image.
+std::map<int, std::string> PagesDrawing(int pages, const std::string& drawn) {
+    std::map<int, std::string> objects;
+    objects[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    std::string kids;
+    for (int i = 0; i < pages; ++i) {
+        kids += std::to_string(10 + i) + " 0 R ";
+        objects[10 + i] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 8 8] /Contents 4 0 R /Resources << /XObject << /X " +
+                          drawn + " >> >> >>";
+    }
+    objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    objects[4] = "<< /Length 5 >>\nstream\n/X Do\nendstream";
+    objects[5] = "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceGray "
+                 "/Length 64 >>\nstream\n" + std::string(64, '\x80') + "\nendstream";
+    return objects;
+}
+
+// Every page of a file whose pages all draw one form of Entries XObjects, the last of them an image (all
+// the others one empty form): the load is refused at page 1, whatever the pages and entries.
+// Pages/Entries 1/100000 is a file of 1.4 MB, 1000/4000 one of 208 kB.
+void BM_PdfRefuseFormOfManyEntries(benchmark::State& state) {
+    const int pages = static_cast<int>(state.range(0)), entries = static_cast<int>(state.range(1));
+    std::map<int, std::string> objects = PagesDrawing(pages, "6 0 R");
+    std::string names;
+    for (int i = 0; i + 1 < entries; ++i) names += "/X" + std::to_string(i) + " 7 0 R ";
+    names += "/Im 5 0 R";
+    objects[6] = "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << " + names +
+                 " >> >> /Length 6 >>\nstream\n/Im Do\nendstream";
+    objects[7] = "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Length 0 >>\nstream\n\nendstream";
+    TMemoryStream file;
+    file.Data() = ClassicPdf(objects);
+    for (auto _ : state) {
+        TPdfGraphic pdf;
+        pdf.SetLoadAllFrames(true);
+        file.SetPosition(0);
+        try {
+            pdf.LoadFromStream(file);
+            state.SkipWithError("the file was not refused");
+        } catch (const EPdfError&) {
+        }
+    }
+    state.counters["file_kB"] = static_cast<double>(file.Data().size()) / 1024;
+}
+BENCHMARK(BM_PdfRefuseFormOfManyEntries)->Args({1, 100000})->Args({1000, 4000})->Unit(benchmark::kMillisecond);
+
+// Every page of a file of Pages 8 x 8 pages sharing one image, their /Rotate left to the node that lists
+// them: time and memory grow with the pages, not with their square (100,000 pages: a 16 MB file).
+void BM_PdfLoadAllTinyPages(benchmark::State& state) {
+    const int pages = static_cast<int>(state.range(0));
+    TMemoryStream file;
+    file.Data() = ClassicPdf(PagesDrawing(pages, "5 0 R"));
+    for (auto _ : state) {
+        TPdfGraphic pdf;
+        pdf.SetLoadAllFrames(true);
+        file.SetPosition(0);
+        pdf.LoadFromStream(file);
+        if (pdf.GetFrameCount() != pages) state.SkipWithError("pages missing");
+    }
+    state.counters["file_MB"] = static_cast<double>(file.Data().size()) / 1e6;
+    state.SetItemsProcessed(state.iterations() * pages);
+}
+BENCHMARK(BM_PdfLoadAllTinyPages)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_PdfWriteHundredBilevelA4Pages(benchmark::State& state) {
     TDibGraphic page;

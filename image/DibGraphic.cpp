@@ -342,8 +342,14 @@ void TDibGraphic::ShapeImage(int width, int height, TImageFormat format, const T
     }
     logPalette_ = copy;
     SyncColorTable();
-    if (palette) paletteConverter_ = std::make_unique<TRgbToPaletteConverter>(&logPalette_);
+    paletteConverter_.reset();
     canvas_ = std::make_unique<TDibCanvas>(*this);
+}
+
+TRgbToPaletteConverter* TDibGraphic::PaletteConverter() {
+    if (!paletteConverter_ && !IsEmpty() && imageFormat_ != pxRgb24)
+        paletteConverter_ = std::make_unique<TRgbToPaletteConverter>(&logPalette_);
+    return paletteConverter_.get();
 }
 
 void TDibGraphic::SyncColorTable() {
@@ -370,7 +376,7 @@ void TDibGraphic::SetPixel(int x, int y, TRgbQuadColor color) {
     if (imageFormat_ == pxRgb24)
         writePixelProc_(ScanLine(y), x, ToUInt(color));
     else
-        writePixelProc_(ScanLine(y), x, static_cast<std::uint32_t>(paletteConverter_->NearestIndex(color)));
+        writePixelProc_(ScanLine(y), x, static_cast<std::uint32_t>(PaletteConverter()->NearestIndex(color)));
 }
 
 std::uint8_t TDibGraphic::GetPixelIndex(int x, int y) const {
@@ -440,7 +446,6 @@ void TDibGraphic::TakeImage(TDibGraphic& source) {
     // The resolution as Assign gives it: through whole dots per inch.
     SetXDpi(XDpi());
     SetYDpi(YDpi());
-    if (imageFormat_ != pxRgb24) paletteConverter_ = std::make_unique<TRgbToPaletteConverter>(&logPalette_);
     canvas_ = std::make_unique<TDibCanvas>(*this);
     ImageTaken();
     AssignExtra(source);
@@ -506,7 +511,7 @@ namespace {
 // so that any refusal says which reader refused which file.
 [[noreturn]] void RaiseLoadError(TStream& stream, const char* reader) {
     const auto* file = dynamic_cast<const TFileStream*>(&stream);
-    if (file) RethrowLedBy("Cannot load \"" + file->FileName() + "\" as " + reader + ": ");
+    if (file) RethrowLedBy(LoadErrorLead(file->FileName(), reader));
     try {
         throw;
     } catch (const std::bad_alloc&) {
@@ -515,6 +520,10 @@ namespace {
 }
 
 }  // namespace
+
+std::string LoadErrorLead(const std::string& fileName, const char* reader) {
+    return "Cannot load \"" + fileName + "\" as " + reader + ": ";
+}
 
 void TDibGraphic::LoadFromStream(TStream& stream) {
     const bool wasAnimating = animate_;
@@ -552,7 +561,7 @@ void TDibGraphic::LoadPages(TStream& stream) {
     if (loadAllFrames_) {
         stream.SetPosition(start);
         const std::uint64_t bound = std::min(MaxLoadedPagesBytes, LoadedPagesBound());
-        if (PagesBytes(stream, count) > bound)
+        if (PagesBytes(stream, count) + static_cast<std::uint64_t>(count) * kLoadedPageOwnBytes > bound)
             throw EOutOfResources(Format("The pages of the file take more than %d MB together",
                                          static_cast<long long>(bound >> 20)));
         LoadFrames(stream, start, count);

@@ -198,7 +198,9 @@ public:
     TMaxLogPalette& LogPalette() { return logPalette_; }
     void SyncColorTable();
     const TBitmapInfo& BitmapInfo() const { return bitmapInfo_; }
-    TRgbToPaletteConverter* PaletteConverter() { return paletteConverter_.get(); }
+    // The nearest-colour search of a palette image, made on first use (a page that is only read and shown
+    // never needs its kilobytes); nullptr for a colour or empty image.
+    TRgbToPaletteConverter* PaletteConverter();
 
     // --- resolution ----------------------------------------------------------------------------
     int XPelsPerMeter() const { return bitmapInfo_.bmiHeader.biXPelsPerMeter; }
@@ -246,7 +248,7 @@ public:
     // --- multi-image files and frames ----------------------------------------------------------
     int ImageToLoad = 1;
     int FrameInterval = 200;
-    // The bound on the pixel bytes of a file's pages loaded at once with LoadAllFrames; the machine's own
+    // The bound on the bytes of a file's pages loaded at once with LoadAllFrames; the machine's own
     // (LoadedPagesBound) applies when it is lower.
     std::uint64_t MaxLoadedPagesBytes = kMaxLoadedPagesBytes;
     bool LoadAllFrames() const { return loadAllFrames_; }
@@ -264,8 +266,9 @@ public:
 
     // Reads page ImageToLoad, or every page into the frames when LoadAllFrames is set. With
     // LoadAllFrames, a stream in which the class counts no page raises the class's own error for page 1,
-    // and pages whose declared sizes (PagesBytes) add up past the bound above raise EOutOfResources
-    // before any is read. Any allocation that fails raises EOutOfResources. When the stream is a file,
+    // and pages whose declared sizes (PagesBytes, and kLoadedPageOwnBytes a page) add up past the bound
+    // above raise EOutOfResources before any is read. Any allocation that fails raises EOutOfResources.
+    // When the stream is a file,
     // every error is raised again of the same kind, its message led by the file and the class's reader:
     // "Cannot load "<file>" as <ReaderName>: <reason>".
     void LoadFromStream(TStream& stream);
@@ -351,6 +354,9 @@ private:
                     std::uint16_t xDpi, std::uint16_t yDpi);
     void LoadPages(TStream& stream);
 };
+
+// What every refusal of a file by a reader begins with: "Cannot load "<file>" as <reader>: ".
+std::string LoadErrorLead(const std::string& fileName, const char* reader);
 
 // --- the format registry -------------------------------------------------------------------------
 

@@ -15,11 +15,16 @@ constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{4} << 30;
 // coefficients, 2 bytes a sample: 420 MB for an A3 page at 600 dpi in colour without subsampling,
 // 210 MB with the usual 4:2:0.
 constexpr long kMaxJpegLibraryMemory = 512L << 20;
-// The pixel bytes of all the pages of one file loaded at once (LoadAllFrames), on the largest machine;
+// The bytes of all the pages of one file loaded at once (LoadAllFrames), on the largest machine;
 // a smaller one bounds them lower (LoadedPagesBound).
 constexpr std::uint64_t kMaxLoadedPagesBytes = std::uint64_t{8} << 30;
 
-// The bound on the pixel bytes of the pages of one file loaded at once by a process that may take
+// What each page of a file loaded at once takes besides its pixels, counted against the same bound: its
+// image object with its palette and colour table, its canvas and timer, and the allocations behind them
+// (about 3 KB for a PDF or TIFF page), with a margin.
+constexpr std::uint64_t kLoadedPageOwnBytes = 4096;
+
+// The bound on the bytes of the pages of one file loaded at once by a process that may take
 // AddressSpaceBytes (0: no limit) on a machine of PhysicalBytes of memory: half the smaller of the two,
 // never above kMaxLoadedPagesBytes.
 std::uint64_t LoadedPagesBound(std::uint64_t physicalBytes, std::uint64_t addressSpaceBytes);

@@ -1,8 +1,8 @@
 #include "image/PdfContent.h"
 
 #include <cstdint>
-#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "image/PdfParser.h"
@@ -73,10 +73,11 @@ bool SubtypeIs(std::string_view text, std::string_view subtype) {
     return at != std::string_view::npos && TPDFParser::FindKey(text.substr(at), subtype) == 0;
 }
 
-// The names of the entries of a dictionary text, each with its slash: "<< /A 1 0 R /B 2 0 R >>", or
-// "/A 1 0 R /B 2 0 R" as the text of a dictionary stored as an object of its own.
-std::vector<std::string> EntryNames(std::string_view dictionary) {
-    std::vector<std::string> names;
+// The entries of a dictionary text that refer to objects, name (without its slash) to object number, in one
+// pass: "<< /A 1 0 R /B 2 0 R >>", or "/A 1 0 R /B 2 0 R" as the text of a dictionary stored as an object of
+// its own. A name given twice keeps its first object; entries whose value is no reference are left out.
+std::unordered_map<std::string_view, int> ReferenceEntries(std::string_view dictionary) {
+    std::unordered_map<std::string_view, int> entries;
     const int outer = TrimWhite(dictionary).starts_with("<<") ? 1 : 0;
     int depth = 0;
     for (std::size_t p = 0; p < dictionary.size(); ++p) {
@@ -90,7 +91,10 @@ std::vector<std::string> EntryNames(std::string_view dictionary) {
         } else if (c == '/' && depth == outer) {
             std::size_t end = p + 1;
             while (end < dictionary.size() && !IsWhite(dictionary[end]) && !IsDelimiter(dictionary[end])) ++end;
-            names.emplace_back(dictionary.substr(p, end - p));
+            const std::string_view name = dictionary.substr(p, end - p);
+            // The key found at once where it stands: the value is read from here on, never searched for.
+            if (int number = 0; TPDFParser::DictReference(dictionary.substr(p), name, number))
+                entries.try_emplace(name.substr(1), number);
             // The value: a reference, or a name skipped as the next entry's key would be.
             p = end - 1;
             while (p + 1 < dictionary.size() && dictionary[p + 1] != '/' && dictionary[p + 1] != '<' &&
@@ -98,7 +102,7 @@ std::vector<std::string> EntryNames(std::string_view dictionary) {
                 ++p;
         }
     }
-    return names;
+    return entries;
 }
 
 }  // namespace
@@ -186,28 +190,48 @@ int TPDFParser::CountPageImages(const std::string& pageText, std::string_view re
     } catch (const EPdfError&) {
         return 0;
     }
+    const std::unordered_map<std::string_view, int> entries = ReferenceEntries(dictionary);
+    std::unordered_map<int, bool> images;  // by object number, each object looked at once
     const auto isImage = [&](std::string_view name) {
-        int number = 0, index = 0;
-        if (!DictReference(dictionary, "/" + std::string(name), number) || !LoadObject(number, index)) return false;
-        return SubtypeIs(objects_[static_cast<std::size_t>(index)].Text, "/Image");
+        const auto entry = entries.find(name);
+        if (entry == entries.end()) return false;
+        const auto [known, fresh] = images.try_emplace(entry->second, false);
+        if (fresh) known->second = IsImage(entry->second);
+        return known->second;
     };
     return CountDrawnImages(content, isImage);
 }
 
-bool TPDFParser::FormHoldsImage(std::string_view formText, std::set<int>& visited, int depth) {
+bool TPDFParser::IsImage(int number) {
+    int index = 0;
+    return LoadObject(number, index) && SubtypeIs(objects_[static_cast<std::size_t>(index)].Text, "/Image");
+}
+
+bool TPDFParser::FormHoldsImage(int number) { return !IsImage(number) && ShowsImage(number, kMaxFormDepth); }
+
+bool TPDFParser::ShowsImage(int number, int depth) {
+    if (depth < 0) return false;
+    const auto [verdict, fresh] = formVerdicts_.try_emplace(number, TFormVerdict::fvExamining);
+    // Examined before; or being examined, when the forms loop back to it.
+    if (!fresh) return verdict->second == TFormVerdict::fvShowsImage;
+    bool shows = IsImage(number);
+    int index = 0;
     std::string resources, xobjects;
-    if (depth < 0 || !SubtypeIs(formText, "/Form") || !ValueText(formText, "/Resources", resources) ||
-        !ValueText(LeadingDictionary(resources), "/XObject", xobjects))
-        return false;
-    const std::string dictionary(LeadingDictionary(xobjects));
-    for (const std::string& name : EntryNames(dictionary)) {
-        int number = 0, index = 0;
-        if (!DictReference(dictionary, name, number) || !visited.insert(number).second || !LoadObject(number, index))
-            continue;
+    if (!shows && LoadObject(number, index)) {
         const std::string text = objects_[static_cast<std::size_t>(index)].Text;
-        if (SubtypeIs(text, "/Image") || FormHoldsImage(text, visited, depth - 1)) return true;
+        if (SubtypeIs(text, "/Form") && ValueText(text, "/Resources", resources) &&
+            ValueText(LeadingDictionary(resources), "/XObject", xobjects)) {
+            for (const auto& [name, entry] : ReferenceEntries(LeadingDictionary(xobjects))) {
+                if (ShowsImage(entry, depth - 1)) {
+                    shows = true;
+                    break;
+                }
+            }
+        }
     }
-    return false;
+    // The recursion may have added entries: the verdict is looked up again, not through the iterator.
+    formVerdicts_[number] = shows ? TFormVerdict::fvShowsImage : TFormVerdict::fvShowsNone;
+    return shows;
 }
 
 }  // namespace lumi

@@ -320,6 +320,20 @@ bool PageInfoOf(TPDFParser& parser, int index, TPdfPageInfo& info) {
     return parser.GetPageInfo(index - 1, info) && usable;
 }
 
+// Why page Index, examined as Info (Usable: its image data was found), cannot be read; empty when it can.
+std::string PageRefusal(const TPdfPageInfo& info, bool usable, int index) {
+    // A page drawn from several images: its first image is not the page.
+    if (info.DrawnImages > 1)
+        return Format("PDF page %d draws ", index) + std::to_string(info.DrawnImages) +
+               " images; only pages of one image are read";
+    if (!info.Refusal.empty()) return Format("PDF page %d: ", index) + info.Refusal;
+    if (!usable) return Format("PDF page %d holds no image that can be read", index);
+    if (info.Compression == 0)
+        return Format("PDF page %d: ", index) + "image coding " + (info.Filter.empty() ? "?" : info.Filter) +
+               " is not supported";
+    return {};
+}
+
 // Gives back the parser's copy of the file when it goes out of scope: frames hold no copy of the file.
 class TParserRelease {
 public:
@@ -342,7 +356,9 @@ std::uint64_t TPdfGraphic::PagesBytes(TStream& stream, int count) {
         std::uint64_t total = 0;
         for (int index = 1; index <= count; ++index) {
             TPdfPageInfo info;
-            if (!PageInfoOf(parser_, index, info) || info.Compression == 0) continue;
+            const bool usable = PageInfoOf(parser_, index, info);
+            // The load ends at the first page that cannot be read: the pages after it are never read.
+            if (!PageRefusal(info, usable, index).empty()) break;
             const std::uint64_t rowBytes =
                 (static_cast<std::uint64_t>(info.Width) * PageBitsPerPixel(info) + 31) / 32 * 4;
             total += rowBytes * static_cast<std::uint64_t>(info.Height);
@@ -373,16 +389,7 @@ void TPdfGraphic::LoadFrames(TStream& stream, std::int64_t /*start*/, int count)
 void TPdfGraphic::LoadParsedPage(TPDFParser& parser, int index) {
     TPdfPageInfo info;
     const bool usable = PageInfoOf(parser, index, info);
-    // A page drawn from several images: its first image is not the page.
-    if (info.DrawnImages > 1)
-        throw EPdfError(Format("PDF page %d draws ", index) + std::to_string(info.DrawnImages) +
-                        " images; only pages of one image are read");
-    if (!info.Refusal.empty()) throw EPdfError(Format("PDF page %d: ", index) + info.Refusal);
-    if (!usable) throw EPdfError(Format("PDF page %d holds no image that can be read", index));
-    if (info.Compression == 0) {
-        const std::string filter = info.Filter.empty() ? "?" : info.Filter;
-        throw EPdfError(Format("PDF page %d: ", index) + "image coding " + filter + " is not supported");
-    }
+    if (const std::string refusal = PageRefusal(info, usable, index); !refusal.empty()) throw EPdfError(refusal);
     try {
         CheckPageSize("image", info.Width, info.Height, PageBitsPerPixel(info));
         CheckPredictorRows(info, index);

@@ -62,6 +62,115 @@ bool FollowsReference(std::string_view text, std::size_t& pos) {
     return true;
 }
 
+// Just past the value that begins at Pos of Text: an array or a dictionary with all it nests, a string,
+// a reference "N G R", a number or a name.
+std::size_t ValueEnd(std::string_view text, std::size_t pos) {
+    const auto literalEnd = [&](std::size_t p) {
+        for (int depth = 0; p < text.size(); ++p) {
+            if (text[p] == '\\') ++p;
+            else if (text[p] == '(') ++depth;
+            else if (text[p] == ')' && --depth == 0) return p + 1;
+        }
+        return text.size();
+    };
+    if (pos >= text.size()) return text.size();
+    const bool dictionary = text.substr(pos).starts_with("<<");
+    if (text[pos] == '[' || dictionary) {
+        int depth = 0;
+        for (std::size_t p = pos; p < text.size(); ++p) {
+            const char c = text[p];
+            const bool pair = p + 1 < text.size() && text[p + 1] == c;
+            if (c == '(') {
+                p = literalEnd(p) - 1;
+            } else if (c == '[' || (c == '<' && pair)) {
+                ++depth;
+                if (c == '<') ++p;
+            } else if (c == ']' || (c == '>' && pair)) {
+                if (c == '>') ++p;
+                if (--depth == 0) return p + 1;
+            }
+        }
+        return text.size();
+    }
+    if (text[pos] == '(') return literalEnd(pos);
+    if (text[pos] == '<') {
+        const std::size_t close = text.find('>', pos);
+        return close == std::string_view::npos ? text.size() : close + 1;
+    }
+    std::size_t p = pos;
+    if (int number = 0; ParseInt(text, p, number)) {
+        std::size_t reference = p;
+        return FollowsReference(text, reference) ? reference : p;
+    }
+    for (p = pos + 1; p < text.size() && !IsWhite(static_cast<std::uint8_t>(text[p])) &&
+                      !IsDelimiter(static_cast<std::uint8_t>(text[p]));
+         ++p) {
+    }
+    return p;
+}
+
+// Whether a string ("(...)" or "<...>", not a dictionary) opens Text.
+bool IsStringStart(std::string_view text) {
+    return text.starts_with("(") || (text.starts_with("<") && !text.starts_with("<<"));
+}
+
+// Appends the bytes of the string that opens Text to Bytes: a literal string with its escapes and nested
+// brackets, or a hexadecimal string whose white space is passed over and whose last digit alone is
+// followed by 0. False for a hexadecimal string that holds a character that is no hexadecimal digit.
+bool StringBytes(std::string_view text, std::vector<std::uint8_t>& bytes) {
+    if (text.starts_with("<")) {
+        int high = -1;
+        for (std::size_t p = 1; p < text.size() && text[p] != '>'; ++p) {
+            const char c = text[p];
+            int v = -1;
+            if (c >= '0' && c <= '9') v = c - '0';
+            else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+            else if (IsWhite(static_cast<std::uint8_t>(c))) continue;
+            else return false;
+            if (high < 0) {
+                high = v;
+            } else {
+                bytes.push_back(static_cast<std::uint8_t>(high * 16 + v));
+                high = -1;
+            }
+        }
+        if (high >= 0) bytes.push_back(static_cast<std::uint8_t>(high * 16));
+        return true;
+    }
+    int depth = 1;
+    for (std::size_t p = 1; p < text.size(); ++p) {
+        char c = text[p];
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth == 0) {
+            break;
+        } else if (c == '\\' && p + 1 < text.size()) {
+            c = text[++p];
+            switch (c) {
+                case 'n': c = '\n'; break;
+                case 'r': c = '\r'; break;
+                case 't': c = '\t'; break;
+                case 'b': c = '\b'; break;
+                case 'f': c = '\f'; break;
+                case '\r':
+                    if (p + 1 < text.size() && text[p + 1] == '\n') ++p;
+                    continue;
+                case '\n': continue;
+                default:
+                    if (c >= '0' && c <= '7') {
+                        int v = c - '0';
+                        for (int k = 0; k < 2 && p + 1 < text.size() && text[p + 1] >= '0' && text[p + 1] <= '7'; ++k)
+                            v = v * 8 + (text[++p] - '0');
+                        c = static_cast<char>(v);
+                    }
+            }
+        }
+        bytes.push_back(static_cast<std::uint8_t>(c));
+    }
+    return true;
+}
+
 }  // namespace
 
 // --- TPdfScanner -----------------------------------------------------------------------------------
@@ -628,6 +737,8 @@ void TPDFParser::Clear() {
     lastStream_ = nullptr;
     lastOutcome_ = false;
     openContainers_.clear();
+    formVerdicts_ = std::unordered_map<int, TFormVerdict>();
+    inherited_.clear();
 }
 
 bool TPDFParser::SameAsLast(TStream& source) {
@@ -834,16 +945,31 @@ bool TPDFParser::ReadPageInfo(int pageIndex) {
 }
 
 bool TPDFParser::InheritedText(const std::string& pageText, std::string_view key, std::string& owner) {
-    owner = pageText;
-    std::set<int> visited;
-    for (int level = 0; level < 32; ++level) {
-        if (FindKey(owner, key) != std::string::npos) return true;
-        int parent = 0, index = 0;
-        if (!DictInt(owner, "/Parent", parent) || !visited.insert(parent).second || !LoadObject(parent, index))
-            return false;
-        owner = objects_[index].Text;
+    if (FindKey(pageText, key) != std::string::npos) {
+        owner = pageText;
+        return true;
     }
-    return false;
+    int parent = 0;
+    if (!DictInt(pageText, "/Parent", parent)) return false;
+    owner = NodeAttribute(parent, key, 0);
+    return !owner.empty();
+}
+
+const std::string& TPDFParser::NodeAttribute(int node, std::string_view key, int level) {
+    const std::pair<int, std::string> entry{node, std::string(key)};
+    if (const auto found = inherited_.find(entry); found != inherited_.end()) return found->second;
+    inherited_[entry];  // nothing, while the node is read: a loop of parents that comes back here ends
+    std::string attribute;
+    int index = 0;
+    if (level < 32 && LoadObject(node, index)) {
+        const std::string text = objects_[static_cast<std::size_t>(index)].Text;
+        if (const std::size_t start = ValueStart(text, key); start != std::string::npos) {
+            attribute = std::string(key) + " " + text.substr(start, ValueEnd(text, start) - start);
+        } else if (int parent = 0; DictInt(text, "/Parent", parent)) {
+            attribute = NodeAttribute(parent, key, level + 1);
+        }
+    }
+    return inherited_[entry] = std::move(attribute);
 }
 
 bool TPDFParser::ReadColorSpace(std::string_view imageText, TPdfPageInfo& page, int bitsPerComponent) {
@@ -912,54 +1038,23 @@ bool TPDFParser::ReadColorSpace(std::string_view imageText, TPdfPageInfo& page, 
         int hival = 0;
         if (!ParseInt(rest, p, hival) || hival < 0 || hival > 255) return false;
         while (p < rest.size() && IsWhite(static_cast<std::uint8_t>(rest[p]))) ++p;
+        // The lookup: a string, a reference to an object that holds one, or a reference to a stream.
+        std::string_view lookupText = rest.substr(std::min(p, rest.size()));
+        std::string indirect;
         std::vector<std::uint8_t> lookup;
-        if (p < rest.size() && rest[p] == '(') {
-            for (++p; p < rest.size() && rest[p] != ')'; ++p) {
-                char c = rest[p];
-                if (c == '\\' && p + 1 < rest.size()) {
-                    c = rest[++p];
-                    switch (c) {
-                        case 'n': c = '\n'; break;
-                        case 'r': c = '\r'; break;
-                        case 't': c = '\t'; break;
-                        case 'b': c = '\b'; break;
-                        case 'f': c = '\f'; break;
-                        case '\r':
-                            if (p + 1 < rest.size() && rest[p + 1] == '\n') ++p;
-                            continue;
-                        case '\n': continue;
-                        default:
-                            if (c >= '0' && c <= '7') {
-                                int v = c - '0';
-                                for (int k = 0; k < 2 && p + 1 < rest.size() && rest[p + 1] >= '0' && rest[p + 1] <= '7';
-                                     ++k)
-                                    v = v * 8 + (rest[++p] - '0');
-                                c = static_cast<char>(v);
-                            }
-                    }
-                }
-                lookup.push_back(static_cast<std::uint8_t>(c));
-            }
-        } else if (p < rest.size() && rest[p] == '<') {
-            int high = -1;
-            for (++p; p < rest.size() && rest[p] != '>'; ++p) {
-                const char c = rest[p];
-                int v = -1;
-                if (c >= '0' && c <= '9') v = c - '0';
-                else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-                else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-                if (v < 0) continue;
-                if (high < 0) {
-                    high = v;
-                } else {
-                    lookup.push_back(static_cast<std::uint8_t>(high * 16 + v));
-                    high = -1;
-                }
-            }
-            if (high >= 0) lookup.push_back(static_cast<std::uint8_t>(high * 16));  // a last digit alone: then 0
-        } else {
-            int number = 0;
-            if (!ParseInt(rest, p, number) || !FollowsReference(rest, p) || !StreamBytes(number, lookup)) return false;
+        if (int number = 0; ParseInt(rest, p, number)) {
+            int index = 0;
+            if (!FollowsReference(rest, p) || !LoadObject(number, index)) return false;
+            indirect = std::string(Trim(objects_[static_cast<std::size_t>(index)].Text));
+            lookupText = indirect;
+            if (!IsStringStart(lookupText) && !StreamBytes(number, lookup)) return false;
+        } else if (!IsStringStart(lookupText)) {
+            return false;
+        }
+        if (IsStringStart(lookupText) && !StringBytes(lookupText, lookup)) {
+            page.Refusal = "the image's palette is damaged: its hexadecimal string holds a character that is not a "
+                           "hexadecimal digit";
+            return false;
         }
         const std::size_t entries = static_cast<std::size_t>(hival) + 1;
         if (lookup.size() < entries * static_cast<std::size_t>(baseCount)) {
@@ -1033,7 +1128,7 @@ bool TPDFParser::ExaminePage(TPdfPageInfo& page) {
     }
     if (!LoadObject(image, index) || !objects_[index].Location) return false;
     const std::string imageText = objects_[index].Text;
-    if (std::set<int> visited{image}; FormHoldsImage(imageText, visited, 8)) {
+    if (FormHoldsImage(image)) {
         page.Refusal = "the image is drawn inside a form, which is not read";
         return false;
     }

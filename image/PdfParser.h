@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -155,6 +156,12 @@ private:
     std::vector<TPdfPageInfo> pages_;
     int loadDepth_ = 0;
     std::set<int> openContainers_;
+    static constexpr int kMaxFormDepth = 8;
+    enum class TFormVerdict : std::uint8_t { fvExamining, fvShowsImage, fvShowsNone };
+    // What ShowsImage found for each object it looked into since the parse.
+    std::unordered_map<int, TFormVerdict> formVerdicts_;
+    // What NodeAttribute found, by node and key.
+    std::map<std::pair<int, std::string>, std::string> inherited_;
 
     bool SameAsLast(TStream& source);
     bool ReadStructure();
@@ -164,8 +171,12 @@ private:
     bool LoadCompressedObject(int number, int& index);
     bool ReadPageTree(int root);
     bool ExaminePage(TPdfPageInfo& page);
-    // The text of a page attribute that may be inherited from the page's parents.
+    // The text of a page attribute that may be inherited from the page's parents: the page's own text
+    // when it has Key, else "Key value" as the nearest parent that has it gives it.
     bool InheritedText(const std::string& pageText, std::string_view key, std::string& owner);
+    // "Key value" as page tree node Node, or its nearest parent at most 32 levels up, gives it; empty when
+    // none does. Each node is read once per key and parse, however many pages it is the parent of.
+    const std::string& NodeAttribute(int node, std::string_view key, int level);
     bool ReadColorSpace(std::string_view imageText, TPdfPageInfo& page, int bitsPerComponent);
     // The text of the value of Key: a direct value, or the text of the object it refers to.
     bool ValueText(std::string_view text, std::string_view key, std::string& value);
@@ -177,10 +188,14 @@ private:
     int CountPageImages(const std::string& pageText, std::string_view resources);
     // The object numbers of a page's content streams, in drawing order.
     std::vector<int> ContentStreams(std::string_view pageText);
-    // Whether the form XObject of Text holds an image among its XObjects, or in a form among them
-    // (PdfContent.cpp). Visited: the objects looked into so far, so that a loop of forms ends; forms
-    // nested deeper than Depth are not looked into.
-    bool FormHoldsImage(std::string_view formText, std::set<int>& visited, int depth);
+    // Whether object Number is an image XObject (PdfContent.cpp).
+    bool IsImage(int number);
+    // Whether object Number is a form XObject that holds an image among its XObjects, or in a form among
+    // them, at most kMaxFormDepth forms deep (PdfContent.cpp). Each object is looked into once per parse,
+    // however many pages or forms draw it; a loop of forms ends where it comes back.
+    bool FormHoldsImage(int number);
+    // Whether object Number is an image, or a form that shows one, looking Depth forms deeper at most.
+    bool ShowsImage(int number, int depth);
 };
 
 }  // namespace lumi

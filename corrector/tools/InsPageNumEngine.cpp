@@ -178,7 +178,6 @@ TStampResult TStampEngine::Run(const TStampJob& job) {
                 continue;
             }
             const int count = pages->PageCount();
-            if (count == 0) throw EPdfError("The file is not a readable PDF file: " + from);
             progress_.Grow(count - 1);
 
             TSafeFileWriter writer(output);

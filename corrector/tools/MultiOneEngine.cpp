@@ -25,13 +25,6 @@ std::string ReplaceExtension(const std::string& path, const std::string& extensi
     return path.substr(0, dot) + extension;
 }
 
-// The pages of File; a PDF that does not parse is no file of pages but a failed file.
-int PageCountOf(TPageFile& pages, const std::string& file) {
-    const int count = pages.PageCount();
-    if (count == 0) throw EPdfError("The file is not a readable PDF file: " + file);
-    return count;
-}
-
 }  // namespace
 
 std::string FolderPart(const std::string& path) {
@@ -133,7 +126,7 @@ bool TMultiOneEngine::AddGroupPages(const TMergeGroup& group, const std::functio
             place_->FilesDone();
             continue;
         }
-        const int count = PageCountOf(*pages, file);
+        const int count = pages->PageCount();
         progress_.Grow(count - 1);
         for (int k = 1; k <= count; ++k) {
             place_->StartPage(k, count);
@@ -175,7 +168,7 @@ void TMultiOneEngine::Split(const std::string& entry, const TMultiOneJob& job) {
     const std::string base = SplitOutputBase(entry, job.SourceFolder, job.SaveFolder);
     progress_.ShowName(base);
     const std::unique_ptr<TPageFile> pages = TPageFile::Open(entry);
-    const int count = PageCountOf(*pages, entry);
+    const int count = pages->PageCount();
     const std::string extension = tiff ? ".tif" : ".pdf";
     for (int k = 1; k <= count; ++k)
         if (inputs_->Contains(SplitPageName(base, k, extension))) {
@@ -213,7 +206,7 @@ void TMultiOneEngine::Convert(const std::string& entry, const TMultiOneJob& job)
         return;
     }
     const std::unique_ptr<TPageFile> pages = TPageFile::Open(entry);
-    const int count = PageCountOf(*pages, entry);
+    const int count = pages->PageCount();
     progress_.Reset(count);
     TSafeFileWriter writer(name);
     std::unique_ptr<TPdfPageWriter> pdf;

@@ -206,28 +206,43 @@ private:
     }
 };
 
+// Every refusal of the file is led as the loader leads it: Cannot load "<file>" as PDF: <cause>.
 class TPdfPageFile : public TPageFile {
 public:
     explicit TPdfPageFile(const std::string& path) : stream_(path, TFileMode::fmOpenRead) {
-        parsed_ = parser_.Parse(stream_);
+        Led([&] { parsed_ = parser_.Parse(stream_); });
     }
 
-    int PageCount() override { return parsed_ ? parser_.PageCount() : 0; }
+    int PageCount() override {
+        if (!parsed_) Led([] { throw EPdfError("The file is not a readable PDF file"); });
+        return parser_.PageCount();
+    }
 
     std::unique_ptr<TDibGraphic> DecodePage(int index) override {
         auto page = std::make_unique<TPdfGraphic>();
-        page->LoadParsedPage(parser_, index);
+        Led([&] { page->LoadParsedPage(parser_, index); });
         return page;
     }
 
     std::optional<TCodedPage> CodedPage(int index) override {
-        return parsed_ ? CodedPageOf(parser_, index) : std::nullopt;
+        std::optional<TCodedPage> page;
+        if (parsed_) Led([&] { page = CodedPageOf(parser_, index); });
+        return page;
     }
 
 private:
     TFileStream stream_;
     TPDFParser parser_;
     bool parsed_ = false;
+
+    template <class Read>
+    void Led(const Read& read) const {
+        try {
+            read();
+        } catch (...) {
+            RethrowLedBy(LoadErrorLead(stream_.FileName(), "PDF"));
+        }
+    }
 };
 
 class TJpegPageFile : public TPageFile {

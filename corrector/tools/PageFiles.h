@@ -33,7 +33,8 @@ public:
     // for any other file. EFOpenError when the file cannot be opened.
     static std::unique_ptr<TPageFile> Open(const std::string& path);
 
-    // The number of pages; 0 for a PDF that does not parse.
+    // The number of pages; a PDF that does not parse raises the loader's refusal of it, led by the file
+    // and the reader as every refusal of a PDF page is.
     virtual int PageCount() = 0;
     // Page Index (1-based) decoded; the format's error when it cannot be read.
     virtual std::unique_ptr<TDibGraphic> DecodePage(int index) = 0;

@@ -157,7 +157,7 @@ TEST(MemoryBounds, TiffPagesLoadedAtOnceCountEveryPage) {
         TTiffGraphic page;
         page.NewImage(33, 10, format, nullptr, 300, 300);
         page.AppendToStream(file);
-        total += page.ImageSize();
+        total += page.ImageSize() + kLoadedPageOwnBytes;  // each page's pixels and its own object
     }
     for (const std::uint64_t bound : {total, total - 1}) {
         SCOPED_TRACE(bound);
@@ -279,4 +279,57 @@ TEST(MemoryBounds, ManyReferencesToOnePageLoadWithin100MB) {
                                           return outcome + " | " + std::to_string(g.GetFrameCount());
                                       }),
               " | 5000");
+}
+
+namespace {
+
+// Count pages of their own, each drawing one shared 8 x 8 grey image (64 pixel bytes a page): size and
+// resources written in each page, /Rotate given once by the node that lists them all.
+std::string TinyPagesPdf(int count) {
+    pdftest::TPdfBuilder b = pdftest::OnePage("/Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+                                              std::string(64, '\x80'));
+    std::string kids;
+    for (int i = 0; i < count; ++i) {
+        kids += std::to_string(10 + i) + " 0 R ";
+        b.Objects[10 + i] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 8 8] /Resources << /XObject << /Im0 5 0 R >> >> >>";
+    }
+    b.Objects.erase(3);
+    b.Objects[2] = "<< /Type /Pages /Rotate 0 /Kids [" + kids + "] /Count " + std::to_string(count) + " >>";
+    return b.Classic();
+}
+
+}  // namespace
+
+// A page loaded at once costs its own object besides its pixels: the bound counts both, so a file of
+// many small pages is refused before any is read when their objects would pass it.
+TEST(MemoryBounds, EachPageCountsItsOwnObjectBesidesItsPixels) {
+    const std::string file = TinyPagesPdf(20);
+    const std::uint64_t total = 20 * (64 + kLoadedPageOwnBytes);
+    for (const std::uint64_t bound : {total, total - 1}) {
+        SCOPED_TRACE(bound);
+        TMemoryStream stream(file.data(), file.size());
+        TPdfGraphic g;
+        g.SetLoadAllFrames(true);
+        g.MaxLoadedPagesBytes = bound;
+        EXPECT_EQ(test::MessageOf([&] { g.LoadFromStream(stream); }),
+                  bound == total ? "" : "The pages of the file take more than 0 MB together");
+        EXPECT_EQ(g.GetFrameCount(), bound == total ? 20 : 0);
+    }
+}
+
+// 10,000 small pages of their own load within 100 MB: a page takes a few kilobytes, and what they inherit
+// from the node that lists them all is read once, not once a page.
+TEST(MemoryBounds, TenThousandSmallPagesLoadWithin100MB) {
+    LUMI_REQUIRE_MEMORY_CAP();
+    test::TTempDir dir;
+    const std::string file = dir.File("pages.pdf");
+    WriteText(file, TinyPagesPdf(10000));
+    EXPECT_EQ(test::RunUnderMemoryCap(kCap,
+                                      [&] {
+                                          TPdfGraphic g;
+                                          g.SetLoadAllFrames(true);
+                                          const std::string outcome = test::MessageOf([&] { g.LoadFromFile(file); });
+                                          return outcome + " | " + std::to_string(g.GetFrameCount());
+                                      }),
+              " | 10000");
 }

@@ -239,6 +239,11 @@ TEST(PdfGraphic, ShortPalettesAndImagesInsideFormsAreRefusedSayingWhy) {
     };
     TPdfBuilder lookupStream = OnePage(indexed + "1 7 0 R]", twoPixels);
     lookupStream.Objects[7] = "<< /Length 3 >>\nstream\nabc\nendstream";
+    // The lookup stored as a string object of its own, literal or hexadecimal.
+    TPdfBuilder literalObject = OnePage(indexed + "1 7 0 R]", twoPixels);
+    literalObject.Objects[7] = "(\\000\\000\\000\\377\\(\\))";
+    TPdfBuilder hexObject = OnePage(indexed + "1 7 0 R]", twoPixels);
+    hexObject.Objects[7] = "<000000 FF2829>";
     TPdfBuilder nestedForms = throughForm("/Resources << /XObject << /Fm1 8 0 R >> >>", "/Fm1 Do");
     nestedForms.Objects[8] = "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources 9 0 R /Length 7 >>\n"
                              "stream\n/Im0 Do\nendstream";
@@ -257,6 +262,11 @@ TEST(PdfGraphic, ShortPalettesAndImagesInsideFormsAreRefusedSayingWhy) {
         {"palette stream short", lookupStream.Classic(),
          "PDF page 1: the image's palette is damaged: it holds 1 of its 2 colours"},
         {"palette of hex digits ending in one digit", OnePage(indexed + "1 <000000 FFFFF>]", twoPixels).Classic(), ""},
+        {"palette of hex digits and other characters", OnePage(indexed + "1 <000000 FFzzFF>]", twoPixels).Classic(),
+         "PDF page 1: the image's palette is damaged: its hexadecimal string holds a character that is not a "
+         "hexadecimal digit"},
+        {"palette as a literal string object", literalObject.Classic(), ""},
+        {"palette as a hexadecimal string object", hexObject.Classic(), ""},
         {"image inside a form", throughForm("/Resources << /XObject << /Im0 5 0 R >> >>", "/Im0 Do").Classic(),
          "PDF page 1: the image is drawn inside a form, which is not read"},
         {"image inside a form inside a form", nestedForms.Classic(),
@@ -275,6 +285,56 @@ TEST(PdfGraphic, ShortPalettesAndImagesInsideFormsAreRefusedSayingWhy) {
     TPdfGraphic odd;
     LoadPage(odd, cases[3].file, 1);
     EXPECT_EQ(odd.GetPixel(1, 0), MakeRgbQuad(0xff, 0xff, 0xf0));
+    // A string object gives its bytes, escapes and all: the second colour is FF 28 29 either way.
+    for (const Case& c : {cases[5], cases[6]}) {
+        SCOPED_TRACE(c.name);
+        TPdfGraphic g;
+        LoadPage(g, c.file, 1);
+        EXPECT_EQ(g.GetPixel(0, 0), MakeRgbQuad(0, 0, 0));
+        EXPECT_EQ(g.GetPixel(1, 0), MakeRgbQuad(0xff, 0x28, 0x29));
+    }
+}
+
+// A form drawn by every page, whose XObjects are many and hold an image: each page is refused as soon
+// as the page itself, and a load of all pages is refused at the first page, looking at no page after it
+// (here the second page's palette is a damaged Flate stream, which would raise on its own).
+TEST(PdfGraphic, AFormDrawnByEveryPageIsRefusedAtTheFirstPage) {
+    constexpr int kPages = 200, kEntries = 2000;
+    TPdfBuilder b = OnePage("/Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceGray", std::string(64, '\x80'));
+    b.Objects[4] = "<< /Length 7 >>\nstream\n/Fm0 Do\nendstream";
+    b.Objects[7] = "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Length 0 >>\nstream\n\nendstream";
+    std::string entries;
+    for (int i = 0; i + 1 < kEntries; ++i) entries += "/X" + std::to_string(i) + " 7 0 R ";
+    entries += "/Im 5 0 R";
+    b.Objects[6] = "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << " + entries +
+                   " >> >> /Length 6 >>\nstream\n/Im Do\nendstream";
+    const std::string damaged = "not a Flate stream";
+    b.Objects[8] = "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 "
+                   "/ColorSpace [/Indexed /DeviceRGB 1 9 0 R] /Length 2 >>\nstream\nab\nendstream";
+    b.Objects[9] = "<< /Filter /FlateDecode /Length " + std::to_string(damaged.size()) + " >>\nstream\n" + damaged +
+                   "\nendstream";
+    std::string kids;
+    for (int i = 0; i < kPages; ++i) {
+        const int number = 100 + i;
+        kids += std::to_string(number) + " 0 R ";
+        b.Objects[number] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 8 8] /Contents 4 0 R /Resources << /XObject << " +
+                            std::string(i == 1 ? "/Im0 8 0 R" : "/Fm0 6 0 R") + " >> >> >>";
+    }
+    b.Objects.erase(3);
+    b.Objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
+    const std::string file = b.Classic();
+
+    TPdfGraphic all;
+    all.SetLoadAllFrames(true);
+    TMemoryStream stream(file.data(), file.size());
+    EXPECT_EQ(MessageOf([&] { all.LoadFromStream(stream); }),
+              "PDF page 1: the image is drawn inside a form, which is not read");
+    EXPECT_EQ(all.GetFrameCount(), 0);
+    TPdfGraphic last;
+    EXPECT_EQ(MessageOf([&] { LoadPage(last, file, kPages); }),
+              Format("PDF page %d: the image is drawn inside a form, which is not read", kPages));
+    TPdfGraphic second;
+    EXPECT_EQ(MessageOf([&] { LoadPage(second, file, 2); }), "Flate stream is damaged");
 }
 
 TEST(PdfGraphic, RotationAndResolution) {

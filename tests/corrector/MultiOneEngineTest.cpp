@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "PageToolFixtures.h"
+#include "core/PdfTestSupport.h"
 #include "corrector/tools/MultiOneEngine.h"
 #include "corrector/tools/PageFiles.h"
+#include "corrector/tools/ToolRunError.h"
 #include "image/PdfPageWriter.h"
 
 namespace lumi {
@@ -298,6 +301,45 @@ TEST_F(MultiOneEngineTest, PdfPagesAreDecodedFromTheFileAsItWasOpened) {
     ASSERT_EQ(pages->PageCount(), 3);
     fs::resize_file(pdf, fs::file_size(pdf) / 2);
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(NumberOf(*pages->DecodePage(k)), k);
+}
+
+TEST_F(MultiOneEngineTest, PdfRefusalsAreLedByTheFileAndTheReaderAsTheLoadersAre) {
+    // A file that does not parse, and one whose page draws its image inside a form.
+    const std::string unreadable = In("cut.pdf"), form = In("form.pdf");
+    {
+        std::ofstream out(unreadable, std::ios::binary);
+        out << "%PDF-1.3 not really";
+    }
+    pdftest::TPdfBuilder b = pdftest::OnePage("/Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+                                              std::string(64, '\x80'));
+    b.Objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 8 8] /Contents 4 0 R "
+                   "/Resources << /XObject << /Fm0 6 0 R >> >> >>";
+    b.Objects[4] = "<< /Length 7 >>\nstream\n/Fm0 Do\nendstream";
+    b.Objects[6] = "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /Im0 5 0 R >> >> "
+                   "/Length 7 >>\nstream\n/Im0 Do\nendstream";
+    {
+        std::ofstream out(form, std::ios::binary);
+        out << b.Classic();
+    }
+    const std::string cause = "PDF page 1: the image is drawn inside a form, which is not read";
+    const auto led = [](const std::string& file, const std::string& why) {
+        return "Cannot load \"" + file + "\" as PDF: " + why;
+    };
+    EXPECT_EQ(pdftest::MessageOf([&] { TPageFile::Open(unreadable)->PageCount(); }),
+              led(unreadable, "The file is not a readable PDF file"));
+    EXPECT_EQ(pdftest::MessageOf([&] { TPageFile::Open(form)->DecodePage(1); }), led(form, cause));
+    // Each tool's run gives the same reason.
+    const auto reasonOf = [&](const TMultiOneJob& job) {
+        try {
+            Run(job);
+        } catch (const EToolRunError& e) {
+            return e.Reason;
+        }
+        return std::string("(none)");
+    };
+    for (const TMultiOneMode mode : {TMultiOneMode::Split, TMultiOneMode::Convert})
+        EXPECT_EQ(reasonOf({mode, {form}, "", TMergeFormat::Pdf, dir.File("in/"), OutFolder()}), led(form, cause));
+    EXPECT_EQ(reasonOf({TMultiOneMode::Merge, {form}, OutFolder(), TMergeFormat::Tiff, "", ""}), led(form, cause));
 }
 
 }  // namespace

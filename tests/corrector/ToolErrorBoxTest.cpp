@@ -81,11 +81,11 @@ TEST_F(ToolErrorBoxTest, EveryToolNamesTheFileThePageAndTheFilesDone) {
         {"convert", multiOne(TMultiOneMode::Convert, {twoPages, scan}),
          "변환중 오류가 발생했습니다.\n\n" + FloatPage(twoPages) + "\n파일: " + twoPages + "\n페이지: 2\n마친 파일: 0 / 2"},
         {"split of a PDF that does not parse", multiOne(TMultiOneMode::Split, {scan, cutPdf}),
-         "변환중 오류가 발생했습니다.\n\n오류: The file is not a readable PDF file: " + cutPdf + "\n파일: " + cutPdf +
-             "\n마친 파일: 1 / 2"},
+         "변환중 오류가 발생했습니다.\n\n오류: Cannot load \"" + cutPdf + "\" as PDF: The file is not a readable PDF file" +
+             "\n파일: " + cutPdf + "\n마친 파일: 1 / 2"},
         {"convert of a PDF that does not parse", multiOne(TMultiOneMode::Convert, {cutPdf, scan}),
-         "변환중 오류가 발생했습니다.\n\n오류: The file is not a readable PDF file: " + cutPdf + "\n파일: " + cutPdf +
-             "\n마친 파일: 0 / 2"},
+         "변환중 오류가 발생했습니다.\n\n오류: Cannot load \"" + cutPdf + "\" as PDF: The file is not a readable PDF file" +
+             "\n파일: " + cutPdf + "\n마친 파일: 0 / 2"},
         {"page numbers",
          [&] {
              TInsPageNumInput input;

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "FileSizeLimit.h"
+#include "MemoryCap.h"
 #include "TestSupport.h"
 #include "image/BuiltInFormats.h"
 #include "image/TiffGraphic.h"
@@ -732,6 +733,53 @@ TEST_F(TiffGraphicTest, OneTileOverhangingItsPageReadsAsTheReferenceTool) {
         ASSERT_EQ(g.Width(), static_cast<int>(c.side));
         ASSERT_EQ(g.Height(), static_cast<int>(c.side));
         EXPECT_EQ(MaxColourDifference(g, reference), 0);
+    }
+}
+
+// A small page in one tile far larger than itself, of each coding the page's own tile reading meets: the
+// tile is decoded down to the page's last row only, so the page reads in a process that may take 16 MB
+// more, where the whole tile would take 32 to 64 MB, and it shows what tiff2rgba shows of the same page
+// in strips.
+TEST_F(TiffGraphicTest, ATileFarBeyondItsPageIsDecodedOnlyDownToThePagesLastRow) {
+    if (!HaveTool("tiff2rgba") || !HaveTool("convert") || !HaveTool("tiffcp"))
+        GTEST_SKIP() << "tiff2rgba, tiffcp or ImageMagick convert missing";
+    struct Case {
+        uint16_t bits, samples, photometric;
+        const char* coding;
+        uint32_t tileWidth, tileLength;
+    };
+    for (const Case& c : {Case{8, 3, PHOTOMETRIC_RGB, "zip", 4096, 4096}, Case{8, 3, PHOTOMETRIC_RGB, "lzw", 4096, 4096},
+                          Case{8, 1, PHOTOMETRIC_MINISWHITE, "packbits", 8192, 8192},
+                          Case{16, 1, PHOTOMETRIC_MINISBLACK, "zip", 4096, 4096},
+                          Case{1, 1, PHOTOMETRIC_MINISWHITE, "g4", 16384, 16384},
+                          Case{1, 1, PHOTOMETRIC_MINISBLACK, "g3:2d", 16384, 16384}}) {
+        SCOPED_TRACE(std::string(c.coding) + " " + std::to_string(c.bits * c.samples) + " bits");
+        TRawTiff raw;
+        raw.bits = c.bits;
+        raw.samples = c.samples;
+        raw.photometric = c.photometric;
+        raw.width = 37;
+        raw.height = 21;
+        raw.sample = [&](uint32_t x, uint32_t y, uint16_t s) {
+            return static_cast<uint8_t>(c.bits == 1 ? (x / 3 + y / 2) % 3 == 0 : ((x / 7) ^ (y / 5)) * 29 + s * 80 + x * y);
+        };
+        const std::string name = dir.File("page.tif"), tiled = dir.File("tiled.tif"), rgb = dir.File("page.rgb.tif");
+        raw.Write(name);
+        ASSERT_EQ(RunTool("tiffcp -c " + std::string(c.coding) + " -t -w " + std::to_string(c.tileWidth) + " -l " +
+                          std::to_string(c.tileLength) + " " + Quote(name) + " " + Quote(tiled)),
+                  0);
+        ASSERT_EQ(RunTool("tiff2rgba -c none -n " + Quote(name) + " " + Quote(rgb)), 0);
+        TReference reference;
+        ASSERT_TRUE(ReferencePage(rgb, 1, dir.File("page.rgb"), reference));
+        EXPECT_EQ(test::RunUnderMemoryCap(std::uint64_t{16} << 20,
+                                          [&] {
+                                              TTiffGraphic g;
+                                              const std::string message = MessageOf([&] { g.LoadFromFile(tiled); });
+                                              if (!message.empty()) return message;
+                                              return std::to_string(g.Width()) + " x " + std::to_string(g.Height()) +
+                                                     ", differs by " + std::to_string(MaxColourDifference(g, reference));
+                                          }),
+                  "37 x 21, differs by 0");
     }
 }
 

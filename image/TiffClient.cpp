@@ -54,8 +54,6 @@ void RegisterTiffUserTags() {
     });
 }
 
-std::string TiffErrorText(const std::string& step) { return "ETiffError " + step; }
-
 TTiffClient::TTiffClient(TStream& stream, TMode mode, std::int64_t base) : stream_(stream), base_(base) {
     stream_.SetPosition(base_);
     RegisterTiffUserTags();
@@ -63,7 +61,7 @@ TTiffClient::TTiffClient(TStream& stream, TMode mode, std::int64_t base) : strea
         TIFFOpenOptions* p = TIFFOpenOptionsAlloc();
         ~TOptions() { TIFFOpenOptionsFree(p); }
     } options;
-    if (!options.p) throw ETiffError(TiffErrorText("TIFFOpen"));
+    if (!options.p) throw ETiffError("TIFFOpen");
     TIFFOpenOptionsSetErrorHandlerExtR(options.p, &TTiffClient::ErrorHandler, this);
     TIFFOpenOptionsSetWarningHandlerExtR(options.p, &TTiffClient::WarningHandler, this);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.p, kMaxTiffAllocation);
@@ -90,8 +88,8 @@ void TTiffClient::Close() {
 void TTiffClient::Fail(const std::string& step) const {
     if (streamError_) std::rethrow_exception(streamError_);
     const std::string& reason = lastError_.empty() ? lastWarning_ : lastError_;
-    if (reason.empty()) throw ETiffError(TiffErrorText(step));
-    throw ETiffError(TiffErrorText(step) + ": " + reason);
+    if (reason.empty()) throw ETiffError(step);
+    throw ETiffError(step + ": " + reason);
 }
 
 void TTiffClient::WatchDecoding() {
@@ -101,7 +99,7 @@ void TTiffClient::WatchDecoding() {
 
 void TTiffClient::CheckDecoded(const char* step) const {
     if (streamError_) std::rethrow_exception(streamError_);
-    if (Damaged()) throw ETiffError(TiffErrorText(step) + ": " + damage_);
+    if (Damaged()) throw ETiffError(step + (": " + damage_));
 }
 
 tmsize_t TTiffClient::ReadProc(thandle_t h, void* buf, tmsize_t size) {

@@ -312,7 +312,7 @@ private:
     // The library's RGBA reader: any layout it knows, with polarity and orientation applied.
     void ReadWhole() {
         char reason[1024] = "";
-        if (!TIFFRGBAImageOK(tif_, reason)) throw ETiffError(TiffErrorText(std::string("TIFFReadRGBAImage: ") + reason));
+        if (!TIFFRGBAImageOK(tif_, reason)) throw ETiffError(std::string("TIFFReadRGBAImage: ") + reason);
         progress_.Position(5, 0, 100);
         const int w = image_.Width(), h = image_.Height();
         std::vector<uint32_t> raster(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
@@ -576,11 +576,11 @@ void TTiffGraphic::LoadImage(TStream& stream, int index) {
 void TTiffGraphic::ReadTiffImage(TStream& stream, int index) {
     TProgressReporter progress(OnProgress, this);
     const std::string noPage = Format("TIFFSetDirectory: page %d does not exist", index);
-    if (index < 1) throw ETiffError(TiffErrorText(noPage));
+    if (index < 1) throw ETiffError(noPage);
     const std::int64_t start = stream.Position();
     TTiffClient client(stream, TTiffClient::TMode::tmRead, start);
     TIFF* tif = client.Handle();
-    if (index > 1 && !TIFFSetDirectory(tif, static_cast<tdir_t>(index - 1))) throw ETiffError(TiffErrorText(noPage));
+    if (index > 1 && !TIFFSetDirectory(tif, static_cast<tdir_t>(index - 1))) throw ETiffError(noPage);
 
     uint32_t width = 0, height = 0;
     uint16_t photometric = 0, compression = COMPRESSION_NONE, bits = 0, planar = PLANARCONFIG_CONTIG;
@@ -589,13 +589,12 @@ void TTiffGraphic::ReadTiffImage(TStream& stream, int index) {
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF ||
         static_cast<std::int64_t>(width) * height > kMaxTiffPixels)
-        throw ETiffError(TiffErrorText(Format("Image size not supported, %s",
-                                              std::to_string(width) + " x " + std::to_string(height))));
+        throw ETiffError(Format("Image size not supported, %s", std::to_string(width) + " x " + std::to_string(height)));
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
     TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
     const bool fax = IsFaxCompression(compression);
     if (!TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits)) {
-        if (!fax) throw ETiffError(TiffErrorText("Bits per sample not specified"));
+        if (!fax) throw ETiffError("Bits per sample not specified");
         bits = 1;
     }
     TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &planar);
@@ -608,12 +607,11 @@ void TTiffGraphic::ReadTiffImage(TStream& stream, int index) {
     // Grey, palette, RGB, CMYK and YCbCr pages have at most a few extra samples; thousands of samples
     // per pixel would only make a small damaged file decode gigabytes.
     if (samples > kMaxSamplesPerPixel)
-        throw ETiffError(TiffErrorText(Format("Samples per pixel not supported, %d", samples)));
+        throw ETiffError(Format("Samples per pixel not supported, %d", samples));
     const std::uint64_t lineSize64 = TIFFScanlineSize64(tif);
     if (lineSize64 == 0 || lineSize64 > static_cast<std::uint64_t>(kMaxTiffAllocation)) client.Fail("TIFFScanlineSize");
     if (lineSize64 * height > kMaxDecodedBytes)
-        throw ETiffError(TiffErrorText(Format("Image size not supported, %s",
-                                              std::to_string(width) + " x " + std::to_string(height))));
+        throw ETiffError(Format("Image size not supported, %s", std::to_string(width) + " x " + std::to_string(height)));
     const auto lineSize = static_cast<std::size_t>(lineSize64);
     const int bytePerPixel =
         std::max(1, static_cast<int>(std::nearbyint(static_cast<double>(lineSize) / static_cast<double>(width))));
@@ -709,7 +707,7 @@ void TTiffGraphic::ReadTiffImage(TStream& stream, int index) {
         case COMPRESSION_PACKBITS: SetCompression(tcPackbits); break;
         case COMPRESSION_ADOBE_DEFLATE:
         case COMPRESSION_DEFLATE: SetCompression(tcZLib); break;
-        default: throw ETiffError(TiffErrorText(Format("Unsupported compression tag, %d", compression)));
+        default: throw ETiffError(Format("Unsupported compression tag, %d", compression));
     }
     readCompression_ = compression_;
 

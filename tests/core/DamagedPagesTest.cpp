@@ -130,7 +130,7 @@ TEST(DamagedPages, FaxDataTheDecoderCannotReadIsAnErrorOfThePage) {
         TPdfGraphic pdfReader;
         TDibGraphic& reader = c.pdf ? static_cast<TDibGraphic&>(pdfReader) : tiffReader;
         const std::string message = TiffErrorOf(reader, c.bytes);
-        EXPECT_TRUE(message.starts_with(c.pdf ? "PDF page 1: ETiffError " : "ETiffError ")) << message;
+        EXPECT_TRUE(message.starts_with(c.pdf ? "PDF page 1: TIFFRead" : "TIFFRead")) << message;
         EXPECT_NE(message.find("Fax4Decode"), std::string::npos) << message;
         if (!c.pdf && pdftest::HaveTool("tiffinfo")) {
             test::TTempDir dir;
@@ -203,6 +203,7 @@ TEST(DamagedPages, EveryRefusalOfAFileNamesItsReaderAndTheFile) {
         const std::string kind = std::string(c.kind) + ": ";
         ASSERT_TRUE(inMemory.starts_with(kind)) << inMemory;
         const std::string reason = inMemory.substr(kind.size());
+        EXPECT_EQ(reason.find(c.kind), std::string::npos) << "the reason repeats the exception's class";
         TFileStream stream(file, TFileMode::fmOpenRead);
         EXPECT_EQ(LoadOutcome(*reader(), stream), kind + "Cannot load \"" + file + "\" as " + c.reader + ": " + reason);
     }

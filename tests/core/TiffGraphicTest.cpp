@@ -229,16 +229,16 @@ TEST_F(TiffGraphicTest, EveryCorpusFileReadsAsTheReferenceToolsOrFailsClearly) {
     if (!HaveTool("tiff2rgba") || !HaveTool("convert")) GTEST_SKIP() << "tiff2rgba or ImageMagick convert missing";
     // What the reader does not read, and the message it gives instead.
     const std::map<std::string, std::string> unsupported = {
-        {"logluv-3c-16b.tiff", "ETiffError Unsupported compression tag, 34676"},
-        {"webp_lossless_rgba_alpha_fully_opaque.tif", "ETiffError Unsupported compression tag, 50001"},
-        {"ojpeg_chewey_subsamp21_multi_strip.tiff", "ETiffError Unsupported compression tag, 6"},
-        {"ojpeg_single_strip_no_rowsperstrip.tiff", "ETiffError Unsupported compression tag, 6"},
-        {"ojpeg_zackthecat_subsamp22_single_strip.tiff", "ETiffError Unsupported compression tag, 6"},
-        {"test_float64_predictor2_be_lzw.tif", "ETiffError TIFFReadRGBAImage: Sorry, can not handle images with 64-bit samples"},
+        {"logluv-3c-16b.tiff", "Unsupported compression tag, 34676"},
+        {"webp_lossless_rgba_alpha_fully_opaque.tif", "Unsupported compression tag, 50001"},
+        {"ojpeg_chewey_subsamp21_multi_strip.tiff", "Unsupported compression tag, 6"},
+        {"ojpeg_single_strip_no_rowsperstrip.tiff", "Unsupported compression tag, 6"},
+        {"ojpeg_zackthecat_subsamp22_single_strip.tiff", "Unsupported compression tag, 6"},
+        {"test_float64_predictor2_be_lzw.tif", "TIFFReadRGBAImage: Sorry, can not handle images with 64-bit samples"},
         // libtiff itself cannot decode these: tiff2rgba gives a blank page, tiffcp "can't read strip 0".
-        {"testfax3_bug54_1dnoEOL.tif", "ETiffError TIFFReadEncodedStrip: Fax3Decode1D: Premature EOL"},
-        {"testfax3_bug_513.tiff", "ETiffError TIFFReadEncodedStrip: Fax3Decode1D: Buffer overflow"},
-        {"test_float64_predictor2_le_lzw.tif", "ETiffError TIFFReadRGBAImage: Sorry, can not handle images with 64-bit samples"},
+        {"testfax3_bug54_1dnoEOL.tif", "TIFFReadEncodedStrip: Fax3Decode1D: Premature EOL"},
+        {"testfax3_bug_513.tiff", "TIFFReadEncodedStrip: Fax3Decode1D: Buffer overflow"},
+        {"test_float64_predictor2_le_lzw.tif", "TIFFReadRGBAImage: Sorry, can not handle images with 64-bit samples"},
     };
     int files = 0, pages = 0;
     for (const char* folder : {"libtiff", "scans"}) {
@@ -528,9 +528,9 @@ TEST_F(TiffGraphicTest, TenPagesAppendedReadBackPageByPage) {
         }
         stream.SetPosition(0);
         EXPECT_EQ(MessageOf([&] { reader.LoadImage(stream, 11); }),
-                  "ETiffError TIFFSetDirectory: page 11 does not exist");
+                  "TIFFSetDirectory: page 11 does not exist");
         stream.SetPosition(0);
-        EXPECT_EQ(MessageOf([&] { reader.LoadImage(stream, 0); }), "ETiffError TIFFSetDirectory: page 0 does not exist");
+        EXPECT_EQ(MessageOf([&] { reader.LoadImage(stream, 0); }), "TIFFSetDirectory: page 0 does not exist");
     }
     TTiffGraphic all;
     all.SetLoadAllFrames(true);
@@ -935,7 +935,7 @@ TEST_F(TiffGraphicTest, FailuresRaiseClearErrorsAndLeaveFilesAlone) {
     const std::string text = dir.File("text.tif");
     std::ofstream(text) << "not a tiff at all";
     const auto textBefore = ReadAll(text);
-    EXPECT_EQ(MessageOf([&] { page.AppendToFile(text); }).rfind("ETiffError TIFFOpen", 0), 0u);
+    EXPECT_EQ(MessageOf([&] { page.AppendToFile(text); }).rfind("TIFFOpen", 0), 0u);
     EXPECT_EQ(ReadAll(text), textBefore);
 
     // A small file that claims thousands of samples per pixel would decode gigabytes.
@@ -945,13 +945,13 @@ TEST_F(TiffGraphicTest, FailuresRaiseClearErrorsAndLeaveFilesAlone) {
     const std::string manyName = dir.File("many.tif");
     many.Write(manyName);
     EXPECT_EQ(MessageOf([&] { TTiffGraphic().LoadFromFile(manyName); }),
-              "Cannot load \"" + manyName + "\" as TIFF: ETiffError Samples per pixel not supported, 12");
+              "Cannot load \"" + manyName + "\" as TIFF: Samples per pixel not supported, 12");
 
     TTiffGraphic reader;
     TMemoryStream junk(std::vector<std::uint8_t>{'P', '4', '\n', '1'});
-    EXPECT_EQ(MessageOf([&] { reader.LoadImage(junk, 1); }).rfind("ETiffError TIFFOpen", 0), 0u);
+    EXPECT_EQ(MessageOf([&] { reader.LoadImage(junk, 1); }).rfind("TIFFOpen", 0), 0u);
     TMemoryStream nothing;
-    EXPECT_EQ(MessageOf([&] { reader.ImageCount(nothing); }).rfind("ETiffError TIFFOpen", 0), 0u);
+    EXPECT_EQ(MessageOf([&] { reader.ImageCount(nothing); }).rfind("TIFFOpen", 0), 0u);
     EXPECT_FALSE(reader.IsValidFormat(junk));
 }
 
@@ -1016,7 +1016,7 @@ TEST_F(TiffGraphicTest, DamagedStripsRaiseInsteadOfGivingABlankPage) {
         stream.SetPosition(0);
         TTiffGraphic g;
         const std::string message = MessageOf([&] { g.LoadImage(stream, 1); });
-        EXPECT_EQ(message.rfind("ETiffError TIFFRead", 0), 0u) << message;
+        EXPECT_EQ(message.rfind("TIFFRead", 0), 0u) << message;
     }
 }
 

@@ -70,7 +70,9 @@ TTiffClient::TTiffClient(TStream& stream, TMode mode, std::int64_t base) : strea
     tif_ = TIFFClientOpenExt("stream", modeText, static_cast<thandle_t>(this), &TTiffClient::ReadProc,
                              &TTiffClient::WriteProc, &TTiffClient::SeekProc, &TTiffClient::CloseProc,
                              &TTiffClient::SizeProc, &TTiffClient::MapProc, &TTiffClient::UnmapProc, options.p);
-    if (!tif_) Fail("TIFFOpen");
+    if (tif_) return;
+    if (mode == TMode::tmRead && stream_.Size() <= base_) throw ETiffError(kEmptyFile);
+    Fail("TIFFOpen");
 }
 
 TTiffClient::~TTiffClient() {

@@ -31,8 +31,9 @@ class TTiffClient {
 public:
     enum class TMode { tmRead, tmWrite, tmAppend };
 
-    // Raises ETiffError "TIFFOpen" (with the library's reason when it gave one). The TIFF
-    // begins at Base in the stream: the library's offsets count from there.
+    // Raises ETiffError "TIFFOpen" (with the library's reason when it gave one), or "empty file" when a
+    // stream to be read holds no byte from Base on. The TIFF begins at Base in the stream: the library's
+    // offsets count from there.
     TTiffClient(TStream& stream, TMode mode, std::int64_t base = 0);
     ~TTiffClient();
     TTiffClient(const TTiffClient&) = delete;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "image/JpegGraphic.h"
 #include "image/PdfGraphic.h"
@@ -274,10 +275,13 @@ private:
 }  // namespace
 
 std::unique_ptr<TPageFile> TPageFile::Open(const std::string& path) {
-    if (IsTifFile(path)) return std::make_unique<TTiffPageFile>(path);
-    if (IsPdfFile(path)) return std::make_unique<TPdfPageFile>(path);
-    if (IsJpgFile(path)) return std::make_unique<TJpegPageFile>(path);
-    return nullptr;
+    std::unique_ptr<TPageFile> file;
+    if (IsTifFile(path)) file = std::make_unique<TTiffPageFile>(path);
+    else if (IsPdfFile(path)) file = std::make_unique<TPdfPageFile>(path);
+    else if (IsJpgFile(path)) file = std::make_unique<TJpegPageFile>(path);
+    std::error_code error;
+    if (file && std::filesystem::file_size(path, error) == 0 && !error) throw EVadodovaError(kEmptyFile);
+    return file;
 }
 
 std::optional<TJpegHeader> ReadJpegHeader(const std::uint8_t* data, std::size_t size) {

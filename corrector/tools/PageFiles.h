@@ -31,7 +31,8 @@ class TPageFile {
 public:
     virtual ~TPageFile() = default;
     // The reader for Path by its extension (".tif" before ".pdf" before ".jpg"/".jpeg"), or nullptr
-    // for any other file. EFOpenError when the file cannot be opened.
+    // for any other file. EFOpenError when the file cannot be opened, EVadodovaError "empty file" when
+    // it holds no byte.
     static std::unique_ptr<TPageFile> Open(const std::string& path);
 
     // The number of pages; 0 for a PDF that does not parse.

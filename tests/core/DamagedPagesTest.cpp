@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DeclaredTiff.h"
@@ -207,4 +210,30 @@ TEST(DamagedPages, EveryRefusalOfAFileNamesItsReaderAndTheFile) {
         TFileStream stream(file, TFileMode::fmOpenRead);
         EXPECT_EQ(LoadOutcome(*reader(), stream), kind + "Cannot load \"" + file + "\" as " + c.reader + ": " + reason);
     }
+}
+
+// An empty file is named as such by every reader, one page or all pages at once, and a TIFF's page count
+// says so too: no reader takes it for a file of another kind ("bad signature", "Cannot read TIFF header").
+TEST(DamagedPages, AnEmptyFileSaysSoWhateverItsReader) {
+    test::TTempDir dir;
+    const std::pair<const char*, std::function<std::unique_ptr<TDibGraphic>()>> readers[] = {
+        {"TIFF", [] { return std::make_unique<TTiffGraphic>(); }},
+        {"JPEG", [] { return std::make_unique<TJpegGraphic>(); }},
+        {"PDF", [] { return std::make_unique<TPdfGraphic>(); }},
+        {"PNM", [] { return std::make_unique<TPnmGraphic>(); }},
+    };
+    for (const auto& [name, reader] : readers) {
+        for (const bool allPages : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (allPages ? ", all pages" : ", one page"));
+            const std::string file = dir.File("empty");
+            std::ofstream(file, std::ios::binary).close();
+            const auto graphic = reader();
+            graphic->SetLoadAllFrames(allPages);
+            TFileStream stream(file, TFileMode::fmOpenRead);
+            EXPECT_EQ(LoadOutcome(*graphic, stream),
+                      "EVadodovaError: Cannot load \"" + file + "\" as " + name + ": empty file");
+        }
+    }
+    TMemoryStream nothing;
+    EXPECT_EQ(test::MessageOf([&] { TTiffGraphic().ImageCount(nothing); }), "empty file");
 }

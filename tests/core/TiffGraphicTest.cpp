@@ -951,7 +951,7 @@ TEST_F(TiffGraphicTest, FailuresRaiseClearErrorsAndLeaveFilesAlone) {
     TMemoryStream junk(std::vector<std::uint8_t>{'P', '4', '\n', '1'});
     EXPECT_EQ(MessageOf([&] { reader.LoadImage(junk, 1); }).rfind("TIFFOpen", 0), 0u);
     TMemoryStream nothing;
-    EXPECT_EQ(MessageOf([&] { reader.ImageCount(nothing); }).rfind("TIFFOpen", 0), 0u);
+    EXPECT_EQ(MessageOf([&] { reader.ImageCount(nothing); }), "empty file");
     EXPECT_FALSE(reader.IsValidFormat(junk));
 }
 

@@ -260,6 +260,23 @@ TEST(ToolRunPlaceTest, AFailedAllocationIsNamedWithItsFile) {
     EXPECT_EQ(ToolErrorText("", error), "오류: Out of resources\n파일: /in/big.tif\n페이지: 2\n마친 파일: 1 / 3");
 }
 
+// An empty input of any kind ends the run naming it and saying that it is empty.
+TEST_F(MultiOneEngineTest, AnEmptyFileIsNamedAsEmpty) {
+    for (const char* name : {"empty.tif", "empty.pdf", "empty.jpg"}) {
+        SCOPED_TRACE(name);
+        const std::string file = In(name);
+        std::ofstream(file, std::ios::binary).close();
+        const TMultiOneMode mode = std::string(name).ends_with(".jpg") ? TMultiOneMode::Merge : TMultiOneMode::Split;
+        try {
+            Run({mode, {file}, OutFolder(), TMergeFormat::Tiff, dir.File("in/"), OutFolder()});
+            ADD_FAILURE() << "no error";
+        } catch (const EToolRunError& e) {
+            EXPECT_EQ(e.File, file);
+            EXPECT_NE(e.Reason.find("empty file"), std::string::npos) << e.Reason;
+        }
+    }
+}
+
 TEST_F(MultiOneEngineTest, StopEndsTheRunWithoutAHalfWrittenFile) {
     const std::string doc = In("1.tif");
     WriteTiff(doc, pxBilevel, {1, 2, 3}, tcGroup4);

@@ -127,7 +127,7 @@ public:
     bool CopyTiffPage(int index, TStream& dest) override {
         TTiffClient source(stream_, TTiffClient::TMode::tmRead);
         TIFF* in = source.Handle();
-        // Any other page is left to the reader to judge.
+        // A page that cannot go as it is coded is left to the reader to decode.
         if (!Select(in, index) || !CanCopy(in) || !StripsHoldTheirOwnBytes(in, stream_.Size())) return false;
 
         const bool fresh = dest.Size() == 0;

@@ -402,9 +402,9 @@ enum class TTileDecoding {
 // it takes at most four times the page's memory, or when it is no larger than a common 1024 x 1024 tile.
 // A tile that overhangs its page further is read when the bytes the file holds for one of the page's
 // tiles could decode to a whole tile (so that the tile is no larger than its data, as a page is), and
-// when what the page decodes of its tiles takes no more than such tiles would: four times the page, or
-// one 1024 x 1024 tile. Either way the tile is held to a page's bounds. FileBytes is the size of the
-// TIFF, PixelBits the bits of one pixel of the page.
+// when what the page decodes of its tiles takes at most four times the page, or kMaxOverhangingTileBytes.
+// Either way the tile is held to a page's bounds. FileBytes is the size of the TIFF, PixelBits the bits
+// of one pixel of the page.
 void CheckTileSize(TIFF* tif, std::int64_t fileBytes, int compression, int pixelBits, TTileDecoding decoding) {
     uint32_t width = 0, height = 0, tileWidth = 0, tileLength = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
@@ -435,7 +435,7 @@ void CheckTileSize(TIFF* tif, std::int64_t fileBytes, int compression, int pixel
     const std::uint64_t down = (std::uint64_t{height} + tileLength - 1) / tileLength;
     const std::uint64_t decodedRows = decoding == TTileDecoding::tdPageRows ? height : down * tileLength;
     const std::uint64_t decoded = across * decodedRows * rowBytes;
-    if (decoded > std::max(4 * rowBytesOf(width) * height, rowBytesOf(1024) * 1024)) throw tooLarge();
+    if (decoded > std::max(4 * rowBytesOf(width) * height, kMaxOverhangingTileBytes)) throw tooLarge();
 }
 
 }  // namespace

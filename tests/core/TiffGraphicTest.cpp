@@ -695,7 +695,7 @@ TEST_F(TiffGraphicTest, OrientationAndPolarityMatchTheReferenceToolInStripsAndTi
 
 // A page stored as one tile larger than the page, as tiffcp makes it, reads as tiff2rgba shows it: a tile
 // up to twice the page's side in any coding, a larger one because the file holds the bytes its coding
-// needs for it.
+// needs for it and the page's rows of it take a few megabytes.
 TEST_F(TiffGraphicTest, OneTileOverhangingItsPageReadsAsTheReferenceTool) {
     if (!HaveTool("tiff2rgba") || !HaveTool("convert") || !HaveTool("tiffcp"))
         GTEST_SKIP() << "tiff2rgba, tiffcp or ImageMagick convert missing";
@@ -709,7 +709,8 @@ TEST_F(TiffGraphicTest, OneTileOverhangingItsPageReadsAsTheReferenceTool) {
                           Case{1100, 1280, 8, 3, PHOTOMETRIC_RGB, "lzw"},
                           Case{1100, 1280, 8, 1, PHOTOMETRIC_MINISBLACK, "jpeg"},
                           Case{300, 2048, 8, 1, PHOTOMETRIC_MINISBLACK, "zip"},
-                          Case{300, 2048, 1, 1, PHOTOMETRIC_MINISWHITE, "g4"}}) {
+                          Case{300, 2048, 1, 1, PHOTOMETRIC_MINISWHITE, "g4"},
+                          Case{300, 4096, 8, 3, PHOTOMETRIC_RGB, "lzw"}}) {
         SCOPED_TRACE(std::string(c.coding) + " " + std::to_string(c.side) + " in " + std::to_string(c.tile));
         TRawTiff raw;
         raw.bits = c.bits;

@@ -1,6 +1,10 @@
 // TIFF reading and writing of a full A4 page at 300 dpi (2480 x 3508): a black-and-white page in
 // CCITT Group 4 and a grey page in LZW, beside libtiff's own tiffcp doing the same copy of the same file.
+// Then a 16 x 16 colour page stored in one 16384 x 16384 Deflate tile (783 KB of data that decode to
+// 805 MB), read alone and as 20 pages sharing the tile, with the process's peak resident memory.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +12,7 @@
 #include <string>
 
 #include "image/TiffGraphic.h"
+#include "tests/core/DeclaredTiff.h"
 
 using namespace lumi;
 
@@ -104,6 +109,52 @@ void BM_Tiffcp(benchmark::State& state, const std::string& (*file)(), const char
         if (std::system(command.c_str()) != 0) state.SkipWithError("tiffcp failed");
 }
 
+// The bytes zlib makes of Rows rows of RowBytes zero bytes, coded a row at a time.
+std::string DeflatedZeros(std::size_t rowBytes, int rows) {
+    z_stream z{};
+    deflateInit(&z, Z_BEST_COMPRESSION);
+    const std::string row(rowBytes, '\0');
+    std::string out;
+    char chunk[1 << 16];
+    for (int y = 0; y < rows; ++y) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
+        z.avail_in = static_cast<uInt>(row.size());
+        const int flush = y + 1 == rows ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(chunk);
+            z.avail_out = sizeof chunk;
+            deflate(&z, flush);
+            out.append(chunk, sizeof chunk - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+// Range 0: the pages of the file, every one a 16 x 16 colour page in the same 16384 x 16384 tile.
+void BM_ReadPagesInOneHugeTile(benchmark::State& state) {
+    constexpr std::uint32_t kTile = 16384;
+    static const std::string data = DeflatedZeros(std::size_t{kTile} * 3, static_cast<int>(kTile));
+    const int pages = static_cast<int>(state.range(0));
+    const std::string file = Pages().Folder + "/tile" + std::to_string(pages) + ".tif";
+    {
+        const std::string tiff = test::DeclaredTiff({{256, 4, 16}, {257, 4, 16}, {258, 3, 8}, {259, 3, 8}, {262, 3, 2},
+                                                     {277, 3, 3}, {322, 4, kTile}, {323, 4, kTile}},
+                                                    data, pages, 324, 325);
+        TFileStream out(file, TFileMode::fmCreate);
+        out.WriteBuffer(tiff.data(), tiff.size());
+    }
+    for (auto _ : state) {
+        TTiffGraphic g;
+        g.SetLoadAllFrames(pages > 1);
+        g.LoadFromFile(file);
+        benchmark::DoNotOptimize(g.Bits());
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 const std::string& G4File() { return Pages().G4; }
 const std::string& LzwFile() { return Pages().Lzw; }
 
@@ -117,3 +168,4 @@ BENCHMARK_CAPTURE(BM_Read, GreyLzwPage, LzwFile)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Write, GreyLzwPage, LzwFile)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Copy, GreyLzwPage, LzwFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Tiffcp, GreyLzwPage, LzwFile, "lzw")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadPagesInOneHugeTile)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -542,6 +542,7 @@ void TDibGraphic::LoadFromStream(TStream& stream) {
 }
 
 void TDibGraphic::LoadPages(TStream& stream) {
+    if (stream.Position() >= stream.Size()) throw EVadodovaError(kEmptyFile);
     int count = 1;
     std::int64_t start = 0;
     if (loadAllFrames_) {

@@ -264,7 +264,8 @@ public:
     void AnimationTimer();
     ITimer& FrameTimer() { return *frameTimer_; }
 
-    // Reads page ImageToLoad, or every page into the frames when LoadAllFrames is set. With
+    // Reads page ImageToLoad, or every page into the frames when LoadAllFrames is set. A stream with no
+    // byte from its position on raises EVadodovaError "empty file", whatever the class. With
     // LoadAllFrames, a stream in which the class counts no page raises the class's own error for page 1,
     // and pages whose declared sizes (PagesBytes, and kLoadedPageOwnBytes a page) add up past the bound
     // above raise EOutOfResources before any is read. Any allocation that fails raises EOutOfResources.

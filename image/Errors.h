@@ -58,6 +58,9 @@ public:
     using EFileError::EFileError;
 };
 
+// The reason every reader gives for a file (or the rest of a stream) that holds no byte.
+inline constexpr const char* kEmptyFile = "empty file";
+
 // Raises the exception being handled again as one of the same kind (any class above, or else a plain
 // std::runtime_error), its message led by Lead; a failed allocation becomes EOutOfResources "<Lead>Out of
 // resources", and what is no std::exception passes unchanged. Only to be called inside a catch block.

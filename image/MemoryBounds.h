@@ -15,6 +15,8 @@ constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{4} << 30;
 // coefficients, 2 bytes a sample: 420 MB for an A3 page at 600 dpi in colour without subsampling,
 // 210 MB with the usual 4:2:0.
 constexpr long kMaxJpegLibraryMemory = 512L << 20;
+// What one page may decode of tiles that overhang it far, where four times its own samples are less.
+constexpr std::uint64_t kMaxOverhangingTileBytes = std::uint64_t{64} << 20;
 // The bytes of all the pages of one file loaded at once (LoadAllFrames), on the largest machine;
 // a smaller one bounds them lower (LoadedPagesBound).
 constexpr std::uint64_t kMaxLoadedPagesBytes = std::uint64_t{8} << 30;

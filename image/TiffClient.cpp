@@ -54,8 +54,6 @@ void RegisterTiffUserTags() {
     });
 }
 
-std::string TiffErrorText(const std::string& step) { return "ETiffError " + step; }
-
 TTiffClient::TTiffClient(TStream& stream, TMode mode, std::int64_t base) : stream_(stream), base_(base) {
     stream_.SetPosition(base_);
     RegisterTiffUserTags();
@@ -63,7 +61,7 @@ TTiffClient::TTiffClient(TStream& stream, TMode mode, std::int64_t base) : strea
         TIFFOpenOptions* p = TIFFOpenOptionsAlloc();
         ~TOptions() { TIFFOpenOptionsFree(p); }
     } options;
-    if (!options.p) throw ETiffError(TiffErrorText("TIFFOpen"));
+    if (!options.p) throw ETiffError("TIFFOpen");
     TIFFOpenOptionsSetErrorHandlerExtR(options.p, &TTiffClient::ErrorHandler, this);
     TIFFOpenOptionsSetWarningHandlerExtR(options.p, &TTiffClient::WarningHandler, this);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.p, kMaxTiffAllocation);
@@ -72,7 +70,9 @@ TTiffClient::TTiffClient(TStream& stream, TMode mode, std::int64_t base) : strea
     tif_ = TIFFClientOpenExt("stream", modeText, static_cast<thandle_t>(this), &TTiffClient::ReadProc,
                              &TTiffClient::WriteProc, &TTiffClient::SeekProc, &TTiffClient::CloseProc,
                              &TTiffClient::SizeProc, &TTiffClient::MapProc, &TTiffClient::UnmapProc, options.p);
-    if (!tif_) Fail("TIFFOpen");
+    if (tif_) return;
+    if (mode == TMode::tmRead && stream_.Size() <= base_) throw ETiffError(kEmptyFile);
+    Fail("TIFFOpen");
 }
 
 TTiffClient::~TTiffClient() {
@@ -90,8 +90,8 @@ void TTiffClient::Close() {
 void TTiffClient::Fail(const std::string& step) const {
     if (streamError_) std::rethrow_exception(streamError_);
     const std::string& reason = lastError_.empty() ? lastWarning_ : lastError_;
-    if (reason.empty()) throw ETiffError(TiffErrorText(step));
-    throw ETiffError(TiffErrorText(step) + ": " + reason);
+    if (reason.empty()) throw ETiffError(step);
+    throw ETiffError(step + ": " + reason);
 }
 
 void TTiffClient::WatchDecoding() {
@@ -101,7 +101,7 @@ void TTiffClient::WatchDecoding() {
 
 void TTiffClient::CheckDecoded(const char* step) const {
     if (streamError_) std::rethrow_exception(streamError_);
-    if (Damaged()) throw ETiffError(TiffErrorText(step) + ": " + damage_);
+    if (Damaged()) throw ETiffError(step + (": " + damage_));
 }
 
 tmsize_t TTiffClient::ReadProc(thandle_t h, void* buf, tmsize_t size) {

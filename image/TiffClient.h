@@ -31,8 +31,9 @@ class TTiffClient {
 public:
     enum class TMode { tmRead, tmWrite, tmAppend };
 
-    // Raises ETiffError "ETiffError TIFFOpen" (with the library's reason when it gave one). The TIFF
-    // begins at Base in the stream: the library's offsets count from there.
+    // Raises ETiffError "TIFFOpen" (with the library's reason when it gave one), or "empty file" when a
+    // stream to be read holds no byte from Base on. The TIFF begins at Base in the stream: the library's
+    // offsets count from there.
     TTiffClient(TStream& stream, TMode mode, std::int64_t base = 0);
     ~TTiffClient();
     TTiffClient(const TTiffClient&) = delete;
@@ -43,7 +44,7 @@ public:
     // then closes the handle. The destructor closes without checking.
     void Close();
 
-    // ETiffError "ETiffError <Step>", followed by ": <library message>" when the library gave one (its
+    // ETiffError "<Step>", followed by ": <library message>" when the library gave one (its
     // last error, or else its last warning, which often names the cause of a failed decode). When the
     // stream itself failed (a full disk, a read error), its own exception instead: it names the file and
     // the system's reason, where the library only knows that a write or read came short.
@@ -53,7 +54,7 @@ public:
     // read, so a read that returned every byte may still hold garbage. From WatchDecoding on, every error
     // the library reports, and every warning that coded data was lost (a fax line cut short or too long,
     // a fax or JPEG stream ending early, corrupt JPEG data), marks the page damaged; CheckDecoded then
-    // raises ETiffError "ETiffError <Step>: <the first such message>", or the stream's own exception when
+    // raises ETiffError "<Step>: <the first such message>", or the stream's own exception when
     // the stream failed. Other warnings change no pixel.
     void WatchDecoding();
     bool Damaged() const { return !damage_.empty(); }
@@ -83,8 +84,5 @@ private:
     static int ErrorHandler(TIFF*, void* user, const char* module, const char* fmt, va_list ap);
     static int WarningHandler(TIFF*, void* user, const char* module, const char* fmt, va_list ap);
 };
-
-// "ETiffError <Step>": the message form of every error of the TIFF units.
-std::string TiffErrorText(const std::string& step);
 
 }  // namespace lumi

@@ -256,7 +256,9 @@ private:
 
     // Tiles in the image's own layout (1, 4 or 8 bits of one sample), 8-bit RGB or 16-bit grey, clipped at
     // the page's right and bottom edges. Tile widths are multiples of 16 pixels, so every tile starts on
-    // a byte.
+    // a byte. Each tile is decoded only down to the page's last row in it: every coding that comes here
+    // (none, PackBits, LZW, Deflate and the fax codings) decodes the start of a tile alone, so a tile
+    // that overhangs its page far costs its rows of the page, not its whole size.
     void ReadTiles(bool invert, TTileLayout layout) {
         const bool rgb = layout == TTileLayout::tlRgb;
         const int h = image_.Height(), w = image_.Width(), bits = image_.BitCount();
@@ -267,14 +269,16 @@ private:
         const tmsize_t tileRow = TIFFTileRowSize(tif_);
         if (tileWidth == 0 || tileLength == 0 || tileWidth % 16 != 0 || tileSize <= 0 || tileRow <= 0)
             client_.Fail("TIFFReadEncodedTile");
-        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(tileSize));
+        const auto rowsOf = [&](int ty) { return static_cast<int>(std::min<std::int64_t>(tileLength, h - ty)); };
+        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(rowsOf(0)) * static_cast<std::size_t>(tileRow));
         for (int ty = 0; ty < h; ty += static_cast<int>(tileLength)) {
             progress_.Position(ty, 0, h);
-            const int rows = std::min(static_cast<int>(tileLength), h - ty);
+            const int rows = rowsOf(ty);
+            const tmsize_t wanted = static_cast<tmsize_t>(rows) * tileRow;
             for (int tx = 0; tx < w; tx += static_cast<int>(tileWidth)) {
                 const int cols = std::min(static_cast<int>(tileWidth), w - tx);
                 const ttile_t tile = TIFFComputeTile(tif_, static_cast<uint32_t>(tx), static_cast<uint32_t>(ty), 0, 0);
-                if (TIFFReadEncodedTile(tif_, tile, buffer.data(), tileSize) < tileSize) client_.Fail("TIFFReadEncodedTile");
+                if (TIFFReadEncodedTile(tif_, tile, buffer.data(), wanted) < wanted) client_.Fail("TIFFReadEncodedTile");
                 client_.CheckDecoded("TIFFReadEncodedTile");
                 for (int r = 0; r < rows; ++r) {
                     const std::uint8_t* src = buffer.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(tileRow);
@@ -308,7 +312,7 @@ private:
     // The library's RGBA reader: any layout it knows, with polarity and orientation applied.
     void ReadWhole() {
         char reason[1024] = "";
-        if (!TIFFRGBAImageOK(tif_, reason)) throw ETiffError(TiffErrorText(std::string("TIFFReadRGBAImage: ") + reason));
+        if (!TIFFRGBAImageOK(tif_, reason)) throw ETiffError(std::string("TIFFReadRGBAImage: ") + reason);
         progress_.Position(5, 0, 100);
         const int w = image_.Width(), h = image_.Height();
         std::vector<uint32_t> raster(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
@@ -388,13 +392,20 @@ std::uint64_t MostDecodedPerCodedByte(int compression, std::uint64_t rowBytes) {
     }
 }
 
-// A tile takes its whole size in memory however small the page. It is read when each side is at most twice
-// the page's (rounded up to the tile grid of 16), so that it takes at most four times the page's memory, or
-// when it is no larger than a common 1024 x 1024 tile; or else when the bytes the file holds for one of the
-// page's tiles could decode to a whole tile: a tile that overhangs its page further is then no larger than
-// its data, as a page is. Either way it is held to a page's bounds. FileBytes is the size of the TIFF,
-// PixelBits the bits of one pixel of the page.
-void CheckTileSize(TIFF* tif, std::int64_t fileBytes, int compression, int pixelBits) {
+// How much of each tile a page's read decodes.
+enum class TTileDecoding {
+    tdPageRows,  // the tile's rows down to the page's last row in it (the page's own reading of tiles)
+    tdWhole,     // the whole tile (the library's RGBA reader)
+};
+
+// A tile is read when each side is at most twice the page's (rounded up to the tile grid of 16), so that
+// it takes at most four times the page's memory, or when it is no larger than a common 1024 x 1024 tile.
+// A tile that overhangs its page further is read when the bytes the file holds for one of the page's
+// tiles could decode to a whole tile (so that the tile is no larger than its data, as a page is), and
+// when what the page decodes of its tiles takes at most four times the page, or kMaxOverhangingTileBytes.
+// Either way the tile is held to a page's bounds. FileBytes is the size of the TIFF, PixelBits the bits
+// of one pixel of the page.
+void CheckTileSize(TIFF* tif, std::int64_t fileBytes, int compression, int pixelBits, TTileDecoding decoding) {
     uint32_t width = 0, height = 0, tileWidth = 0, tileLength = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
@@ -408,7 +419,8 @@ void CheckTileSize(TIFF* tif, std::int64_t fileBytes, int compression, int pixel
     const auto bound = [](std::int64_t side) { return std::max<std::int64_t>(1024, 2 * ((side + 15) / 16 * 16)); };
     if (tileWidth <= bound(width) && tileLength <= bound(height)) return;
 
-    const std::uint64_t rowBytes = (std::uint64_t{tileWidth} * static_cast<std::uint64_t>(pixelBits) + 7) / 8;
+    const auto rowBytesOf = [&](std::uint64_t pixels) { return (pixels * static_cast<std::uint64_t>(pixelBits) + 7) / 8; };
+    const std::uint64_t rowBytes = rowBytesOf(tileWidth);
     const std::uint64_t perByte = MostDecodedPerCodedByte(compression, rowBytes);
     if (perByte == 0 || fileBytes <= 0) throw tooLarge();
     std::uint64_t held = 0;
@@ -418,6 +430,12 @@ void CheckTileSize(TIFF* tif, std::int64_t fileBytes, int compression, int pixel
         held = std::max(held, std::min(TIFFGetStrileByteCount(tif, t), static_cast<std::uint64_t>(fileBytes) - offset));
     }
     if (held < (rowBytes * tileLength + perByte - 1) / perByte) throw tooLarge();
+
+    const std::uint64_t across = (std::uint64_t{width} + tileWidth - 1) / tileWidth;
+    const std::uint64_t down = (std::uint64_t{height} + tileLength - 1) / tileLength;
+    const std::uint64_t decodedRows = decoding == TTileDecoding::tdPageRows ? height : down * tileLength;
+    const std::uint64_t decoded = across * decodedRows * rowBytes;
+    if (decoded > std::max(4 * rowBytesOf(width) * height, kMaxOverhangingTileBytes)) throw tooLarge();
 }
 
 }  // namespace
@@ -558,11 +576,11 @@ void TTiffGraphic::LoadImage(TStream& stream, int index) {
 void TTiffGraphic::ReadTiffImage(TStream& stream, int index) {
     TProgressReporter progress(OnProgress, this);
     const std::string noPage = Format("TIFFSetDirectory: page %d does not exist", index);
-    if (index < 1) throw ETiffError(TiffErrorText(noPage));
+    if (index < 1) throw ETiffError(noPage);
     const std::int64_t start = stream.Position();
     TTiffClient client(stream, TTiffClient::TMode::tmRead, start);
     TIFF* tif = client.Handle();
-    if (index > 1 && !TIFFSetDirectory(tif, static_cast<tdir_t>(index - 1))) throw ETiffError(TiffErrorText(noPage));
+    if (index > 1 && !TIFFSetDirectory(tif, static_cast<tdir_t>(index - 1))) throw ETiffError(noPage);
 
     uint32_t width = 0, height = 0;
     uint16_t photometric = 0, compression = COMPRESSION_NONE, bits = 0, planar = PLANARCONFIG_CONTIG;
@@ -571,13 +589,12 @@ void TTiffGraphic::ReadTiffImage(TStream& stream, int index) {
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF ||
         static_cast<std::int64_t>(width) * height > kMaxTiffPixels)
-        throw ETiffError(TiffErrorText(Format("Image size not supported, %s",
-                                              std::to_string(width) + " x " + std::to_string(height))));
+        throw ETiffError(Format("Image size not supported, %s", std::to_string(width) + " x " + std::to_string(height)));
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
     TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
     const bool fax = IsFaxCompression(compression);
     if (!TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits)) {
-        if (!fax) throw ETiffError(TiffErrorText("Bits per sample not specified"));
+        if (!fax) throw ETiffError("Bits per sample not specified");
         bits = 1;
     }
     TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &planar);
@@ -590,17 +607,15 @@ void TTiffGraphic::ReadTiffImage(TStream& stream, int index) {
     // Grey, palette, RGB, CMYK and YCbCr pages have at most a few extra samples; thousands of samples
     // per pixel would only make a small damaged file decode gigabytes.
     if (samples > kMaxSamplesPerPixel)
-        throw ETiffError(TiffErrorText(Format("Samples per pixel not supported, %d", samples)));
+        throw ETiffError(Format("Samples per pixel not supported, %d", samples));
     const std::uint64_t lineSize64 = TIFFScanlineSize64(tif);
     if (lineSize64 == 0 || lineSize64 > static_cast<std::uint64_t>(kMaxTiffAllocation)) client.Fail("TIFFScanlineSize");
     if (lineSize64 * height > kMaxDecodedBytes)
-        throw ETiffError(TiffErrorText(Format("Image size not supported, %s",
-                                              std::to_string(width) + " x " + std::to_string(height))));
+        throw ETiffError(Format("Image size not supported, %s", std::to_string(width) + " x " + std::to_string(height)));
     const auto lineSize = static_cast<std::size_t>(lineSize64);
     const int bytePerPixel =
         std::max(1, static_cast<int>(std::nearbyint(static_cast<double>(lineSize) / static_cast<double>(width))));
     const bool tiled = TIFFIsTiled(tif) != 0;
-    if (tiled) CheckTileSize(tif, stream.Size() - start, compression, bits * samples);
 
     // Pages the library's RGBA reader takes whole. Tiles of a plain layout are read as raw tiles instead,
     // which is faster and avoids the library's RGBA reader failing on small uncompressed tiles.
@@ -650,6 +665,9 @@ void TTiffGraphic::ReadTiffImage(TStream& stream, int index) {
         path = tiled ? TReadPath::rpTiles : fax ? TReadPath::rpFax : TReadPath::rpStrips;
     else if (!whole && format == pxRgb24 && photometric == PHOTOMETRIC_RGB && samples == 3 && bits == 8)
         path = tiled ? TReadPath::rpRgbTiles : TReadPath::rpRgbStrips;
+    if (tiled)
+        CheckTileSize(tif, stream.Size() - start, compression, bits * samples,
+                      path == TReadPath::rpWhole ? TTileDecoding::tdWhole : TTileDecoding::tdPageRows);
     // The library's RGBA reader applies white-is-zero itself.
     if (path == TReadPath::rpWhole) invert = false;
     if (format == pxColor16 || format == pxColor256) invert = false;
@@ -689,7 +707,7 @@ void TTiffGraphic::ReadTiffImage(TStream& stream, int index) {
         case COMPRESSION_PACKBITS: SetCompression(tcPackbits); break;
         case COMPRESSION_ADOBE_DEFLATE:
         case COMPRESSION_DEFLATE: SetCompression(tcZLib); break;
-        default: throw ETiffError(TiffErrorText(Format("Unsupported compression tag, %d", compression)));
+        default: throw ETiffError(Format("Unsupported compression tag, %d", compression));
     }
     readCompression_ = compression_;
 

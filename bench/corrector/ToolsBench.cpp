@@ -1,7 +1,8 @@
 // The page tools on 100 A4 pages at 300 dpi in Group 4 (2480 x 3508, text-like lines of word boxes, one
 // page per file): merging them into one PDF and into one TIFF (pages passed through), the same merge with
 // every page decoded and coded again for comparison, and stamping page numbers on all of them. Each
-// reports pages per second and the process's peak resident memory so far.
+// reports pages per second and the process's peak resident memory so far. Then the split of a 1 MB
+// 64-pixel-wide grey TIFF whose 512 or 4096 strips each claim the whole file.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "image/PdfPageWriter.h"
 #include "image/TiffGraphic.h"
 #include "shared/OutputPath.h"
+#include "tests/core/DeclaredTiff.h"
 
 using namespace lumi;
 namespace fs = std::filesystem;
@@ -139,5 +141,27 @@ void BM_StampPageNumbers(benchmark::State& state) {
     Report(state);
 }
 BENCHMARK(BM_StampPageNumbers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Range 0: the strips (and rows) of the page.
+void BM_SplitPageOfStripsSharingTheFile(benchmark::State& state) {
+    const auto strips = static_cast<std::uint32_t>(state.range(0));
+    const std::string file = Folder("in") + "shared" + std::to_string(strips) + ".tif";
+    {
+        const std::string bytes = test::SharedStripsTiff(64, strips, strips, 1 << 20);
+        TFileStream out(file, TFileMode::fmCreate);
+        out.WriteBuffer(bytes.data(), bytes.size());
+    }
+    TMultiOneJob job;
+    job.Mode = TMultiOneMode::Split;
+    job.Files = {file};
+    job.SourceFolder = Folder("in");
+    job.SaveFolder = Folder("out");
+    TNoProgress progress;
+    for (auto _ : state) TMultiOneEngine(progress).Run(job);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_SplitPageOfStripsSharingTheFile)->Arg(512)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

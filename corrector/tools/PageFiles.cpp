@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "image/JpegGraphic.h"
 #include "image/PdfGraphic.h"
@@ -55,20 +56,29 @@ bool IsPassThroughCompression(std::uint16_t compression) {
     }
 }
 
-// The raw bytes of every strip of the current directory, each within the file's size.
-std::vector<std::vector<std::uint8_t>> ReadRawStrips(TTiffClient& client, std::int64_t fileSize) {
-    TIFF* tif = client.Handle();
-    const tstrip_t strips = TIFFNumberOfStrips(tif);
-    std::vector<std::vector<std::uint8_t>> out(strips);
-    for (tstrip_t s = 0; s < strips; ++s) {
+// The raw bytes of strip Strip of the current directory, which must lie within the file's size, into Bytes.
+void ReadRawStrip(TTiffClient& client, tstrip_t strip, std::int64_t fileSize, std::vector<std::uint8_t>& bytes) {
+    const std::uint64_t count = TIFFGetStrileByteCount(client.Handle(), strip);
+    if (count > static_cast<std::uint64_t>(fileSize)) client.Fail("TIFFReadRawStrip: strip too long");
+    bytes.resize(static_cast<std::size_t>(count));
+    if (count > 0 && TIFFReadRawStrip(client.Handle(), strip, bytes.data(), static_cast<tmsize_t>(count)) !=
+                         static_cast<tmsize_t>(count))
+        client.Fail("TIFFReadRawStrip");
+}
+
+// Whether the strips of the current directory can be copied as they stand: none is empty (a page written
+// in part), and together they claim no more bytes than the file holds, as strips that each hold their
+// own bytes do. Strips that share bytes would be copied once each, so that a small file could make an
+// output of its size times its strips.
+bool StripsHoldTheirOwnBytes(TIFF* tif, std::int64_t fileSize) {
+    std::uint64_t total = 0;
+    for (tstrip_t s = 0, n = TIFFNumberOfStrips(tif); s < n; ++s) {
         const std::uint64_t count = TIFFGetStrileByteCount(tif, s);
-        if (count > static_cast<std::uint64_t>(fileSize)) client.Fail("TIFFReadRawStrip: strip too long");
-        out[s].resize(static_cast<std::size_t>(count));
-        if (count > 0 && TIFFReadRawStrip(tif, s, out[s].data(), static_cast<tmsize_t>(count)) !=
-                             static_cast<tmsize_t>(count))
-            client.Fail("TIFFReadRawStrip");
+        if (count == 0) return false;
+        total += std::min(count, static_cast<std::uint64_t>(fileSize) + 1);
+        if (total > static_cast<std::uint64_t>(fileSize)) return false;
     }
-    return out;
+    return true;
 }
 
 class TTiffPageFile : public TPageFile {
@@ -110,25 +120,24 @@ public:
         page.Height = static_cast<int>(height);
         page.PageWidth = PointsOf(page.Width, TiffDpi(tif, TIFFTAG_XRESOLUTION));
         page.PageHeight = PointsOf(page.Height, TiffDpi(tif, TIFFTAG_YRESOLUTION));
-        page.Data = std::move(ReadRawStrips(client, stream_.Size()).front());
+        ReadRawStrip(client, 0, stream_.Size(), page.Data);
         return page;
     }
 
     bool CopyTiffPage(int index, TStream& dest) override {
         TTiffClient source(stream_, TTiffClient::TMode::tmRead);
         TIFF* in = source.Handle();
-        if (!Select(in, index) || !CanCopy(in)) return false;
-        auto strips = ReadRawStrips(source, stream_.Size());
-        // A strip without bytes (a page written in part) is left to the reader to judge.
-        if (std::any_of(strips.begin(), strips.end(), [](const auto& strip) { return strip.empty(); })) return false;
+        // A page that cannot go as it is coded is left to the reader to decode.
+        if (!Select(in, index) || !CanCopy(in) || !StripsHoldTheirOwnBytes(in, stream_.Size())) return false;
 
         const bool fresh = dest.Size() == 0;
         dest.SetPosition(0);
         TTiffClient target(dest, fresh ? TTiffClient::TMode::tmWrite : TTiffClient::TMode::tmAppend);
         TIFF* out = target.Handle();
         CopyTags(in, out, target);
-        for (tstrip_t s = 0; s < strips.size(); ++s) {
-            auto& data = strips[s];
+        std::vector<std::uint8_t> data;
+        for (tstrip_t s = 0, n = TIFFNumberOfStrips(in); s < n; ++s) {
+            ReadRawStrip(source, s, stream_.Size(), data);
             if (TIFFWriteRawStrip(out, s, data.data(), static_cast<tmsize_t>(data.size())) < 0)
                 target.Fail("TIFFWriteRawStrip");
         }
@@ -281,10 +290,13 @@ private:
 }  // namespace
 
 std::unique_ptr<TPageFile> TPageFile::Open(const std::string& path) {
-    if (IsTifFile(path)) return std::make_unique<TTiffPageFile>(path);
-    if (IsPdfFile(path)) return std::make_unique<TPdfPageFile>(path);
-    if (IsJpgFile(path)) return std::make_unique<TJpegPageFile>(path);
-    return nullptr;
+    std::unique_ptr<TPageFile> file;
+    if (IsTifFile(path)) file = std::make_unique<TTiffPageFile>(path);
+    else if (IsPdfFile(path)) file = std::make_unique<TPdfPageFile>(path);
+    else if (IsJpgFile(path)) file = std::make_unique<TJpegPageFile>(path);
+    std::error_code error;
+    if (file && std::filesystem::file_size(path, error) == 0 && !error) throw EVadodovaError(kEmptyFile);
+    return file;
 }
 
 std::optional<TJpegHeader> ReadJpegHeader(const std::uint8_t* data, std::size_t size) {

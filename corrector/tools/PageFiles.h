@@ -4,7 +4,8 @@
 //
 // Pass-through, in place of decoding and coding again:
 // - a TIFF page in strips with compression none, PackBits, CCITT, LZW or Deflate (grey, black and
-//   white, palette or RGB samples) is copied into another TIFF strip by strip (CopyTiffPage);
+//   white, palette or RGB samples) is copied into another TIFF strip by strip (CopyTiffPage), one strip
+//   in memory at a time, when its strips together claim no more bytes than the file holds;
 // - a single-strip white-is-zero Group 4 page of a TIFF, the Group 4 or DCT image of an unturned PDF page, and a JPEG
 //   file of 8-bit grey or colour samples are PDF image streams as they stand (CodedPage).
 // Every other page is decoded (DecodePage) and coded by the writer. Only the file's own pages are held:
@@ -30,7 +31,8 @@ class TPageFile {
 public:
     virtual ~TPageFile() = default;
     // The reader for Path by its extension (".tif" before ".pdf" before ".jpg"/".jpeg"), or nullptr
-    // for any other file. EFOpenError when the file cannot be opened.
+    // for any other file. EFOpenError when the file cannot be opened, EVadodovaError "empty file" when
+    // it holds no byte.
     static std::unique_ptr<TPageFile> Open(const std::string& path);
 
     // The number of pages; a PDF that does not parse raises the loader's refusal of it, led by the file
@@ -41,7 +43,7 @@ public:
     // Page Index as a PDF image stream, or nothing when it must be decoded.
     virtual std::optional<TCodedPage> CodedPage(int /*index*/) { return std::nullopt; }
     // Appends page Index, as coded, to the TIFF in Dest (a new TIFF when Dest is empty); False, with
-    // Dest untouched, when the page must be decoded.
+    // Dest untouched, when the page must be decoded (among others a page whose strips share bytes).
     virtual bool CopyTiffPage(int /*index*/, TStream& /*dest*/) { return false; }
 };
 

@@ -1,5 +1,6 @@
 #include "corrector/tools/ToolRunError.h"
 
+#include <new>
 #include <utility>
 
 namespace lumi {
@@ -23,7 +24,9 @@ EToolRunError::EToolRunError(std::string file, int page, int filesDone, int file
       Reason(std::move(reason)) {}
 
 EToolRunError TToolRunPlace::ErrorOf(const std::exception& cause) const {
-    return EToolRunError(file_, page_, done_, total_, cause.what());
+    // A failed allocation says so in words, as the readers' own refusals do.
+    const bool noMemory = dynamic_cast<const std::bad_alloc*>(&cause) != nullptr;
+    return EToolRunError(file_, page_, done_, total_, noMemory ? "Out of resources" : cause.what());
 }
 
 std::string ToolErrorText(const std::string& heading, const EToolRunError& error) {

@@ -36,6 +36,7 @@ public:
         file_.clear();
         page_ = 0;
     }
+    // The error of the run at this place, for Cause; a failed allocation's reason is "Out of resources".
     EToolRunError ErrorOf(const std::exception& cause) const;
 
 private:

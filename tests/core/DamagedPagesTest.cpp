@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DeclaredTiff.h"
@@ -130,7 +133,7 @@ TEST(DamagedPages, FaxDataTheDecoderCannotReadIsAnErrorOfThePage) {
         TPdfGraphic pdfReader;
         TDibGraphic& reader = c.pdf ? static_cast<TDibGraphic&>(pdfReader) : tiffReader;
         const std::string message = TiffErrorOf(reader, c.bytes);
-        EXPECT_TRUE(message.starts_with(c.pdf ? "PDF page 1: ETiffError " : "ETiffError ")) << message;
+        EXPECT_TRUE(message.starts_with(c.pdf ? "PDF page 1: TIFFRead" : "TIFFRead")) << message;
         EXPECT_NE(message.find("Fax4Decode"), std::string::npos) << message;
         if (!c.pdf && pdftest::HaveTool("tiffinfo")) {
             test::TTempDir dir;
@@ -203,7 +206,34 @@ TEST(DamagedPages, EveryRefusalOfAFileNamesItsReaderAndTheFile) {
         const std::string kind = std::string(c.kind) + ": ";
         ASSERT_TRUE(inMemory.starts_with(kind)) << inMemory;
         const std::string reason = inMemory.substr(kind.size());
+        EXPECT_EQ(reason.find(c.kind), std::string::npos) << "the reason repeats the exception's class";
         TFileStream stream(file, TFileMode::fmOpenRead);
         EXPECT_EQ(LoadOutcome(*reader(), stream), kind + "Cannot load \"" + file + "\" as " + c.reader + ": " + reason);
     }
+}
+
+// An empty file is named as such by every reader, one page or all pages at once, and a TIFF's page count
+// says so too: no reader takes it for a file of another kind ("bad signature", "Cannot read TIFF header").
+TEST(DamagedPages, AnEmptyFileSaysSoWhateverItsReader) {
+    test::TTempDir dir;
+    const std::pair<const char*, std::function<std::unique_ptr<TDibGraphic>()>> readers[] = {
+        {"TIFF", [] { return std::make_unique<TTiffGraphic>(); }},
+        {"JPEG", [] { return std::make_unique<TJpegGraphic>(); }},
+        {"PDF", [] { return std::make_unique<TPdfGraphic>(); }},
+        {"PNM", [] { return std::make_unique<TPnmGraphic>(); }},
+    };
+    for (const auto& [name, reader] : readers) {
+        for (const bool allPages : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (allPages ? ", all pages" : ", one page"));
+            const std::string file = dir.File("empty");
+            std::ofstream(file, std::ios::binary).close();
+            const auto graphic = reader();
+            graphic->SetLoadAllFrames(allPages);
+            TFileStream stream(file, TFileMode::fmOpenRead);
+            EXPECT_EQ(LoadOutcome(*graphic, stream),
+                      "EVadodovaError: Cannot load \"" + file + "\" as " + name + ": empty file");
+        }
+    }
+    TMemoryStream nothing;
+    EXPECT_EQ(test::MessageOf([&] { TTiffGraphic().ImageCount(nothing); }), "empty file");
 }

@@ -1,6 +1,7 @@
 #pragma once
 // TIFF files written byte by byte, declaring whatever sizes a test needs: for pages the library's own
-// writer would never make (a huge page of a few bytes, a tile far larger than its page).
+// writer would never make (a huge page of a few bytes, a tile far larger than its page, strips that all
+// claim the whole file).
 
 #include <algorithm>
 #include <array>
@@ -39,6 +40,47 @@ inline std::string DeclaredTiff(const std::vector<TTiffEntry>& entries, const st
         }
         const bool last = page + 1 == pages;
         put(out, last ? 0 : static_cast<std::uint32_t>(out.size() + 4), 4);
+    }
+    return out;
+}
+
+// A little-endian TIFF of FileBytes bytes holding one uncompressed 8-bit grey page of Width x Height in
+// Strips strips, every one of which points at the whole file (offset 0, FileBytes bytes): each strip is
+// within the file, their sum is Strips times the file. The bytes after the directory are random.
+inline std::string SharedStripsTiff(std::uint32_t width, std::uint32_t height, std::uint32_t strips,
+                                    std::uint32_t fileBytes) {
+    const auto put = [](std::string& out, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    constexpr std::uint32_t kEntries = 9, kDirectory = 8;
+    const std::uint32_t offsets = kDirectory + 2 + 12 * kEntries + 4, counts = offsets + 4 * strips;
+    const std::uint32_t rows = (height + strips - 1) / strips;
+    // tag, type, count, value (or where the values are)
+    const std::array<std::array<std::uint32_t, 4>, kEntries> entries{{{256, 4, 1, width},
+                                                                      {257, 4, 1, height},
+                                                                      {258, 3, 1, 8},
+                                                                      {259, 3, 1, 1},
+                                                                      {262, 3, 1, 1},
+                                                                      {273, 4, strips, offsets},
+                                                                      {277, 3, 1, 1},
+                                                                      {278, 4, 1, rows},
+                                                                      {279, 4, strips, counts}}};
+    std::string out = std::string("II*") + '\0';
+    put(out, kDirectory, 4);
+    put(out, kEntries, 2);
+    for (const auto& [tag, type, count, value] : entries) {
+        put(out, tag, 2);
+        put(out, type, 2);
+        put(out, count, 4);
+        put(out, value, type == 3 && count == 1 ? 2 : 4);
+        if (type == 3 && count == 1) put(out, 0, 2);
+    }
+    put(out, 0, 4);
+    for (std::uint32_t s = 0; s < strips; ++s) put(out, 0, 4);
+    for (std::uint32_t s = 0; s < strips; ++s) put(out, fileBytes, 4);
+    for (std::uint32_t seed = 7; out.size() < fileBytes;) {
+        seed = seed * 1103515245u + 12345u;
+        out += static_cast<char>(seed >> 24);
     }
     return out;
 }

@@ -210,6 +210,13 @@ TEST(MemoryBounds, SizesDeclaredBeyondTheImageAreRefusedWithin100MB) {
                              {322, 4, 16384}, {323, 4, 16384}},
                             pdftest::Deflate(std::string(100000, '\0')), 1, 324, 325),
          "EOutOfResources: Cannot load \"<file>\" as TIFF: TIFF tile too large, 16384 x 16384 pixels"},
+        // The same page in one 16777216 x 16 tile, with the bytes its coding needs for it: its 16 rows
+        // are the whole tile, 805 MB.
+        {"widetile.tif",
+         test::DeclaredTiff({{256, 4, 16}, {257, 4, 16}, {258, 3, 8}, {259, 3, 8}, {262, 3, 2}, {277, 3, 3},
+                             {322, 4, 16777216}, {323, 4, 16}},
+                            std::string(800000, 'x'), 1, 324, 325),
+         "EOutOfResources: Cannot load \"<file>\" as TIFF: TIFF tile too large, 16777216 x 16 pixels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "FileSizeLimit.h"
+#include "MemoryCap.h"
 #include "TestSupport.h"
 #include "image/BuiltInFormats.h"
 #include "image/TiffGraphic.h"
@@ -228,16 +229,16 @@ TEST_F(TiffGraphicTest, EveryCorpusFileReadsAsTheReferenceToolsOrFailsClearly) {
     if (!HaveTool("tiff2rgba") || !HaveTool("convert")) GTEST_SKIP() << "tiff2rgba or ImageMagick convert missing";
     // What the reader does not read, and the message it gives instead.
     const std::map<std::string, std::string> unsupported = {
-        {"logluv-3c-16b.tiff", "ETiffError Unsupported compression tag, 34676"},
-        {"webp_lossless_rgba_alpha_fully_opaque.tif", "ETiffError Unsupported compression tag, 50001"},
-        {"ojpeg_chewey_subsamp21_multi_strip.tiff", "ETiffError Unsupported compression tag, 6"},
-        {"ojpeg_single_strip_no_rowsperstrip.tiff", "ETiffError Unsupported compression tag, 6"},
-        {"ojpeg_zackthecat_subsamp22_single_strip.tiff", "ETiffError Unsupported compression tag, 6"},
-        {"test_float64_predictor2_be_lzw.tif", "ETiffError TIFFReadRGBAImage: Sorry, can not handle images with 64-bit samples"},
+        {"logluv-3c-16b.tiff", "Unsupported compression tag, 34676"},
+        {"webp_lossless_rgba_alpha_fully_opaque.tif", "Unsupported compression tag, 50001"},
+        {"ojpeg_chewey_subsamp21_multi_strip.tiff", "Unsupported compression tag, 6"},
+        {"ojpeg_single_strip_no_rowsperstrip.tiff", "Unsupported compression tag, 6"},
+        {"ojpeg_zackthecat_subsamp22_single_strip.tiff", "Unsupported compression tag, 6"},
+        {"test_float64_predictor2_be_lzw.tif", "TIFFReadRGBAImage: Sorry, can not handle images with 64-bit samples"},
         // libtiff itself cannot decode these: tiff2rgba gives a blank page, tiffcp "can't read strip 0".
-        {"testfax3_bug54_1dnoEOL.tif", "ETiffError TIFFReadEncodedStrip: Fax3Decode1D: Premature EOL"},
-        {"testfax3_bug_513.tiff", "ETiffError TIFFReadEncodedStrip: Fax3Decode1D: Buffer overflow"},
-        {"test_float64_predictor2_le_lzw.tif", "ETiffError TIFFReadRGBAImage: Sorry, can not handle images with 64-bit samples"},
+        {"testfax3_bug54_1dnoEOL.tif", "TIFFReadEncodedStrip: Fax3Decode1D: Premature EOL"},
+        {"testfax3_bug_513.tiff", "TIFFReadEncodedStrip: Fax3Decode1D: Buffer overflow"},
+        {"test_float64_predictor2_le_lzw.tif", "TIFFReadRGBAImage: Sorry, can not handle images with 64-bit samples"},
     };
     int files = 0, pages = 0;
     for (const char* folder : {"libtiff", "scans"}) {
@@ -527,9 +528,9 @@ TEST_F(TiffGraphicTest, TenPagesAppendedReadBackPageByPage) {
         }
         stream.SetPosition(0);
         EXPECT_EQ(MessageOf([&] { reader.LoadImage(stream, 11); }),
-                  "ETiffError TIFFSetDirectory: page 11 does not exist");
+                  "TIFFSetDirectory: page 11 does not exist");
         stream.SetPosition(0);
-        EXPECT_EQ(MessageOf([&] { reader.LoadImage(stream, 0); }), "ETiffError TIFFSetDirectory: page 0 does not exist");
+        EXPECT_EQ(MessageOf([&] { reader.LoadImage(stream, 0); }), "TIFFSetDirectory: page 0 does not exist");
     }
     TTiffGraphic all;
     all.SetLoadAllFrames(true);
@@ -694,7 +695,7 @@ TEST_F(TiffGraphicTest, OrientationAndPolarityMatchTheReferenceToolInStripsAndTi
 
 // A page stored as one tile larger than the page, as tiffcp makes it, reads as tiff2rgba shows it: a tile
 // up to twice the page's side in any coding, a larger one because the file holds the bytes its coding
-// needs for it.
+// needs for it and the page's rows of it take a few megabytes.
 TEST_F(TiffGraphicTest, OneTileOverhangingItsPageReadsAsTheReferenceTool) {
     if (!HaveTool("tiff2rgba") || !HaveTool("convert") || !HaveTool("tiffcp"))
         GTEST_SKIP() << "tiff2rgba, tiffcp or ImageMagick convert missing";
@@ -708,7 +709,8 @@ TEST_F(TiffGraphicTest, OneTileOverhangingItsPageReadsAsTheReferenceTool) {
                           Case{1100, 1280, 8, 3, PHOTOMETRIC_RGB, "lzw"},
                           Case{1100, 1280, 8, 1, PHOTOMETRIC_MINISBLACK, "jpeg"},
                           Case{300, 2048, 8, 1, PHOTOMETRIC_MINISBLACK, "zip"},
-                          Case{300, 2048, 1, 1, PHOTOMETRIC_MINISWHITE, "g4"}}) {
+                          Case{300, 2048, 1, 1, PHOTOMETRIC_MINISWHITE, "g4"},
+                          Case{300, 4096, 8, 3, PHOTOMETRIC_RGB, "lzw"}}) {
         SCOPED_TRACE(std::string(c.coding) + " " + std::to_string(c.side) + " in " + std::to_string(c.tile));
         TRawTiff raw;
         raw.bits = c.bits;
@@ -732,6 +734,53 @@ TEST_F(TiffGraphicTest, OneTileOverhangingItsPageReadsAsTheReferenceTool) {
         ASSERT_EQ(g.Width(), static_cast<int>(c.side));
         ASSERT_EQ(g.Height(), static_cast<int>(c.side));
         EXPECT_EQ(MaxColourDifference(g, reference), 0);
+    }
+}
+
+// A small page in one tile far larger than itself, of each coding the page's own tile reading meets: the
+// tile is decoded down to the page's last row only, so the page reads in a process that may take 16 MB
+// more, where the whole tile would take 32 to 64 MB, and it shows what tiff2rgba shows of the same page
+// in strips.
+TEST_F(TiffGraphicTest, ATileFarBeyondItsPageIsDecodedOnlyDownToThePagesLastRow) {
+    if (!HaveTool("tiff2rgba") || !HaveTool("convert") || !HaveTool("tiffcp"))
+        GTEST_SKIP() << "tiff2rgba, tiffcp or ImageMagick convert missing";
+    struct Case {
+        uint16_t bits, samples, photometric;
+        const char* coding;
+        uint32_t tileWidth, tileLength;
+    };
+    for (const Case& c : {Case{8, 3, PHOTOMETRIC_RGB, "zip", 4096, 4096}, Case{8, 3, PHOTOMETRIC_RGB, "lzw", 4096, 4096},
+                          Case{8, 1, PHOTOMETRIC_MINISWHITE, "packbits", 8192, 8192},
+                          Case{16, 1, PHOTOMETRIC_MINISBLACK, "zip", 4096, 4096},
+                          Case{1, 1, PHOTOMETRIC_MINISWHITE, "g4", 16384, 16384},
+                          Case{1, 1, PHOTOMETRIC_MINISBLACK, "g3:2d", 16384, 16384}}) {
+        SCOPED_TRACE(std::string(c.coding) + " " + std::to_string(c.bits * c.samples) + " bits");
+        TRawTiff raw;
+        raw.bits = c.bits;
+        raw.samples = c.samples;
+        raw.photometric = c.photometric;
+        raw.width = 37;
+        raw.height = 21;
+        raw.sample = [&](uint32_t x, uint32_t y, uint16_t s) {
+            return static_cast<uint8_t>(c.bits == 1 ? (x / 3 + y / 2) % 3 == 0 : ((x / 7) ^ (y / 5)) * 29 + s * 80 + x * y);
+        };
+        const std::string name = dir.File("page.tif"), tiled = dir.File("tiled.tif"), rgb = dir.File("page.rgb.tif");
+        raw.Write(name);
+        ASSERT_EQ(RunTool("tiffcp -c " + std::string(c.coding) + " -t -w " + std::to_string(c.tileWidth) + " -l " +
+                          std::to_string(c.tileLength) + " " + Quote(name) + " " + Quote(tiled)),
+                  0);
+        ASSERT_EQ(RunTool("tiff2rgba -c none -n " + Quote(name) + " " + Quote(rgb)), 0);
+        TReference reference;
+        ASSERT_TRUE(ReferencePage(rgb, 1, dir.File("page.rgb"), reference));
+        EXPECT_EQ(test::RunUnderMemoryCap(std::uint64_t{16} << 20,
+                                          [&] {
+                                              TTiffGraphic g;
+                                              const std::string message = MessageOf([&] { g.LoadFromFile(tiled); });
+                                              if (!message.empty()) return message;
+                                              return std::to_string(g.Width()) + " x " + std::to_string(g.Height()) +
+                                                     ", differs by " + std::to_string(MaxColourDifference(g, reference));
+                                          }),
+                  "37 x 21, differs by 0");
     }
 }
 
@@ -887,7 +936,7 @@ TEST_F(TiffGraphicTest, FailuresRaiseClearErrorsAndLeaveFilesAlone) {
     const std::string text = dir.File("text.tif");
     std::ofstream(text) << "not a tiff at all";
     const auto textBefore = ReadAll(text);
-    EXPECT_EQ(MessageOf([&] { page.AppendToFile(text); }).rfind("ETiffError TIFFOpen", 0), 0u);
+    EXPECT_EQ(MessageOf([&] { page.AppendToFile(text); }).rfind("TIFFOpen", 0), 0u);
     EXPECT_EQ(ReadAll(text), textBefore);
 
     // A small file that claims thousands of samples per pixel would decode gigabytes.
@@ -897,13 +946,13 @@ TEST_F(TiffGraphicTest, FailuresRaiseClearErrorsAndLeaveFilesAlone) {
     const std::string manyName = dir.File("many.tif");
     many.Write(manyName);
     EXPECT_EQ(MessageOf([&] { TTiffGraphic().LoadFromFile(manyName); }),
-              "Cannot load \"" + manyName + "\" as TIFF: ETiffError Samples per pixel not supported, 12");
+              "Cannot load \"" + manyName + "\" as TIFF: Samples per pixel not supported, 12");
 
     TTiffGraphic reader;
     TMemoryStream junk(std::vector<std::uint8_t>{'P', '4', '\n', '1'});
-    EXPECT_EQ(MessageOf([&] { reader.LoadImage(junk, 1); }).rfind("ETiffError TIFFOpen", 0), 0u);
+    EXPECT_EQ(MessageOf([&] { reader.LoadImage(junk, 1); }).rfind("TIFFOpen", 0), 0u);
     TMemoryStream nothing;
-    EXPECT_EQ(MessageOf([&] { reader.ImageCount(nothing); }).rfind("ETiffError TIFFOpen", 0), 0u);
+    EXPECT_EQ(MessageOf([&] { reader.ImageCount(nothing); }), "empty file");
     EXPECT_FALSE(reader.IsValidFormat(junk));
 }
 
@@ -968,7 +1017,7 @@ TEST_F(TiffGraphicTest, DamagedStripsRaiseInsteadOfGivingABlankPage) {
         stream.SetPosition(0);
         TTiffGraphic g;
         const std::string message = MessageOf([&] { g.LoadImage(stream, 1); });
-        EXPECT_EQ(message.rfind("ETiffError TIFFRead", 0), 0u) << message;
+        EXPECT_EQ(message.rfind("TIFFRead", 0), 0u) << message;
     }
 }
 

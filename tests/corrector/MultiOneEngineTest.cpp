@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "PageToolFixtures.h"
+#include "core/DeclaredTiff.h"
 #include "core/PdfTestSupport.h"
 #include "corrector/tools/MultiOneEngine.h"
 #include "corrector/tools/PageFiles.h"
@@ -225,6 +226,57 @@ TEST_F(MultiOneEngineTest, FailureLeavesTheEarlierOutputByteForByte) {
     // A split into a folder that does not exist fails before writing anything.
     EXPECT_THROW(Run({TMultiOneMode::Split, {good}, "", TMergeFormat::Pdf, dir.File("in/"), dir.File("none/")}),
                  std::exception);
+}
+
+// A page whose strips each claim the whole file holds more strip bytes than the file: it is not copied
+// strip by strip (which wrote the file once a strip) but decoded as the reader decodes it, and it keeps
+// the picture tiff2rgba shows of it.
+TEST_F(MultiOneEngineTest, StripsThatTogetherClaimMoreThanTheFileAreDecodedNotCopied) {
+    const std::string shared = In("shared.tif");
+    const std::string bytes = SharedStripsTiff(64, 128, 128, 1 << 16);
+    std::ofstream(shared, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const auto result = Run({TMultiOneMode::Split, {shared}, "", TMergeFormat::Pdf, dir.File("in/"), OutFolder()});
+    ASSERT_EQ(result.Written, std::vector<std::string>{dir.File("out/shared_00001.tif")});
+    const std::string page = result.Written[0];
+    EXPECT_LE(fs::file_size(page), bytes.size());
+    if (!HaveTools({"tiff2rgba"})) GTEST_SKIP() << "tiff2rgba not installed";
+    const std::string before = dir.File("before.rgb.tif"), after = dir.File("after.rgb.tif");
+    ASSERT_TRUE(RunTool({"tiff2rgba", "-c", "none", "-n", shared, before}));
+    ASSERT_TRUE(RunTool({"tiff2rgba", "-c", "none", "-n", page, after}));
+    TTiffGraphic seen, kept;
+    seen.LoadFromFile(before);
+    kept.LoadFromFile(after);
+    ASSERT_EQ(kept.Width(), 64);
+    ASSERT_EQ(kept.Height(), 128);
+    EXPECT_EQ(std::memcmp(seen.Bits(), kept.Bits(), seen.ImageSize()), 0);
+}
+
+// A run that ran out of memory names the file and page under way and the cause in words.
+TEST(ToolRunPlaceTest, AFailedAllocationIsNamedWithItsFile) {
+    TToolRunPlace place(3);
+    place.FilesDone();
+    place.StartFile("/in/big.tif");
+    place.StartPage(2, 5);
+    const EToolRunError error = place.ErrorOf(std::bad_alloc());
+    EXPECT_EQ(error.Reason, "Out of resources");
+    EXPECT_EQ(ToolErrorText("", error), "오류: Out of resources\n파일: /in/big.tif\n페이지: 2\n마친 파일: 1 / 3");
+}
+
+// An empty input of any kind ends the run naming it and saying that it is empty.
+TEST_F(MultiOneEngineTest, AnEmptyFileIsNamedAsEmpty) {
+    for (const char* name : {"empty.tif", "empty.pdf", "empty.jpg"}) {
+        SCOPED_TRACE(name);
+        const std::string file = In(name);
+        std::ofstream(file, std::ios::binary).close();
+        const TMultiOneMode mode = std::string(name).ends_with(".jpg") ? TMultiOneMode::Merge : TMultiOneMode::Split;
+        try {
+            Run({mode, {file}, OutFolder(), TMergeFormat::Tiff, dir.File("in/"), OutFolder()});
+            ADD_FAILURE() << "no error";
+        } catch (const EToolRunError& e) {
+            EXPECT_EQ(e.File, file);
+            EXPECT_NE(e.Reason.find("empty file"), std::string::npos) << e.Reason;
+        }
+    }
 }
 
 TEST_F(MultiOneEngineTest, StopEndsTheRunWithoutAHalfWrittenFile) {

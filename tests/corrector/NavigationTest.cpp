@@ -242,7 +242,7 @@ TEST(NavigationGuard, ReadersErrorsKeepTheHeadLineAndTheFileName) {
 
     for (const auto& [name, error] : {std::pair{"cut.jpg", "as JPEG: Premature end of input file"},
                                       std::pair{"loop.pdf", "as PDF: PDF page 1 holds no image that can be read"},
-                                      std::pair{"damaged.tif", "as TIFF: ETiffError TIFFReadEncodedStrip: Fax4Decode: "}}) {
+                                      std::pair{"damaged.tif", "as TIFF: TIFFReadEncodedStrip: Fax4Decode: "}}) {
         SCOPED_TRACE(name);
         TFileList list;
         TGraphicPane left, right;

@@ -54,7 +54,7 @@ std::string NotJpeg(const std::string& file) {
 }
 std::string FloatPage(const std::string& file) {
     return "오류: Cannot load \"" + file +
-           "\" as TIFF: ETiffError TIFFReadRGBAImage: Sorry, can not handle images with 64-bit samples";
+           "\" as TIFF: TIFFReadRGBAImage: Sorry, can not handle images with 64-bit samples";
 }
 
 TEST_F(ToolErrorBoxTest, EveryToolNamesTheFileThePageAndTheFilesDone) {

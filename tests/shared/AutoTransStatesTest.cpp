@@ -51,7 +51,7 @@ TEST_F(TWindowFixture, AFileErrorEndsTheRunThereAndStartResumesWithTheNextFile) 
     // It says that Start goes on with the next file, and which stage failed before the library's reason.
     EXPECT_EQ(error.rfind("파일을 처리하지 못해 작업을 멈췄습니다. 시작을 누르면 다음 파일부터 이어서 합니다.\n" +
                               dir.File("b.tif") + "\n\n파일을 읽는 중에 오류가 났습니다.\nCannot load \"" +
-                              dir.File("b.tif") + "\" as TIFF: ETiffError",
+                              dir.File("b.tif") + "\" as TIFF: TIFF",
                           0),
               0u)
         << error;
@@ -66,7 +66,7 @@ TEST_F(TWindowFixture, AFileErrorEndsTheRunThereAndStartResumesWithTheNextFile) 
     // The file that failed is listed under its cause (it could not be read), apart from the one missing.
     EXPECT_EQ(end.rfind("변환작업을 마쳤지만 변환하지 못한 파일이 있습니다.\n\n찾지 못했거나 읽지 못한 파일: 1개\n" +
                             dir.File("c-missing.tif") + " (없음)\n\n읽기 오류로 변환하지 못한 파일: 1개\n" +
-                            dir.File("b.tif") + " (오류: Cannot load \"" + dir.File("b.tif") + "\" as TIFF: ETiffError",
+                            dir.File("b.tif") + " (오류: Cannot load \"" + dir.File("b.tif") + "\" as TIFF: TIFF",
                         0),
               0u)
         << end;

@@ -79,7 +79,7 @@ TEST_F(TWatchFixture, AFileWhoseWritingEndsWhileItsErrorIsShownIsCorrected) {
     // Which stage failed, in Korean, before the library's own text.
     EXPECT_EQ(messages.Shown[0].rfind("감시 폴더의 파일을 처리하지 못했습니다.\n" + Watched("b.tif") +
                                           "\n\n파일을 읽는 중에 오류가 났습니다.\nCannot load \"" +
-                                          Watched("b.tif") + "\" as TIFF: ETiffError",
+                                          Watched("b.tif") + "\" as TIFF: TIFF",
                                       0),
               0u)
         << messages.Shown[0];

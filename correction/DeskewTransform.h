@@ -13,9 +13,12 @@ namespace lumi {
 // there.
 struct TSkewEstimate {
     double Angle = 0.0;  // degrees, signed as TDeskewTransform::DetectAngle answers
-    // The best score of the coarse sweep over its lowest; 0 for a page without dark pixels or too low to
-    // be searched.
+    // The score at the peak over the level far from it, both on the narrow columns; 0 for a page without
+    // dark pixels or too low to be searched.
     double Contrast = 0.0;
+    // The highest other peak of the coarse sweep, a few steps or more from the best, as a share of the
+    // best (both over the sweep's lowest score): near 1 where two slopes fit the page about as well.
+    double Rival = 0.0;
 };
 
 class TDeskewTransform : public TImageTransform {
@@ -51,6 +54,12 @@ public:
     // to 12 to 50 percent 19 to 37); pictures without text (photographs, drawings, noise, a ring, shaded
     // solids), whole or their middle thirds, 1.0 to 2.0 on the wide columns and up to 2.4 on the narrow.
     static constexpr double kMinContrast = 3.0;
+    // The highest rival peak that DetectAngle still answers beside.
+    static constexpr double kMaxRival = 0.85;
+
+    // The rows at the top and at the bottom of a page Width pixels wide whose lines leave the page at
+    // some slope of the search and are therefore not scored; 0 where nothing is searched.
+    int UnscoredRows(int width) const;
 
     // The number of 1 bits among the Count pixels of row Row from column X on (Count >= 1,
     // X + Count <= width).

@@ -1,5 +1,8 @@
 #include "correction/LDLibDeskew.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "correction/BilevelOps.h"
 #include "correction/DeskewTransform.h"
 #include "image/Transforms.h"
@@ -26,6 +29,22 @@ float MeasureSkew(const TDibGraphic& Graphic, TDibGraphic* Work) {
     } catch (const std::exception&) {
         return 0.0f;  // the search could not be made (no memory for its counts)
     }
+}
+
+void PadForSkewSearch(TDibGraphic& Graphic) {
+    if (Graphic.IsEmpty()) return;
+    const int pad = TDeskewTransform().UnscoredRows(Graphic.Width());
+    const int height = Graphic.Height();
+    if (pad <= 0 || height >= 4 * pad) return;
+    TDibGraphic padded;
+    padded.NewImage(Graphic.Width(), height + 2 * pad, Graphic.ImageFormat(), &Graphic.LogPalette(), Graphic.XDpi(),
+                    Graphic.YDpi());
+    padded.SetXPelsPerMeter(Graphic.XPelsPerMeter());
+    padded.SetYPelsPerMeter(Graphic.YPelsPerMeter());
+    const std::size_t bytes = static_cast<std::size_t>(Graphic.BytesPerScanLine());
+    for (int y = 0; y < padded.Height(); ++y)
+        std::memcpy(padded.ScanLine(y), Graphic.ScanLine(std::clamp(y - pad, 0, height - 1)), bytes);
+    Graphic.TakeImage(padded);
 }
 
 namespace {

@@ -11,6 +11,12 @@ namespace lumi {
 // the detection fails. Errors of the copy or of the conversion to black and white pass to the caller.
 float MeasureSkew(const TDibGraphic& Graphic, TDibGraphic* Work);
 
+// Makes an image too low for the skew search to score its rows (a region of one or a few lines: fewer
+// than half its rows scored at every slope) tall enough that every row is scored: its first row is
+// repeated above it and its last row below it, as many times as the search leaves unscored, so that no
+// new edge meets the lines of any slope. Any format; a higher image is left as it is.
+void PadForSkewSearch(TDibGraphic& Graphic);
+
 // Turns Graphic in place by Angle degrees (clockwise as displayed for a positive angle) on a white
 // background. Backup, when given, first receives a copy of Graphic (its pixel memory, taken over without
 // a copy, while Graphic gets new memory). KeepSize keeps the page's width and height, else the page grows

@@ -17,8 +17,6 @@ namespace lumi {
 namespace {
 
 constexpr double kRestAngle = 270.0;
-constexpr int kShortImage = 100;  // images lower than this are measured with a white pad
-constexpr int kMeasurePad = 150;
 
 // Runs F when the scope ends, on every path.
 template <class F>
@@ -90,13 +88,8 @@ float TPageCommands::MeasureAngle(TDibGraphic& graphic, TDibGraphic& work, bool 
         TScopeExit rest([this] { rotate_.Angle = kRestAngle; });
         rotate_.Apply(graphic);
     }
-    if (graphic.Height() < kShortImage) {
-        work.Assign(&graphic);
-        graphic.NewImage(work.Width() + kMeasurePad, work.Height() + kMeasurePad, work.ImageFormat(), &work.LogPalette(),
-                         work.XDpi(), work.YDpi());
-        FillWhite(graphic, {0, 0, graphic.Width(), graphic.Height()});
-        graphic.Canvas().BitBlt(0, 0, work.Width(), work.Height(), work, 0, 0);
-    }
+    // A region of a line or two is measured on all its rows, its edge rows repeated above and below.
+    PadForSkewSearch(graphic);
     return MeasureSkew(graphic, &work);
 }
 

@@ -88,9 +88,7 @@ float TPageCommands::MeasureAngle(TDibGraphic& graphic, TDibGraphic& work, bool 
         TScopeExit rest([this] { rotate_.Angle = kRestAngle; });
         rotate_.Apply(graphic);
     }
-    // A region of a line or two is measured on all its rows, its edge rows repeated above and below.
-    PadForSkewSearch(graphic);
-    return MeasureSkew(graphic, &work);
+    return MeasureRegionSkew(graphic, &work);
 }
 
 void TPageCommands::RotateRegions(TDibGraphic& page, std::vector<TRect>& rects, bool measureEach, float angle) {

@@ -257,23 +257,21 @@ double ParabolaPeak(std::span<const double> v) {
     return c < 0 ? std::clamp(-b / (2 * c), -static_cast<double>(n), static_cast<double>(n)) : 0.0;
 }
 
-// The height of the highest peak of Sweep other than the one at Best, both taken over the sweep's
-// lowest score, as a share of the best's: 0 when no other peak stands Apart steps or more from Best.
-// A peak is a score no lower than its neighbours'; the ends of the sweep count as peaks when they are
-// no lower than their one neighbour.
-double RivalPeak(std::span<const std::int64_t> sweep, int best, int apart) {
+// The peaks of Sweep that rise at least half as high over its lowest score as its best, highest first,
+// as indices into Sweep; at most Count of them. A peak is a score no lower than its neighbours'; an
+// end of the sweep is one when it is no lower than its one neighbour.
+std::vector<int> HighPeaks(std::span<const std::int64_t> sweep, std::size_t count) {
     const int n = static_cast<int>(sweep.size());
+    const auto at = [&](int k) { return sweep[static_cast<std::size_t>(k)]; };
     const std::int64_t lowest = *std::min_element(sweep.begin(), sweep.end());
-    const double height = static_cast<double>(sweep[static_cast<std::size_t>(best)] - lowest);
-    if (!(height > 0)) return 0.0;
-    std::int64_t rival = lowest;
-    for (int k = 0; k < n; ++k) {
-        const std::int64_t v = sweep[static_cast<std::size_t>(k)];
-        const bool peak = (k == 0 || v >= sweep[static_cast<std::size_t>(k - 1)]) &&
-                          (k == n - 1 || v >= sweep[static_cast<std::size_t>(k + 1)]);
-        if (peak && std::abs(k - best) >= apart) rival = std::max(rival, v);
-    }
-    return static_cast<double>(rival - lowest) / height;
+    const std::int64_t highest = *std::max_element(sweep.begin(), sweep.end());
+    std::vector<int> peaks;
+    for (int k = 0; k < n; ++k)
+        if ((k == 0 || at(k) >= at(k - 1)) && (k == n - 1 || at(k) >= at(k + 1)) && 2 * (at(k) - lowest) >= highest - lowest)
+            peaks.push_back(k);
+    std::stable_sort(peaks.begin(), peaks.end(), [&](int a, int b) { return at(a) > at(b); });
+    if (peaks.size() > count) peaks.resize(count);
+    return peaks;
 }
 
 // The columns the coarse sweep counts in on a page Width pixels wide searched up to Limit radians. A
@@ -364,24 +362,30 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
             if (swept(at) < swept(lowestCoarse)) lowestCoarse = at;
             if (swept(at) > swept(bestCoarse)) bestCoarse = at;
         }
-    const std::int64_t best = swept(bestCoarse);
-    if (best <= 0) return {};  // no dark pixel on any line
-    // A rival peak is one at least three coarse steps from the best and far enough that its lines drop
-    // four rows more across the page: nearer, the lines of a small page are still the same text lines,
-    // a row or two off, and its peak's own shoulder.
-    constexpr int kRivalSteps = 3;
-    constexpr double kRivalRows = 4.0;
-    const int apart = std::max(kRivalSteps, static_cast<int>(std::ceil(std::atan(kRivalRows / w) / coarse)));
-    const double rival = RivalPeak(sweep, bestCoarse + coarseSteps, apart);
+    if (swept(bestCoarse) <= 0) return {};  // no dark pixel on any line
 
     // Fine: eighth steps on columns of 8 pixels around the coarse best, followed uphill while the score
     // still grows, then a parabola through the peak and its neighbours.
     std::vector<std::int64_t> values(static_cast<std::size_t>(2 * last + 1), -1);
     const auto value = [&](int index) {
+        index = std::clamp(index, -last, last);
         std::int64_t& v = values[static_cast<std::size_t>(index + last)];
         if (v < 0) v = score(std::tan(index * fine), TColumnCounts::kFine);
         return v;
     };
+    // The highest few peaks of the sweep are scored again on the narrow columns, at their slope and half
+    // a step either side: on the wide columns a page's lines blur by their drop across a column (4.5 rows
+    // at 4 degrees), and where the lines are edged by many thin strokes (Hangul in a serif face) a peak
+    // beside the true one can outscore it there.
+    constexpr std::size_t kCandidates = 4;
+    std::vector<int> candidates = HighPeaks(sweep, kCandidates);
+    const auto narrowPeak = [&](int k) {
+        return std::max({value(kEighths * k - kEighths / 2), value(kEighths * k), value(kEighths * k + kEighths / 2)});
+    };
+    for (int& c : candidates) c -= coarseSteps;
+    for (int c : candidates)
+        if (narrowPeak(c) > narrowPeak(bestCoarse)) bestCoarse = c;
+
     const int first = std::clamp(kEighths * bestCoarse, -last, last);
     int peak = first;
     for (int d = -kEighths / 2; d <= kEighths / 2; ++d)
@@ -407,6 +411,17 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
     for (int k : {-coarseSteps, -coarseSteps / 2, coarseSteps / 2, coarseSteps})
         level = std::min(level, score(coarseSlope(k), TColumnCounts::kFine));
     const double contrast = level > 0 ? static_cast<double>(value(peak)) / static_cast<double>(level) : HUGE_VAL;
+    // A rival is another of the high peaks, at least three coarse steps from the peak and far enough that
+    // its lines drop four rows more across the page (nearer, on a small page, it is the same text lines a
+    // row or two off: the peak's own shoulder). Its narrow score over the level, as a share of the peak's.
+    constexpr int kRivalSteps = 3;
+    constexpr double kRivalRows = 4.0;
+    const int apart = kEighths * std::max(kRivalSteps, static_cast<int>(std::ceil(std::atan(kRivalRows / w) / coarse)));
+    std::int64_t rivalScore = level;
+    for (int c : candidates)
+        if (std::abs(kEighths * c - peak) >= apart) rivalScore = std::max(rivalScore, narrowPeak(c));
+    const double height = static_cast<double>(value(peak) - level);
+    const double rival = height > 0 ? static_cast<double>(rivalScore - level) / height : 0.0;
     const double slope = std::tan((peak + offset) * fine);
     // A slope that drops less than one row across the page samples the same rows as horizontal lines.
     if (std::fabs(slope) * (w - 1) < 1.0) return {0.0, contrast, rival};

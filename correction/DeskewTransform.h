@@ -16,8 +16,8 @@ struct TSkewEstimate {
     // The score at the peak over the level far from it, both on the narrow columns; 0 for a page without
     // dark pixels or too low to be searched.
     double Contrast = 0.0;
-    // The highest other peak of the coarse sweep, a few steps or more from the best, as a share of the
-    // best (both over the sweep's lowest score): near 1 where two slopes fit the page about as well.
+    // The highest other peak of the search, a few steps or more from the best, as a share of the best
+    // (both over the contrast's level): near 1 where two slopes fit the page about as well.
     double Rival = 0.0;
 };
 

@@ -405,10 +405,10 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
     // The contrast is judged on the narrow columns, which follow a line of any slope within a row: on
     // the wide ones a line blurs by its drop across a column (3 rows at 3 degrees), and a script whose
     // lines are edged by many thin horizontal strokes (Hangul in a serif face) loses its peak in that
-    // blur. The level is the least of the narrow scores at the sweep's lowest slope and at both ends and
-    // halfway to them on either side: slopes far from any peak of a page of text.
+    // blur. The level is the least of the narrow scores at the sweep's lowest slope and at both ends of
+    // the search: slopes far from any peak of a page of text.
     std::int64_t level = score(coarseSlope(lowestCoarse), TColumnCounts::kFine);
-    for (int k : {-coarseSteps, -coarseSteps / 2, coarseSteps / 2, coarseSteps})
+    for (int k : {-coarseSteps, coarseSteps})
         level = std::min(level, score(coarseSlope(k), TColumnCounts::kFine));
     const double contrast = level > 0 ? static_cast<double>(value(peak)) / static_cast<double>(level) : HUGE_VAL;
     // A rival is another of the high peaks, at least three coarse steps from the peak and far enough that

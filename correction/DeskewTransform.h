@@ -51,7 +51,7 @@ public:
     TSkewEstimate Estimate(const TDibGraphic& graphic) const;
 
     // The least contrast that DetectAngle answers with an angle. Measured with pages turned by up to
-    // 5 degrees, whole and their middle thirds: printed Latin pages 20 to 140; Korean body text in the
+    // 5 degrees, whole and their middle thirds: Latin pages and real scans 11 to 140; Korean body text in the
     // Nanum faces at 200 and 300 dpi 4.9 (the serif face) to 11 whole, 3.6 to 7 their middle thirds; a
     // page shrunk to 20 percent 12 to 25; pictures without text (photographs, drawings, noise, a ring,
     // shaded solids, error-diffused dithers), whole or their middle thirds, 1.0 to 2.4.

@@ -267,7 +267,8 @@ std::vector<int> HighPeaks(std::span<const std::int64_t> sweep, std::size_t coun
     const std::int64_t highest = *std::max_element(sweep.begin(), sweep.end());
     std::vector<int> peaks;
     for (int k = 0; k < n; ++k)
-        if ((k == 0 || at(k) >= at(k - 1)) && (k == n - 1 || at(k) >= at(k + 1)) && 2 * (at(k) - lowest) >= highest - lowest)
+        if ((k == 0 || at(k) >= at(k - 1)) && (k == n - 1 || at(k) >= at(k + 1)) &&
+            2 * (at(k) - lowest) >= highest - lowest)
             peaks.push_back(k);
     std::stable_sort(peaks.begin(), peaks.end(), [&](int a, int b) { return at(a) > at(b); });
     if (peaks.size() > count) peaks.resize(count);

@@ -358,9 +358,11 @@ TEST(DeskewTransform, TurnsNoPageWithoutLinesOfText) {
     }
     // Halftones and ordered dithers: their dots sit on a grid whose rows and diagonals score high at the
     // slopes that follow them. Such a page answers 0, or the slope of its grid's rows (0), never another.
-    const std::string cat = (lumi::test::CorpusDir() / "libtiff" / "ojpeg_zackthecat_subsamp22_single_strip.tiff").string();
+    const std::string cat =
+        (lumi::test::CorpusDir() / "libtiff" / "ojpeg_zackthecat_subsamp22_single_strip.tiff").string();
     const std::vector<std::vector<std::string>> screens = {
-        {"-seed", "3", "-size", "1240x1754", "plasma:", "-resize", "200%", "-colorspace", "gray", "-ordered-dither", "o8x8"},
+        {"-seed", "3", "-size", "1240x1754", "plasma:", "-resize", "200%", "-colorspace", "gray", "-ordered-dither",
+         "o8x8"},
         {cat + "[0]", "-resize", "300%", "-colorspace", "gray", "-ordered-dither", "h6x6a"}};
     for (const auto& screen : screens) {
         SCOPED_TRACE(screen.back());

@@ -125,8 +125,9 @@ inline bool TurnGreyAndThreshold(const std::string& in, double angle, const std:
                                  int height = 0) {
     std::vector<std::string> args{"convert", in, "-background", "white", "-rotate", std::to_string(angle), "+repage"};
     if (width > 0) {
-        for (const std::string& a : {std::string("-gravity"), std::string("center"), std::string("-crop"),
-                                     std::to_string(width) + "x" + std::to_string(height) + "+0+0", std::string("+repage")})
+        const std::string size = std::to_string(width) + "x" + std::to_string(height) + "+0+0";
+        for (const std::string& a : {std::string("-gravity"), std::string("center"), std::string("-crop"), size,
+                                     std::string("+repage")})
             args.push_back(a);
     }
     for (const char* a : {"-threshold", "50%", "-type", "bilevel"}) args.push_back(a);

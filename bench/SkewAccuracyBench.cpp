@@ -18,6 +18,9 @@
 //  - BM_SkewTextlessPictures: pictures without lines of text (ImageMagick's logo:, rose:, granite: and
 //    plasma:, noise, a ring, the corpus's drawing and photographs), whole and middle third, our angle and
 //    the contrast of its peak beside Leptonica's angle and confidence;
+//  - BM_SkewKoreanPages, BM_SkewSparseMiddleThirds, BM_SkewOneLineBands: our users' own pages (Korean
+//    text in the Nanum faces), the batch's middle third of sparse pages, and one-line regions as Shift+Z
+//    measures them (see each);
 //  - BM_SkewCorpusScans: the scans of the corpus (LUMI_CORPUS_DIR/scans, grey and colour ones made black
 //    and white as MeasureSkew does), one line each with our angle and the contrast of its peak (whole
 //    page and middle third), ImageMagick's -deskew 40% and Leptonica's.
@@ -36,6 +39,9 @@
 #include "bench/BenchPages.h"
 #include "correction/BilevelOps.h"
 #include "correction/DeskewTransform.h"
+#include "correction/LDLibDeskew.h"
+#include "image/Canvas.h"
+#include "image/TiffGraphic.h"
 #include "image/BuiltInFormats.h"
 #include "image/PdfGraphic.h"
 #include "image/PnmGraphic.h"
@@ -43,6 +49,7 @@
 #include "tests/TempDir.h"
 #include "tests/core/ExternalTool.h"
 #include "tests/core/FontPage.h"
+#include "tests/core/HangulPage.h"
 #include "tests/core/SyntheticPage.h"
 
 #ifdef LUMI_HAVE_LEPTONICA
@@ -399,5 +406,159 @@ void BM_SkewCorpusScans(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SkewCorpusScans)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+namespace {
+
+// Korean body text (1.6 times leading) in the Nanum faces of this machine, A4 at 300 and 200 dpi, set by
+// ImageMagick, thresholded and turned by 9 angles within +-4.2 degrees: whole page and middle third, ours
+// beside Leptonica; a page we decline counts as a decline, not as an error.
+void BM_SkewKoreanPages(benchmark::State& state) {
+    const test::TTempDir dir;
+    const TDeskewTransform deskew;
+    for (auto _ : state) {
+        std::printf("%-18s %4s %3s %6s %8s %9s %9s %9s %9s %9s\n", "face", "dpi", "pt", "pages", "declined",
+                    "mean err", "max err", "1/3 mean", "1/3 max", "Lept max");
+        for (const char* face : {"NanumMyeongjo", "NanumGothic", "NanumBarunGothic"}) {
+            if (!test::HasNanumFont(face)) continue;
+            for (int dpi : {300, 200})
+                for (int points : {10, 12, 16}) {
+                    const int width = dpi == 300 ? 2480 : 1654, height = dpi == 300 ? 3508 : 2339;
+                    const int lines = (height - 2 * dpi * 20 / 25) * 72 * 10 / (16 * points * dpi);
+                    const std::string grey = dir.File("page.pgm"), bw = dir.File("page.pbm");
+                    if (!test::MakeHangulPage(grey, face, dpi, points, lines, width, height, points * 5) ||
+                        !test::TurnGreyAndThreshold(grey, 0.0, bw)) {
+                        state.SkipWithError("ImageMagick convert could not set the page");
+                        return;
+                    }
+                    TPnmGraphic page;
+                    page.LoadFromFile(bw);
+                    TErrors ours, third, leptonica;
+                    int declined = 0, pages = 0;
+                    for (double angle : {-4.2, -3.3, -2.1, -1.1, -0.5, 0.6, 1.6, 2.7, 3.5}) {
+                        TDibGraphic turned, sample;
+                        RotateBWAngleWhite(page, turned, false, 15.0, angle);
+                        MiddleThird(turned, sample);
+                        for (const TDibGraphic* g : {&turned, &sample}) {
+                            const double found = deskew.DetectAngle(*g);
+                            ++pages;
+                            if (found == 0.0)
+                                ++declined;
+                            else
+                                (g == &turned ? ours : third).Add(found + angle);
+                        }
+                        leptonica.Add(LeptonicaSkew(turned) + angle);
+                    }
+                    std::printf("%-18s %4d %3d %6d %8d %9.4f %9.4f %9.4f %9.4f %9.4f\n", face, dpi, points, pages,
+                                declined, ours.Mean(), ours.Max, third.Mean(), third.Max, leptonica.Max);
+                    state.counters[std::string(face) + "_" + std::to_string(dpi) + "_declined"] += declined;
+                }
+        }
+    }
+}
+BENCHMARK(BM_SkewKoreanPages)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Middle thirds of sparse pages, as the batch samples them: a poem of 16 short lines set at the left (only
+// line ends reach the middle third), turned by 7 angles, and the music page bois-2 of the corpus turned
+// by -0.4 degree, its sample also moved by 8 and 16 rows. An answer within 0.15 degree or a decline is
+// right; the counter "wrong" counts the others.
+void BM_SkewSparseMiddleThirds(benchmark::State& state) {
+    const test::TTempDir dir;
+    const TDeskewTransform deskew;
+    int wrong = 0, declined = 0, answered = 0;
+    const auto judge = [&](const char* name, double angle, const TDibGraphic& sample, double right) {
+        const double found = deskew.DetectAngle(sample);
+        const TSkewEstimate e = deskew.Estimate(sample);
+        const double lept = LeptonicaSkew(sample);
+        std::printf("%-10s %6.2f %8.3f %8.3f (contrast %.2f, rival %.2f) Leptonica %8.3f\n", name, angle, right, found,
+                    e.Contrast, e.Rival, lept);
+        if (found == 0.0)
+            ++declined;
+        else
+            ++answered;
+        wrong += found != 0.0 && std::fabs(found - right) > 0.15;
+    };
+    for (auto _ : state) {
+        std::printf("%-10s %6s %8s %8s\n", "sample", "turn", "right", "ours");
+        if (test::HasNanumFont("NanumMyeongjo")) {
+            std::vector<std::string> args{"convert", "-density", "300", "-font", test::NanumFont("NanumMyeongjo"),
+                                          "-pointsize", "12", "-background", "white", "-gravity", "northwest"};
+            const std::vector<std::string> words = test::KoreanWords();
+            for (int n = 0; n < 16; ++n)
+                args.push_back("label:" + words[3 * n] + " " + words[3 * n + 1] + " " + words[3 * n + 2] + " " +
+                               words[3 * n + 3]);
+            for (const char* a : {"-extent", "1400x80", "-append", "-gravity", "northwest", "-extent",
+                                  "2480x3508-300-900", "-colorspace", "gray", "-threshold", "50%", "-type", "bilevel"})
+                args.push_back(a);
+            args.push_back(dir.File("poem.pbm"));
+            if (test::RunTool(args)) {
+                TPnmGraphic poem;
+                poem.LoadFromFile(dir.File("poem.pbm"));
+                for (double angle : {-3.3, -2.1, -1.2, -0.5, 0.2, 0.5, 0.8}) {
+                    TDibGraphic page, sample;
+                    RotateBWAngleWhite(poem, page, false, 15.0, angle);
+                    MiddleThird(page, sample);
+                    judge("poem", angle, sample, -angle);
+                }
+            }
+        }
+        if (const char* corpus = std::getenv("LUMI_CORPUS_DIR")) {
+            TTiffGraphic scan;
+            scan.LoadFromFile((std::filesystem::path(corpus) / "scans" / "bois-2.tif").string());
+            TDibGraphic page;
+            RotateBWAngleWhite(scan, page, false, 15.0, -0.4);
+            const double whole = deskew.DetectAngle(page);
+            for (int moved : {0, 8, 16}) {
+                const int w = page.Width() / 3, h = page.Height() / 3;
+                TDibGraphic sample;
+                sample.NewImage(w, h, pxBilevel, &page.LogPalette(), page.XDpi(), page.YDpi());
+                sample.Canvas().BitBlt(0, 0, w, h, page, w, h + moved);
+                judge(moved == 0 ? "bois-2" : moved == 8 ? "bois-2 +8" : "bois-2 +16", -0.4, sample, whole);
+            }
+        }
+    }
+    state.counters["wrong"] = wrong;
+    state.counters["declined"] = declined;
+    state.counters["answered"] = answered;
+}
+BENCHMARK(BM_SkewSparseMiddleThirds)->Iterations(1)->Unit(benchmark::kSecond);
+
+// One line of Myeongjo text (letters 64 pixels high) turned by +2.5, +0.7 and -1.5 degrees and cut to
+// bands 1500 wide and 60 to 220 high, measured as Shift+Z measures a region (MeasureRegionSkew), beside
+// Leptonica on the same band. Right: within 0.3 degree, or 0.
+void BM_SkewOneLineBands(benchmark::State& state) {
+    if (!test::HasNanumFont("NanumMyeongjo")) {
+        state.SkipWithError("fonts-nanum not installed");
+        return;
+    }
+    const test::TTempDir dir;
+    int wrong = 0, declined = 0;
+    for (auto _ : state) {
+        const std::string line = dir.File("line.pgm"), turnedFile = dir.File("turned.pbm");
+        if (!test::MakeHangulLine(line, "NanumMyeongjo", 64, 1500, 400)) {
+            state.SkipWithError("ImageMagick convert could not set the line");
+            return;
+        }
+        std::printf("%6s %6s %8s %10s\n", "turn", "height", "ours", "Leptonica");
+        for (double turn : {2.5, 0.7, -1.5}) {
+            if (!test::TurnGreyAndThreshold(line, turn, turnedFile, 1500, 400)) return;
+            TPnmGraphic turned;
+            turned.LoadFromFile(turnedFile);
+            for (int height : {60, 90, 150, 170, 190, 220}) {
+                TDibGraphic band, work;
+                band.NewImage(1500, height, pxBilevel, &turned.LogPalette(), 300, 300);
+                band.Canvas().BitBlt(0, 0, 1500, height, turned, 0, (400 - height) / 2);
+                const double found = MeasureRegionSkew(band, &work);
+                std::printf("%6.2f %6d %8.3f %10.3f\n", turn, height, found, LeptonicaSkew(band));
+                declined += found == 0.0;
+                wrong += found != 0.0 && std::fabs(found + turn) > 0.3;
+            }
+        }
+    }
+    state.counters["wrong"] = wrong;
+    state.counters["declined"] = declined;
+}
+BENCHMARK(BM_SkewOneLineBands)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

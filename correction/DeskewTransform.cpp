@@ -257,6 +257,24 @@ double ParabolaPeak(std::span<const double> v) {
     return c < 0 ? std::clamp(-b / (2 * c), -static_cast<double>(n), static_cast<double>(n)) : 0.0;
 }
 
+// The peaks of Sweep that rise at least half as high over its lowest score as its best, highest first,
+// as indices into Sweep; at most Count of them. A peak is a score no lower than its neighbours'; an
+// end of the sweep is one when it is no lower than its one neighbour.
+std::vector<int> HighPeaks(std::span<const std::int64_t> sweep, std::size_t count) {
+    const int n = static_cast<int>(sweep.size());
+    const auto at = [&](int k) { return sweep[static_cast<std::size_t>(k)]; };
+    const std::int64_t lowest = *std::min_element(sweep.begin(), sweep.end());
+    const std::int64_t highest = *std::max_element(sweep.begin(), sweep.end());
+    std::vector<int> peaks;
+    for (int k = 0; k < n; ++k)
+        if ((k == 0 || at(k) >= at(k - 1)) && (k == n - 1 || at(k) >= at(k + 1)) &&
+            2 * (at(k) - lowest) >= highest - lowest)
+            peaks.push_back(k);
+    std::stable_sort(peaks.begin(), peaks.end(), [&](int a, int b) { return at(a) > at(b); });
+    if (peaks.size() > count) peaks.resize(count);
+    return peaks;
+}
+
 // The columns the coarse sweep counts in on a page Width pixels wide searched up to Limit radians. A
 // column is counted as one piece, so a line across it is blurred by its drop over the column's width
 // (5.6 rows for 64 pixels at 5 degrees). A text line of a printed page is at least about a 130th of the
@@ -270,68 +288,105 @@ int CoarseColumns(int width, double limit) {
     return 2 * drop * kLineHeightsAcross <= width ? TColumnCounts::kCoarse : TColumnCounts::kFine;
 }
 
+// The slopes searched on a page Width pixels wide up to MaxAngle degrees, and the rows the search
+// leaves at the page's top and bottom.
+struct TSearchGrid {
+    static constexpr int kEighths = 8;    // fine steps in a coarse one
+    static constexpr int kFitReach = 3;  // the parabola takes the peak and three steps either side
+
+    TSearchGrid(int width, double maxAngle) {
+        const double a = maxAngle * std::numbers::pi / 180.0;
+        // The search reaches MaxAngle and the steepest staircase of a search over whole shifts, one row
+        // every W div (s + 1) columns for the largest shift s (a little beyond MaxAngle).
+        const int maxShift = RoundToInt(std::sin(a) * width);
+        const int divisor = std::max(1, RoundToInt(maxAngle * 10));
+        const int shiftStep = std::max(1, maxShift / divisor);
+        const int steepest = maxShift / shiftStep * shiftStep;
+        const int segment = width / (steepest + 1);
+        Limit = steepest > 0 && segment > 0 ? std::max(a, std::atan(1.0 / segment)) : a;
+        // Coarse steps of MaxAngle / (MaxAngle x 10), 0.1 degree by default; fine steps of an eighth of
+        // that, reaching a little beyond the limit for the parabola's fit.
+        Coarse = a / divisor;
+        CoarseSteps = static_cast<int>(std::ceil(Limit / Coarse));
+        Fine = Coarse / kEighths;
+        Last = static_cast<int>(std::ceil(Limit / Fine)) + kFitReach;
+        // The drop of the steepest line searched from the middle column to either edge, and a row to
+        // spare: the lines of the rows above and below it leave the page at some slope and are not
+        // scored. NaN or not above 0 where the steepest slope is no slope (90 degrees or more).
+        MaxDrop = std::ceil(std::tan(Last * Fine) * width / 2.0) + 1;
+    }
+
+    double Limit, Coarse, Fine, MaxDrop;
+    int CoarseSteps, Last;
+};
+
 }  // namespace
+
+int TDeskewTransform::UnscoredRows(int width) const {
+    if (width <= 0 || !(MaxAngle > 0)) return 0;
+    const double drop = TSearchGrid(width, MaxAngle).MaxDrop;
+    return drop >= 1 && drop < 1e9 ? static_cast<int>(drop) : 0;
+}
 
 TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
     const int w = graphic.Width();
     const int h = graphic.Height();
     if (w <= 0 || h <= 0 || !(MaxAngle > 0)) return {};  // nothing to search
-    const double a = MaxAngle * std::numbers::pi / 180.0;
-    // The search reaches MaxAngle and the steepest staircase of a search over whole shifts, one row
-    // every W div (s + 1) columns for the largest shift s (a little beyond MaxAngle).
-    const int maxShift = RoundToInt(std::sin(a) * w);
-    const int divisor = std::max(1, RoundToInt(MaxAngle * 10));
-    const int shiftStep = std::max(1, maxShift / divisor);
-    const int steepest = maxShift / shiftStep * shiftStep;
-    const int segment = w / (steepest + 1);
-    const double limit = steepest > 0 && segment > 0 ? std::max(a, std::atan(1.0 / segment)) : a;
+    const TSearchGrid grid(w, MaxAngle);
+    const double limit = grid.Limit, coarse = grid.Coarse, fine = grid.Fine;
+    const int coarseSteps = grid.CoarseSteps, last = grid.Last;
+    constexpr int kEighths = TSearchGrid::kEighths, kFitReach = TSearchGrid::kFitReach;
 
     const TPaletteEntry& entry0 = graphic.LogPalette().palPalEntry[0];
     const bool darkIsZero = entry0.peRed == 0 && entry0.peGreen == 0 && entry0.peBlue == 0;
-    // Coarse steps of MaxAngle / (MaxAngle x 10), 0.1 degree by default; fine steps of an eighth of
-    // that, reaching a little beyond the limit for the parabola's fit.
-    constexpr int kEighths = 8;
-    constexpr int kFitReach = 3;  // the parabola takes the peak and three steps either side
-    const double coarse = a / divisor;
-    const int coarseSteps = static_cast<int>(std::ceil(limit / coarse));
-    const double fine = coarse / kEighths;
-    const int last = static_cast<int>(std::ceil(limit / fine)) + kFitReach;
-
-    // The drop of the steepest line searched from the middle column to either edge, and a row to spare.
     // A strip lower than the search (no two lines stay inside at every slope) is not counted at all; so is
     // a search whose steepest slope is no slope (a MaxAngle of 90 degrees or more).
-    const double maxDrop = std::ceil(std::tan(last * fine) * w / 2.0) + 1;
+    const double maxDrop = grid.MaxDrop;
     if (!(maxDrop >= 1 && 2 * maxDrop <= h - 2)) return {};
     const TColumnCounts counts(graphic, darkIsZero);
     TSlopeScore score(counts, static_cast<int>(maxDrop));
     if (score.Empty()) return {};
 
     // Coarse: on columns of 64 pixels where the page is wide enough, else of 8 (see
-    // CoarseColumns). The smaller slope wins a tie and, at one slope, the falling lines. The lowest score
-    // of the sweep is the level against which the best is judged.
+    // CoarseColumns). The smaller slope wins a tie and, at one slope, the falling lines. The slope of
+    // the sweep's lowest score is one where the contrast's level is taken.
     const int columns = CoarseColumns(w, limit);
-    int bestCoarse = 0;
-    std::int64_t best = score(0.0, columns);
-    std::int64_t lowest = best;
+    const auto coarseSlope = [&](int k) { return std::tan(std::clamp(k * coarse, -limit, limit)); };
+    std::vector<std::int64_t> sweep(static_cast<std::size_t>(2 * coarseSteps + 1));
+    const auto swept = [&](int k) -> std::int64_t& { return sweep[static_cast<std::size_t>(k + coarseSteps)]; };
+    int bestCoarse = 0, lowestCoarse = 0;
+    swept(0) = score(0.0, columns);
     for (int k = 1; k <= coarseSteps; ++k)
         for (int sign : {1, -1}) {
-            const std::int64_t v = score(std::tan(sign * std::min(k * coarse, limit)), columns);
-            lowest = std::min(lowest, v);
-            if (v > best) {
-                best = v;
-                bestCoarse = sign * k;
-            }
+            const int at = sign * k;
+            swept(at) = score(coarseSlope(at), columns);
+            if (swept(at) < swept(lowestCoarse)) lowestCoarse = at;
+            if (swept(at) > swept(bestCoarse)) bestCoarse = at;
         }
-    if (best <= 0) return {};  // no dark pixel on any line
+    if (swept(bestCoarse) <= 0) return {};  // no dark pixel on any line
 
     // Fine: eighth steps on columns of 8 pixels around the coarse best, followed uphill while the score
     // still grows, then a parabola through the peak and its neighbours.
     std::vector<std::int64_t> values(static_cast<std::size_t>(2 * last + 1), -1);
     const auto value = [&](int index) {
+        index = std::clamp(index, -last, last);
         std::int64_t& v = values[static_cast<std::size_t>(index + last)];
         if (v < 0) v = score(std::tan(index * fine), TColumnCounts::kFine);
         return v;
     };
+    // The highest few peaks of the sweep are scored again on the narrow columns, at their slope and half
+    // a step either side: on the wide columns a page's lines blur by their drop across a column (4.5 rows
+    // at 4 degrees), and where the lines are edged by many thin strokes (Hangul in a serif face) a peak
+    // beside the true one can outscore it there.
+    constexpr std::size_t kCandidates = 4;
+    std::vector<int> candidates = HighPeaks(sweep, kCandidates);
+    const auto narrowPeak = [&](int k) {
+        return std::max({value(kEighths * k - kEighths / 2), value(kEighths * k), value(kEighths * k + kEighths / 2)});
+    };
+    for (int& c : candidates) c -= coarseSteps;
+    for (int c : candidates)
+        if (narrowPeak(c) > narrowPeak(bestCoarse)) bestCoarse = c;
+
     const int first = std::clamp(kEighths * bestCoarse, -last, last);
     int peak = first;
     for (int d = -kEighths / 2; d <= kEighths / 2; ++d)
@@ -348,17 +403,36 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
             around[static_cast<std::size_t>(d + reach)] = static_cast<double>(value(peak + d));
         offset = ParabolaPeak(std::span<const double>(around.data(), static_cast<std::size_t>(2 * reach + 1)));
     }
-    const double contrast = lowest > 0 ? static_cast<double>(best) / static_cast<double>(lowest) : HUGE_VAL;
+    // The contrast is judged on the narrow columns, which follow a line of any slope within a row: on
+    // the wide ones a line blurs by its drop across a column (3 rows at 3 degrees), and a script whose
+    // lines are edged by many thin horizontal strokes (Hangul in a serif face) loses its peak in that
+    // blur. The level is the least of the narrow scores at the sweep's lowest slope and at both ends of
+    // the search: slopes far from any peak of a page of text.
+    std::int64_t level = score(coarseSlope(lowestCoarse), TColumnCounts::kFine);
+    for (int k : {-coarseSteps, coarseSteps})
+        level = std::min(level, score(coarseSlope(k), TColumnCounts::kFine));
+    const double contrast = level > 0 ? static_cast<double>(value(peak)) / static_cast<double>(level) : HUGE_VAL;
+    // A rival is another of the high peaks, at least three coarse steps from the peak and far enough that
+    // its lines drop four rows more across the page (nearer, on a small page, it is the same text lines a
+    // row or two off: the peak's own shoulder). Its narrow score over the level, as a share of the peak's.
+    constexpr int kRivalSteps = 3;
+    constexpr double kRivalRows = 4.0;
+    const int apart = kEighths * std::max(kRivalSteps, static_cast<int>(std::ceil(std::atan(kRivalRows / w) / coarse)));
+    std::int64_t rivalScore = level;
+    for (int c : candidates)
+        if (std::abs(kEighths * c - peak) >= apart) rivalScore = std::max(rivalScore, narrowPeak(c));
+    const double height = static_cast<double>(value(peak) - level);
+    const double rival = height > 0 ? static_cast<double>(rivalScore - level) / height : 0.0;
     const double slope = std::tan((peak + offset) * fine);
     // A slope that drops less than one row across the page samples the same rows as horizontal lines.
-    if (std::fabs(slope) * (w - 1) < 1.0) return {0.0, contrast};
+    if (std::fabs(slope) * (w - 1) < 1.0) return {0.0, contrast, rival};
     // Lines that fall to the right are straightened by turning the page anticlockwise: a negative angle.
-    return {-std::atan(slope) * 180.0 / std::numbers::pi, contrast};
+    return {-std::atan(slope) * 180.0 / std::numbers::pi, contrast, rival};
 }
 
 double TDeskewTransform::DetectAngle(const TDibGraphic& graphic) const {
     const TSkewEstimate estimate = Estimate(graphic);
-    return estimate.Contrast >= kMinContrast ? estimate.Angle : 0.0;
+    return estimate.Contrast >= kMinContrast && estimate.Rival < kMaxRival ? estimate.Angle : 0.0;
 }
 
 void TDeskewTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {

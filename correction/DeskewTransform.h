@@ -13,9 +13,12 @@ namespace lumi {
 // there.
 struct TSkewEstimate {
     double Angle = 0.0;  // degrees, signed as TDeskewTransform::DetectAngle answers
-    // The best score of the coarse sweep over its lowest; 0 for a page without dark pixels or too low to
-    // be searched.
+    // The score at the peak over the level far from it, both on the narrow columns; 0 for a page without
+    // dark pixels or too low to be searched.
     double Contrast = 0.0;
+    // The highest other peak of the search, a few steps or more from the best, as a share of the best
+    // (both over the contrast's level): near 1 where two slopes fit the page about as well.
+    double Rival = 0.0;
 };
 
 class TDeskewTransform : public TImageTransform {
@@ -32,25 +35,35 @@ public:
     // one line per row, and summing the squared differences between the counts of adjacent lines: the
     // score peaks where the lines run along baselines, also where columns of text sit at different
     // heights. A coarse sweep in steps of MaxAngle / (MaxAngle x 10) on columns of 64 pixels (of 8 on
-    // a page too narrow for such columns to keep its text lines apart), finer steps on columns of 8
-    // pixels around its best, and a parabola through the peak. The search reaches MaxAngle and the
-    // steepest staircase of the whole-shift grid (one row every W div (s + 1) columns, s = Round(sin
-    // MaxAngle x W) rounded down to a multiple of its step maxShift div (MaxAngle x 10)).
+    // a page too narrow for such columns to keep its text lines apart), its highest few peaks scored
+    // again on columns of 8 pixels, finer steps on those columns around the best of them, and a parabola
+    // through the peak. The search reaches MaxAngle and the steepest staircase of the whole-shift grid
+    // (one row every W div (s + 1) columns, s = Round(sin MaxAngle x W) rounded down to a multiple of its
+    // step maxShift div (MaxAngle x 10)).
     // 0 for a page without dark pixels, for a page too low for the search (no line stays inside it at
-    // every slope: a strip), for a slope that drops less than one row across the page, and where the
-    // score does not peak clearly (Estimate's contrast below kMinContrast: a photograph, a drawing, no
-    // lines of text). Raises nothing of its own.
+    // every slope: a strip), for a slope that drops less than one row across the page, where the score
+    // does not peak clearly (Estimate's contrast below kMinContrast: a photograph, a drawing, no lines of
+    // text), and where another slope fits about as well (a rival of kMaxRival or more: a sample holding
+    // only a few line ends, or beams beside staves). Raises nothing of its own.
     double DetectAngle(const TDibGraphic& graphic) const;
 
     // The search of DetectAngle with the contrast of its peak, whatever that contrast.
     TSkewEstimate Estimate(const TDibGraphic& graphic) const;
 
     // The least contrast that DetectAngle answers with an angle. Measured with pages turned by up to
-    // 5 degrees: printed pages, whole and their middle thirds, 7 to 34 on the wide columns and 11 to 142
-    // on the narrow ones (a sparse title page 11 to 14 whole, 88 to 142 its middle third; a page shrunk
-    // to 12 to 50 percent 19 to 37); pictures without text (photographs, drawings, noise, a ring, shaded
-    // solids), whole or their middle thirds, 1.0 to 2.0 on the wide columns and up to 2.4 on the narrow.
+    // 5 degrees, whole and their middle thirds: Latin pages and real scans 11 to 140; Korean body text in the
+    // Nanum faces at 200 and 300 dpi 4.9 (the serif face) to 11 whole, 3.6 to 7 their middle thirds; a
+    // page shrunk to 20 percent 12 to 25; pictures without text (photographs, drawings, noise, a ring,
+    // shaded solids, error-diffused dithers), whole or their middle thirds, 1.0 to 2.4.
     static constexpr double kMinContrast = 3.0;
+    // The highest rival peak that DetectAngle still answers beside. Measured: printed pages and their
+    // middle thirds up to 0.81 (Hangul in the serif face, whose lines are edged by thin strokes); middle
+    // thirds that hold only a few line ends of a poem or the beams and staves of a score 0.85 to 1.
+    static constexpr double kMaxRival = 0.85;
+
+    // The rows at the top and at the bottom of a page Width pixels wide whose lines leave the page at
+    // some slope of the search and are therefore not scored; 0 where nothing is searched.
+    int UnscoredRows(int width) const;
 
     // The number of 1 bits among the Count pixels of row Row from column X on (Count >= 1,
     // X + Count <= width).

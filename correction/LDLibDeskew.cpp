@@ -1,5 +1,10 @@
 #include "correction/LDLibDeskew.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
 #include "correction/BilevelOps.h"
 #include "correction/DeskewTransform.h"
 #include "image/Transforms.h"
@@ -7,25 +12,87 @@
 
 namespace lumi {
 
-float MeasureSkew(const TDibGraphic& Graphic, TDibGraphic* Work) {
-    if (Graphic.IsEmpty() || Work == nullptr) return 0.0f;
-    const TBusyCursorScope busy;
+namespace {
+
+// Work becomes Graphic in black and white (Work may be Graphic).
+void BlackAndWhiteCopy(const TDibGraphic& Graphic, TDibGraphic& Work) {
     TImageFormatTransform toBilevel;
     toBilevel.Format = pxBilevel;
     toBilevel.OptimizePalette = false;
     toBilevel.Dither = false;
-    if (Work == &Graphic)
-        toBilevel.Apply(*Work);
+    if (&Work == &Graphic)
+        toBilevel.Apply(Work);
     else if (Graphic.ImageFormat() == pxBilevel)
-        Work->Assign(&Graphic);
+        Work.Assign(&Graphic);
     else
-        toBilevel.ApplyOnDest(Graphic, *Work);  // straight from the page: no copy of it first
+        toBilevel.ApplyOnDest(Graphic, Work);  // straight from the page: no copy of it first
+}
+
+// The share of the bytes of row Y of a 1-bit image that hold a dark pixel.
+double DarkShareOfRow(const TDibGraphic& bw, int y) {
+    const TPaletteEntry& entry0 = bw.LogPalette().palPalEntry[0];
+    const bool darkIsZero = entry0.peRed == 0 && entry0.peGreen == 0 && entry0.peBlue == 0;
+    const std::uint8_t* row = bw.ScanLine(y);
+    const int bytes = (bw.Width() + 7) / 8;
+    int dark = 0;
+    for (int i = 0; i < bytes; ++i) {
+        // Only the row's own pixels of its last byte.
+        const int pixels = std::min(8, bw.Width() - 8 * i);
+        const std::uint8_t mask = static_cast<std::uint8_t>(0xFF00u >> pixels);
+        const std::uint8_t darkBits = darkIsZero ? static_cast<std::uint8_t>(~row[i]) : row[i];
+        dark += (darkBits & mask) != 0;
+    }
+    return static_cast<double>(dark) / bytes;
+}
+
+// Image with its first row repeated Pad times above it and its last row Pad times below it.
+void RepeatEdgeRows(TDibGraphic& image, int pad) {
+    TDibGraphic padded;
+    const int height = image.Height();
+    padded.NewImage(image.Width(), height + 2 * pad, image.ImageFormat(), &image.LogPalette(), image.XDpi(),
+                    image.YDpi());
+    padded.SetXPelsPerMeter(image.XPelsPerMeter());
+    padded.SetYPelsPerMeter(image.YPelsPerMeter());
+    const std::size_t bytes = static_cast<std::size_t>(image.BytesPerScanLine());
+    for (int y = 0; y < padded.Height(); ++y)
+        std::memcpy(padded.ScanLine(y), image.ScanLine(std::clamp(y - pad, 0, height - 1)), bytes);
+    image.TakeImage(padded);
+}
+
+float DetectOn(const TDibGraphic& bw) {
     try {
         const TDeskewTransform deskew;
-        return static_cast<float>(deskew.DetectAngle(*Work));
+        return static_cast<float>(deskew.DetectAngle(bw));
     } catch (const std::exception&) {
         return 0.0f;  // the search could not be made (no memory for its counts)
     }
+}
+
+}  // namespace
+
+float MeasureSkew(const TDibGraphic& Graphic, TDibGraphic* Work) {
+    if (Graphic.IsEmpty() || Work == nullptr) return 0.0f;
+    const TBusyCursorScope busy;
+    BlackAndWhiteCopy(Graphic, *Work);
+    return DetectOn(*Work);
+}
+
+float MeasureRegionSkew(const TDibGraphic& Graphic, TDibGraphic* Work) {
+    if (Graphic.IsEmpty() || Work == nullptr) return 0.0f;
+    const TBusyCursorScope busy;
+    BlackAndWhiteCopy(Graphic, *Work);
+    const int pad = TDeskewTransform().UnscoredRows(Work->Width());
+    if (pad > 0 && Work->Height() < 4 * pad) {
+        // A line cut by both edges of the region: where it runs cannot be seen.
+        constexpr double kCutShare = 1.0 / 20;
+        if (DarkShareOfRow(*Work, 0) > kCutShare && DarkShareOfRow(*Work, Work->Height() - 1) > kCutShare) return 0.0f;
+        try {
+            RepeatEdgeRows(*Work, pad);
+        } catch (const std::bad_alloc&) {
+            return 0.0f;
+        }
+    }
+    return DetectOn(*Work);
 }
 
 namespace {

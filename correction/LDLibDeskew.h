@@ -11,6 +11,14 @@ namespace lumi {
 // the detection fails. Errors of the copy or of the conversion to black and white pass to the caller.
 float MeasureSkew(const TDibGraphic& Graphic, TDibGraphic* Work);
 
+// MeasureSkew for a region of a page, which may hold only a line or two. A region too low for the
+// search to score most of its rows at every slope (fewer than half of them) is measured with its first
+// row repeated above it and its last row below it, as many times as the search leaves unscored, so that
+// every row is scored and no new edge meets the lines of any slope. Such a region whose first and last
+// rows both cross dark pixels on more than a twentieth of their width cuts its line of text at both
+// edges, and where that line runs cannot be seen: it measures 0.
+float MeasureRegionSkew(const TDibGraphic& Graphic, TDibGraphic* Work);
+
 // Turns Graphic in place by Angle degrees (clockwise as displayed for a positive angle) on a white
 // background. Backup, when given, first receives a copy of Graphic (its pixel memory, taken over without
 // a copy, while Graphic gets new memory). KeepSize keeps the page's width and height, else the page grows

@@ -17,8 +17,6 @@ namespace lumi {
 namespace {
 
 constexpr double kRestAngle = 270.0;
-constexpr int kShortImage = 100;  // images lower than this are measured with a white pad
-constexpr int kMeasurePad = 150;
 
 // Runs F when the scope ends, on every path.
 template <class F>
@@ -90,14 +88,7 @@ float TPageCommands::MeasureAngle(TDibGraphic& graphic, TDibGraphic& work, bool 
         TScopeExit rest([this] { rotate_.Angle = kRestAngle; });
         rotate_.Apply(graphic);
     }
-    if (graphic.Height() < kShortImage) {
-        work.Assign(&graphic);
-        graphic.NewImage(work.Width() + kMeasurePad, work.Height() + kMeasurePad, work.ImageFormat(), &work.LogPalette(),
-                         work.XDpi(), work.YDpi());
-        FillWhite(graphic, {0, 0, graphic.Width(), graphic.Height()});
-        graphic.Canvas().BitBlt(0, 0, work.Width(), work.Height(), work, 0, 0);
-    }
-    return MeasureSkew(graphic, &work);
+    return MeasureRegionSkew(graphic, &work);
 }
 
 void TPageCommands::RotateRegions(TDibGraphic& page, std::vector<TRect>& rects, bool measureEach, float angle) {

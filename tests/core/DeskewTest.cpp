@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <numbers>
 #include <random>
 #include <string>
@@ -12,6 +13,7 @@
 #include "TestSupport.h"
 #include "core/ExternalTool.h"
 #include "core/FontPage.h"
+#include "core/HangulPage.h"
 #include "core/SyntheticPage.h"
 #include "correction/BilevelOps.h"
 #include "correction/DeskewTransform.h"
@@ -354,6 +356,29 @@ TEST(DeskewTransform, TurnsNoPageWithoutLinesOfText) {
         bw.LoadFromFile(dir.File("picture.pbm"));
         expectZero(bw);
     }
+    // Halftones and ordered dithers: their dots sit on a grid whose rows and diagonals score high at the
+    // slopes that follow them. Such a page answers 0, or the slope of its grid's rows (0), never another.
+    const std::string cat =
+        (lumi::test::CorpusDir() / "libtiff" / "ojpeg_zackthecat_subsamp22_single_strip.tiff").string();
+    const std::vector<std::vector<std::string>> screens = {
+        {"-seed", "3", "-size", "1240x1754", "plasma:", "-resize", "200%", "-colorspace", "gray", "-ordered-dither",
+         "o8x8"},
+        {cat + "[0]", "-resize", "300%", "-colorspace", "gray", "-ordered-dither", "h6x6a"}};
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.back());
+        std::vector<std::string> args{"convert"};
+        args.insert(args.end(), screen.begin(), screen.end());
+        for (const char* a : {"-type", "bilevel"}) args.push_back(a);
+        args.push_back(dir.File("screen.pbm"));
+        ASSERT_TRUE(lumi::test::RunTool(args));
+        TPnmGraphic bw;
+        bw.LoadFromFile(dir.File("screen.pbm"));
+        const TDeskewTransform d;
+        TDibGraphic third;
+        MiddleThird(bw, third);
+        EXPECT_EQ(d.DetectAngle(bw), 0.0);
+        EXPECT_EQ(d.DetectAngle(third), 0.0) << "middle third";
+    }
 }
 
 // A text page turned by another tool, ImageMagick, by known angles: found within 0.03 degrees, its
@@ -377,5 +402,90 @@ TEST(DeskewTransform, FindsPagesTurnedByImageMagick) {
         page.SetYPelsPerMeter(5906);  // 150 dpi, which the file does not hold
         EXPECT_GT(d.Estimate(page).Contrast, 2 * TDeskewTransform::kMinContrast);
         EXPECT_NEAR(d.DetectAngle(page), -angle, 0.03);
+    }
+}
+
+// Korean body text in the Nanum serif and sans faces, 1.6 times leading, A4 wide at 300 and 200 dpi, set by
+// ImageMagick, thresholded and turned: each found within 0.1 degree. Hangul's many thin horizontal
+// strokes (thinnest in the serif face) blur on wide columns at a large skew, where a search that judged
+// its peak there gave up on the page or took a peak half a degree off.
+TEST(DeskewTransform, FindsKoreanPagesInTheNanumFaces) {
+    if (lumi::test::FindTool("convert").empty()) GTEST_SKIP() << "ImageMagick convert not installed";
+    const lumi::test::TTempDir dir;
+    struct Case {
+        const char* face;
+        int dpi, points;
+        std::vector<double> turns;
+    };
+    const Case cases[] = {{"NanumMyeongjo", 300, 10, {2.7, -3.3}},
+                          {"NanumMyeongjo", 200, 16, {4.2}},
+                          {"NanumMyeongjo", 200, 12, {-1.1}},
+                          {"NanumBarunGothic", 200, 10, {3.5}}};
+    const TDeskewTransform d;
+    for (const Case& c : cases) {
+        if (!lumi::test::HasNanumFont(c.face)) continue;
+        // A4 wide, a third of its height: the contrast does not depend on the number of lines.
+        const int width = c.dpi == 300 ? 2480 : 1654, height = c.dpi == 300 ? 1170 : 780;
+        const int lines = (height - 2 * c.dpi * 20 / 25) * 72 * 10 / (16 * c.points * c.dpi);
+        const std::string straight = dir.File("straight.pgm"), bw = dir.File("straight.pbm");
+        ASSERT_TRUE(lumi::test::MakeHangulPage(straight, c.face, c.dpi, c.points, lines, width, height, c.points * 7));
+        ASSERT_TRUE(lumi::test::TurnGreyAndThreshold(straight, 0.0, bw));
+        TPnmGraphic page;
+        page.LoadFromFile(bw);
+        for (double angle : c.turns) {
+            SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.points) + " pt at " + std::to_string(c.dpi) +
+                         " dpi turned by " + std::to_string(angle));
+            TDibGraphic turned;
+            RotateBWAngleWhite(page, turned, false, 15.0, angle);
+            EXPECT_NEAR(d.DetectAngle(turned), -angle, 0.1);
+        }
+    }
+}
+
+// The middle third of a sparse page, where only the ends of a few short lines reach (a poem of 16 lines
+// set at the left), and that of a page of music whose beams and staves fit two slopes about as well: the
+// answer is within 0.15 degree of the turn, or 0.
+TEST(DeskewTransform, AMiddleThirdWithTooLittleTextDeclines) {
+    if (lumi::test::FindTool("convert").empty()) GTEST_SKIP() << "ImageMagick convert not installed";
+    const lumi::test::TTempDir dir;
+    const TDeskewTransform d;
+    const auto expectRightOrNothing = [&](const TDibGraphic& page, double right) {
+        TDibGraphic third;
+        MiddleThird(page, third);
+        const double angle = d.DetectAngle(third);
+        if (angle != 0.0) {
+            EXPECT_NEAR(angle, right, 0.15);
+        }
+    };
+    if (lumi::test::HasNanumFont("NanumMyeongjo")) {
+        std::vector<std::string> args{"convert", "-density", "300", "-font", lumi::test::NanumFont("NanumMyeongjo"),
+                                      "-pointsize", "12", "-background", "white", "-gravity", "northwest"};
+        const std::vector<std::string> words = lumi::test::KoreanWords();
+        for (int n = 0; n < 16; ++n)
+            args.push_back("label:" + words[3 * n] + " " + words[3 * n + 1] + " " + words[3 * n + 2] + " " +
+                           words[3 * n + 3]);
+        for (const char* a : {"-extent", "1400x80", "-append", "-gravity", "northwest", "-extent", "2480x3508-300-900",
+                              "-colorspace", "gray"})
+            args.push_back(a);
+        for (const char* a : {"-threshold", "50%", "-type", "bilevel"}) args.push_back(a);
+        args.push_back(dir.File("poem.pbm"));
+        ASSERT_TRUE(lumi::test::RunTool(args));
+        TPnmGraphic poem;
+        poem.LoadFromFile(dir.File("poem.pbm"));
+        for (double angle : {-3.3, -2.1, -1.2, -0.5, 0.2, 0.5, 0.8}) {
+            SCOPED_TRACE("poem turned by " + std::to_string(angle));
+            TDibGraphic page;
+            RotateBWAngleWhite(poem, page, false, 15.0, angle);
+            expectRightOrNothing(page, -angle);
+        }
+    }
+    if (std::filesystem::exists(lumi::test::CorpusDir() / "scans" / "bois-2.tif")) {
+        SCOPED_TRACE("bois-2 turned by -0.4");
+        TTiffGraphic scan;
+        scan.LoadFromFile((lumi::test::CorpusDir() / "scans" / "bois-2.tif").string());
+        TDibGraphic page;
+        RotateBWAngleWhite(scan, page, false, 15.0, -0.4);
+        // The whole page measures -0.137: its own -0.54 less the turn.
+        expectRightOrNothing(page, -0.137);
     }
 }

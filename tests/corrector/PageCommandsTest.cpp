@@ -249,3 +249,93 @@ TEST(PageCommands, ColourTurnsKeepThePageItselfAsTheUndoCopy) {
 
 }  // namespace
 }  // namespace lumi
+
+#include "core/HangulPage.h"
+#include "image/PnmGraphic.h"
+#include "tests/TempDir.h"
+
+namespace lumi {
+namespace {
+
+// The pixels of Image that differ from those of Page under it when its top-left corner lies at Left,
+// Top (Image inside Page; both 1-bit).
+long DifferingPixels(const TDibGraphic& page, int left, int top, const TDibGraphic& image) {
+    TDibGraphic under;
+    under.NewImage(image.Width(), image.Height(), pxBilevel, &page.LogPalette(), 300, 300);
+    under.Canvas().BitBlt(0, 0, image.Width(), image.Height(), page, left, top);
+    const int bytes = (image.Width() + 7) / 8;
+    const auto lastMask = static_cast<std::uint8_t>(0xFF00u >> (image.Width() - 8 * (bytes - 1)));
+    long differ = 0;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int i = 0; i < bytes; ++i) {
+            const auto bits = static_cast<std::uint8_t>(under.ScanLine(y)[i] ^ image.ScanLine(y)[i]);
+            differ += __builtin_popcount(i == bytes - 1 ? bits & lastMask : bits);
+        }
+    return differ;
+}
+
+// The angle by which Shift+Z turned Band, put back centred on Region of Page: the turn that best explains
+// the page's pixels there, searched a little beyond the skew search's reach (0 when it left the band as
+// it was).
+double AngleTurnedBy(const TDibGraphic& page, const TRect& region, const TDibGraphic& band) {
+    if (DifferingPixels(page, region.Left, region.Top, band) == 0) return 0.0;
+    const auto differ = [&](double angle) {
+        TDibGraphic turned;
+        RotateBWAngleWhite(band, turned, true, 45.0, angle);
+        const int left = region.Left - (turned.Width() - band.Width()) / 2;
+        const int top = region.Top - (turned.Height() - band.Height()) / 2;
+        return DifferingPixels(page, left, top, turned);
+    };
+    double best = 0.0;
+    long fewest = differ(0.0);
+    const auto tryAngle = [&](double angle) {
+        if (const long d = differ(angle); d < fewest) {
+            fewest = d;
+            best = angle;
+        }
+    };
+    for (int k = -24; k <= 24; ++k) tryAngle(k * 0.25);
+    for (double step : {0.05, 0.01}) {
+        const double around = best;
+        for (int k = -5; k <= 5; ++k) tryAngle(around + k * step);
+    }
+    return best;
+}
+
+// Shift+Z on a band holding one line of Myeongjo text (letters 64 pixels high, the band 1500 wide) turned
+// by a small angle: whatever the band's height, the line is straightened within 0.3 degree, or, where the
+// band cuts it at both edges, left as it is; never turned the wrong way.
+TEST(PageCommands, ShiftDeskewStraightensAOneLineBandOfAnyHeight) {
+    if (!test::HasNanumFont("NanumMyeongjo")) GTEST_SKIP() << "fonts-nanum not installed";
+    if (!test::FindTool("convert").size()) GTEST_SKIP() << "ImageMagick convert not installed";
+    const test::TTempDir dir;
+    const std::string line = dir.File("line.pgm"), cut = dir.File("turned.pbm");
+    ASSERT_TRUE(test::MakeHangulLine(line, "NanumMyeongjo", 64, 1500, 400));
+    for (double turn : {2.5, 0.7, -1.5}) {
+        ASSERT_TRUE(test::TurnGreyAndThreshold(line, turn, cut, 1500, 400));
+        TPnmGraphic turnedLine;
+        turnedLine.LoadFromFile(cut);
+        for (int height : {60, 90, 150, 190, 220}) {
+            SCOPED_TRACE("turned by " + std::to_string(turn) + ", band " + std::to_string(height) + " high");
+            TDibGraphic band;
+            band.NewImage(1500, height, pxBilevel, &turnedLine.LogPalette(), 300, 300);
+            band.Canvas().BitBlt(0, 0, 1500, height, turnedLine, 0, (400 - height) / 2);
+            TEnvSettings settings;
+            TPageCommands commands(settings);
+            TFakeView view;
+            view.page.NewImage(1700, height + 400, pxBilevel, nullptr, 300, 300);
+            view.page.Canvas().FillRect({0, 0, view.page.Width(), view.page.Height()});
+            const TRect region{100, 200, 1600, 200 + height};
+            view.page.Canvas().BitBlt(region.Left, region.Top, band.Width(), band.Height(), band, 0, 0);
+            view.regions = {region};
+            commands.Deskew(view, true);
+            const double turned = AngleTurnedBy(view.page, region, band);
+            if (turned != 0.0) {
+                EXPECT_NEAR(turned, -turn, 0.3);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lumi

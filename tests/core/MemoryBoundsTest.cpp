@@ -43,6 +43,14 @@ std::vector<std::uint8_t> Claiming(std::vector<std::uint8_t> jpeg, int width, in
 }
 
 // What loading File (every page at once with AllPages) raises: "<kind>: <message>", or "(none)".
+// All pages of a PDF loaded at once: the message of the refusal (empty when none) and the pages read.
+std::string AllPdfPagesOutcome(const std::string& file) {
+    TPdfGraphic g;
+    g.SetLoadAllFrames(true);
+    const std::string outcome = test::MessageOf([&] { g.LoadFromFile(file); });
+    return outcome + " | " + std::to_string(g.GetFrameCount());
+}
+
 std::string LoadOutcome(const std::string& file, bool allPages) {
     std::unique_ptr<TDibGraphic> g;
     if (file.ends_with(".pdf"))
@@ -278,13 +286,7 @@ TEST(MemoryBounds, ManyReferencesToOnePageLoadWithin100MB) {
     b.Objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count 5000 >>";
     const std::string file = dir.File("refs.pdf");
     WriteText(file, b.Classic());
-    EXPECT_EQ(test::RunUnderMemoryCap(kCap,
-                                      [&] {
-                                          TPdfGraphic g;
-                                          g.SetLoadAllFrames(true);
-                                          const std::string outcome = test::MessageOf([&] { g.LoadFromFile(file); });
-                                          return outcome + " | " + std::to_string(g.GetFrameCount());
-                                      }),
+    EXPECT_EQ(test::RunUnderMemoryCap(kCap, [&] { return AllPdfPagesOutcome(file); }),
               " | 5000");
 }
 
@@ -331,12 +333,6 @@ TEST(MemoryBounds, TenThousandSmallPagesLoadWithin100MB) {
     test::TTempDir dir;
     const std::string file = dir.File("pages.pdf");
     WriteText(file, TinyPagesPdf(10000));
-    EXPECT_EQ(test::RunUnderMemoryCap(kCap,
-                                      [&] {
-                                          TPdfGraphic g;
-                                          g.SetLoadAllFrames(true);
-                                          const std::string outcome = test::MessageOf([&] { g.LoadFromFile(file); });
-                                          return outcome + " | " + std::to_string(g.GetFrameCount());
-                                      }),
+    EXPECT_EQ(test::RunUnderMemoryCap(kCap, [&] { return AllPdfPagesOutcome(file); }),
               " | 10000");
 }

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QStandardPaths>
+#include <QTest>
+#include <QWidget>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -101,6 +104,18 @@ inline TRect BlackBox(const TDibGraphic& page) {
                 box = TRect{std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x + 1),
                             std::max(box.Bottom, y + 1)};
     return box.IsEmpty() ? TRect{} : box;
+}
+
+// Lets posted events (deferred paints, queued slots, focus changes) run.
+inline void SettleEvents() {
+    for (int i = 0; i < 6; ++i) QApplication::processEvents();
+}
+
+// A key as the operator presses it in the active window, then the events it posts.
+inline void PressKey(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    QTest::keyClick(target, key, mods);
+    SettleEvents();
 }
 
 // A test of the main window: a settings store holding only empty folders (a window starts without a save

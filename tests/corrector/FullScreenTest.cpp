@@ -91,15 +91,8 @@ protected:
         w.reset();
         SetSelectFolderHook(nullptr);
     }
-    static void Settle() {
-        for (int i = 0; i < 6; ++i) QApplication::processEvents();
-    }
-    // A key as the operator presses it in the active window.
-    static void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-        QTest::keyClick(target, key, mods);
-        Settle();
-    }
+    static void Settle() { test::SettleEvents(); }
+    static void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { test::PressKey(key, mods); }
     TFFullScreen& OpenEditor1(int viewMode) {
         Key(Qt::Key_M);
         TFFullScreen* e = w->FFullScreen;

@@ -76,15 +76,8 @@ protected:
         w.reset();
         TWindowTest::TearDown();
     }
-    static void Settle() {
-        for (int i = 0; i < 6; ++i) QApplication::processEvents();
-    }
-    // A key as the operator presses it in the active window.
-    static void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-        QTest::keyClick(target, key, mods);
-        Settle();
-    }
+    static void Settle() { test::SettleEvents(); }
+    static void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { test::PressKey(key, mods); }
 };
 
 // Ctrl+V, then a save at once, without a click: the file holds the paste where it was shown, at its own

@@ -128,9 +128,9 @@ float MeasureRegionSkew(const TDibGraphic& Graphic, TDibGraphic* Work) {
     BlackAndWhiteCopy(Graphic, *Work);
     const int pad = TDeskewTransform().UnscoredRows(Work->Width());
     if (pad > 0 && Work->Height() < 4 * pad) {
-        // A line cut by both edges of the region: where it runs cannot be seen.
+        // A line cut by an edge of the region: the search would fit the cut as well as the line.
         constexpr double kCutShare = 1.0 / 20;
-        if (DarkShareOfRow(*Work, 0) > kCutShare && DarkShareOfRow(*Work, Work->Height() - 1) > kCutShare) return 0.0f;
+        if (DarkShareOfRow(*Work, 0) > kCutShare || DarkShareOfRow(*Work, Work->Height() - 1) > kCutShare) return 0.0f;
         try {
             RepeatEdgeRows(*Work, pad);
         } catch (const std::bad_alloc&) {

@@ -341,22 +341,25 @@ TEST(PageCommands, ShiftDeskewStraightensAOneLineBandOfAnyHeight) {
     ASSERT_TRUE(test::MakeHangulLine(longLine, "NanumMyeongjo", 64, 1700, 500));
     struct TBand {
         double turn;
+        int height;
+        int shift;          // rows the band lies below the line's centre
         bool straightened;  // else straightened or left as it is
     };
-    for (const TBand& b : {TBand{0.7, false}, TBand{-1.5, true}}) {
-        SCOPED_TRACE("1569 x 181 band, turned by " + std::to_string(b.turn));
+    for (const TBand& b : {TBand{0.7, 181, 25, false}, TBand{-1.5, 181, 25, true}, TBand{-0.4, 150, -50, false}}) {
+        SCOPED_TRACE("1569 x " + std::to_string(b.height) + " band " + std::to_string(b.shift) +
+                     " rows off the line, turned by " + std::to_string(b.turn));
         ASSERT_TRUE(test::TurnGreyAndThreshold(longLine, b.turn, cut, 1700, 500));
         TPnmGraphic turnedLine;
         turnedLine.LoadFromFile(cut);
         TDibGraphic band;
-        band.NewImage(1569, 181, pxBilevel, &turnedLine.LogPalette(), 300, 300);
-        band.Canvas().BitBlt(0, 0, 1569, 181, turnedLine, 60, (500 - 181) / 2 + 25);
+        band.NewImage(1569, b.height, pxBilevel, &turnedLine.LogPalette(), 300, 300);
+        band.Canvas().BitBlt(0, 0, 1569, b.height, turnedLine, 60, (500 - b.height) / 2 + b.shift);
         TEnvSettings settings;
         TPageCommands commands(settings);
         TFakeView view;
         view.page.NewImage(1700, 700, pxBilevel, nullptr, 300, 300);
         view.page.Canvas().FillRect({0, 0, view.page.Width(), view.page.Height()});
-        const TRect region{60, 250, 60 + 1569, 250 + 181};
+        const TRect region{60, 250, 60 + 1569, 250 + b.height};
         view.page.Canvas().BitBlt(region.Left, region.Top, band.Width(), band.Height(), band, 0, 0);
         view.regions = {region};
         commands.Deskew(view, true);

@@ -335,6 +335,39 @@ TEST(PageCommands, ShiftDeskewStraightensAOneLineBandOfAnyHeight) {
             }
         }
     }
+    // A band drawn by hand around a longer line, not centred on it: the search's side peak a line's
+    // height off must neither block a right answer nor pass as one.
+    const std::string longLine = dir.File("long.pgm");
+    ASSERT_TRUE(test::MakeHangulLine(longLine, "NanumMyeongjo", 64, 1700, 500));
+    struct TBand {
+        double turn;
+        int height;
+        int shift;          // rows the band lies below the line's centre
+        bool straightened;  // else straightened or left as it is
+    };
+    for (const TBand& b : {TBand{0.7, 181, 25, false}, TBand{-1.5, 181, 25, true}, TBand{-0.4, 150, -50, false}}) {
+        SCOPED_TRACE("1569 x " + std::to_string(b.height) + " band " + std::to_string(b.shift) +
+                     " rows off the line, turned by " + std::to_string(b.turn));
+        ASSERT_TRUE(test::TurnGreyAndThreshold(longLine, b.turn, cut, 1700, 500));
+        TPnmGraphic turnedLine;
+        turnedLine.LoadFromFile(cut);
+        TDibGraphic band;
+        band.NewImage(1569, b.height, pxBilevel, &turnedLine.LogPalette(), 300, 300);
+        band.Canvas().BitBlt(0, 0, 1569, b.height, turnedLine, 60, (500 - b.height) / 2 + b.shift);
+        TEnvSettings settings;
+        TPageCommands commands(settings);
+        TFakeView view;
+        view.page.NewImage(1700, 700, pxBilevel, nullptr, 300, 300);
+        view.page.Canvas().FillRect({0, 0, view.page.Width(), view.page.Height()});
+        const TRect region{60, 250, 60 + 1569, 250 + b.height};
+        view.page.Canvas().BitBlt(region.Left, region.Top, band.Width(), band.Height(), band, 0, 0);
+        view.regions = {region};
+        commands.Deskew(view, true);
+        const double turned = AngleTurnedBy(view.page, region, band);
+        if (b.straightened || turned != 0.0) {
+            EXPECT_NEAR(turned, -b.turn, 0.3);
+        }
+    }
 }
 
 }  // namespace

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <numbers>
-#include <optional>
-#include <vector>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <numbers>
+#include <optional>
+#include <vector>
 
 #include "correction/BilevelOps.h"
 #include "correction/DeskewTransform.h"
@@ -34,9 +34,14 @@ void BlackAndWhiteCopy(const TDibGraphic& Graphic, TDibGraphic& Work) {
 }
 
 // The share of the bytes of row Y of a 1-bit image that hold a dark pixel.
-double DarkShareOfRow(const TDibGraphic& bw, int y) {
+// Whether palette index 0 of a 1-bit image is its dark colour.
+bool DarkIsZero(const TDibGraphic& bw) {
     const TPaletteEntry& entry0 = bw.LogPalette().palPalEntry[0];
-    const bool darkIsZero = entry0.peRed == 0 && entry0.peGreen == 0 && entry0.peBlue == 0;
+    return entry0.peRed == 0 && entry0.peGreen == 0 && entry0.peBlue == 0;
+}
+
+double DarkShareOfRow(const TDibGraphic& bw, int y) {
+    const bool darkIsZero = DarkIsZero(bw);
     const std::uint8_t* row = bw.ScanLine(y);
     const int bytes = (bw.Width() + 7) / 8;
     int dark = 0;
@@ -71,8 +76,7 @@ void RepeatEdgeRows(TDibGraphic& image, int pad) {
 // than one line, or a line with marks beside it).
 std::optional<double> OneLineAngle(const TDibGraphic& bw) {
     const int width = bw.Width(), height = bw.Height(), bytes = (width + 7) / 8;
-    const TPaletteEntry& entry0 = bw.LogPalette().palPalEntry[0];
-    const bool darkIsZero = entry0.peRed == 0 && entry0.peGreen == 0 && entry0.peBlue == 0;
+    const bool darkIsZero = DarkIsZero(bw);
     const auto lastMask = static_cast<std::uint8_t>(0xFF00u >> (width - 8 * (bytes - 1)));
     const auto darkIn = [&](int y, int i) {
         const std::uint8_t byte = bw.ScanLine(y)[i];

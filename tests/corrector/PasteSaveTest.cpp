@@ -78,6 +78,14 @@ protected:
     }
     static void Settle() { test::SettleEvents(); }
     static void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { test::PressKey(key, mods); }
+    // M, and editor 1 made the active window; nullptr where it did not open.
+    TFFullScreen* OpenEditorOne() {
+        Key(Qt::Key_M);
+        TFFullScreen* e = w->FFullScreen;
+        if (e) QApplication::setActiveWindow(e);
+        Settle();
+        return e;
+    }
 };
 
 // Ctrl+V, then a save at once, without a click: the file holds the paste where it was shown, at its own
@@ -123,11 +131,8 @@ TEST_F(PasteSaveTest, AQuarterTurnTurnsThePasteWithThePage) {
 
 // In editor 1's cell view a paste floats on the cell: Space saves the page with it.
 TEST_F(PasteSaveTest, APasteFloatingOnEditorOnesCellIsSavedWithThePage) {
-    Key(Qt::Key_M);
-    TFFullScreen* e = w->FFullScreen;
+    TFFullScreen* e = OpenEditorOne();
     ASSERT_NE(e, nullptr);
-    QApplication::setActiveWindow(e);
-    Settle();
     e->RadioGroup2->button(1)->click();  // 1:1 cells
     Settle();
     ASSERT_TRUE(e->InCellView());
@@ -144,11 +149,8 @@ TEST_F(PasteSaveTest, APasteFloatingOnEditorOnesCellIsSavedWithThePage) {
 
 // Closing editor 1 hands its page back to the pane as the editor showed it, a floating paste written in.
 TEST_F(PasteSaveTest, ClosingEditorOneHandsBackThePageWithItsPaste) {
-    Key(Qt::Key_M);
-    TFFullScreen* e = w->FFullScreen;
+    TFFullScreen* e = OpenEditorOne();
     ASSERT_NE(e, nullptr);
-    QApplication::setActiveWindow(e);
-    Settle();
     ASSERT_FALSE(e->InCellView());
     PutBlackPictureOnTheClipboard();
     Key(Qt::Key_V, Qt::ControlModifier);

@@ -763,10 +763,13 @@ bool TPDFParser::InflatePieces(const std::uint8_t* data, std::size_t length, std
 }
 
 std::vector<std::uint8_t> TPDFParser::Inflate(const std::uint8_t* data, std::size_t length, std::size_t limit) {
-    std::vector<std::uint8_t> out;
-    if (!InflatePieces(data, length, limit, [&](std::string_view piece) { out.insert(out.end(), piece.begin(), piece.end()); }))
+    // Inflated twice, first only to learn its size: the result is held once, never grown by copying.
+    std::size_t size = 0;
+    if (!InflatePieces(data, length, limit, [&](std::string_view piece) { size += piece.size(); }))
         throw EPdfError("Flate stream inflates past its size limit");
-    out.shrink_to_fit();
+    std::vector<std::uint8_t> out;
+    out.reserve(size);
+    InflatePieces(data, length, limit, [&](std::string_view piece) { out.insert(out.end(), piece.begin(), piece.end()); });
     return out;
 }
 

@@ -264,11 +264,10 @@ int TPDFParser::CountPageImages(const std::string& pageText, const TXObjects& xo
     std::string carried;  // the name that ended the streams so far
     for (std::size_t i = 0; i < streams.size(); ++i) {
         if (content >= kMaxStructureStream) return 0;
-        std::size_t size = 0;
-        const TPdfContentSummary* summary = ContentSummary(streams[i], size);
+        const TPdfContentSummary* summary = ContentSummary(streams[i]);
         if (summary == nullptr || summary->TooManyNames || (summary->EndsInside && i + 1 < streams.size()))
             return 0;
-        content += size + 1;
+        content += summary->Size + 1;
         if (summary->Empty) continue;
         if (summary->OpensWithDo && !carried.empty() && isImage(carried)) ++count;
         count += summary->InlineImages;
@@ -279,14 +278,9 @@ int TPDFParser::CountPageImages(const std::string& pageText, const TXObjects& xo
     return count;
 }
 
-const TPdfContentSummary* TPDFParser::ContentSummary(int number, std::size_t& size) {
-    size = 0;
-    const auto known = memory_.Contents.find(number);
-    if (known != memory_.Contents.end()) {
-        if (!known->second) return nullptr;
-        size = known->second->Size;
-        return &*known->second;
-    }
+const TPdfContentSummary* TPDFParser::ContentSummary(int number) {
+    if (const auto known = memory_.Contents.find(number); known != memory_.Contents.end())
+        return known->second ? &*known->second : nullptr;
     std::optional<TPdfContentSummary> summary;
     std::size_t bytes = 0;
     try {
@@ -302,9 +296,7 @@ const TPdfContentSummary* TPDFParser::ContentSummary(int number, std::size_t& si
     }
     memory_.BytesExamined += bytes;
     const auto& stored = memory_.Contents.emplace(number, std::move(summary)).first->second;
-    if (!stored) return nullptr;
-    size = stored->Size;
-    return &*stored;
+    return stored ? &*stored : nullptr;
 }
 
 bool TPDFParser::StreamPieces(int number, std::size_t limit, const std::function<void(std::string_view)>& sink) {

@@ -190,6 +190,7 @@ private:
         std::unordered_map<int, std::string> ObjectStreams;
         // Rows the cross-reference streams listed so far.
         std::size_t XrefRows = 0;
+        // Bytes inflated and XObject dictionary bytes listed (BytesExamined).
         std::uint64_t BytesExamined = 0;
         // What ShowsImage found for each object it looked into.
         std::unordered_map<int, TFormVerdict> FormVerdicts;
@@ -241,7 +242,7 @@ private:
     // The images the page's content streams draw (PdfContent.cpp); 0 when the content cannot be read.
     int CountPageImages(const std::string& pageText, const TXObjects& xobjects);
     // What content stream Number draws, read once per parse (PdfContent.cpp); null when it cannot be read.
-    const TPdfContentSummary* ContentSummary(int number, std::size_t& size);
+    const TPdfContentSummary* ContentSummary(int number);
     // Hands the bytes of stream Number to Sink in pieces, inflated when it is Flate-coded, never holding
     // it whole; False when it cannot be read or inflates past Limit bytes; EPdfError for a damaged stream.
     bool StreamPieces(int number, std::size_t limit, const std::function<void(std::string_view)>& sink);

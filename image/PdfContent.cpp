@@ -1,5 +1,6 @@
 #include "image/PdfContent.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -83,7 +84,19 @@ std::unordered_map<std::string_view, int> ReferenceEntries(std::string_view dict
 // --- TPdfContentScan --------------------------------------------------------------------------------------
 
 void TPdfContentScan::Feed(std::string_view bytes) {
-    for (const char c : bytes) Step(c);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        // Runs of bytes that change nothing are passed over at once: white space between tokens, the
+        // body of a comment or of a hexadecimal string.
+        if (state_ == TState::Normal) {
+            while (i < bytes.size() && IsWhite(bytes[i])) ++i;
+        } else if (state_ == TState::Comment) {
+            i = std::min(bytes.find_first_of("\r\n", i), bytes.size());
+        } else if (state_ == TState::Hex) {
+            i = std::min(bytes.find('>', i), bytes.size());
+        }
+        if (i == bytes.size()) break;
+        Step(bytes[i]);
+    }
 }
 
 TPdfContentSummary TPdfContentScan::Finish() {

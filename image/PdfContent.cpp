@@ -325,7 +325,7 @@ bool TPDFParser::StreamPieces(int number, std::size_t limit, const std::function
     if (!scan.SeekStreamData() || buffer_.size() - scan.Cursor < static_cast<std::size_t>(length)) return false;
     const auto* data = buffer_.data() + scan.Cursor;
     if (!flate) {
-        if (static_cast<std::size_t>(length) > limit) return false;
+        // The bytes stand in the file as they are: nothing is held beyond them.
         sink(std::string_view(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length)));
         return true;
     }

@@ -243,8 +243,9 @@ private:
     int CountPageImages(const std::string& pageText, const TXObjects& xobjects);
     // What content stream Number draws, read once per parse (PdfContent.cpp); null when it cannot be read.
     const TPdfContentSummary* ContentSummary(int number);
-    // Hands the bytes of stream Number to Sink in pieces, inflated when it is Flate-coded, never holding
-    // it whole; False when it cannot be read or inflates past Limit bytes; EPdfError for a damaged stream.
+    // Hands the bytes of stream Number to Sink: as they stand in the file, or inflated a piece at a time
+    // when it is Flate-coded, never held whole; False when it cannot be read or inflates past Limit
+    // bytes; EPdfError for a damaged stream.
     bool StreamPieces(int number, std::size_t limit, const std::function<void(std::string_view)>& sink);
     // The object numbers of a page's content streams, in drawing order.
     std::vector<int> ContentStreams(std::string_view pageText);

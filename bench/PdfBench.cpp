@@ -1,11 +1,13 @@
 // PDF reading and writing: each page of a 5-page CCITT file, page 1 of a colour file (DCT and Flate), all
 // pages of img2pdf files of 100 and 400 Group 4 pages at once, the refusal of a form of many entries drawn
-// by every page, all pages of files of many tiny pages, and 100 black-and-white A4 pages into one file.
+// by every page, all pages of files of many tiny pages, files that claim far more than they hold, and 100
+// black-and-white A4 pages into one file.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include <zlib.h>
 
+#include "bench/load/HostilePdfs.h"
 #include "image/PdfGraphic.h"
 #include "image/TiffGraphic.h"
 
@@ -261,6 +264,51 @@ void BM_PdfLoadAllTinyPages(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * pages);
 }
 BENCHMARK(BM_PdfLoadAllTinyPages)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Files whose object streams, cross-reference streams, shared resources, content streams or page tree
+// claim far more than they hold (bench/load/HostilePdfs.h), every page at once: each is read, or refused,
+// at the cost of what it holds. The sizes: a 63 MB object stream missed by 99 names or by a form of
+// 10,000, 9,000,000 cross-reference rows, 1000 and 10,000 pages sharing 100,000 XObjects, a 63 MB content
+// stream, a 1 MB one listed 64 times, 8 MB of content shared by 1000 pages, a page 40 nodes deep.
+void BM_PdfReadHostileFile(benchmark::State& state, const std::function<std::string()>& make) {
+    TMemoryStream file;
+    const std::string text = make();
+    file.Data().assign(text.begin(), text.end());
+    for (auto _ : state) {
+        TPdfGraphic pdf;
+        pdf.SetLoadAllFrames(true);
+        file.SetPosition(0);
+        try {
+            pdf.LoadFromStream(file);
+        } catch (const EPdfError&) {
+        }
+    }
+    state.counters["file_kB"] = static_cast<double>(text.size()) / 1024;
+}
+using namespace lumi::hostile;
+BENCHMARK_CAPTURE(BM_PdfReadHostileFile, ObjectStreamMissed99Times, [] { return ObjectStreamMisses(99, false); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PdfReadHostileFile, ObjectStreamMissedByFormOf10000,
+                  [] { return ObjectStreamMisses(10000, true); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PdfReadHostileFile, XrefRows9M, [] { return XrefStreamOfManyRows(9000000, 1); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PdfReadHostileFile, XrefRows9MTwice, [] { return XrefStreamOfManyRows(9000000, 2); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PdfReadHostileFile, SharedResources1000, [] { return SharedResources(1000, 100000, false); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PdfReadHostileFile, InheritedResources1000, [] { return SharedResources(1000, 100000, true); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PdfReadHostileFile, SharedResources10000, [] { return SharedResources(10000, 100000, false); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PdfReadHostileFile, Content63MB, [] { return LargeContent(1, 63u << 20, 1); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PdfReadHostileFile, Content1MB64Times, [] { return LargeContent(1, 1u << 20, 64); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PdfReadHostileFile, Content8MBShared1000, [] { return LargeContent(1000, 8u << 20, 1); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PdfReadHostileFile, PageTree40Levels, [] { return DeepPageTree(40); })
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PdfWriteHundredBilevelA4Pages(benchmark::State& state) {
     TDibGraphic page;

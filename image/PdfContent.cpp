@@ -1,5 +1,6 @@
 #include "image/PdfContent.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -16,33 +17,6 @@ bool IsDelimiter(char c) {
     return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
            c == '/' || c == '%';
 }
-
-// Just past the literal string that opens at Pos (nested brackets and escapes honoured), or the end.
-std::size_t SkipLiteralString(std::string_view text, std::size_t pos) {
-    int depth = 0;
-    for (std::size_t p = pos; p < text.size(); ++p) {
-        if (text[p] == '\\') {
-            ++p;
-        } else if (text[p] == '(') {
-            ++depth;
-        } else if (text[p] == ')' && --depth == 0) {
-            return p + 1;
-        }
-    }
-    return text.size();
-}
-
-// Just past the "EI" that ends the data of an inline image whose "ID" ends at Pos: the first "EI" with
-// white space before it and white space or the end after it.
-std::size_t SkipInlineImageData(std::string_view text, std::size_t pos) {
-    for (std::size_t p = pos + 1; p + 2 <= text.size(); ++p) {
-        if (text[p] == 'E' && text[p + 1] == 'I' && IsWhite(text[p - 1]) &&
-            (p + 2 == text.size() || IsWhite(text[p + 2])))
-            return p + 2;
-    }
-    return text.size();
-}
-
 
 std::string_view TrimWhite(std::string_view text) {
     while (!text.empty() && IsWhite(text.front())) text.remove_prefix(1);
@@ -107,50 +81,158 @@ std::unordered_map<std::string_view, int> ReferenceEntries(std::string_view dict
 
 }  // namespace
 
-int CountDrawnImages(std::string_view content, const std::function<bool(std::string_view name)>& isImage) {
-    int count = 0;
-    std::string_view operand;  // the name that stands just before the current token
-    std::size_t p = 0;
-    const std::size_t n = content.size();
-    while (p < n) {
-        const char c = content[p];
-        if (IsWhite(c)) {
-            ++p;
-            continue;
+// --- TPdfContentScan --------------------------------------------------------------------------------------
+
+void TPdfContentScan::Feed(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        // Runs of bytes that change nothing are passed over at once: white space between tokens, the
+        // body of a comment or of a hexadecimal string.
+        if (state_ == TState::Normal) {
+            while (i < bytes.size() && IsWhite(bytes[i])) ++i;
+        } else if (state_ == TState::Comment) {
+            i = std::min(bytes.find_first_of("\r\n", i), bytes.size());
+        } else if (state_ == TState::Hex) {
+            i = std::min(bytes.find('>', i), bytes.size());
         }
-        if (c == '%') {
-            while (p < n && content[p] != '\n' && content[p] != '\r') ++p;
-            continue;
-        }
-        if (c == '/') {
-            const std::size_t start = ++p;
-            while (p < n && !IsWhite(content[p]) && !IsDelimiter(content[p])) ++p;
-            operand = content.substr(start, p - start);
-            continue;
-        }
-        const std::string_view name = operand;
-        operand = {};
-        if (c == '(') {
-            p = SkipLiteralString(content, p);
-        } else if (c == '<' && p + 1 < n && content[p + 1] != '<') {
-            const std::size_t close = content.find('>', p);
-            p = close == std::string_view::npos ? n : close + 1;
-        } else if (IsDelimiter(c)) {
-            ++p;
-        } else {
-            const std::size_t start = p;
-            while (p < n && !IsWhite(content[p]) && !IsDelimiter(content[p])) ++p;
-            const std::string_view token = content.substr(start, p - start);
-            if (token == "Do" && !name.empty() && isImage(name)) {
-                ++count;
-            } else if (token == "BI") {
-                ++count;
-                const std::size_t data = content.find("ID", p);
-                p = data == std::string_view::npos ? n : SkipInlineImageData(content, data + 2);
-            }
-        }
+        if (i == bytes.size()) break;
+        Step(bytes[i]);
     }
-    return count;
+}
+
+TPdfContentSummary TPdfContentScan::Finish() {
+    Step('\n');
+    summary_.EndsInside = state_ != TState::Normal;
+    if (haveOperand_) summary_.Trailing = operand_;
+    TPdfContentSummary summary = std::move(summary_);
+    *this = TPdfContentScan();
+    return summary;
+}
+
+void TPdfContentScan::Step(char c) {
+    switch (state_) {
+        case TState::Normal:
+            if (IsWhite(c)) return;
+            if (c == '%') {
+                state_ = TState::Comment;
+                return;
+            }
+            if (c == '/') {
+                summary_.Empty = false;
+                state_ = TState::Name;
+                name_.clear();
+                longName_ = false;
+                return;
+            }
+            StartToken(c);
+            return;
+        case TState::Comment:
+            if (c == '\n' || c == '\r') state_ = TState::Normal;
+            return;
+        case TState::Name:
+            if (IsWhite(c) || IsDelimiter(c)) {
+                // A name too long for an XObject's is an operand that draws nothing.
+                operand_ = longName_ ? std::string() : name_;
+                haveOperand_ = true;
+                state_ = TState::Normal;
+                Step(c);
+            } else if (name_.size() < kMaxNameLength) {
+                name_ += c;
+            } else {
+                longName_ = true;
+            }
+            return;
+        case TState::Token:
+            if (IsWhite(c) || IsDelimiter(c)) {
+                EndToken();
+                Step(c);
+            } else if (name_.size() < 3) {
+                name_ += c;
+            } else {
+                longName_ = true;
+            }
+            return;
+        case TState::Literal:
+            if (escape_) escape_ = false;
+            else if (c == '\\') escape_ = true;
+            else if (c == '(') ++depth_;
+            else if (c == ')' && --depth_ == 0) state_ = TState::Normal;
+            return;
+        case TState::Angle:
+            // "<<" is a delimiter, its second "<" read again; any other "<" opens a hexadecimal string.
+            state_ = c == '<' ? TState::Normal : TState::Hex;
+            Step(c);
+            return;
+        case TState::Hex:
+            if (c == '>') state_ = TState::Normal;
+            return;
+        case TState::SeekImageData:
+            // The data follow the first "ID" after the operator BI.
+            if (match_ == 1 && c == 'D') {
+                state_ = TState::ImageData;
+                match_ = 0;
+            } else {
+                match_ = c == 'I' ? 1 : 0;
+            }
+            return;
+        case TState::ImageData:
+            // The data end at the first "EI" with white space before it and white space after it.
+            if (match_ == 3 && IsWhite(c)) {
+                state_ = TState::Normal;
+                match_ = 0;
+                return;
+            }
+            if (IsWhite(c)) match_ = 1;
+            else if (match_ == 1 && c == 'E') match_ = 2;
+            else if (match_ == 2 && c == 'I') match_ = 3;
+            else match_ = 0;
+            return;
+    }
+}
+
+void TPdfContentScan::StartToken(char c) {
+    // Any byte but white space, a comment or a name takes the name before it as its operand.
+    const bool first = summary_.Empty;
+    summary_.Empty = false;
+    if (c == '(') {
+        haveOperand_ = false;
+        state_ = TState::Literal;
+        depth_ = 1;
+        escape_ = false;
+    } else if (c == '<') {
+        haveOperand_ = false;
+        state_ = TState::Angle;
+    } else if (IsDelimiter(c)) {
+        haveOperand_ = false;
+    } else {
+        // An operator: its operand stays until the operator ends.
+        state_ = TState::Token;
+        name_.assign(1, c);
+        longName_ = false;
+        firstToken_ = first;
+    }
+}
+
+void TPdfContentScan::EndToken() {
+    state_ = TState::Normal;
+    const std::string_view token = longName_ ? std::string_view() : std::string_view(name_);
+    const bool operand = haveOperand_;
+    haveOperand_ = false;
+    if (token == "Do") {
+        if (firstToken_) {
+            summary_.OpensWithDo = true;
+        } else if (operand && !operand_.empty()) {
+            if (const auto known = summary_.Drawn.find(operand_); known != summary_.Drawn.end())
+                ++known->second;
+            else if (summary_.Drawn.size() < kMaxDrawnNames)
+                summary_.Drawn.emplace(operand_, 1);
+            else
+                summary_.TooManyNames = true;
+        }
+    } else if (token == "BI") {
+        ++summary_.InlineImages;
+        state_ = TState::SeekImageData;
+        match_ = 0;
+    }
 }
 
 // --- the parser's side: a page's content streams and XObjects -----------------------------------------
@@ -167,39 +249,87 @@ std::vector<int> TPDFParser::ContentStreams(std::string_view pageText) {
     return numbers;
 }
 
-int TPDFParser::CountPageImages(const std::string& pageText, std::string_view resources) {
-    std::string xobjects;
-    const std::size_t contents = ValueStart(pageText, "/Contents");
-    if (contents == std::string::npos || !ValueText(resources, "/XObject", xobjects)) return 0;
-    const std::string_view dictionary = LeadingDictionary(xobjects);
-    // The page's content: its streams one after the other. A stream that cannot be read leaves the
-    // count unknown (0).
-    std::string content;
-    try {
-        for (const int number : ContentStreams(pageText)) {
-            int index = 0;
-            if (content.size() >= kMaxStructureStream || !LoadObject(number, index)) return 0;
-            const std::string& text = objects_[static_cast<std::size_t>(index)].Text;
-            if (FindKey(text, "/Filter") != std::string::npos && text.find("/FlateDecode") == std::string::npos)
-                return 0;
-            std::vector<std::uint8_t> bytes;
-            if (!StreamBytes(number, bytes)) return 0;
-            content.append(bytes.begin(), bytes.end());
-            content += '\n';
-        }
-    } catch (const EPdfError&) {
-        return 0;
-    }
-    const std::unordered_map<std::string_view, int> entries = ReferenceEntries(dictionary);
+void TPDFParser::ListXObjects(std::string_view text, TXObjects& xobjects) {
+    std::string dictionary;
+    if (!ValueText(text, "/XObject", dictionary)) return;
+    xobjects.Listed = true;
+    memory_.BytesExamined += dictionary.size();
+    for (const auto& [name, number] : ReferenceEntries(LeadingDictionary(dictionary)))
+        xobjects.Entries.emplace(name, number);
+}
+
+int TPDFParser::CountPageImages(const std::string& pageText, const TXObjects& xobjects) {
+    if (ValueStart(pageText, "/Contents") == std::string::npos || !xobjects.Listed) return 0;
     std::unordered_map<int, bool> images;  // by object number, each object looked at once
-    const auto isImage = [&](std::string_view name) {
-        const auto entry = entries.find(name);
-        if (entry == entries.end()) return false;
+    const auto isImage = [&](const std::string& name) {
+        const auto entry = xobjects.Entries.find(name);
+        if (entry == xobjects.Entries.end()) return false;
         const auto [known, fresh] = images.try_emplace(entry->second, false);
         if (fresh) known->second = IsImage(entry->second);
         return known->second;
     };
-    return CountDrawnImages(content, isImage);
+    // The page's content: its streams one after the other, each read once per parse. A stream that
+    // cannot be read, more content than a page is read for, a string or inline image that runs from one
+    // stream into the next, or more names drawn than are kept leave the count unknown (0).
+    const std::vector<int> streams = ContentStreams(pageText);
+    int count = 0;
+    std::size_t content = 0;
+    std::string carried;  // the name that ended the streams so far
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        if (content >= kMaxStructureStream) return 0;
+        const TPdfContentSummary* summary = ContentSummary(streams[i]);
+        if (summary == nullptr || summary->TooManyNames || (summary->EndsInside && i + 1 < streams.size()))
+            return 0;
+        content += summary->Size + 1;
+        if (summary->Empty) continue;
+        if (summary->OpensWithDo && !carried.empty() && isImage(carried)) ++count;
+        count += summary->InlineImages;
+        for (const auto& [name, times] : summary->Drawn)
+            if (isImage(name)) count += times;
+        carried = summary->Trailing;
+    }
+    return count;
+}
+
+const TPdfContentSummary* TPDFParser::ContentSummary(int number) {
+    if (const auto known = memory_.Contents.find(number); known != memory_.Contents.end())
+        return known->second ? &*known->second : nullptr;
+    std::optional<TPdfContentSummary> summary;
+    std::size_t bytes = 0;
+    try {
+        TPdfContentScan scan;
+        if (StreamPieces(number, kMaxStructureStream, [&](std::string_view piece) {
+                scan.Feed(piece);
+                bytes += piece.size();
+            })) {
+            summary = scan.Finish();
+            summary->Size = bytes;
+        }
+    } catch (const EPdfError&) {
+    }
+    memory_.BytesExamined += bytes;
+    const auto& stored = memory_.Contents.emplace(number, std::move(summary)).first->second;
+    return stored ? &*stored : nullptr;
+}
+
+bool TPDFParser::StreamPieces(int number, std::size_t limit, const std::function<void(std::string_view)>& sink) {
+    int index = 0;
+    if (!LoadObject(number, index) || !objects_[static_cast<std::size_t>(index)].Location) return false;
+    const std::string& text = objects_[static_cast<std::size_t>(index)].Text;
+    const bool flate = text.find("/FlateDecode") != std::string::npos;
+    if (FindKey(text, "/Filter") != std::string::npos && !flate) return false;
+    int length = 0;
+    if (!StreamLength(text, length) || length < 0) return false;
+    TPdfScanner scan(buffer_.data(), buffer_.size());
+    scan.Cursor = objects_[static_cast<std::size_t>(index)].End;
+    if (!scan.SeekStreamData() || buffer_.size() - scan.Cursor < static_cast<std::size_t>(length)) return false;
+    const auto* data = buffer_.data() + scan.Cursor;
+    if (!flate) {
+        // The bytes stand in the file as they are: nothing is held beyond them.
+        sink(std::string_view(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length)));
+        return true;
+    }
+    return InflatePieces(data, static_cast<std::size_t>(length), limit, sink);
 }
 
 bool TPDFParser::IsImage(int number) {
@@ -211,7 +341,7 @@ bool TPDFParser::FormHoldsImage(int number) { return !IsImage(number) && ShowsIm
 
 bool TPDFParser::ShowsImage(int number, int depth) {
     if (depth < 0) return false;
-    const auto [verdict, fresh] = formVerdicts_.try_emplace(number, TFormVerdict::fvExamining);
+    const auto [verdict, fresh] = memory_.FormVerdicts.try_emplace(number, TFormVerdict::fvExamining);
     // Examined before; or being examined, when the forms loop back to it.
     if (!fresh) return verdict->second == TFormVerdict::fvShowsImage;
     bool shows = IsImage(number);
@@ -221,6 +351,7 @@ bool TPDFParser::ShowsImage(int number, int depth) {
         const std::string text = objects_[static_cast<std::size_t>(index)].Text;
         if (SubtypeIs(text, "/Form") && ValueText(text, "/Resources", resources) &&
             ValueText(LeadingDictionary(resources), "/XObject", xobjects)) {
+            memory_.BytesExamined += xobjects.size();
             for (const auto& [name, entry] : ReferenceEntries(LeadingDictionary(xobjects))) {
                 if (ShowsImage(entry, depth - 1)) {
                     shows = true;
@@ -230,7 +361,7 @@ bool TPDFParser::ShowsImage(int number, int depth) {
         }
     }
     // The recursion may have added entries: the verdict is looked up again, not through the iterator.
-    formVerdicts_[number] = shows ? TFormVerdict::fvShowsImage : TFormVerdict::fvShowsNone;
+    memory_.FormVerdicts[number] = shows ? TFormVerdict::fvShowsImage : TFormVerdict::fvShowsNone;
     return shows;
 }
 

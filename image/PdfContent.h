@@ -1,15 +1,62 @@
 #pragma once
-// The images a page's content stream draws, told from its operators: a page is read as one image, so a
+// The images a page's content streams draw, told from their operators: a page is read as one image, so a
 // page that draws several must be known before its first image is taken for the page.
+//
+// TPdfContentScan reads one content stream as its bytes arrive, in pieces of any size, holding nothing of
+// the stream but the name being read: what it keeps is what the stream draws by name, so that a stream
+// shared by many pages is read once however their XObjects name its images.
 
-#include <functional>
+#include <cstddef>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace lumi {
 
-// Counts the images that Content draws: each inline image (BI ... ID data EI) and each "/Name Do" whose
-// name IsImage accepts (the XObject it names is an image). Strings, hexadecimal strings, comments and the
-// data of inline images are passed over, so that no text or data counts as an operator.
-int CountDrawnImages(std::string_view content, const std::function<bool(std::string_view name)>& isImage);
+// What one content stream draws, read on its own. A page's streams are one content: a name that ends one
+// stream is the operand of a "Do" that opens the next.
+struct TPdfContentSummary {
+    int InlineImages = 0;                         // BI ... ID data EI
+    std::unordered_map<std::string, int> Drawn;   // "/Name Do": the name (without its slash), how often
+    bool TooManyNames = false;                    // more names drawn than are kept: what is drawn is not known
+    bool Empty = true;                            // nothing but white space and comments
+    bool OpensWithDo = false;                     // a "Do" before any other token: the operand is the last stream's
+    std::string Trailing;                         // the name that ends the stream without its operator, or empty
+    bool EndsInside = false;                      // the stream ends inside a string or an inline image's data
+    std::size_t Size = 0;                         // bytes read
+};
+
+class TPdfContentScan {
+public:
+    // Names drawn kept at most; a stream that draws more distinct names is not told apart.
+    static constexpr std::size_t kMaxDrawnNames = 4096;
+    // A name longer than this is no XObject name and never drawn.
+    static constexpr std::size_t kMaxNameLength = 255;
+
+    // Reads the next bytes of the stream. Strings, hexadecimal strings, comments and the data of inline
+    // images are passed over, so that no text or data counts as an operator.
+    void Feed(std::string_view bytes);
+    // Ends the stream (as the line end that follows each stream of a page) and gives what it draws.
+    TPdfContentSummary Finish();
+
+private:
+    enum class TState : unsigned char {
+        Normal, Comment, Name, Token, Literal, Angle, Hex, SeekImageData, ImageData
+    };
+    TState state_ = TState::Normal;
+    TPdfContentSummary summary_;
+    std::string name_;         // the name or operator being read
+    bool longName_ = false;    // it is longer than is kept: no XObject's name, no operator looked for
+    bool firstToken_ = false;  // the operator being read is the stream's first token
+    std::string operand_;      // the name that stands just before the current token (empty when too long)
+    bool haveOperand_ = false;
+    int depth_ = 0;          // of a literal string's brackets
+    bool escape_ = false;    // a backslash in a literal string escapes the next byte
+    int match_ = 0;          // progress through "ID" or " EI " of an inline image
+
+    void Step(char c);
+    void StartToken(char c);
+    void EndToken();
+};
 
 }  // namespace lumi

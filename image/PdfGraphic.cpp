@@ -102,7 +102,13 @@ void TTiffEncoder::EndDirectory() {
 // --- reading -------------------------------------------------------------------------------------------
 
 int TPdfGraphic::ImageCount(TStream& stream) {
-    const int count = parser_.Parse(stream) ? parser_.PageCount() : 0;
+    int count = 0;
+    try {
+        count = parser_.Parse(stream) ? parser_.PageCount() : 0;
+    } catch (...) {
+        parser_.Clear();
+        throw;
+    }
     if (count < 1) parser_.Clear();  // no pages will be read: the file's copy goes at once
     return count;
 }

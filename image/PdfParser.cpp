@@ -527,7 +527,8 @@ void TPDFParser::SetObjectText(int number, const std::string& text) {
 
 bool TPDFParser::LoadObject(int number, int& index) {
     index = FindObject(number);
-    if (index < 0) return false;
+    if (index < 0 || memory_.Missing.count(number) != 0) return false;
+    if (objects_[index].Loaded) return true;
     // Objects that refer to themselves (a length inside its own object stream) end here.
     if (loadDepth_ >= 16) return false;
     struct TDepth {
@@ -538,15 +539,19 @@ bool TPDFParser::LoadObject(int number, int& index) {
 
     if (!objects_[index].Location) return LoadCompressedObject(number, index);
     TPdfObj& obj = objects_[index];
-    if (obj.Loaded) return true;
+    // A look-up that fails here fails for the whole parse: the object is not looked for again.
+    const auto missing = [&] {
+        memory_.Missing.insert(number);
+        return false;
+    };
     const std::size_t location = *obj.Location;
-    if (location >= buffer_.size()) return false;
+    if (location >= buffer_.size()) return missing();
     TPdfScanner scan(buffer_.data(), buffer_.size());
     scan.Cursor = location;
     int own = 0;
-    if (!scan.ReadInt(own) || own != number) return false;
+    if (!scan.ReadInt(own) || own != number) return missing();
     std::string text;
-    if (!scan.ReadDictText(text)) return false;
+    if (!scan.ReadDictText(text)) return missing();
     obj.Text = std::move(text);
     obj.End = scan.Cursor;
     obj.Loaded = true;
@@ -564,9 +569,10 @@ bool TPDFParser::StreamBytes(int objectNumber, std::vector<std::uint8_t>& bytes)
     scan.Cursor = end;
     if (!scan.SeekStreamData() || buffer_.size() - scan.Cursor < static_cast<std::size_t>(length)) return false;
     const std::uint8_t* data = buffer_.data() + scan.Cursor;
-    if (text.find("/FlateDecode") != std::string::npos)
+    if (text.find("/FlateDecode") != std::string::npos) {
         bytes = Inflate(data, static_cast<std::size_t>(length), kMaxStructureStream);
-    else
+        memory_.BytesExamined += bytes.size();
+    } else
         bytes.assign(data, data + length);
     return true;
 }
@@ -576,6 +582,13 @@ bool TPDFParser::LoadCompressedObject(int number, int& index) {
     if (index < 0 || objects_[index].Location) return false;
     if (objects_[index].Loaded) return true;
     const int container = objects_[index].Container;
+    // An object stream is decoded once per parse: what it holds was stored then, so an object it does
+    // not hold is missing, and one that could not be decoded gives the same error again.
+    if (const auto decoded = memory_.ObjectStreams.find(container); decoded != memory_.ObjectStreams.end()) {
+        if (!decoded->second.empty()) throw EPdfError(decoded->second);
+        memory_.Missing.insert(number);
+        return false;
+    }
     if (openContainers_.count(container) != 0) return false;  // the container is being read already
     openContainers_.insert(container);
     struct TClose {
@@ -583,13 +596,32 @@ bool TPDFParser::LoadCompressedObject(int number, int& index) {
         int number;
         ~TClose() { open.erase(number); }
     } closer{openContainers_, container};
+    bool read = false;
+    try {
+        read = ReadObjectStream(container);
+    } catch (const EPdfError& e) {
+        memory_.ObjectStreams[container] = e.what();
+        throw;
+    }
+    // A container that cannot be read for want of depth, or while it is being read, may be read later.
+    if (!read && !memory_.Missing.count(container) && !memory_.ObjectStreams.count(container)) return false;
+    memory_.ObjectStreams.emplace(container, std::string());
+    index = FindObject(number);
+    if (!objects_[index].Loaded) memory_.Missing.insert(number);
+    return objects_[index].Loaded;
+}
 
+bool TPDFParser::ReadObjectStream(int container) {
+    const auto damaged = [&] {
+        memory_.ObjectStreams.emplace(container, std::string());
+        return false;
+    };
     int ci = 0;
     if (!LoadObject(container, ci)) return false;
-    if (!objects_[ci].Location) return false;  // an object stream must not itself be compressed
+    if (!objects_[ci].Location) return damaged();  // an object stream must not itself be compressed
     const std::string text = objects_[ci].Text;
     const std::size_t dictEnd = objects_[ci].End;
-    if (!ContainsAll(text, {"/Type", "/ObjStm", "/Filter", "/FlateDecode"})) return false;
+    if (!ContainsAll(text, {"/Type", "/ObjStm", "/Filter", "/FlateDecode"})) return damaged();
     if (text.find("/DecodeParms") != std::string::npos) {
         if (!DictInt(text, "/Columns", columns_)) columns_ = 0;
         if (!DictInt(text, "/Predictor", predictor_)) predictor_ = 0;
@@ -599,32 +631,43 @@ bool TPDFParser::LoadCompressedObject(int number, int& index) {
     const int columns = columns_;
     const int predictor = predictor_;
     int first = 0, count = 0, length = 0;
-    if (!DictInt(text, "/First", first) || !DictInt(text, "/N", count) || !StreamLength(text, length))
-        return false;
-    if (first < 0 || count < 0 || length < 0) return false;
+    if (!DictInt(text, "/First", first) || !DictInt(text, "/N", count)) return damaged();
+    if (!StreamLength(text, length)) return false;
+    if (first < 0 || count < 0 || length < 0) return damaged();
     TPdfScanner scan(buffer_.data(), buffer_.size());
     scan.Cursor = dictEnd;
-    if (!scan.SeekStreamData() || buffer_.size() - scan.Cursor < static_cast<std::size_t>(length)) return false;
+    if (!scan.SeekStreamData() || buffer_.size() - scan.Cursor < static_cast<std::size_t>(length))
+        return damaged();
     std::vector<std::uint8_t> decoded =
         Inflate(buffer_.data() + scan.Cursor, static_cast<std::size_t>(length), kMaxStructureStream);
+    memory_.BytesExamined += decoded.size();
     if (columns > 0 && predictor > 9) decoded = Unpredict(decoded, columns);
-    if (decoded.empty()) return false;
+    if (decoded.empty()) return damaged();
 
-    TPdfScanner members(decoded.data(), decoded.size());
-    std::vector<std::pair<int, int>> list;
+    // The list of members (number, offset) is read twice, never held: first to see that it is whole.
+    TPdfScanner list(decoded.data(), decoded.size());
     for (int i = 0; i < count; ++i) {
         int num = 0, off = 0;
-        if (!members.ReadInt(num) || !members.ReadInt(off)) return false;
-        list.emplace_back(num, off);
+        if (!list.ReadInt(num) || !list.ReadInt(off)) return damaged();
+    }
+    list.Cursor = 0;
+    int num = 0, off = 0;
+    if (count > 0) {
+        list.ReadInt(num);
+        list.ReadInt(off);
     }
     // Each member runs from its offset to the next member's offset.
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::size_t start = static_cast<std::size_t>(first) + static_cast<std::size_t>(list[i].second);
+    for (int i = 0; i < count; ++i) {
+        const int memberNumber = num;
+        const std::size_t start = static_cast<std::size_t>(first) + static_cast<std::size_t>(off);
         std::size_t end = decoded.size();
-        if (i + 1 < list.size())
-            end = std::min(end, static_cast<std::size_t>(first) + static_cast<std::size_t>(list[i + 1].second));
+        if (i + 1 < count) {
+            list.ReadInt(num);
+            list.ReadInt(off);
+            end = std::min(end, static_cast<std::size_t>(first) + static_cast<std::size_t>(off));
+        }
         if (start >= end) continue;
-        const int target = FindObject(list[i].first);
+        const int target = FindObject(memberNumber);
         if (target < 0 || objects_[target].Location || objects_[target].Container != container ||
             objects_[target].Loaded)
             continue;
@@ -640,8 +683,7 @@ bool TPDFParser::LoadCompressedObject(int number, int& index) {
         objects_[target].Text = memberText.empty() ? "/" : memberText;
         objects_[target].Loaded = true;
     }
-    index = FindObject(number);
-    return objects_[index].Loaded;
+    return true;
 }
 
 std::uint32_t TPDFParser::ReadBigEndian(const std::uint8_t* bytes, int width) {
@@ -694,33 +736,40 @@ std::vector<std::uint8_t> TPDFParser::Unpredict(const std::vector<std::uint8_t>&
     return out;
 }
 
-std::vector<std::uint8_t> TPDFParser::Inflate(const std::uint8_t* data, std::size_t length, std::size_t limit) {
-    std::vector<std::uint8_t> out;
+bool TPDFParser::InflatePieces(const std::uint8_t* data, std::size_t length, std::size_t limit,
+                               const std::function<void(std::string_view)>& sink) {
     TPdfInflater inflater;
     z_stream& z = inflater.Stream();
-    out.resize(std::min<std::size_t>(std::max<std::size_t>(length * 3, 1024), limit + 1));
+    std::vector<char> piece(std::min<std::size_t>(std::max<std::size_t>(length * 3, 1024), 1u << 16));
     z.next_in = const_cast<Bytef*>(data);
     std::size_t inLeft = length;
+    std::size_t total = 0;
     for (;;) {
         const uInt inChunk = static_cast<uInt>(std::min<std::size_t>(inLeft, 1u << 30));
         z.avail_in = inChunk;
-        if (z.total_out >= out.size()) {
-            if (out.size() > limit) throw EPdfError("Flate stream inflates past its size limit");
-            out.resize(std::min(out.size() * 2, limit + 1));
-        }
-        const std::size_t have = z.total_out;
-        z.next_out = out.data() + have;
-        z.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - have, 1u << 30));
+        z.next_out = reinterpret_cast<Bytef*>(piece.data());
+        z.avail_out = static_cast<uInt>(piece.size());
         const int rc = inflate(&z, Z_NO_FLUSH);
         inLeft -= inChunk - z.avail_in;
-        if (rc == Z_STREAM_END) break;
+        const std::size_t got = piece.size() - z.avail_out;
+        if (got > limit - total) return false;
+        total += got;
+        if (got > 0) sink(std::string_view(piece.data(), got));
+        if (rc == Z_STREAM_END) return true;
         if (rc == Z_BUF_ERROR && inLeft == 0 && z.avail_in == 0 && z.avail_out != 0)
             throw EPdfError("Flate stream is truncated");
         if (rc != Z_OK && rc != Z_BUF_ERROR) throw EPdfError("Flate stream is damaged");
-        if (z.total_out > limit) throw EPdfError("Flate stream inflates past its size limit");
     }
-    if (z.total_out > limit) throw EPdfError("Flate stream inflates past its size limit");
-    out.resize(z.total_out);
+}
+
+std::vector<std::uint8_t> TPDFParser::Inflate(const std::uint8_t* data, std::size_t length, std::size_t limit) {
+    // Inflated twice, first only to learn its size: the result is held once, never grown by copying.
+    std::size_t size = 0;
+    if (!InflatePieces(data, length, limit, [&](std::string_view piece) { size += piece.size(); }))
+        throw EPdfError("Flate stream inflates past its size limit");
+    std::vector<std::uint8_t> out;
+    out.reserve(size);
+    InflatePieces(data, length, limit, [&](std::string_view piece) { out.insert(out.end(), piece.begin(), piece.end()); });
     return out;
 }
 
@@ -737,8 +786,7 @@ void TPDFParser::Clear() {
     lastStream_ = nullptr;
     lastOutcome_ = false;
     openContainers_.clear();
-    formVerdicts_ = std::unordered_map<int, TFormVerdict>();
-    inherited_.clear();
+    memory_ = TParseMemory();
 }
 
 bool TPDFParser::SameAsLast(TStream& source) {
@@ -799,8 +847,6 @@ bool TPDFParser::ReadStructure() {
         first = false;
         if (next == prev) break;  // no /Prev
     }
-    // The newest entry of each number (sections were read from the newest to the oldest).
-    for (std::size_t i = 0; i < objects_.size(); ++i) firstEntry_.emplace(objects_[i].Number, static_cast<int>(i));
     return ReadPageTree(root);
 }
 
@@ -820,7 +866,7 @@ bool TPDFParser::ReadClassicTable(std::size_t& offset, int& root) {
             obj.Number = static_cast<int>(number);
             obj.Offset = entryOffset;
             obj.Location = static_cast<std::size_t>(entryOffset);
-            objects_.push_back(std::move(obj));
+            AddEntry(std::move(obj));
             while (!scan.AtEnd() && scan.Peek() != '\r' && scan.Peek() != '\n') ++scan.Cursor;
             while (!scan.AtEnd() && (scan.Peek() == '\r' || scan.Peek() == '\n')) ++scan.Cursor;
         }
@@ -859,10 +905,28 @@ bool TPDFParser::ReadXrefStream(std::size_t& offset, int& root) {
     int length = 0;
     if (!DictInt(text, "/Length", length) || length < 0) return false;
     if (!scan.SeekStreamData() || buffer_.size() - scan.Cursor < static_cast<std::size_t>(length)) return false;
-    std::vector<std::uint8_t> decoded =
-        Inflate(buffer_.data() + scan.Cursor, static_cast<std::size_t>(length), kMaxStructureStream);
+    // Every object takes at least a byte of the file: all sections together list at most one row per byte,
+    // and a stream is inflated no further than that.
+    const std::size_t allowed = buffer_.size() - std::min(buffer_.size(), memory_.XrefRows);
+    const std::size_t columns = static_cast<std::size_t>(std::max(columns_, 1));
+    const std::size_t rowBytes =
+        columns_ > 0 && predictor_ > 9 ? (width * (columns + 1) + columns - 1) / columns : width;
+    const std::size_t limit = std::min(kMaxStructureStream, (allowed + 1) * rowBytes);
+    const auto tooMany = [&] {
+        return EPdfError("The cross-reference stream lists more objects than the file's " +
+                         std::to_string(buffer_.size()) + " bytes can hold");
+    };
+    std::vector<std::uint8_t> decoded;
+    if (!InflatePieces(buffer_.data() + scan.Cursor, static_cast<std::size_t>(length), limit,
+                       [&](std::string_view piece) { decoded.insert(decoded.end(), piece.begin(), piece.end()); })) {
+        if (limit < kMaxStructureStream) throw tooMany();
+        throw EPdfError("Flate stream inflates past its size limit");
+    }
+    memory_.BytesExamined += decoded.size();
     if (columns_ > 0 && predictor_ > 9) decoded = Unpredict(decoded, columns_);
     if (decoded.size() % width != 0) return false;
+    if (decoded.size() / width > allowed) throw tooMany();
+    memory_.XrefRows += decoded.size() / width;
     if (sections.empty()) sections.emplace_back(0, static_cast<int>(decoded.size() / width));
     std::size_t pos = 0;
     for (const auto& [firstNumber, count] : sections) {
@@ -876,6 +940,7 @@ bool TPDFParser::ReadXrefStream(std::size_t& offset, int& root) {
             TPdfObj obj;
             obj.Number = static_cast<int>(number);
             if (type == 1) {
+                if (f1 >= buffer_.size()) continue;  // no object outside the file
                 obj.Container = -1;
                 obj.Offset = static_cast<int>(f1);
                 obj.Location = f1;
@@ -885,11 +950,17 @@ bool TPDFParser::ReadXrefStream(std::size_t& offset, int& root) {
             } else {
                 continue;
             }
-            objects_.push_back(std::move(obj));
+            AddEntry(std::move(obj));
         }
     }
     if (DictInt(text, "/Prev", value) && value >= 0) offset = static_cast<std::size_t>(value);
     return true;
+}
+
+void TPDFParser::AddEntry(TPdfObj&& entry) {
+    // Sections are read from the newest to the oldest: an older entry of a number is never used.
+    if (firstEntry_.emplace(entry.Number, static_cast<int>(objects_.size())).second)
+        objects_.push_back(std::move(entry));
 }
 
 bool TPDFParser::ReadPageTree(int root) {
@@ -944,32 +1015,91 @@ bool TPDFParser::ReadPageInfo(int pageIndex) {
     return page.Length > 0 && page.Data.has_value();
 }
 
-bool TPDFParser::InheritedText(const std::string& pageText, std::string_view key, std::string& owner) {
+const std::string* TPDFParser::InheritedText(int pageNumber, const std::string& pageText, std::string_view key,
+                                             int& owner) {
     if (FindKey(pageText, key) != std::string::npos) {
-        owner = pageText;
-        return true;
+        owner = pageNumber;
+        return &pageText;
     }
     int parent = 0;
-    if (!DictInt(pageText, "/Parent", parent)) return false;
-    owner = NodeAttribute(parent, key, 0);
-    return !owner.empty();
+    if (!DictInt(pageText, "/Parent", parent)) return nullptr;
+    return NodeAttribute(parent, key, owner);
 }
 
-const std::string& TPDFParser::NodeAttribute(int node, std::string_view key, int level) {
-    const std::pair<int, std::string> entry{node, std::string(key)};
-    if (const auto found = inherited_.find(entry); found != inherited_.end()) return found->second;
-    inherited_[entry];  // nothing, while the node is read: a loop of parents that comes back here ends
-    std::string attribute;
-    int index = 0;
-    if (level < 32 && LoadObject(node, index)) {
-        const std::string text = objects_[static_cast<std::size_t>(index)].Text;
+const std::string* TPDFParser::NodeAttribute(int node, std::string_view key, int& owner) {
+    // Up the parents to the first that has the key or whose answer is known; each node passed on the way
+    // is marked (-2) while the walk goes on, so that parents that loop back end it.
+    std::vector<int> passed;
+    int found = -1;
+    for (int at = node;;) {
+        const auto [known, fresh] = memory_.InheritedFrom.try_emplace({at, std::string(key)}, -2);
+        if (!fresh) {
+            found = known->second < 0 ? -1 : known->second;
+            break;
+        }
+        passed.push_back(at);
+        int index = 0;
+        if (!LoadObject(at, index)) break;
+        const std::string& text = objects_[static_cast<std::size_t>(index)].Text;
         if (const std::size_t start = ValueStart(text, key); start != std::string::npos) {
-            attribute = std::string(key) + " " + text.substr(start, ValueEnd(text, start) - start);
-        } else if (int parent = 0; DictInt(text, "/Parent", parent)) {
-            attribute = NodeAttribute(parent, key, level + 1);
+            memory_.Attributes[{at, std::string(key)}] =
+                std::string(key) + " " + text.substr(start, ValueEnd(text, start) - start);
+            found = at;
+            break;
+        }
+        if (!DictInt(text, "/Parent", at)) break;
+    }
+    for (const int n : passed) memory_.InheritedFrom[{n, std::string(key)}] = found;
+    if (found < 0) return nullptr;
+    owner = found;
+    return &memory_.Attributes.at({found, std::string(key)});
+}
+
+const TPDFParser::TXObjects* TPDFParser::PageXObjects(int pageNumber, const std::string& pageText) {
+    // The object whose text holds the XObject dictionary, and in what form: the page's own text (0), a
+    // node's /Resources written in the node (1), or an object of resources (0).
+    const std::string* text = &pageText;
+    int holder = pageNumber;
+    int form = 0;
+    if (pageText.find("/XObject") == std::string::npos) {
+        int owner = 0;
+        const std::string* resources = InheritedText(pageNumber, pageText, "/Resources", owner);
+        if (resources == nullptr) return nullptr;
+        if (owner != pageNumber && resources->find("/XObject") != std::string::npos) {
+            text = resources;
+            holder = owner;
+            form = 1;
+        } else {
+            int number = 0, index = 0;
+            if (!DictInt(*resources, "/Resources", number) || !LoadObject(number, index)) return nullptr;
+            text = &objects_[static_cast<std::size_t>(index)].Text;
+            holder = number;
+        }
+        if (text->find("/XObject") == std::string::npos) return nullptr;
+    }
+    const std::int64_t key = static_cast<std::int64_t>(holder) * 2 + form;
+    if (const auto known = memory_.XObjects.find(key); known != memory_.XObjects.end()) return &known->second;
+
+    TXObjects xobjects;
+    // The page's image: the first entry of the XObject dictionary.
+    int image = 0;
+    if (!DictIntOrRef(*text, "/XObject", image)) {
+        // An inline XObject dictionary: the first reference in it.
+        std::size_t p = text->find("/XObject") + 8;
+        p = text->find('/', p);
+        if (p != std::string::npos) {
+            while (p < text->size() && (*text)[p] != ' ' && (*text)[p] != '\r' && (*text)[p] != '\n' &&
+                   (*text)[p] != '\t')
+                ++p;
+            while (p < text->size() && IsWhite(static_cast<std::uint8_t>((*text)[p]))) ++p;
+            if (!ParseInt(*text, p, image)) image = 0;
+        } else {
+            image = -1;
         }
     }
-    return inherited_[entry] = std::move(attribute);
+    xobjects.First = image;
+    ListXObjects(*text, xobjects);
+    return &memory_.XObjects.emplace(key, std::move(xobjects)).first->second;
 }
 
 bool TPDFParser::ReadColorSpace(std::string_view imageText, TPdfPageInfo& page, int bitsPerComponent) {
@@ -1079,9 +1209,9 @@ bool TPDFParser::ExaminePage(TPdfPageInfo& page) {
     if (!LoadObject(page.ObjectNumber, index)) return false;
     const std::string pageText = objects_[index].Text;
 
-    std::string owner;
-    if (!InheritedText(pageText, "/MediaBox", owner) || !ReadArray(owner, "/MediaBox") || items_.size() != 2 ||
-        items_[1].Second == -1)
+    int owner = 0;
+    const std::string* box = InheritedText(page.ObjectNumber, pageText, "/MediaBox", owner);
+    if (box == nullptr || !ReadArray(*box, "/MediaBox") || items_.size() != 2 || items_[1].Second == -1)
         return false;
     page.X0 = items_[0].First;
     page.Y0 = items_[0].Second;
@@ -1089,7 +1219,8 @@ bool TPDFParser::ExaminePage(TPdfPageInfo& page) {
     page.Y1 = items_[1].Second;
 
     int rotate = 0;
-    if (InheritedText(pageText, "/Rotate", owner) && DictIntOrRef(owner, "/Rotate", rotate)) {
+    if (const std::string* text = InheritedText(page.ObjectNumber, pageText, "/Rotate", owner);
+        text != nullptr && DictIntOrRef(*text, "/Rotate", rotate)) {
         rotate %= 360;
         if (rotate < 0) rotate += 360;
         if (rotate % 90 != 0) rotate = 0;
@@ -1097,35 +1228,11 @@ bool TPDFParser::ExaminePage(TPdfPageInfo& page) {
     page.Rotate = rotate;
 
     // The resources: the page's own, or those of the nearest parent that has some.
-    std::string resources;
-    if (pageText.find("/XObject") != std::string::npos) {
-        resources = pageText;
-    } else {
-        if (!InheritedText(pageText, "/Resources", owner)) return false;
-        if (owner.find("/XObject") != std::string::npos) {
-            resources = owner;
-        } else {
-            int number = 0;
-            if (!DictInt(owner, "/Resources", number) || !LoadObject(number, index)) return false;
-            resources = objects_[index].Text;
-        }
-        if (resources.find("/XObject") == std::string::npos) return false;
-    }
-
-    page.DrawnImages = CountPageImages(pageText, resources);
-
-    int image = 0;
-    if (!DictIntOrRef(resources, "/XObject", image)) {
-        // An inline XObject dictionary: the first reference in it.
-        std::size_t p = resources.find("/XObject") + 8;
-        p = resources.find('/', p);
-        if (p == std::string::npos) return false;
-        while (p < resources.size() && resources[p] != ' ' && resources[p] != '\r' && resources[p] != '\n' &&
-               resources[p] != '\t')
-            ++p;
-        while (p < resources.size() && IsWhite(static_cast<std::uint8_t>(resources[p]))) ++p;
-        if (!ParseInt(resources, p, image)) image = 0;
-    }
+    const TXObjects* xobjects = PageXObjects(page.ObjectNumber, pageText);
+    if (xobjects == nullptr) return false;
+    page.DrawnImages = CountPageImages(pageText, *xobjects);
+    const int image = xobjects->First;
+    if (image < 0) return false;
     if (!LoadObject(image, index) || !objects_[index].Location) return false;
     const std::string imageText = objects_[index].Text;
     if (FormHoldsImage(image)) {

@@ -4,19 +4,26 @@
 // object's dictionary as text and finds keys by searching that text.
 //
 // Every scan is bounded by the buffer it works on; loops of /Prev offsets, of page nodes and of
-// objects that refer to themselves end the walk; inflated structure streams are capped in size.
+// objects that refer to themselves end the walk; inflated structure streams are capped in size. What a
+// parse costs follows the bytes the file has, not what its tables claim: the cross-reference streams
+// may list no more objects than the file has bytes, and what one parse has found out (a look-up that
+// failed, what an object stream holds, a page node's inherited attributes, the XObjects of resources
+// shared by pages, what a content stream draws, what a form shows) is worked out once for the parse.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "image/Errors.h"
+#include "image/PdfContent.h"
 #include "image/Stream.h"
 
 namespace lumi {
@@ -100,6 +107,10 @@ public:
     bool Parsed() const { return lastOutcome_; }
     int PageCount() const { return pageCount_; }
     bool ReadPageInfo(int pageIndex);
+    // What this parse has read beyond the file's own bytes: the bytes inflated from structure, content and
+    // palette streams, and those of the XObject dictionaries listed. Each is read once per parse, so this
+    // follows what the file holds however many pages share it.
+    std::uint64_t BytesExamined() const { return memory_.BytesExamined; }
     bool GetPageInfo(int pageIndex, TPdfPageInfo& info) const;
     const std::vector<std::uint8_t>& Buffer() const { return buffer_; }
 
@@ -139,6 +150,10 @@ public:
                              std::size_t bytesPerPixel);
     // Inflates a zlib stream; EPdfError when it is damaged or grows past Limit bytes.
     static std::vector<std::uint8_t> Inflate(const std::uint8_t* data, std::size_t length, std::size_t limit);
+    // Inflates a zlib stream a piece at a time into Sink, holding one piece; False when it would grow
+    // past Limit bytes (what was handed over stays), EPdfError when it is damaged or cut short.
+    static bool InflatePieces(const std::uint8_t* data, std::size_t length, std::size_t limit,
+                              const std::function<void(std::string_view)>& sink);
 
     // Upper bound of an inflated cross-reference or object stream.
     static constexpr std::size_t kMaxStructureStream = 64u << 20;
@@ -158,25 +173,63 @@ private:
     std::set<int> openContainers_;
     static constexpr int kMaxFormDepth = 8;
     enum class TFormVerdict : std::uint8_t { fvExamining, fvShowsImage, fvShowsNone };
-    // What ShowsImage found for each object it looked into since the parse.
-    std::unordered_map<int, TFormVerdict> formVerdicts_;
-    // What NodeAttribute found, by node and key.
-    std::map<std::pair<int, std::string>, std::string> inherited_;
+
+    // The XObjects of a page's resources: the first entry, which is taken for the page's image, and
+    // every entry that refers to an object, by name.
+    struct TXObjects {
+        int First = 0;
+        bool Listed = false;  // the XObject dictionary could be read
+        std::unordered_map<std::string, int> Entries;
+    };
+    // What one parse of one file has found out, kept until the next parse: each answer is worked out once,
+    // however many pages, forms or look-ups ask for it.
+    struct TParseMemory {
+        // Objects whose look-up failed: no object where the table says, or no text that can be read.
+        std::unordered_set<int> Missing;
+        // Object streams decoded, by number: empty when their members were read, else why they cannot be.
+        std::unordered_map<int, std::string> ObjectStreams;
+        // Rows the cross-reference streams listed so far.
+        std::size_t XrefRows = 0;
+        // Bytes inflated and XObject dictionary bytes listed (BytesExamined).
+        std::uint64_t BytesExamined = 0;
+        // What ShowsImage found for each object it looked into.
+        std::unordered_map<int, TFormVerdict> FormVerdicts;
+        // Page tree nodes by node and key: the node that gives the attribute (the node itself or a parent),
+        // -1 when none does; and "Key value" as that node gives it.
+        std::map<std::pair<int, std::string>, int> InheritedFrom;
+        std::map<std::pair<int, std::string>, std::string> Attributes;
+        // The XObjects of page resources, by the object that holds them (see PageXObjects).
+        std::unordered_map<std::int64_t, TXObjects> XObjects;
+        // What each content stream draws; none for a stream that cannot be read.
+        std::unordered_map<int, std::optional<TPdfContentSummary>> Contents;
+    };
+    TParseMemory memory_;
 
     bool SameAsLast(TStream& source);
     bool ReadStructure();
     // Each reads the section at Offset and sets Offset to its /Prev (unchanged when there is none).
     bool ReadClassicTable(std::size_t& offset, int& root);
     bool ReadXrefStream(std::size_t& offset, int& root);
+    // Enters an entry of a section unless a newer section gave its number.
+    void AddEntry(TPdfObj&& entry);
     bool LoadCompressedObject(int number, int& index);
+    // Decodes object stream Container and stores the text of each member the table places there; False
+    // when it cannot be read (remembered for the parse where the stream itself is at fault).
+    bool ReadObjectStream(int container);
     bool ReadPageTree(int root);
     bool ExaminePage(TPdfPageInfo& page);
     // The text of a page attribute that may be inherited from the page's parents: the page's own text
-    // when it has Key, else "Key value" as the nearest parent that has it gives it.
-    bool InheritedText(const std::string& pageText, std::string_view key, std::string& owner);
-    // "Key value" as page tree node Node, or its nearest parent at most 32 levels up, gives it; empty when
-    // none does. Each node is read once per key and parse, however many pages it is the parent of.
-    const std::string& NodeAttribute(int node, std::string_view key, int level);
+    // when it has Key, else "Key value" as the nearest parent that has it gives it; Owner is the number of
+    // the page or of that parent. Null when none has it.
+    const std::string* InheritedText(int pageNumber, const std::string& pageText, std::string_view key, int& owner);
+    // "Key value" as page tree node Node, or its nearest parent, gives it, however many levels up; null
+    // when none does or the parents loop back. Each node is read once per key and parse, however many
+    // pages it is the parent of.
+    const std::string* NodeAttribute(int node, std::string_view key, int& owner);
+    // The XObjects of the resources page PageNumber (of text PageText) draws from: its own, or those of the
+    // nearest parent that has some. Read once per parse for all the pages that share them; null when the
+    // page has none.
+    const TXObjects* PageXObjects(int pageNumber, const std::string& pageText);
     bool ReadColorSpace(std::string_view imageText, TPdfPageInfo& page, int bitsPerComponent);
     // The text of the value of Key: a direct value, or the text of the object it refers to.
     bool ValueText(std::string_view text, std::string_view key, std::string& value);
@@ -184,8 +237,16 @@ private:
     // The length of a stream: a direct number, or an object that holds one (a reference to a further
     // reference, or a loop of them, is no length).
     bool StreamLength(std::string_view text, int& length);
+    // Enters the entries of the XObject dictionary of resources Text that refer to objects (PdfContent.cpp).
+    void ListXObjects(std::string_view text, TXObjects& xobjects);
     // The images the page's content streams draw (PdfContent.cpp); 0 when the content cannot be read.
-    int CountPageImages(const std::string& pageText, std::string_view resources);
+    int CountPageImages(const std::string& pageText, const TXObjects& xobjects);
+    // What content stream Number draws, read once per parse (PdfContent.cpp); null when it cannot be read.
+    const TPdfContentSummary* ContentSummary(int number);
+    // Hands the bytes of stream Number to Sink: as they stand in the file, or inflated a piece at a time
+    // when it is Flate-coded, never held whole; False when it cannot be read or inflates past Limit
+    // bytes; EPdfError for a damaged stream.
+    bool StreamPieces(int number, std::size_t limit, const std::function<void(std::string_view)>& sink);
     // The object numbers of a page's content streams, in drawing order.
     std::vector<int> ContentStreams(std::string_view pageText);
     // Whether object Number is an image XObject (PdfContent.cpp).

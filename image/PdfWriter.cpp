@@ -2,7 +2,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
+#include <string>
+
+#include <jpeglib.h>
 
 #include "image/PdfGraphic.h"
 #include "image/PdfJpeg.h"
@@ -113,8 +117,16 @@ std::vector<std::uint8_t> Group4Code(const TDibGraphic& image) {
                                      m.Data().begin() + static_cast<std::ptrdiff_t>(offset + count));
 }
 
-// The JPEG code of a grey or colour page, converted to 256 greys or true colour first when needed.
+// The longest side a JPEG may have.
+constexpr int kMaxJpegSide = JPEG_MAX_DIMENSION;
+
+// The JPEG code of a grey or colour page, converted to 256 greys or true colour first when needed;
+// EPdfError for a page that a JPEG cannot hold.
 std::vector<std::uint8_t> JpegCode(const TDibGraphic& image, TImageFormat format) {
+    if (image.Width() > kMaxJpegSide || image.Height() > kMaxJpegSide)
+        throw EPdfError("A page of " + std::to_string(image.Width()) + " x " + std::to_string(image.Height()) +
+                        " pixels is too large for a JPEG page of a PDF: at most " + std::to_string(kMaxJpegSide) +
+                        " pixels a side");
     if (image.ImageFormat() == format) return WritePdfJpeg(image);
     TDibGraphic converted;
     TImageFormatTransform transform;

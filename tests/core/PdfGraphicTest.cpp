@@ -682,3 +682,31 @@ TEST(PdfGraphic, PagesDrawingSeveralImagesAreRefused) {
         EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 2 + 6) << list;
     }
 }
+
+// A JPEG holds at most 65500 pixels a side: a longer grey or colour page is refused in our words before
+// the JPEG writer is asked; a black-and-white page of any length is coded as Group 4.
+TEST(PdfGraphic, APageTooLongForAJpegIsRefusedSayingSo) {
+    struct Case {
+        TImageFormat format;
+        int width, height;
+        const char* message;  // empty: written
+    };
+    const Case cases[] = {
+        {pxGray256, 1, 100000,
+         "A page of 1 x 100000 pixels is too large for a JPEG page of a PDF: at most 65500 pixels a side"},
+        {pxRgb24, 65501, 1, "A page of 65501 x 1 pixels is too large for a JPEG page of a PDF: at most 65500 pixels a side"},
+        {pxColor256, 1, 65500, ""},
+        {pxBilevel, 1, 100000, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        TPdfGraphic g;
+        g.NewImage(c.width, c.height, c.format, nullptr, 300, 300);
+        TMemoryStream m;
+        EXPECT_EQ(MessageOf([&] { g.SaveToStream(m); }), c.message);
+        if (*c.message) continue;
+        TPdfGraphic back;
+        LoadPage(back, std::string(m.Data().begin(), m.Data().end()), 1);
+        EXPECT_EQ(back.Height(), c.height);
+    }
+}

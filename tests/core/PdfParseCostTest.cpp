@@ -1,0 +1,185 @@
+// What reading a PDF costs follows the pages it holds and the bytes it has, not what its tables claim:
+// files whose object streams, cross-reference streams, shared resources, content streams or page tree
+// claim far more than they hold are read, or refused, at the cost of what they hold.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <unordered_map>
+
+#include "MemoryCap.h"
+#include "PdfTestSupport.h"
+#include "TestSupport.h"
+#include "bench/load/HostilePdfs.h"
+#include "image/PdfGraphic.h"
+#include "image/PdfParser.h"
+
+using namespace lumi;
+
+namespace {
+
+constexpr std::uint64_t kCap = std::uint64_t{100} << 20;
+
+// Every page of File examined by one parser: the pages that give their image data, and what the parse
+// read beyond the file's bytes.
+struct TExamined {
+    int Pages = 0;
+    int Usable = 0;
+    std::uint64_t Bytes = 0;
+    std::string Refusal;  // the first page's, when it has one
+    int Drawn = 0;        // images the first page draws
+};
+
+TExamined ExamineAll(const std::string& file) {
+    TMemoryStream stream(file.data(), file.size());
+    TPDFParser parser;
+    TExamined r;
+    if (!parser.Parse(stream)) return r;
+    r.Pages = parser.PageCount();
+    for (int i = 0; i < r.Pages; ++i) r.Usable += parser.ReadPageInfo(i);
+    TPdfPageInfo first;
+    parser.GetPageInfo(0, first);
+    r.Refusal = first.Refusal;
+    r.Drawn = first.DrawnImages;
+    r.Bytes = parser.BytesExamined();
+    return r;
+}
+
+// All pages of File loaded at once from a file on disk: the message of the refusal (empty when none) and
+// the pages read.
+std::string LoadAll(const std::string& path) {
+    TPdfGraphic g;
+    g.SetLoadAllFrames(true);
+    const std::string outcome = test::MessageOf([&] { g.LoadFromFile(path); });
+    return outcome + " | " + std::to_string(std::max(g.GetFrameCount(), g.IsEmpty() ? 0 : 1));
+}
+
+std::string Written(const test::TTempDir& dir, const std::string& name, const std::string& text) {
+    const std::string path = dir.File(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+}  // namespace
+
+// Names drawn by a page or a form, listed inside an object stream that does not hold them: the stream is
+// inflated once for the parse, and each name is missing from then on.
+TEST(PdfParseCost, AnObjectStreamIsInflatedOnceHoweverManyLookUpsMissIt) {
+    constexpr std::size_t kStream = 1u << 20;
+    const TExamined page = ExamineAll(hostile::ObjectStreamMisses(99, false, kStream));
+    EXPECT_EQ(page.Usable, 1);
+    EXPECT_LT(page.Bytes, 2 * kStream);
+    const TExamined form = ExamineAll(hostile::ObjectStreamMisses(2000, true, kStream));
+    EXPECT_EQ(form.Usable, 0);
+    EXPECT_EQ(form.Refusal, "the image is drawn inside a form, which is not read");
+    EXPECT_LT(form.Bytes, 2 * kStream);
+}
+
+// A cross-reference stream whose rows claim far more objects than the file has bytes is a damaged file,
+// refused within 100 MB, alone or chained by /Prev to another such section.
+TEST(PdfParseCost, CrossReferenceRowsBeyondTheFilesBytesAreRefused) {
+    LUMI_REQUIRE_MEMORY_CAP();
+    test::TTempDir dir;
+    for (const int sections : {1, 2}) {
+        SCOPED_TRACE(sections);
+        const std::string text = hostile::XrefStreamOfManyRows(9000000, sections);
+        const std::string path = Written(dir, "rows.pdf", text);
+        EXPECT_EQ(test::RunUnderMemoryCap(kCap, [&] { return LoadAll(path); }),
+                  "Cannot load \"" + path + "\" as PDF: The cross-reference stream lists more objects than the file's " +
+                      std::to_string(text.size()) + " bytes can hold | 0");
+    }
+    // Rows within the file's bytes are read.
+    EXPECT_EQ(ExamineAll(hostile::XrefStreamOfManyRows(200, 2)).Usable, 1);
+}
+
+// A /Resources shared by every page, named by each or inherited from their node, is read once a parse.
+TEST(PdfParseCost, ResourcesSharedByThePagesAreReadOnce) {
+    for (const bool inherited : {false, true}) {
+        SCOPED_TRACE(inherited ? "inherited" : "named by each page");
+        const std::string file = hostile::SharedResources(300, 5000, inherited);
+        const TExamined all = ExamineAll(file);
+        EXPECT_EQ(all.Usable, 300);
+        EXPECT_GT(all.Bytes, 5000u * 8);
+        EXPECT_LT(all.Bytes, file.size());
+    }
+}
+
+// A content stream is inflated once a parse and never held whole: a page whose stream inflates to 63 MB
+// reads within 100 MB; one stream listed 64 times by a page, or shared by 300 pages, is read once.
+TEST(PdfParseCost, ContentStreamsAreReadOnceAndNeverHeldWhole) {
+    constexpr std::size_t kMB = 1u << 20;
+    const TExamined repeated = ExamineAll(hostile::LargeContent(1, kMB, 64));
+    EXPECT_EQ(repeated.Usable, 1);
+    EXPECT_LT(repeated.Bytes, 2 * kMB);
+    const TExamined shared = ExamineAll(hostile::LargeContent(300, kMB, 1));
+    EXPECT_EQ(shared.Usable, 300);
+    EXPECT_LT(shared.Bytes, 2 * kMB);
+
+    LUMI_REQUIRE_MEMORY_CAP();
+    test::TTempDir dir;
+    const std::string path = Written(dir, "content.pdf", hostile::LargeContent(1, 63 * kMB, 1));
+    EXPECT_EQ(test::RunUnderMemoryCap(kCap, [&] { return LoadAll(path); }), " | 1");
+}
+
+// A page inherits its /MediaBox and /Resources through any number of page nodes, as pdfimages reads it;
+// parents that loop back give none.
+TEST(PdfParseCost, PagesInheritThroughAnyDepthOfPageNodes) {
+    for (const int levels : {31, 40, 2000}) {
+        SCOPED_TRACE(levels);
+        TPdfGraphic g;
+        pdftest::LoadPage(g, hostile::DeepPageTree(levels), 1);
+        EXPECT_EQ(g.Width(), 8);
+        EXPECT_EQ(g.XDpi(), 72);
+    }
+    // The page's node names the page as its parent: the walk up comes back and ends.
+    std::string loop = hostile::DeepPageTree(40);
+    const std::string parent = "/Parent 47 0 R /Kids [49 0 R]";
+    const std::size_t at = loop.find(parent);
+    ASSERT_NE(at, std::string::npos);
+    loop.replace(at, parent.size(), "/Parent 49 0 R /Kids [49 0 R]");
+    TPdfGraphic g;
+    EXPECT_EQ(pdftest::MessageOf([&] { pdftest::LoadPage(g, loop, 1); }),
+              "PDF page 1 holds no image that can be read");
+}
+
+// A content stream read in pieces of any size draws what it draws read whole; a page's streams are one
+// content, so a name that ends one stream is the operand of a "Do" that opens the next.
+TEST(PdfParseCost, ContentReadInPiecesDrawsWhatItDrawsReadWhole) {
+    const std::string contents[] = {
+        "/Im0 Do /Fm0 Do BT (/Im1 Do) Tj <2F496D32> Tj ET % /Im3 Do\n/Im0 Do",
+        std::string("/Im0 Do BI /W 1 /H 1 /BPC 8 /CS /G ID \x80 Do EI Q /Im1 Do"),
+        "/P << /MCID 0 >> BDC (a\\)b(c)d /Im2 Do) /Im1 Do EMC /Im1",
+        "Do /Im0 Do",
+    };
+    for (const std::string& content : contents) {
+        SCOPED_TRACE(content);
+        TPdfContentScan whole;
+        whole.Feed(content);
+        const TPdfContentSummary expected = whole.Finish();
+        TPdfContentScan bytes;
+        for (const char c : content) bytes.Feed(std::string_view(&c, 1));
+        const TPdfContentSummary got = bytes.Finish();
+        EXPECT_EQ(got.InlineImages, expected.InlineImages);
+        EXPECT_EQ(got.Drawn, expected.Drawn);
+        EXPECT_EQ(got.Trailing, expected.Trailing);
+        EXPECT_EQ(got.OpensWithDo, expected.OpensWithDo);
+    }
+    TPdfContentScan scan;
+    scan.Feed(contents[1]);
+    const TPdfContentSummary inlineImage = scan.Finish();
+    EXPECT_EQ(inlineImage.InlineImages, 1);
+    EXPECT_EQ(inlineImage.Drawn, (std::unordered_map<std::string, int>{{"Im0", 1}, {"Im1", 1}}));
+    scan.Feed(contents[2]);
+    const TPdfContentSummary strings = scan.Finish();
+    EXPECT_EQ(strings.Drawn, (std::unordered_map<std::string, int>{{"Im1", 1}}));
+    EXPECT_EQ(strings.Trailing, "Im1");
+
+    // Two images, the first named at the end of one stream and drawn by the "Do" that opens the next.
+    pdftest::TPdfBuilder b = pdftest::OnePage("", "");
+    b.Objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 8 8] /Contents [4 0 R 6 0 R] "
+                   "/Resources << /XObject << /Im0 5 0 R /Im1 5 0 R >> >> >>";
+    b.Objects[4] = hostile::Stream("", "q /Im0");
+    b.Objects[6] = hostile::FlateStream("", "Do Q /Im1 Do");
+    b.Objects[5] = hostile::TinyImage();
+    EXPECT_EQ(ExamineAll(b.Classic()).Drawn, 2);
+}

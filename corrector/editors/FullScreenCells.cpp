@@ -225,15 +225,15 @@ void TFFullScreen::PasteIntoCell(const TDibGraphic& image, bool transparent) {
     ImageScrollBox2->PasteGraphic(image);
 }
 
-void TFFullScreen::SettleCellPaste() {
-    if (Rubberband2->FloatGraphic().IsEmpty()) return;
-    Rubberband2->SettlePaste();
+bool TFFullScreen::SettleCellPaste() {
+    if (!Rubberband2->SettlePaste()) return false;
     // The page takes the dropped pixels now, not when the drop's notice comes round.
-    if (pendingPaste_.IsEmpty()) return;
+    if (pendingPaste_.IsEmpty()) return true;
     WriteCellIntoPage(pendingPaste_);
     pendingPaste_ = {};
     DrawMinimap();
     PaintBox1->update();
+    return true;
 }
 
 void TFFullScreen::CopyCell() {

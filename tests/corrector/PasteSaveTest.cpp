@@ -109,6 +109,7 @@ protected:
     // (110, 110) display pixels, still floating.
     void PasteAndMove() {
         w->GoToFile(0);
+        w->SetMouseMode(mmSelect);
         Settle();
         PutBlackPictureOnTheClipboard();
         Key(Qt::Key_V, Qt::ControlModifier);
@@ -217,6 +218,20 @@ TEST_F(PasteSaveTest, ClosingEditorOneHandsBackThePageWithItsPaste) {
     EXPECT_EQ(BlackBox(w->ImageScrollBox1->Graphic()), (TRect{0, 0, 40, 30}));
 }
 
+// A press on the other pane makes it the active one: a paste floating on the pane it leaves is written in
+// there, not left hidden to be thrown away or shown again in a later band.
+TEST_F(PasteSaveTest, APasteFloatingOnThePaneLeftIsWrittenIntoItsPage) {
+    Key(Qt::Key_Space);  // an output for the right pane to show
+    PasteAndMove();
+    ASSERT_FALSE(w->ImageScrollBox2->Graphic().IsEmpty());
+    ASSERT_TRUE(w->SelectPane(TPaneSide::Right));
+    EXPECT_TRUE(w->LeftRubberband->FloatGraphic().IsEmpty());
+    const TRect box = BlackBox(w->ImageScrollBox1->Graphic());
+    EXPECT_EQ(box.Width(), 40);
+    EXPECT_EQ(box.Height(), 30);
+    EXPECT_GT(box.Left, 0);
+}
+
 // A page of 800 x 800 at 200 dpi, large enough for the stored margins (30, 30, 20, 20 mm), with a
 // block of "text" inside them and a speck. Moved as PasteAndMove moves it, the paste lies inside the
 // margins too (from about (300, 300) at the pane's zoom of about 37 %).
@@ -241,8 +256,9 @@ protected:
 // Each command run with a paste floating saves what the same command saves after the paste was written in
 // by a click: the paste where it was shown, the rest of the page as the command makes it without any band.
 // The paste's band is neither cropped to (Enter), nor taken as the margins (V), nor extended (C), nor fitted
-// (G), nor erased (Ctrl+X), nor stretched over the page (Ctrl+A); the page's scaling (B, T) and the
-// despeckle (Shift+X) take the paste with the page.
+// (G), nor erased (Ctrl+X), nor stretched over the page (Ctrl+A), nor kept as a fixed area (Y), nor lost
+// with the band at a change of the mouse mode (Alt); the page's scaling (B, T) and the despeckle (Shift+X)
+// take the paste with the page.
 TEST_F(PasteCommandTest, ACommandWritesAFloatingPasteInFirstAndNeverTakesItsBand) {
     const struct {
         const char* name;
@@ -253,7 +269,8 @@ TEST_F(PasteCommandTest, ACommandWritesAFloatingPasteInFirstAndNeverTakesItsBand
         {"C", Qt::Key_C, Qt::NoModifier},            {"G", Qt::Key_G, Qt::NoModifier},
         {"B", Qt::Key_B, Qt::NoModifier},            {"T", Qt::Key_T, Qt::NoModifier},
         {"Shift+X", Qt::Key_X, Qt::ShiftModifier},   {"Ctrl+X", Qt::Key_X, Qt::ControlModifier},
-        {"Ctrl+A", Qt::Key_A, Qt::ControlModifier},
+        {"Ctrl+A", Qt::Key_A, Qt::ControlModifier}, {"Y", Qt::Key_Y, Qt::NoModifier},
+        {"Alt", Qt::Key_Alt, Qt::AltModifier},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -257,8 +257,8 @@ protected:
 // by a click: the paste where it was shown, the rest of the page as the command makes it without any band.
 // The paste's band is neither cropped to (Enter), nor taken as the margins (V), nor extended (C), nor fitted
 // (G), nor erased (Ctrl+X), nor stretched over the page (Ctrl+A), nor kept as a fixed area (Y), nor lost
-// with the band at a change of the mouse mode (Alt); the page's scaling (B, T) and the despeckle (Shift+X)
-// take the paste with the page.
+// with the band at a change of the mouse mode (Alt); the page's scaling (B, N, T), the deskew (Z) and the
+// despeckle (Shift+X) take the paste with the page.
 TEST_F(PasteCommandTest, ACommandWritesAFloatingPasteInFirstAndNeverTakesItsBand) {
     const struct {
         const char* name;
@@ -267,7 +267,8 @@ TEST_F(PasteCommandTest, ACommandWritesAFloatingPasteInFirstAndNeverTakesItsBand
     } cases[] = {
         {"Enter", Qt::Key_Return, Qt::NoModifier},   {"V", Qt::Key_V, Qt::NoModifier},
         {"C", Qt::Key_C, Qt::NoModifier},            {"G", Qt::Key_G, Qt::NoModifier},
-        {"B", Qt::Key_B, Qt::NoModifier},            {"T", Qt::Key_T, Qt::NoModifier},
+        {"B", Qt::Key_B, Qt::NoModifier},            {"N", Qt::Key_N, Qt::NoModifier},
+        {"T", Qt::Key_T, Qt::NoModifier},            {"Z", Qt::Key_Z, Qt::NoModifier},
         {"Shift+X", Qt::Key_X, Qt::ShiftModifier},   {"Ctrl+X", Qt::Key_X, Qt::ControlModifier},
         {"Ctrl+A", Qt::Key_A, Qt::ControlModifier}, {"Y", Qt::Key_Y, Qt::NoModifier},
         {"Alt", Qt::Key_Alt, Qt::AltModifier},

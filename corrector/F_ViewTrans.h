@@ -8,7 +8,8 @@
 //                          header, view options and zoom, scroll following, the magnifier (F_ViewZoom.h),
 //                          help, about, close
 //   ViewTransCommands.cpp  the command table (caption, hint, icon, what it runs) and the menus and
-//                          toolbars built from it; the key filter's command runner
+//                          toolbars built from it; the key filter's command runner; Dispatch, where
+//                          every command runs after a floating paste is written into the page
 //   ViewTransList.cpp      the file list widget, adding files and folders, the save folder, removals,
 //                          checks, the list hint
 //   ViewTransSave.cpp      cmdSave, the compression menu, the double-click switch, the before-save handler

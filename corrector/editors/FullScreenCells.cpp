@@ -124,8 +124,11 @@ void TFFullScreen::MinimapPress(QPoint at) {
     if (!InCellView()) return;
     const int index = Minimap.CellAt(grid_, {at.x(), at.y()});
     if (index < 0 || index == grid_.CellIndex()) return;
-    grid_.SetCellIndex(index);
-    host_.RunGuarded([this] { ShowCell(); });
+    host_.RunGuarded([this, index] {
+        SettleCellPaste();  // the cell left behind keeps a paste floating on it
+        grid_.SetCellIndex(index);
+        ShowCell();
+    });
 }
 
 // --- mouse ------------------------------------------------------------------------------------------------

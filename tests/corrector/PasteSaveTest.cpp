@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "CorrectorTestSupport.h"
 #include "corrector/F_ViewTrans.h"
 #include "corrector/editors/F_FullScreen.h"
+#include "corrector/editors/PaintBox.h"
 #include "corrector/view/Rubberband.h"
 #include "image/Canvas.h"
 
@@ -202,6 +204,55 @@ TEST_F(PasteSaveTest, APasteFloatingOnEditorOnesCellIsSavedWithThePage) {
     Key(Qt::Key_Space);
     ASSERT_TRUE(fs::exists(out + "a.tif"));
     EXPECT_EQ(BlackBoxOfFile(out + "a.tif"), (TRect{cell.Left, cell.Top, cell.Left + 40, cell.Top + 30}));
+}
+
+// Editor 1's cell view stepped to another cell by the wheel or by a press on the minimap: a paste floating
+// on the cell left behind is written into the page where it was shown, not thrown away with the cell.
+TEST_F(PasteSaveTest, AStepToAnotherCellWritesTheCellsPasteIntoThePage) {
+    const struct {
+        const char* name;
+        std::function<void(TFFullScreen&)> step;
+    } cases[] = {
+        {"the wheel",
+         [](TFFullScreen& e) {
+             QWidget* target = e.ImageScrollBox2->viewport();
+             const QPointF at(target->width() / 2.0, target->height() / 2.0);
+             QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                               Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(target, &wheel);
+         }},
+        {"the minimap",
+         [](TFFullScreen& e) {
+             const TRect f = e.Minimap.CellFrame(1, 0);
+             constexpr int m = TMinimapGeometry::kMargin;
+             e.PaintBox1->OnPress(QPoint(m + (f.Left + f.Right) / 2, m + (f.Top + f.Bottom) / 2));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->GoToFile(0);
+        Settle();
+        TFFullScreen* e = OpenEditorOne();
+        ASSERT_NE(e, nullptr);
+        e->RadioGroup2->button(1)->click();  // 1:1 cells
+        Settle();
+        ASSERT_TRUE(e->InCellView());
+        ASSERT_GT(e->Grid().Cols(), 1) << "the page needs more than one cell across";
+        w->SetMouseMode(mmSelect);
+        const TRect cell = e->CellRect;
+        PutBlackPictureOnTheClipboard();
+        Key(Qt::Key_V, Qt::ControlModifier);
+        ASSERT_FALSE(e->CellBand().FloatGraphic().IsEmpty());
+
+        c.step(*e);
+        Settle();
+        ASSERT_NE(e->CellIndex(), 0) << "the step moved to another cell";
+        Key(Qt::Key_F4, Qt::ControlModifier);
+        ASSERT_EQ(w->FFullScreen, nullptr);
+        EXPECT_EQ(BlackBox(w->ImageScrollBox1->Graphic()),
+                  (TRect{cell.Left, cell.Top, cell.Left + 40, cell.Top + 30}));
+        Key(Qt::Key_Escape);  // the next case starts from the white page
+    }
 }
 
 // Closing editor 1 hands its page back to the pane as the editor showed it, a floating paste written in.

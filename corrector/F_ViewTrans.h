@@ -8,7 +8,8 @@
 //                          header, view options and zoom, scroll following, the magnifier (F_ViewZoom.h),
 //                          help, about, close
 //   ViewTransCommands.cpp  the command table (caption, hint, icon, what it runs) and the menus and
-//                          toolbars built from it; the key filter's command runner
+//                          toolbars built from it; the key filter's command runner; Dispatch, where
+//                          every command runs after a floating paste is written into the page
 //   ViewTransList.cpp      the file list widget, adding files and folders, the save folder, removals,
 //                          checks, the list hint
 //   ViewTransSave.cpp      cmdSave, the compression menu, the double-click switch, the before-save handler
@@ -117,6 +118,11 @@ public:
     // --- commands -----------------------------------------------------------------------------------
     // Runs a command by id; an error is shown with the message box and the window goes on.
     void RunCommand(TCommandId id) override;
+    // Where every command runs, from its key, menu item, toolbar button or an editor's button: a floating
+    // paste is written into the page first (SettlePastes), except for the commands that neither change
+    // nor read the page nor take its band (LeavesPasteFloating); when one was written, the undo copy is
+    // the page with it, so that Esc after the command gives back the page as it was just before it.
+    void Dispatch(TCommandId id, const std::function<void()>& run);
     QAction* Action(TCommandId id) const { return actions_[static_cast<std::size_t>(id)]; }
     TNavigator& Navigator() { return *navigator_; }
     void GoToFile(int delta) { navigator_->GoToFile(delta); }
@@ -133,12 +139,12 @@ public:
     QMenu* PopupMenu1;  // the removal popup under DelAllBtn
 
     // Saving (ViewTransSave.cpp).
-    // Saves the page as the view shows it: a floating paste is written into the page first.
+    // Saves the page as the view shows it (a floating paste was written in by Dispatch).
     void cmdSave();
     // A paste floating on the active view or on editor 1's cell is written into the page where it is
-    // shown (thrown away when not shown), before a command saves or turns the page and before an
-    // editor hands its page back.
-    void SettlePastes();
+    // shown (thrown away when not shown): before a command (Dispatch), a change of the mouse mode or of
+    // the pane, and before an editor hands its page back. True when a paste was written.
+    bool SettlePastes();
     int TiffCompression() const { return state_.TiffCompression(); }
     // A compression item: checked, saveBtn's hint, then cmdSave.
     void ChooseCompression(TCompressionChoice choice);
@@ -244,7 +250,8 @@ private:
     std::string ActivePageName() const override;
     void ViewMouseUp(TImageScrollBox* view, TMouseButton button) override;
     void PolygonErase(TRubberbandMouseHandler& band, TImageScrollBox& view) override;
-    void ExtendLinesInSelection() override;
+    void RunLineExtension() override;
+    void ExtendLinesInSelection();
 
     // Shows "작업할 파일을 선택하세요." when NoFile; returns NoFile.
     static bool WarnNoFile(bool noFile);

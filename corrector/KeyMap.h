@@ -50,7 +50,7 @@ enum class TKeyFocus { kPane, kTextEdit, kList, kButton, kCombo };  // the focus
 struct TKeyContext {
     TKeyWindow Window = TKeyWindow::kMain;
     TKeyFocus Focus = TKeyFocus::kPane;
-    bool BandShown = false;  // the active selection handler shows a band
+    bool BandShown = false;  // the active selection handler shows a band (a floating paste's is none)
     bool CellView = false;   // full-screen editor 1 is open and shows cells (1:1 or quarters)
 };
 

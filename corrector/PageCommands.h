@@ -44,8 +44,9 @@ class IPageView {
 public:
     virtual ~IPageView() = default;
     virtual TDibGraphic& Page() = 0;
-    // The selection of the command: a floating paste is dropped, a visible band is kept as a region,
-    // and every kept region is returned in image pixels (empty for none).
+    // The selection of the command: a visible band is kept as a region, and every kept region is
+    // returned in image pixels (empty for none). A floating paste is no selection: the caller writes it
+    // into the page before any command runs.
     virtual std::vector<TRect> TakeSelectionRects() = 0;
     // Forgets the kept regions (after a command used them).
     virtual void ClearRegions() = 0;

@@ -4,7 +4,6 @@ namespace lumi {
 
 std::vector<TRect> TViewCommandTarget::TakeSelectionRects() {
     if (!band_) return {};
-    band_->SettlePaste();
     if (band_->BandVisible()) band_->AddRegion();
     return band_->GetRegions();
 }

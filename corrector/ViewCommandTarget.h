@@ -15,7 +15,8 @@ public:
     TViewCommandTarget(TImageScrollBox& view, TRubberbandMouseHandler* band) : view_(view), band_(band) {}
 
     TDibGraphic& Page() override { return view_.Graphic(); }
-    // A floating paste is written into the page first, so that no old paste shows up with a later band.
+    // The window wrote a floating paste into the page before the command (TFViewTrans::Dispatch), so
+    // the band here is the operator's.
     std::vector<TRect> TakeSelectionRects() override;
     void ClearRegions() override;
     bool BandVisible() const override { return band_ && band_->BandVisible(); }

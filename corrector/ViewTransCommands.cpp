@@ -2,7 +2,9 @@
 //
 // Each command is declared once here: its menu caption, its toolbar hint, its icon and what it runs.
 // Menus and toolbars place the command's one QAction; keys reach the same commands through the key map
-// (KeyMap.h), never through action shortcuts, so no command can run twice for one key.
+// (KeyMap.h), never through action shortcuts, so no command can run twice for one key. Every command runs
+// through Dispatch, which first writes a floating paste into the page (see LeavesPasteFloating for the
+// few that do not), so a command added later cannot take a paste's band for a selection.
 //
 //   file list   cmdAddFiles (O), cmdAddFolder (Ctrl+O), cmdChooseSaveFolder (P), cmdCheckAll (J),
 //               cmdCheckSameFolder (Ctrl+J), cmdUncheckAll (Shift+Esc), cmdRemoveCurrent,
@@ -46,6 +48,35 @@ struct TCommandDef {
     void (*Run)(TFViewTrans& window);
 };
 
+// The commands that leave a floating paste as it is: they neither change nor read the page nor take its
+// band. The file list and moving through it (a page loaded anew goes without its paste, as without its
+// other unsaved edits), the view and zoom (a paste keeps its place through zoom changes), the options
+// and settings, the page tools (they work on files), undo (Esc throws a floating paste away), help and
+// closing (an editor closing writes its paste in itself). Every other command, and any command not
+// named here, writes the paste in before it runs.
+bool LeavesPasteFloating(TCommandId id) {
+    switch (id) {
+        case C::cmdAddFiles: case C::cmdAddFolder: case C::cmdChooseSaveFolder: case C::cmdRemoveCurrent:
+        case C::cmdRemoveChecked: case C::cmdRemoveOdd: case C::cmdRemoveEven: case C::cmdRemoveAll:
+        case C::cmdRemoveMenu: case C::cmdCheckAll: case C::cmdCheckSameFolder: case C::cmdUncheckAll:
+        case C::cmdFirstFile: case C::cmdLastFile: case C::cmdPrevFile: case C::cmdNextFile:
+        case C::cmdDblClickSave: case C::cmdOptions: case C::cmdWatchFolder: case C::cmdStartBatch:
+        case C::cmdMagnifier:
+        case C::cmdZoomFitPage: case C::cmdZoomFitWidth: case C::cmdZoomFitHeight: case C::cmdZoomOriginal:
+        case C::cmdZoomCycle: case C::cmdInvert: case C::cmdAntiAliased: case C::cmdCrossLine:
+        case C::cmdShowGrid: case C::cmdShowOutline: case C::cmdShowFixed:
+        case C::cmdHelp: case C::cmdAbout: case C::cmdCloseEditor:
+        case C::cmdSkewKeepSize: case C::cmdSkewGrow: case C::cmdWritingHorizontal: case C::cmdWritingVertical:
+        case C::cmdPaperA4: case C::cmdPaperA5: case C::cmdPaperB4: case C::cmdPaperB5: case C::cmdPaperUser:
+        case C::cmdClearFixedAreas: case C::cmdUndo:
+        case C::cmdMergeFiles: case C::cmdSplitFiles: case C::cmdConvertFiles: case C::cmdJoinTwo:
+        case C::cmdPageNumbers:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 constexpr std::nullopt_t kNoIcon = std::nullopt;
@@ -56,8 +87,15 @@ void TFViewTrans::AddCommand(TCommandId id, const char* caption, const char* hin
     action->setToolTip(QString::fromUtf8(*hint ? hint : caption));
     action->setCheckable(checkable);
     action->setShortcutContext(Qt::WidgetShortcut);  // keys come through the key map only
-    connect(action, &QAction::triggered, this, [this, run = std::move(run)] { RunGuarded(run); });
+    connect(action, &QAction::triggered, this, [this, id, run = std::move(run)] { Dispatch(id, run); });
     actions_[static_cast<std::size_t>(id)] = action;
+}
+
+void TFViewTrans::Dispatch(TCommandId id, const std::function<void()>& run) {
+    RunGuarded([&] {
+        if (!LeavesPasteFloating(id) && SettlePastes()) pageCommands_->KeepUndo(ActiveGraphic());
+        run();
+    });
 }
 
 void TFViewTrans::RunGuarded(const std::function<void()>& run) {

@@ -11,8 +11,8 @@
 //   cmdFitToMargins G                               the four margins, CenterHorzLine, CenterVertLine
 //   cmdPaperSize T                                  PaperKind, PaperWidth, PaperHeight, ScaleToPaper
 //   cmdEnlarge B, cmdShrink N                       ScalePercent
-//   cmdRotate270 1, cmdRotate90 2, cmdRotate180 3   a floating paste is written in first and turns along
-//   cmdRotateRight R, cmdRotateLeft E               RotateAngle; a floating paste as for 1 2 3
+//   cmdRotate270 1, cmdRotate90 2, cmdRotate180 3
+//   cmdRotateRight R, cmdRotateLeft E               RotateAngle
 //   cmdToGray /                                     (true-colour pages only; no undo copy)
 //   deskew options: cmdSkewKeepSize, cmdSkewGrow, cmdWritingHorizontal, cmdWritingVertical
 //   paper kinds: cmdPaperA4, cmdPaperA5, cmdPaperB4, cmdPaperB5 (each takes its size), cmdPaperUser
@@ -98,15 +98,11 @@ void TFViewTrans::BuildCorrectionCommands() {
                                       std::tuple{C::cmdRotate90, "시계방향 90°(2)", 90},
                                       std::tuple{C::cmdRotate180, "180°(3)", 180}})
         AddCommand(id, caption, "", false,
-                   [this, angle] {
-                       SettlePastes();
-                       RunOnActiveView([angle](P& p, IPageView& v) { p.QuarterTurn(v, angle); });
-                   });
+                   [this, angle] { RunOnActiveView([angle](P& p, IPageView& v) { p.QuarterTurn(v, angle); }); });
     for (auto [id, caption, clockwise] : {std::tuple{C::cmdRotateRight, "시계 방향(R)", true},
                                           std::tuple{C::cmdRotateLeft, "반시계 방향(E)", false}})
         AddCommand(id, caption, "", false, [this, clockwise] {
             FixedAreaIndex = -1;
-            SettlePastes();
             RunOnActiveView([clockwise](P& p, IPageView& v) { p.RotateByAngle(v, clockwise); });
         });
     AddCommand(C::cmdToGray, "컬러 -> 회색 변환(/)", "", false, page(&P::ToGray));

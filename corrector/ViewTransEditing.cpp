@@ -80,8 +80,6 @@ void TFViewTrans::BuildEditingCommands() {
     AddCommand(C::cmdPrevFixedArea, "이전 영역 선택(5)", "", false, [this] { StepFixedArea(false); });
     AddCommand(C::cmdUndo, "되돌리기(Esc)", "", false, [this] { cmdUndo(); });
     AddCommand(C::cmdAddRegion, "Shift", "", false, [this] {
-        if (!ActiveRubberband()->BandVisible()) return;
-        ActiveRubberband()->SettlePaste();
         ActiveRubberband()->AddRegion();
     });
 }
@@ -117,6 +115,10 @@ void TFViewTrans::PolygonErase(TRubberbandMouseHandler& band, TImageScrollBox& v
 }
 
 // --- line extension, clipboard ------------------------------------------------------------------------
+
+void TFViewTrans::RunLineExtension() {
+    Dispatch(C::cmdLineExtension, [this] { ExtendLinesInSelection(); });
+}
 
 void TFViewTrans::ExtendLinesInSelection() {
     if (TFFullScreen* cell = CellEditor()) return cell->ExtendLinesInCell();

@@ -215,7 +215,7 @@ void TFViewTrans::BuildLayout() {
         };
         view->OnEndScroll = [this](TImageScrollBox* sender) { FollowScroll(sender); };
         view->OnImageDblClick = [this](TImageScrollBox*) {
-            if (DblClickSave()) cmdSave();
+            if (DblClickSave()) RunCommand(C::cmdSave);
         };
         view->OnImageMouseMove = [this](TImageScrollBox* sender, TShiftState, int x, int y) {
             ViewMouseMove(sender, x, y);
@@ -233,7 +233,7 @@ void TFViewTrans::FormCreate() {
             [this](const QWidget* window) { return IsEditorWindow(window); },
             [this] {
                 TKeyContext state;
-                state.BandShown = ActiveRubberband()->BandVisible();
+                state.BandShown = ActiveRubberband()->SelectionVisible();  // a paste's band is none
                 state.CellView = CellEditor() != nullptr;
                 return state;
             }));
@@ -328,12 +328,10 @@ bool TFViewTrans::SelectPane(TPaneSide pane) {
     const bool left = pane == TPaneSide::Left;
     TImageScrollBox* view = left ? ImageScrollBox1 : ImageScrollBox2;
     if (view->Graphic().IsEmpty()) return false;
-    // A switch hands the editor's page back to the pane it came from first, as closing the editor does,
-    // with a paste floating there written into it.
-    if (editorView) {
-        SettlePastes();
-        HandBackPage(*editorView);
-    }
+    // A paste floating on the page being left is written into it; with an editor open, its page then goes
+    // back to the pane it came from, as closing the editor does.
+    SettlePastes();
+    if (editorView) HandBackPage(*editorView);
     SetHighlighted(Panel1, left);
     SetHighlighted(Label1, !left);
     (left ? RightRubberband : LeftRubberband)->RemoveBand();

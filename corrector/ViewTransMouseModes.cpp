@@ -110,6 +110,7 @@ void TFViewTrans::StepMouseMode() { SetMouseMode(NextMouseMode(state_.MouseMode(
 
 void TFViewTrans::SetMouseMode(TMouseMode mode) {
     state_.SetMouseMode(mode);
+    SettlePastes();  // the band goes: a paste floating in it is written in, not lost with it
     ActiveRubberband()->RemoveBand();
     for (TRubberbandMouseHandler* band : {LeftRubberband, RightRubberband}) band->ShowGrabHandles = state_.MouseMode() == mmSelect;
     Action(state_.MouseMode() == mmEraseOutside  ? C::cmdMouseEraseOutside

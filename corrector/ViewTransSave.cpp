@@ -1,8 +1,8 @@
 // The main window's save commands.
 //
-//   cmdSave (Space, saveBtn, a double click when "더블클릭시 저장" is checked): a floating paste is
-//                  written into the page (SettlePastes), then TSaveCommand on the active image, with
-//                  saveBtn's compression and JpegQuality, then the next page or entry
+//   cmdSave (Space, saveBtn, a double click when "더블클릭시 저장" is checked): TSaveCommand on the
+//                  active image (a floating paste written in first, as before every page command),
+//                  with saveBtn's compression and JpegQuality, then the next page or entry
 //   compression items (N47: "원본과 같은 압축" 10 ... "LZW" 70): the item is checked, saveBtn's Tag and
 //                  hint follow, and the page is saved at once
 //   "더블클릭시 저장" (N68): a toggle; its setting DblClickNoSave is 0 when checked
@@ -35,16 +35,17 @@ TCommandId CompressionCommandOf(int tag) {
 }  // namespace
 
 void TFViewTrans::cmdSave() {
-    SettlePastes();
     saver_->TiffCompression = state_.TiffCompression();
     saver_->JpegQuality = state_.Settings().JpegQuality;
     saver_->NoSaveFolder = saveFolderChoice_.NoFolder(SaveFolder);
     saver_->Run(ActiveGraphic(), ActiveView() == ImageScrollBox2);
 }
 
-void TFViewTrans::SettlePastes() {
-    if (TFFullScreen* cell = CellEditor()) cell->SettleCellPaste();
-    ActiveRubberband()->SettlePaste();
+bool TFViewTrans::SettlePastes() {
+    bool written = false;
+    if (TFFullScreen* cell = CellEditor()) written = cell->SettleCellPaste();
+    const bool onPage = ActiveRubberband()->SettlePaste();
+    return written || onPage;
 }
 
 void TFViewTrans::ChooseCompression(TCompressionChoice choice) {

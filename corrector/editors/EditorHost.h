@@ -48,9 +48,9 @@ public:
     // A mouse release on an editor's page view, as on a pane; a polygon closed on an editor's view.
     virtual void ViewMouseUp(TImageScrollBox* view, TMouseButton button) = 0;
     virtual void PolygonErase(TRubberbandMouseHandler& band, TImageScrollBox& view) = 0;
-    // Line extension of the band on the page being edited (the editor's button works without the
-    // window's enabling of the command).
-    virtual void ExtendLinesInSelection() = 0;
+    // The window's line extension command on the page being edited (the editor's button works without
+    // the window's enabling of the command).
+    virtual void RunLineExtension() = 0;
 
     virtual std::string ShowStatus(const TDibGraphic& graphic, const std::string& fileName, int x, int y) const = 0;
     // The one-level undo copy and the work image that an editor's cell operations share with the window.

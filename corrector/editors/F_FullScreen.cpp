@@ -250,7 +250,11 @@ void TFFullScreen::FormNotify(int code, int param) {
         case csPrev:
         case csUp:
         case csDown:
-            if (InCellView() && grid_.Step(code)) ShowCell();
+            // Stepping away from the cell writes a paste floating on it into the page first, wherever the
+            // step comes from (a key, the wheel), so that the next cell never throws it away.
+            if (!InCellView()) break;
+            SettleCellPaste();
+            if (grid_.Step(code)) ShowCell();
             break;
         case enShowCell:
             FollowPage();

@@ -105,7 +105,8 @@ public:
     // The clipboard image becomes a floating paste on the cell view.
     void PasteIntoCell(const TDibGraphic& image, bool transparent);
     // A paste floating on the cell is written into the cell and the page at once (SettlePaste).
-    void SettleCellPaste();
+    // True when a paste was written.
+    bool SettleCellPaste();
     void CopyCell();
     void SelectAllInCell();
     // A polygon on the cell view in image pixels of the cell, moved to page pixels.

@@ -141,7 +141,7 @@ TFFullScrn::TFFullScrn(IEditorHost& host, QWidget* parent) : QDialog(parent), ho
     run(ToolButton7, C::cmdFitToMargins);
     run(paperBtn, C::cmdPaperSize);
     run(ToolButton6, C::cmdOptions);
-    connect(ToolButton3, &QAction::triggered, this, [this] { host_.RunGuarded([this] { host_.ExtendLinesInSelection(); }); });
+    connect(ToolButton3, &QAction::triggered, this, [this] { host_.RunLineExtension(); });
     connect(ToolButton11, &QAction::triggered, this, &QDialog::close);
     connect(mMode1, &QAction::triggered, this, [this] { host_.SetMouseMode(mmSelect); });
     connect(mMode2, &QAction::triggered, this, [this] { host_.SetMouseMode(mmEraseOutside); });

@@ -124,8 +124,11 @@ void TFFullScreen::MinimapPress(QPoint at) {
     if (!InCellView()) return;
     const int index = Minimap.CellAt(grid_, {at.x(), at.y()});
     if (index < 0 || index == grid_.CellIndex()) return;
-    grid_.SetCellIndex(index);
-    host_.RunGuarded([this] { ShowCell(); });
+    host_.RunGuarded([this, index] {
+        SettleCellPaste();  // the cell left behind keeps a paste floating on it
+        grid_.SetCellIndex(index);
+        ShowCell();
+    });
 }
 
 // --- mouse ------------------------------------------------------------------------------------------------
@@ -225,15 +228,15 @@ void TFFullScreen::PasteIntoCell(const TDibGraphic& image, bool transparent) {
     ImageScrollBox2->PasteGraphic(image);
 }
 
-void TFFullScreen::SettleCellPaste() {
-    if (Rubberband2->FloatGraphic().IsEmpty()) return;
-    Rubberband2->SettlePaste();
+bool TFFullScreen::SettleCellPaste() {
+    if (!Rubberband2->SettlePaste()) return false;
     // The page takes the dropped pixels now, not when the drop's notice comes round.
-    if (pendingPaste_.IsEmpty()) return;
+    if (pendingPaste_.IsEmpty()) return true;
     WriteCellIntoPage(pendingPaste_);
     pendingPaste_ = {};
     DrawMinimap();
     PaintBox1->update();
+    return true;
 }
 
 void TFFullScreen::CopyCell() {

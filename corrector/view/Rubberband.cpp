@@ -39,6 +39,12 @@ TSize TRubberbandMouseHandler::ImageSize() const {
 
 TPoint TRubberbandMouseHandler::Scroll() const { return TPoint{View().HorzScrollPos(), View().VertScrollPos()}; }
 
+TPoint TRubberbandMouseHandler::BandImagePlace() const {
+    const TBand n = NormalizedBand(band_);
+    const TRect r = DisplayRectToImage(TRect{n.X1, n.Y1, n.X1, n.Y1}, ImageSize(), DisplaySize());
+    return TPoint{r.Left, r.Top};
+}
+
 TBand TRubberbandMouseHandler::WindowBand() const {
     const TPoint s = Scroll();
     return OffsetBand(band_, -s.X, -s.Y);
@@ -123,11 +129,12 @@ void TRubberbandMouseHandler::Deactivate() {
     }
     if (bandVisible_) {
         if (!float_.IsEmpty() && pasteAtOwnSize_) {
-            // The paste moves with the page and keeps its own size: its band is its size at the new zoom.
-            const TBand n = NormalizedBand(band_);
-            const TRect at = ScaleRect(TRect{n.X1, n.Y1, n.X1, n.Y1}, fx, fy);
+            // The paste stays at its image place and keeps its own size: its band is the paste at the new
+            // zoom. The place itself is never taken back from the band, so zoom changes move nothing.
+            const TViewScale scale{ImageSize().Width, ImageSize().Height, DisplaySize().Width, DisplaySize().Height};
+            const TPoint at{ImageToDisplayX(scale, pasteImagePlace_.X), ImageToDisplayY(scale, pasteImagePlace_.Y)};
             const TSize side = SizeOnDisplay(float_);
-            band_ = TBand{at.Left, at.Top, at.Left + side.Width - 1, at.Top + side.Height - 1};
+            band_ = TBand{at.X, at.Y, at.X + side.Width - 1, at.Y + side.Height - 1};
         } else {
             const TRect scaled = ScaleRect(TRect{band_.X1, band_.Y1, band_.X2, band_.Y2}, fx, fy);
             band_ = TBand{scaled.Left, scaled.Top, scaled.Right, scaled.Bottom};
@@ -204,7 +211,9 @@ void TRubberbandMouseHandler::MouseMove(TShiftState shift, int x, int y) {
         const int dx = x - lastX_, dy = y - lastY_;
         lastX_ = x;
         lastY_ = y;
+        const TBand before = band_;
         band_ = MoveBandWithin(band_, dx, dy, DisplaySize());
+        if (pasteAtOwnSize_ && !(band_ == before)) pasteImagePlace_ = BandImagePlace();
     } else {
         band_.X2 = p.X;
         band_.Y2 = p.Y;

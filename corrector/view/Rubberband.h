@@ -35,7 +35,8 @@
 //   - while a paste floats a press is hit-tested where it is, not limited to the page first, so that a
 //     press beside or below the page outside a paste that covers the page drops it;
 //   - a floating paste stays shown while its band runs past the page (a move that cannot fit leaves it
-//     where it is), and a zoom change keeps its own size instead of rescaling its two corners apart;
+//     where it is), and a zoom change keeps its own size instead of rescaling its two corners apart,
+//     and its place in image pixels instead of rescaling its band's corner through display pixels;
 //   - a kept region converts to image pixels as its band does (BandImageRect), last column and row in.
 
 #include <functional>
@@ -58,8 +59,8 @@ public:
     // --- mouse slots (called by the view) ------------------------------------------------------------
     // Before a geometry change: keeps the display size and hides the band (still counted visible unless
     // the view is centred). After it: regions and band rescaled by new / old display size (Trunc),
-    // regions framed again, band drawn, change event. A paste in the band Paste placed keeps its own
-    // size: only the band's top-left is rescaled, and the band is the paste's size at the new zoom.
+    // regions framed again, band drawn, change event. A paste in the band Paste placed keeps its place in
+    // image pixels and its own size: the band is the paste at the new zoom, from its image place.
     void Activate() override;
     void Deactivate() override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
@@ -141,15 +142,18 @@ public:
     void RefreshFloat() override;
     // Writes G into the page (the bitwise AND of the colours when TransparentPaste, else copy), after
     // OnPasteDrop; then ClearPaste and a redraw. The floating paste in the band Paste placed (moved or
-    // carried through zoom changes, never resized or replaced) goes in unscaled at the band's top-left,
-    // cut at the page's edges; any other band takes G stretched into its image rectangle. Nothing for
-    // nullptr or an empty G.
+    // carried through zoom changes, never resized or replaced) goes in unscaled at its image place (the
+    // band's top-left in image pixels when placed or last moved), cut at the page's edges; any other band
+    // takes G stretched into its image rectangle. Nothing for nullptr or an empty G.
     void DropPaste(const TDibGraphic* g);
     // Empties the paste and removes the band (only when a paste exists).
     void ClearPaste() override;
     // A floating paste is written into the page where it is shown (DropPaste), or thrown away when its
     // band is not shown, so that the page holds what the view showed and no old paste shows up again.
-    void SettlePaste();
+    // True when a paste was written.
+    bool SettlePaste();
+    // A band is shown that is not a floating paste's: a selection of the operator or of a command.
+    bool SelectionVisible() const { return bandVisible_ && float_.IsEmpty(); }
     const TDibGraphic& FloatGraphic() const { return float_; }
     const TDibGraphic& FloatDisplay() const { return floatDisplay_; }
     // Just before a paste is written into the page, R in image pixels.
@@ -197,6 +201,9 @@ private:
     // The paste floats in the band Paste placed: its own size at the current zoom, carried through moves
     // and zoom changes; False once the band is another the operator drew, resized or set.
     bool pasteAtOwnSize_ = false;
+    // That paste's top-left in image pixels: taken when it is placed and at each step of a move, never
+    // from a band rescaled by a zoom change.
+    TPoint pasteImagePlace_;
     QImage floatPicture_;  // FloatDisplay as Qt paints it
     bool bandJustRemoved_ = false;
     std::vector<TPoint> polygonPoints_;
@@ -209,6 +216,8 @@ private:
     // G's size on the display at the current zoom, at least 1 x 1.
     TSize SizeOnDisplay(const TDibGraphic& g) const;
     TPoint Scroll() const;
+    // The band's top-left in image pixels, not cut to the page.
+    TPoint BandImagePlace() const;
     // The band less the scroll positions.
     TBand WindowBand() const;
     // The picture's rectangle in window coordinates.

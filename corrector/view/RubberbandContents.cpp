@@ -166,6 +166,7 @@ void TRubberbandMouseHandler::Paste(const TDibGraphic& source) {
         const TSize side = SizeOnDisplay(float_);
         band_ = TBand{s.X, s.Y, s.X + side.Width - 1, s.Y + side.Height - 1};
         bandVisible_ = true;
+        pasteImagePlace_ = BandImagePlace();
     }
     DrawBand();
 }
@@ -194,10 +195,13 @@ TSize TRubberbandMouseHandler::SizeOnDisplay(const TDibGraphic& g) const {
 void TRubberbandMouseHandler::DropPaste(const TDibGraphic* g) {
     if (!g || g->IsEmpty()) return;
     // The paste in the band it placed (moved or carried through zoom changes, never resized) goes in
-    // at its own size, each pixel where the preview showed it and cut at the page's edges; a band the
-    // operator drew or resized takes it stretched into the band.
+    // at its own size at its image place, cut at the page's edges; a band the operator drew or resized
+    // takes it stretched into the band.
     TRect r = GetBandImageRect();
-    if (g == &float_ && pasteAtOwnSize_) r = TRect{r.Left, r.Top, r.Left + g->Width(), r.Top + g->Height()};
+    if (g == &float_ && pasteAtOwnSize_) {
+        const TPoint at = pasteImagePlace_;
+        r = TRect{at.X, at.Y, at.X + g->Width(), at.Y + g->Height()};
+    }
     if (OnPasteDrop) OnPasteDrop(*this, *g, r);
     TDibCanvas& canvas = View().Graphic().Canvas();
     const TStretchMode mode = canvas.StretchMode;
@@ -211,12 +215,14 @@ void TRubberbandMouseHandler::DropPaste(const TDibGraphic* g) {
     View().Redraw(false);
 }
 
-void TRubberbandMouseHandler::SettlePaste() {
-    if (float_.IsEmpty()) return;
-    if (bandVisible_)
-        DropPaste(&float_);
-    else
+bool TRubberbandMouseHandler::SettlePaste() {
+    if (float_.IsEmpty()) return false;
+    if (!bandVisible_) {
         ClearPaste();
+        return false;
+    }
+    DropPaste(&float_);
+    return true;
 }
 
 void TRubberbandMouseHandler::ClearPaste() {

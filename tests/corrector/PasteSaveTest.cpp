@@ -1,6 +1,6 @@
 // A floating paste through the real main window (offscreen): what the view shows is what is saved or
-// turned. The paste is written into the page before the page is saved or turned, where it was shown and
-// at its own size.
+// turned. The paste is written into the page before any command that changes or reads the page, where it
+// was shown and at its own size; its band is never taken for a band the operator drew.
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,18 @@
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QImage>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "CorrectorTestSupport.h"
 #include "corrector/F_ViewTrans.h"
 #include "corrector/editors/F_FullScreen.h"
+#include "corrector/editors/PaintBox.h"
 #include "corrector/view/Rubberband.h"
 #include "image/Canvas.h"
 
@@ -42,6 +46,15 @@ TRect BlackBoxOfFile(const std::string& path) {
     return BlackBox(page);
 }
 
+// Pages equal in size and in every pixel's colour.
+bool SamePixels(const TDibGraphic& a, const TDibGraphic& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (!(a.GetPixel(x, y) == b.GetPixel(x, y))) return false;
+    return true;
+}
+
 // A black picture of 40 x 30 on the clipboard.
 void PutBlackPictureOnTheClipboard() {
     QImage picture(40, 30, QImage::Format_RGB32);
@@ -57,7 +70,7 @@ protected:
     void SetUp() override {
         TWindowTest::SetUp();
         source = dir.File("a.tif");
-        WriteWhitePage(source, 600, 400);
+        WriteSource(source);
         out = dir.File("out") + "/";
         fs::create_directory(out);
         saveFolder = out;
@@ -76,8 +89,54 @@ protected:
         w.reset();
         TWindowTest::TearDown();
     }
+    virtual void WriteSource(const std::string& path) const { WriteWhitePage(path, 600, 400); }
     static void Settle() { test::SettleEvents(); }
     static void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { test::PressKey(key, mods); }
+    // A press, a move and a release of the left button on the left pane, at picture coordinates.
+    void Mouse(QEvent::Type type, QPoint at) const {
+        TImageScrollBox& pane = *w->ImageScrollBox1;
+        const QPoint p = at + QPoint(pane.PictureLeft(), pane.PictureTop());
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(p), pane.viewport()->mapToGlobal(QPointF(p)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(pane.viewport(), &event);
+    }
+    void Drag(QPoint from, QPoint to) const {
+        Mouse(QEvent::MouseButtonPress, from);
+        Mouse(QEvent::MouseMove, (from + to) / 2);
+        Mouse(QEvent::MouseMove, to);
+        Mouse(QEvent::MouseButtonRelease, to);
+    }
+    // The page loaded again, the black picture pasted (at the top-left of the pane) and dragged by
+    // (110, 110) display pixels, still floating.
+    void PasteAndMove() {
+        w->GoToFile(0);
+        w->SetMouseMode(mmSelect);
+        Settle();
+        PutBlackPictureOnTheClipboard();
+        Key(Qt::Key_V, Qt::ControlModifier);
+        ASSERT_FALSE(w->LeftRubberband->FloatGraphic().IsEmpty());
+        Drag({8, 6}, {118, 116});
+        ASSERT_FALSE(w->LeftRubberband->FloatGraphic().IsEmpty());
+        ASSERT_TRUE(w->LeftRubberband->BandVisible());
+    }
+    // A press and release beside the paste: written into the page where it is, no band left.
+    void DropByAClick() {
+        const TImageScrollBox& pane = *w->ImageScrollBox1;
+        const QPoint at(pane.DisplayWidth() - 3, pane.DisplayHeight() - 3);
+        Mouse(QEvent::MouseButtonPress, at);
+        Mouse(QEvent::MouseButtonRelease, at);
+        ASSERT_TRUE(w->LeftRubberband->FloatGraphic().IsEmpty());
+        ASSERT_FALSE(w->LeftRubberband->BandVisible());
+    }
+    // Space, and the page it saved (empty when none was).
+    std::unique_ptr<TTiffGraphic> SaveAndRead() {
+        fs::remove(out + "a.tif");
+        Key(Qt::Key_Space);
+        auto page = std::make_unique<TTiffGraphic>();
+        if (fs::exists(out + "a.tif")) page->LoadFromFile(out + "a.tif");
+        return page;
+    }
     // M, and editor 1 made the active window; nullptr where it did not open.
     TFFullScreen* OpenEditorOne() {
         Key(Qt::Key_M);
@@ -147,6 +206,55 @@ TEST_F(PasteSaveTest, APasteFloatingOnEditorOnesCellIsSavedWithThePage) {
     EXPECT_EQ(BlackBoxOfFile(out + "a.tif"), (TRect{cell.Left, cell.Top, cell.Left + 40, cell.Top + 30}));
 }
 
+// Editor 1's cell view stepped to another cell by the wheel or by a press on the minimap: a paste floating
+// on the cell left behind is written into the page where it was shown, not thrown away with the cell.
+TEST_F(PasteSaveTest, AStepToAnotherCellWritesTheCellsPasteIntoThePage) {
+    const struct {
+        const char* name;
+        std::function<void(TFFullScreen&)> step;
+    } cases[] = {
+        {"the wheel",
+         [](TFFullScreen& e) {
+             QWidget* target = e.ImageScrollBox2->viewport();
+             const QPointF at(target->width() / 2.0, target->height() / 2.0);
+             QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                               Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(target, &wheel);
+         }},
+        {"the minimap",
+         [](TFFullScreen& e) {
+             const TRect f = e.Minimap.CellFrame(1, 0);
+             constexpr int m = TMinimapGeometry::kMargin;
+             e.PaintBox1->OnPress(QPoint(m + (f.Left + f.Right) / 2, m + (f.Top + f.Bottom) / 2));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->GoToFile(0);
+        Settle();
+        TFFullScreen* e = OpenEditorOne();
+        ASSERT_NE(e, nullptr);
+        e->RadioGroup2->button(1)->click();  // 1:1 cells
+        Settle();
+        ASSERT_TRUE(e->InCellView());
+        ASSERT_GT(e->Grid().Cols(), 1) << "the page needs more than one cell across";
+        w->SetMouseMode(mmSelect);
+        const TRect cell = e->CellRect;
+        PutBlackPictureOnTheClipboard();
+        Key(Qt::Key_V, Qt::ControlModifier);
+        ASSERT_FALSE(e->CellBand().FloatGraphic().IsEmpty());
+
+        c.step(*e);
+        Settle();
+        ASSERT_NE(e->CellIndex(), 0) << "the step moved to another cell";
+        Key(Qt::Key_F4, Qt::ControlModifier);
+        ASSERT_EQ(w->FFullScreen, nullptr);
+        EXPECT_EQ(BlackBox(w->ImageScrollBox1->Graphic()),
+                  (TRect{cell.Left, cell.Top, cell.Left + 40, cell.Top + 30}));
+        Key(Qt::Key_Escape);  // the next case starts from the white page
+    }
+}
+
 // Closing editor 1 hands its page back to the pane as the editor showed it, a floating paste written in.
 TEST_F(PasteSaveTest, ClosingEditorOneHandsBackThePageWithItsPaste) {
     TFFullScreen* e = OpenEditorOne();
@@ -159,6 +267,112 @@ TEST_F(PasteSaveTest, ClosingEditorOneHandsBackThePageWithItsPaste) {
     Key(Qt::Key_F4, Qt::ControlModifier);
     ASSERT_EQ(w->FFullScreen, nullptr);
     EXPECT_EQ(BlackBox(w->ImageScrollBox1->Graphic()), (TRect{0, 0, 40, 30}));
+}
+
+// A press on the other pane makes it the active one: a paste floating on the pane it leaves is written in
+// there, not left hidden to be thrown away or shown again in a later band.
+TEST_F(PasteSaveTest, APasteFloatingOnThePaneLeftIsWrittenIntoItsPage) {
+    Key(Qt::Key_Space);  // an output for the right pane to show
+    PasteAndMove();
+    ASSERT_FALSE(w->ImageScrollBox2->Graphic().IsEmpty());
+    ASSERT_TRUE(w->SelectPane(TPaneSide::Right));
+    EXPECT_TRUE(w->LeftRubberband->FloatGraphic().IsEmpty());
+    const TRect box = BlackBox(w->ImageScrollBox1->Graphic());
+    EXPECT_EQ(box.Width(), 40);
+    EXPECT_EQ(box.Height(), 30);
+    EXPECT_GT(box.Left, 0);
+}
+
+// A page of 800 x 800 at 200 dpi, large enough for the stored margins (30, 30, 20, 20 mm), with a
+// block of "text" inside them and a speck. Moved as PasteAndMove moves it, the paste lies inside the
+// margins too (from about (300, 300) at the pane's zoom of about 37 %).
+class PasteCommandTest : public PasteSaveTest {
+protected:
+    void WriteSource(const std::string& path) const override {
+        TTiffGraphic page;
+        page.NewImage(800, 800, pxBilevel, nullptr, 200, 200);
+        TDibCanvas& canvas = page.Canvas();
+        canvas.FillRect({0, 0, 800, 800});
+        canvas.BrushColor = kBlack;
+        canvas.FillRect({420, 480, 640, 560});
+        canvas.FillRect({300, 650, 302, 652});
+        TSaveSettings settings;
+        SaveTiffPages(1, [&](int) -> TDibGraphic& { return page; }, path, settings);
+    }
+    static bool MarginsAsStored(const TEnvSettings& s) {
+        return s.MarginLeft == 30 && s.MarginTop == 30 && s.MarginRight == 20 && s.MarginBottom == 20;
+    }
+};
+
+// Each command run with a paste floating saves what the same command saves after the paste was written in
+// by a click: the paste where it was shown, the rest of the page as the command makes it without any band.
+// The paste's band is neither cropped to (Enter), nor taken as the margins (V), nor extended (C), nor fitted
+// (G), nor erased (Ctrl+X), nor stretched over the page (Ctrl+A), nor kept as a fixed area (Y), nor lost
+// with the band at a change of the mouse mode (Alt); the page's scaling (B, N, T), the deskew (Z) and the
+// despeckle (Shift+X) take the paste with the page.
+TEST_F(PasteCommandTest, ACommandWritesAFloatingPasteInFirstAndNeverTakesItsBand) {
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+    } cases[] = {
+        {"Enter", Qt::Key_Return, Qt::NoModifier},   {"V", Qt::Key_V, Qt::NoModifier},
+        {"C", Qt::Key_C, Qt::NoModifier},            {"G", Qt::Key_G, Qt::NoModifier},
+        {"B", Qt::Key_B, Qt::NoModifier},            {"N", Qt::Key_N, Qt::NoModifier},
+        {"T", Qt::Key_T, Qt::NoModifier},            {"Z", Qt::Key_Z, Qt::NoModifier},
+        {"Shift+X", Qt::Key_X, Qt::ShiftModifier},   {"Ctrl+X", Qt::Key_X, Qt::ControlModifier},
+        {"Ctrl+A", Qt::Key_A, Qt::ControlModifier}, {"Y", Qt::Key_Y, Qt::NoModifier},
+        {"Alt", Qt::Key_Alt, Qt::AltModifier},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PasteAndMove();
+        DropByAClick();
+        Key(c.key, c.mods);
+        const auto expected = SaveAndRead();
+        ASSERT_FALSE(expected->IsEmpty());
+        ASSERT_NE(BlackBox(*expected), TRect{}) << "the command left something black";
+
+        PasteAndMove();
+        Key(c.key, c.mods);
+        EXPECT_TRUE(w->LeftRubberband->FloatGraphic().IsEmpty());
+        EXPECT_TRUE(MarginsAsStored(w->CurrentSettings()));
+        EXPECT_TRUE(SamePixels(*SaveAndRead(), *expected));
+    }
+}
+
+// Esc after such a command gives back the page as it was before the command, with the paste written in,
+// also after V, which keeps no undo copy of its own; the margins stay as stored.
+TEST_F(PasteCommandTest, EscAfterTheCommandGivesBackThePageWithThePasteWrittenIn) {
+    for (const Qt::Key key : {Qt::Key_V, Qt::Key_Return}) {
+        SCOPED_TRACE(key == Qt::Key_V ? "V" : "Enter");
+        PasteAndMove();
+        DropByAClick();
+        TDibGraphic before;
+        before.Assign(&w->ImageScrollBox1->Graphic());
+
+        PasteAndMove();
+        Key(key);
+        ASSERT_FALSE(SamePixels(w->ImageScrollBox1->Graphic(), before)) << "the command changed nothing";
+        Key(Qt::Key_Escape);
+        EXPECT_TRUE(SamePixels(w->ImageScrollBox1->Graphic(), before));
+        EXPECT_TRUE(MarginsAsStored(w->CurrentSettings()));
+    }
+}
+
+// A floating paste keeps its place in image pixels: after the four zoom modes (Q four times) it is saved
+// exactly where it is saved at once.
+TEST_F(PasteSaveTest, AFloatingPasteKeepsItsPlaceThroughZoomChanges) {
+    PasteAndMove();
+    const TRect placed = BlackBox(*SaveAndRead());
+    ASSERT_GT(placed.Left, 0);
+    ASSERT_GT(placed.Top, 0);
+    ASSERT_EQ(placed.Width(), 40);
+
+    PasteAndMove();
+    for (int i = 0; i < 4; ++i) Key(Qt::Key_Q);
+    EXPECT_FALSE(w->LeftRubberband->FloatGraphic().IsEmpty()) << "a zoom change leaves the paste floating";
+    EXPECT_EQ(BlackBox(*SaveAndRead()), placed);
 }
 
 }  // namespace

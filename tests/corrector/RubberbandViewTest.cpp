@@ -359,8 +359,9 @@ TEST_F(RubberbandViewTest, PasteCoveringThePageIsDroppedByAPressOutsideIt) {
     }
 }
 
-// A zoom change while a paste floats moves it with the page and keeps its size: dropped at any zoom it is
-// written at its own size where it was shown. Into a band the operator drew it is still stretched.
+// A zoom change while a paste floats moves it with the page and keeps its size and its place in image
+// pixels: dropped at any zoom it is written at its own size where it was placed (20 x 10 display pixels
+// from the corner at the first zoom). Into a band the operator drew it is still stretched.
 TEST_F(RubberbandViewTest, PasteKeepsItsSizeThroughZoomChanges) {
     struct TCase {
         const char* name;
@@ -370,7 +371,7 @@ TEST_F(RubberbandViewTest, PasteKeepsItsSizeThroughZoomChanges) {
     } cases[] = {
         {"placed at 25 %, dropped at 100 %", 25, 100, false, {80, 40, 381, 243}},
         {"placed at 100 %, dropped at 30 %", 100, 30, false, {20, 10, 321, 213}},
-        {"placed at 12.5 %, dropped at 33 %", 12.5f, 33, false, {158, 79, 459, 282}},
+        {"placed at 12.5 %, dropped at 33 %", 12.5f, 33, false, {160, 80, 461, 283}},
         {"drawn band at 100 %, dropped at 50 %", 100, 50, true, {0, 0, 100, 50}},
     };
     for (const TCase& c : cases) {

@@ -505,13 +505,14 @@ std::uint64_t TileBytesBeyondPage(TIFF* tif) {
     if (!TIFFIsTiled(tif) || !TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) ||
         !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) || !TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) ||
         !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength) || width == 0 || height == 0 || tileWidth == 0 ||
-        tileLength == 0)
-        return 0;
+        tileLength == 0 || static_cast<std::int64_t>(width) * height > kMaxTiffPixels)
+        return 0;  // (a page beyond the bounds is refused when it is read)
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
     TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &planar);
+    if (samples > kMaxSamplesPerPixel) return 0;
     const std::uint64_t lineSize = TIFFScanlineSize64(tif);
     if (lineSize == 0 || lineSize > static_cast<std::uint64_t>(kMaxTiffAllocation)) return 0;
     const TPageLayout layout =

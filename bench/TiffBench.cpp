@@ -2,6 +2,8 @@
 // CCITT Group 4 and a grey page in LZW, beside libtiff's own tiffcp doing the same copy of the same file.
 // Then a 16 x 16 colour page stored in one 16384 x 16384 Deflate tile (783 KB of data that decode to
 // 805 MB), read alone and as 20 pages sharing the tile, with the process's peak resident memory.
+// Then all the pages of files of 1000 to 4000 pages of 1 x 1 pixel, read at once: the cost per page
+// should not grow with the page count. And 1000 16 x 16 CMYK pages sharing one 4096 x 4096 tile.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <zlib.h>
@@ -155,6 +157,57 @@ void BM_ReadPagesInOneHugeTile(benchmark::State& state) {
     state.counters["peak MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// Range 0: the pages of the file, each a 1 x 1 grey page.
+void BM_ReadAllTinyPages(benchmark::State& state) {
+    const int pages = static_cast<int>(state.range(0));
+    const std::string file = Pages().Folder + "/tiny" + std::to_string(pages) + ".tif";
+    {
+        const std::string tiff = test::DeclaredTiff(
+            {{256, 4, 1}, {257, 4, 1}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1}, {277, 3, 1}, {278, 4, 1}},
+            std::string(1, '\x80'), pages);
+        TFileStream out(file, TFileMode::fmCreate);
+        out.WriteBuffer(tiff.data(), tiff.size());
+    }
+    for (auto _ : state) {
+        TTiffGraphic g;
+        g.SetLoadAllFrames(true);
+        g.LoadFromFile(file);
+        if (g.GetFrameCount() != pages) state.SkipWithError("pages missing");
+    }
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(pages) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// 1000 16 x 16 CMYK pages sharing one 4096 x 4096 Deflate tile: the library's RGBA reader decodes the
+// whole tile for each page. Read or refused.
+void BM_ReadPagesSharingOneCmykTile(benchmark::State& state) {
+    constexpr std::uint32_t kTile = 4096;
+    static const std::string data = DeflatedZeros(std::size_t{kTile} * 4, static_cast<int>(kTile));
+    const std::string file = Pages().Folder + "/cmyk-tile.tif";
+    {
+        const std::string tiff = test::DeclaredTiff({{256, 4, 16}, {257, 4, 16}, {258, 3, 8}, {259, 3, 8}, {262, 3, 5},
+                                                     {277, 3, 4}, {322, 4, kTile}, {323, 4, kTile}},
+                                                    data, 1000, 324, 325);
+        TFileStream out(file, TFileMode::fmCreate);
+        out.WriteBuffer(tiff.data(), tiff.size());
+    }
+    int frames = 0;
+    for (auto _ : state) {
+        TTiffGraphic g;
+        g.SetLoadAllFrames(true);
+        try {
+            g.LoadFromFile(file);
+            frames = g.GetFrameCount();
+        } catch (const std::exception&) {
+            frames = 0;
+        }
+    }
+    state.counters["pages read"] = frames;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 const std::string& G4File() { return Pages().G4; }
 const std::string& LzwFile() { return Pages().Lzw; }
 
@@ -169,3 +222,5 @@ BENCHMARK_CAPTURE(BM_Write, GreyLzwPage, LzwFile)->Unit(benchmark::kMillisecond)
 BENCHMARK_CAPTURE(BM_Copy, GreyLzwPage, LzwFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Tiffcp, GreyLzwPage, LzwFile, "lzw")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadPagesInOneHugeTile)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadAllTinyPages)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadPagesSharingOneCmykTile)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -44,6 +44,27 @@ void ExtendTags(TIFF* tif) {
     if (previousExtender) previousExtender(tif);
 }
 
+// "<Step>: <Reason>", or Reason alone when it begins with the step's name already (the library names
+// the call that failed as its module).
+std::string StepMessage(const std::string& step, const std::string& reason) {
+    if (reason.empty()) return step;
+    if (reason.starts_with(step + ": ")) return reason;
+    return step + ": " + reason;
+}
+
+// Text with the decimal number that follows the first Lead in it replaced by Value; False when there is
+// no such number.
+bool ReplaceNumberAfter(std::string& text, const std::string& lead, std::uint32_t value, std::size_t from = 0) {
+    const std::size_t at = text.find(lead, from);
+    if (at == std::string::npos) return false;
+    const std::size_t first = at + lead.size();
+    std::size_t last = first;
+    while (last < text.size() && text[last] >= '0' && text[last] <= '9') ++last;
+    if (last == first) return false;
+    text.replace(first, last - first, std::to_string(value));
+    return true;
+}
+
 }  // namespace
 
 void RegisterTiffUserTags() {
@@ -79,6 +100,40 @@ TTiffClient::~TTiffClient() {
     if (tif_) TIFFClose(tif_);
 }
 
+std::int64_t TTiffClient::FileBytes() const { return stream_.Size() - base_; }
+
+bool TTiffClient::SetPage(int index) {
+    if (index < 1) return false;
+    const auto target = static_cast<tdir_t>(index - 1);
+    tdir_t current = TIFFCurrentDirectory(tif_);
+    if (target == current) return true;
+    lastError_.clear();
+    lastWarning_.clear();
+    placeSet_ = false;
+    if (target < current) return TIFFSetDirectory(tif_, target) != 0;
+    for (; current < target; ++current)
+        if (!TIFFReadDirectory(tif_)) return false;
+    return true;
+}
+
+void TTiffClient::SetReadPlace(std::uint32_t row, std::uint32_t column) {
+    placeRow_ = row;
+    placeColumn_ = column;
+    placeSet_ = true;
+}
+
+std::string TTiffClient::Placed(std::string text) const {
+    if (!placeSet_) return text;
+    // "Read error at scanline N" of a strip, "Read error at row N, col M" of a tile.
+    if (!ReplaceNumberAfter(text, "at scanline ", placeRow_) && ReplaceNumberAfter(text, "at row ", placeRow_))
+        ReplaceNumberAfter(text, ", col ", placeColumn_, text.find("at row "));
+    return text;
+}
+
+void TTiffClient::WriteDirectory() {
+    if (!TIFFWriteDirectory(tif_) || streamFailed_) Fail("TIFFWriteDirectory");
+}
+
 void TTiffClient::Close() {
     if (!tif_) return;
     const bool flushed = TIFFFlush(tif_) != 0 && !streamFailed_;
@@ -89,9 +144,7 @@ void TTiffClient::Close() {
 
 void TTiffClient::Fail(const std::string& step) const {
     if (streamError_) std::rethrow_exception(streamError_);
-    const std::string& reason = lastError_.empty() ? lastWarning_ : lastError_;
-    if (reason.empty()) throw ETiffError(step);
-    throw ETiffError(step + ": " + reason);
+    throw ETiffError(StepMessage(step, lastError_.empty() ? lastWarning_ : lastError_));
 }
 
 void TTiffClient::WatchDecoding() {
@@ -101,7 +154,7 @@ void TTiffClient::WatchDecoding() {
 
 void TTiffClient::CheckDecoded(const char* step) const {
     if (streamError_) std::rethrow_exception(streamError_);
-    if (Damaged()) throw ETiffError(step + (": " + damage_));
+    if (Damaged()) throw ETiffError(StepMessage(step, damage_));
 }
 
 tmsize_t TTiffClient::ReadProc(thandle_t h, void* buf, tmsize_t size) {
@@ -182,7 +235,7 @@ int TTiffClient::ErrorHandler(TIFF*, void* user, const char* module, const char*
     char text[512];
     std::vsnprintf(text, sizeof text, fmt, ap);
     try {
-        self->lastError_ = Text(module, text);
+        self->lastError_ = self->Placed(Text(module, text));
         if (self->watching_ && self->damage_.empty()) self->damage_ = self->lastError_;
     } catch (...) {
         if (self->watching_ && self->damage_.empty()) self->damage_ = "?";
@@ -197,7 +250,7 @@ int TTiffClient::WarningHandler(TIFF*, void* user, const char* module, const cha
     std::vsnprintf(text, sizeof text, fmt, ap);
     const bool loss = self->watching_ && IsDataLossWarning(text);
     try {
-        self->lastWarning_ = Text(module, text);
+        self->lastWarning_ = self->Placed(Text(module, text));
         if (loss && self->damage_.empty()) self->damage_ = self->lastWarning_;
     } catch (...) {
         if (loss && self->damage_.empty()) self->damage_ = "?";

@@ -40,12 +40,27 @@ public:
     TTiffClient& operator=(const TTiffClient&) = delete;
 
     TIFF* Handle() const { return tif_; }
+    // The bytes of the TIFF: those of the stream from Base on.
+    std::int64_t FileBytes() const;
+
+    // Moves to page Index (1-based). A page ahead is reached by reading on from the page the handle stands
+    // on, so that pages taken in order walk the directories once; a page behind, from the first
+    // directory. False when there is no such page. The messages of the page left behind are dropped.
+    bool SetPage(int index);
+    // Where the next read of the page begins: the first row (and column) of the strip or tile, or the row.
+    // The library names the place of a read that came short by a row it keeps for other reads (often
+    // 4294967295): its messages give this place instead.
+    void SetReadPlace(std::uint32_t row, std::uint32_t column = 0);
+
     // Flushes the pending directory and data, raising ETiffError "TIFFWriteDirectory" when that fails,
     // then closes the handle. The destructor closes without checking.
     void Close();
+    // Writes the directory of the page set on the handle and starts the next page, raising as Close does.
+    void WriteDirectory();
 
     // ETiffError "<Step>", followed by ": <library message>" when the library gave one (its
-    // last error, or else its last warning, which often names the cause of a failed decode). When the
+    // last error, or else its last warning, which often names the cause of a failed decode); a message
+    // that begins with the step's own name gives it once. When the
     // stream itself failed (a full disk, a read error), its own exception instead: it names the file and
     // the system's reason, where the library only knows that a write or read came short.
     [[noreturn]] void Fail(const std::string& step) const;
@@ -70,6 +85,12 @@ private:
     std::exception_ptr streamError_;  // the first exception of the stream, kept across the library's frames
     bool watching_ = false;
     std::string damage_;
+    std::uint32_t placeRow_ = 0;
+    std::uint32_t placeColumn_ = 0;
+    bool placeSet_ = false;
+
+    // The library's message with the read place of SetReadPlace put in for the place it named.
+    std::string Placed(std::string text) const;
 
     // Inside a stream callback's catch: the stream failed; its first exception is kept for Fail.
     void KeepStreamError() noexcept;

@@ -118,6 +118,53 @@ enum class TReadPath { rpWide, rpFax, rpRgbStrips, rpStrips, rpWideTiles, rpRgbT
 // How a tile's samples become image bytes.
 enum class TTileLayout { tlRaw, tlRgb, tlWide };
 
+// The image a page makes and the path its pixels take.
+struct TPageLayout {
+    TImageFormat Format = pxRgb24;
+    TReadPath Path = TReadPath::rpWhole;
+    bool Invert = false;  // indices to be inverted after a raw read (white-is-zero)
+};
+
+// The layout of a page of these tags whose rows take LineSize bytes (the library's scan line).
+TPageLayout LayoutOf(std::uint16_t photometric, std::uint16_t compression, std::uint16_t bits, std::uint16_t samples,
+                     std::uint16_t planar, std::size_t lineSize, std::uint32_t width, bool tiled) {
+    const int bytePerPixel =
+        std::max(1, static_cast<int>(std::nearbyint(static_cast<double>(lineSize) / static_cast<double>(width))));
+    // Pages the library's RGBA reader takes whole. Tiles of a plain layout are read as raw tiles instead,
+    // which is faster and avoids the library's RGBA reader failing on small uncompressed tiles.
+    bool whole = compression == COMPRESSION_JPEG || photometric == PHOTOMETRIC_SEPARATED ||
+                 photometric == PHOTOMETRIC_YCBCR || bits > 8 || planar > 1;
+    if (!whole) {
+        const int product = bytePerPixel * bits;
+        whole = !(product == 1 || product == 4 || product == 8 || product == 24);
+    }
+
+    // Format and polarity; a later row of the table overrides an earlier one.
+    TPageLayout layout;
+    const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+    const bool whiteIsZero = photometric == PHOTOMETRIC_MINISWHITE;
+    if (grey && bits == 1) layout.Format = pxBilevel, layout.Invert = whiteIsZero;
+    if (grey && bits == 4) layout.Format = pxGray16, layout.Invert = whiteIsZero;
+    if (grey && bits == 8) layout.Format = pxGray256, layout.Invert = whiteIsZero;
+    if (photometric == PHOTOMETRIC_PALETTE) layout.Format = bits < 5 ? pxColor16 : pxColor256;
+    if (grey && bits == 16) layout.Format = pxGray256, layout.Invert = whiteIsZero;
+
+    // Which path reads the pixels. Raw rows are copied only where their layout is the image's own.
+    const int formatBits = ImageFormatBitCount(layout.Format);
+    const bool rawFits = samples == 1 && bits == formatBits &&
+                         lineSize <= static_cast<std::size_t>(CalcBytesPerScanLine(static_cast<int>(width), formatBits));
+    if (grey && bits == 16 && samples == 1)
+        layout.Path = tiled ? TReadPath::rpWideTiles : TReadPath::rpWide;
+    else if (!whole && rawFits)
+        layout.Path = tiled ? TReadPath::rpTiles : IsFaxCompression(compression) ? TReadPath::rpFax : TReadPath::rpStrips;
+    else if (!whole && layout.Format == pxRgb24 && photometric == PHOTOMETRIC_RGB && samples == 3 && bits == 8)
+        layout.Path = tiled ? TReadPath::rpRgbTiles : TReadPath::rpRgbStrips;
+    // The library's RGBA reader applies white-is-zero itself.
+    if (layout.Path == TReadPath::rpWhole) layout.Invert = false;
+    if (layout.Format == pxColor16 || layout.Format == pxColor256) layout.Invert = false;
+    return layout;
+}
+
 // Reads the pixels of the page the client stands on into an image already shaped for it.
 class TTiffPixelReader {
 public:
@@ -150,6 +197,7 @@ private:
     std::size_t pixelBits_;
 
     void ReadLine(std::vector<std::uint8_t>& buffer, int y) {
+        client_.SetReadPlace(static_cast<uint32_t>(y));
         if (TIFFReadScanline(tif_, buffer.data(), static_cast<uint32_t>(y), 0) < 0) client_.Fail("TIFFReadScanline");
         client_.CheckDecoded("TIFFReadScanline");
     }
@@ -185,6 +233,7 @@ private:
             const tmsize_t wanted = static_cast<tmsize_t>(n) * static_cast<tmsize_t>(lineSize);
             const tstrip_t strip = TIFFComputeStrip(tif_, static_cast<uint32_t>(g), 0);
             std::uint8_t* base = image_.ScanLine(g);
+            client_.SetReadPlace(static_cast<uint32_t>(g));
             const bool whole = TIFFReadEncodedStrip(tif_, strip, base, wanted) >= wanted;
             if (!whole || client_.Damaged()) {
                 std::fill(base, image_.Bits() + image_.ImageSize(), std::uint8_t{0});  // no unwritten memory left
@@ -227,6 +276,7 @@ private:
             const tmsize_t wanted = static_cast<tmsize_t>(n) * static_cast<tmsize_t>(lineSize);
             const tstrip_t strip = TIFFComputeStrip(tif_, static_cast<uint32_t>(g), 0);
             std::uint8_t* target = direct ? image_.ScanLine(g) : buffer.data();
+            client_.SetReadPlace(static_cast<uint32_t>(g));
             if (TIFFReadEncodedStrip(tif_, strip, target, wanted) < wanted) client_.Fail("TIFFReadEncodedStrip");
             client_.CheckDecoded("TIFFReadEncodedStrip");
             if (direct) {
@@ -278,6 +328,7 @@ private:
             for (int tx = 0; tx < w; tx += static_cast<int>(tileWidth)) {
                 const int cols = std::min(static_cast<int>(tileWidth), w - tx);
                 const ttile_t tile = TIFFComputeTile(tif_, static_cast<uint32_t>(tx), static_cast<uint32_t>(ty), 0, 0);
+                client_.SetReadPlace(static_cast<uint32_t>(ty), static_cast<uint32_t>(tx));
                 if (TIFFReadEncodedTile(tif_, tile, buffer.data(), wanted) < wanted) client_.Fail("TIFFReadEncodedTile");
                 client_.CheckDecoded("TIFFReadEncodedTile");
                 for (int r = 0; r < rows; ++r) {
@@ -398,6 +449,15 @@ enum class TTileDecoding {
     tdWhole,     // the whole tile (the library's RGBA reader)
 };
 
+// What a page of Width x Height pixels of PixelBits bits decodes of its tiles of TileWidth x TileLength.
+double TileDecodedBytes(std::uint32_t width, std::uint32_t height, std::uint32_t tileWidth, std::uint32_t tileLength,
+                        int pixelBits, TTileDecoding decoding) {
+    const double across = std::ceil(static_cast<double>(width) / tileWidth);
+    const double down = std::ceil(static_cast<double>(height) / tileLength);
+    const double rows = decoding == TTileDecoding::tdPageRows ? height : down * tileLength;
+    return across * rows * std::ceil(static_cast<double>(tileWidth) * pixelBits / 8);
+}
+
 // A tile is read when each side is at most twice the page's (rounded up to the tile grid of 16), so that
 // it takes at most four times the page's memory, or when it is no larger than a common 1024 x 1024 tile.
 // A tile that overhangs its page further is read when the bytes the file holds for one of the page's
@@ -431,12 +491,41 @@ void CheckTileSize(TIFF* tif, std::int64_t fileBytes, int compression, int pixel
     }
     if (held < (rowBytes * tileLength + perByte - 1) / perByte) throw tooLarge();
 
-    const std::uint64_t across = (std::uint64_t{width} + tileWidth - 1) / tileWidth;
-    const std::uint64_t down = (std::uint64_t{height} + tileLength - 1) / tileLength;
-    const std::uint64_t decodedRows = decoding == TTileDecoding::tdPageRows ? height : down * tileLength;
-    const std::uint64_t decoded = across * decodedRows * rowBytes;
-    if (decoded > std::max(4 * rowBytesOf(width) * height, kMaxOverhangingTileBytes)) throw tooLarge();
+    const double decoded = TileDecodedBytes(width, height, tileWidth, tileLength, pixelBits, decoding);
+    if (decoded > static_cast<double>(std::max(4 * rowBytesOf(width) * height, kMaxOverhangingTileBytes)))
+        throw tooLarge();
 }
+
+// What reading the page of the current directory decodes of its tiles beyond its own samples (0 for a
+// page in strips), at most kMaxLoadedPagesBytes + 1: time spent for nothing, which pages read at once
+// count with their own bytes, so that many pages sharing one far larger tile are refused before any is read.
+std::uint64_t TileBytesBeyondPage(TIFF* tif) {
+    uint32_t width = 0, height = 0, tileWidth = 0, tileLength = 0;
+    uint16_t photometric = 0, compression = COMPRESSION_NONE, bits = 1, samples = 1, planar = PLANARCONFIG_CONTIG;
+    if (!TIFFIsTiled(tif) || !TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) ||
+        !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) || !TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) ||
+        !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength) || width == 0 || height == 0 || tileWidth == 0 ||
+        tileLength == 0 || static_cast<std::int64_t>(width) * height > kMaxTiffPixels)
+        return 0;  // (a page beyond the bounds is refused when it is read)
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &planar);
+    if (samples > kMaxSamplesPerPixel) return 0;
+    const std::uint64_t lineSize = TIFFScanlineSize64(tif);
+    if (lineSize == 0 || lineSize > static_cast<std::uint64_t>(kMaxTiffAllocation)) return 0;
+    const TPageLayout layout =
+        LayoutOf(photometric, compression, bits, samples, planar, static_cast<std::size_t>(lineSize), width, true);
+    const int pixelBits = bits * samples;
+    const double decoded = TileDecodedBytes(width, height, tileWidth, tileLength, pixelBits,
+                                            layout.Path == TReadPath::rpWhole ? TTileDecoding::tdWhole
+                                                                               : TTileDecoding::tdPageRows);
+    const double own = std::ceil(static_cast<double>(width) * pixelBits / 8) * height;
+    return static_cast<std::uint64_t>(std::clamp(decoded - own, 0.0, static_cast<double>(kMaxLoadedPagesBytes + 1)));
+}
+
+std::string NoPage(int index) { return Format("TIFFSetDirectory: page %d does not exist", index); }
 
 }  // namespace
 
@@ -559,6 +648,7 @@ std::uint64_t TTiffGraphic::PagesBytes(TStream& stream, int count) {
             const int pixelBits = !grey || samples > 1 ? 24 : bits <= 1 ? 1 : bits <= 4 ? 4 : 8;
             const int columns = static_cast<int>(std::min<uint32_t>(width, 0x7FFFFFFF));
             total += static_cast<std::uint64_t>(CalcBytesPerScanLine(columns, pixelBits)) * height;
+            total += TileBytesBeyondPage(tif);
         }
     } catch (const ETiffError&) {
         // A file that does not open counts what was found; each page's own read says what is wrong.
@@ -569,18 +659,27 @@ std::uint64_t TTiffGraphic::PagesBytes(TStream& stream, int count) {
 void TTiffGraphic::LoadImage(TStream& stream, int index) {
     TProgressReporter progress(OnProgress, this);
     progress.Start();
-    ReadTiffImage(stream, index);
+    if (index < 1) throw ETiffError(NoPage(index));
+    TTiffClient client(stream, TTiffClient::TMode::tmRead, stream.Position());
+    ReadPage(client, index);
     progress.Finish();
 }
 
-void TTiffGraphic::ReadTiffImage(TStream& stream, int index) {
-    TProgressReporter progress(OnProgress, this);
-    const std::string noPage = Format("TIFFSetDirectory: page %d does not exist", index);
-    if (index < 1) throw ETiffError(noPage);
-    const std::int64_t start = stream.Position();
+void TTiffGraphic::LoadFrames(TStream& stream, std::int64_t start, int count) {
+    // One handle for all the pages: each page's directory is read on from the one before.
+    stream.SetPosition(start);
     TTiffClient client(stream, TTiffClient::TMode::tmRead, start);
+    for (int i = 1; i <= count; ++i) {
+        auto frame = std::make_unique<TTiffGraphic>();
+        frame->ReadPage(client, i);
+        AddFrame(std::move(frame));
+    }
+}
+
+void TTiffGraphic::ReadPage(TTiffClient& client, int index) {
+    TProgressReporter progress(OnProgress, this);
+    if (!client.SetPage(index)) throw ETiffError(NoPage(index));
     TIFF* tif = client.Handle();
-    if (index > 1 && !TIFFSetDirectory(tif, static_cast<tdir_t>(index - 1))) throw ETiffError(noPage);
 
     uint32_t width = 0, height = 0;
     uint16_t photometric = 0, compression = COMPRESSION_NONE, bits = 0, planar = PLANARCONFIG_CONTIG;
@@ -613,31 +712,14 @@ void TTiffGraphic::ReadTiffImage(TStream& stream, int index) {
     if (lineSize64 * height > kMaxDecodedBytes)
         throw ETiffError(Format("Image size not supported, %s", std::to_string(width) + " x " + std::to_string(height)));
     const auto lineSize = static_cast<std::size_t>(lineSize64);
-    const int bytePerPixel =
-        std::max(1, static_cast<int>(std::nearbyint(static_cast<double>(lineSize) / static_cast<double>(width))));
     const bool tiled = TIFFIsTiled(tif) != 0;
+    const TPageLayout layout = LayoutOf(photometric, compression, bits, samples, planar, lineSize, width, tiled);
+    const TImageFormat format = layout.Format;
+    const TReadPath path = layout.Path;
 
-    // Pages the library's RGBA reader takes whole. Tiles of a plain layout are read as raw tiles instead,
-    // which is faster and avoids the library's RGBA reader failing on small uncompressed tiles.
-    bool whole = compression == COMPRESSION_JPEG || photometric == PHOTOMETRIC_SEPARATED ||
-                 photometric == PHOTOMETRIC_YCBCR || bits > 8 || planar > 1;
-    if (!whole) {
-        const int product = bytePerPixel * bits;
-        whole = !(product == 1 || product == 4 || product == 8 || product == 24);
-    }
-
-    // Format, palette and polarity; a later row of the table overrides an earlier one.
-    TImageFormat format = pxRgb24;
     TMaxLogPalette palette{};
     const TMaxLogPalette* paletteToUse = nullptr;
-    bool invert = false;
-    const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
-    const bool whiteIsZero = photometric == PHOTOMETRIC_MINISWHITE;
-    if (grey && bits == 1) format = pxBilevel, invert = whiteIsZero;
-    if (grey && bits == 4) format = pxGray16, invert = whiteIsZero;
-    if (grey && bits == 8) format = pxGray256, invert = whiteIsZero;
     if (photometric == PHOTOMETRIC_PALETTE) {
-        format = bits < 5 ? pxColor16 : pxColor256;
         uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
         if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue)) client.Fail("TIFFGetField: ColorMap");
         const int entries = bits >= 8 ? 256 : 1 << bits;
@@ -652,25 +734,9 @@ void TTiffGraphic::ReadTiffImage(TStream& stream, int index) {
                                                    static_cast<std::uint8_t>(blue[i] >> shift), 0};
         paletteToUse = &palette;
     }
-    if (grey && bits == 16) format = pxGray256, invert = whiteIsZero;
-
-    // Which path reads the pixels. Raw rows are copied only where their layout is the image's own.
-    TReadPath path = TReadPath::rpWhole;
-    const int formatBits = ImageFormatBitCount(format);
-    const bool rawFits = samples == 1 && bits == formatBits && lineSize <= static_cast<std::size_t>(
-                                                                               CalcBytesPerScanLine(width, formatBits));
-    if (grey && bits == 16 && samples == 1)
-        path = tiled ? TReadPath::rpWideTiles : TReadPath::rpWide;
-    else if (!whole && rawFits)
-        path = tiled ? TReadPath::rpTiles : fax ? TReadPath::rpFax : TReadPath::rpStrips;
-    else if (!whole && format == pxRgb24 && photometric == PHOTOMETRIC_RGB && samples == 3 && bits == 8)
-        path = tiled ? TReadPath::rpRgbTiles : TReadPath::rpRgbStrips;
     if (tiled)
-        CheckTileSize(tif, stream.Size() - start, compression, bits * samples,
+        CheckTileSize(tif, client.FileBytes(), compression, bits * samples,
                       path == TReadPath::rpWhole ? TTileDecoding::tdWhole : TTileDecoding::tdPageRows);
-    // The library's RGBA reader applies white-is-zero itself.
-    if (path == TReadPath::rpWhole) invert = false;
-    if (format == pxColor16 || format == pxColor256) invert = false;
 
     // The fax path writes every byte of the page: its memory needs no zero fill first.
     if (path == TReadPath::rpFax)
@@ -717,7 +783,7 @@ void TTiffGraphic::ReadTiffImage(TStream& stream, int index) {
     else
         rowsPerStrip_ = static_cast<int>(std::clamp<uint32_t>(rows, 1, height));
 
-    TTiffPixelReader(client, *this, progress).Read(path, lineSize, invert);
+    TTiffPixelReader(client, *this, progress).Read(path, lineSize, layout.Invert);
 
     // The RGBA reader turns the page itself; a page read as raw rows is turned here.
     if (orientation == ORIENTATION_BOTRIGHT && path != TReadPath::rpWhole) {
@@ -759,6 +825,21 @@ void TTiffGraphic::WriteTiffImage(TStream& stream, TWriteMode mode, int rowsPerS
     TProgressReporter progress(OnProgress, this);
     progress.Start();
     TTiffClient client(stream, mode == TWriteMode::wmNew ? TTiffClient::TMode::tmWrite : TTiffClient::TMode::tmAppend);
+    WriteImage(client, rowsPerStrip, progress);
+    client.Close();
+    progress.Finish();
+}
+
+void TTiffGraphic::WritePage(TTiffClient& client) {
+    if (IsEmpty()) throw EVadodovaError("Graphic is empty");
+    TProgressReporter progress(OnProgress, this);
+    progress.Start();
+    WriteImage(client, rowsPerStrip_, progress);
+    client.WriteDirectory();
+    progress.Finish();
+}
+
+void TTiffGraphic::WriteImage(TTiffClient& client, int rowsPerStrip, TProgressReporter& progress) {
     TIFF* tif = client.Handle();
 
     const auto setInt = [&](ttag_t tag, uint32_t value) {
@@ -818,8 +899,6 @@ void TTiffGraphic::WriteTiffImage(TStream& stream, TWriteMode mode, int rowsPerS
 
     if (compression == tcGroup4 && format == pxBilevel && !LsbFillOrder) {
         WriteG4Strips(client, progress);
-        client.Close();
-        progress.Finish();
         return;
     }
 
@@ -840,8 +919,6 @@ void TTiffGraphic::WriteTiffImage(TStream& stream, TWriteMode mode, int rowsPerS
         }
         if (TIFFWriteScanline(tif, row, static_cast<uint32_t>(y), 0) < 0) client.Fail("TIFFWriteScanLine");
     }
-    client.Close();
-    progress.Finish();
 }
 
 // Group 4 pages are coded here, a strip at a time, and handed to the library as raw strips: the same

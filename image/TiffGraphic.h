@@ -89,8 +89,11 @@ public:
     // Reads page Index (1-based) of the TIFF that begins at the stream's position. A page stored in large
     // strips whose rows need converting is decoded a row at a time, without a buffer for the strip.
     void LoadImage(TStream& stream, int index) override;
-    // The pixel bytes of the first Count pages from their sizes and samples, in one walk of the
-    // directories.
+    // Reads page Index of the TIFF open in Client, which moves there from the page it stands on
+    // (TTiffClient::SetPage): pages read in order through one client walk the directories once.
+    void ReadPage(TTiffClient& client, int index);
+    // The pixel bytes of the first Count pages from their sizes and samples, and what each decodes of
+    // tiles that overhang it beyond its own samples, in one walk of the directories.
     std::uint64_t PagesBytes(TStream& stream, int count) override;
     // Writes the image as a one-page TIFF at the stream's position.
     void SaveToStream(TStream& stream) override;
@@ -101,8 +104,13 @@ public:
     enum class TWriteMode { wmNew, wmAppend };
     // The writer: the image as one page of a TIFF at the stream's position 0.
     void WriteTiffImage(TStream& stream, TWriteMode mode, int rowsPerStrip);
+    // The image as the next page of the TIFF open for writing in Client (TTiffPageWriter): its tags, its
+    // rows and its directory.
+    void WritePage(TTiffClient& client);
 
 protected:
+    // Reads the pages through one library handle, each directory read on from the one before.
+    void LoadFrames(TStream& stream, std::int64_t start, int count) override;
     void AssignExtra(const TDibGraphic& source) override;
     void ImageTaken() override;
 
@@ -112,7 +120,8 @@ private:
     int rowsPerStrip_ = 2147483647;
 
     void SetDefaultCompression();
-    void ReadTiffImage(TStream& stream, int index);
+    // The tags and pixels of the image on Client's current page.
+    void WriteImage(TTiffClient& client, int rowsPerStrip, TProgressReporter& progress);
     // The pixels of a Group 4 page (most significant bit first), coded a strip at a time.
     void WriteG4Strips(TTiffClient& client, TProgressReporter& progress);
 };

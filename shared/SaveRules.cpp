@@ -9,6 +9,7 @@
 #include "image/JpegGraphic.h"
 #include "image/PdfGraphic.h"
 #include "image/Stream.h"
+#include "image/TiffPageWriter.h"
 
 namespace lumi {
 
@@ -155,6 +156,7 @@ void StorePage(TDibGraphic& frame, const TDibGraphic& page) {
 
 void SaveTiffPages(int count, const TPageAccess& page, const std::string& path, const TSaveSettings& settings) {
     TSafeFileWriter writer(path);
+    TTiffPageWriter pages(writer.Stream());
     for (int i = 0; i < count; ++i) {
         TDibGraphic& source = page(i);
         std::unique_ptr<TTiffGraphic> copy;
@@ -165,9 +167,9 @@ void SaveTiffPages(int count, const TPageAccess& page, const std::string& path, 
             tiff = copy.get();
         }
         PrepareTiffPage(*tiff, i, settings);
-        // An empty stream gets the first page as a new file; every later page is appended to it.
-        tiff->AppendToStream(writer.Stream());
+        pages.Add(*tiff);
     }
+    pages.Finish();
     writer.Commit();
 }
 

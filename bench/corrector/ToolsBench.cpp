@@ -2,7 +2,9 @@
 // page per file): merging them into one PDF and into one TIFF (pages passed through), the same merge with
 // every page decoded and coded again for comparison, and stamping page numbers on all of them. Each
 // reports pages per second and the process's peak resident memory so far. Then the split of a 1 MB
-// 64-pixel-wide grey TIFF whose 512 or 4096 strips each claim the whole file.
+// 64-pixel-wide grey TIFF whose 512 or 4096 strips each claim the whole file. Last, files of 1000 to 4000
+// pages of 1 x 1 pixel split into single pages, and all their pages saved as one TIFF: the cost per page
+// should not grow with the page count.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include "image/PdfPageWriter.h"
 #include "image/TiffGraphic.h"
 #include "shared/OutputPath.h"
+#include "shared/SaveRules.h"
 #include "tests/core/DeclaredTiff.h"
 
 using namespace lumi;
@@ -163,5 +166,47 @@ void BM_SplitPageOfStripsSharingTheFile(benchmark::State& state) {
     state.counters["peak MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_SplitPageOfStripsSharingTheFile)->Arg(512)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A file of Pages 1 x 1 grey pages in the input folder.
+std::string TinyPagesFile(int pages) {
+    const std::string file = Folder("in") + "tiny" + std::to_string(pages) + ".tif";
+    const std::string bytes = test::DeclaredTiff(
+        {{256, 4, 1}, {257, 4, 1}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1}, {277, 3, 1}, {278, 4, 1}},
+        std::string(1, '\x80'), pages);
+    TFileStream out(file, TFileMode::fmCreate);
+    out.WriteBuffer(bytes.data(), bytes.size());
+    return file;
+}
+
+void ReportPages(benchmark::State& state) {
+    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.range(0) * state.iterations()),
+                                                   benchmark::Counter::kIsRate);
+}
+
+// Range 0: the pages of the file.
+void BM_SplitTinyPages(benchmark::State& state) {
+    TMultiOneJob job;
+    job.Mode = TMultiOneMode::Split;
+    job.Files = {TinyPagesFile(static_cast<int>(state.range(0)))};
+    job.SourceFolder = Folder("in");
+    job.SaveFolder = Folder("split");
+    fs::create_directories(job.SaveFolder);
+    TNoProgress progress;
+    for (auto _ : state) TMultiOneEngine(progress).Run(job);
+    fs::remove_all(job.SaveFolder);
+    ReportPages(state);
+}
+BENCHMARK(BM_SplitTinyPages)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Range 0: the pages of the file, all loaded at once and saved as one TIFF, as Lumidoc saves a file.
+void BM_SaveAllTinyPagesToTiff(benchmark::State& state) {
+    TTiffGraphic image;
+    image.SetLoadAllFrames(true);
+    image.LoadFromFile(TinyPagesFile(static_cast<int>(state.range(0))));
+    const std::string output = Folder("out") + "all-pages.tif";
+    for (auto _ : state) SaveAllPages(image, output, TSaveSettings{});
+    ReportPages(state);
+}
+BENCHMARK(BM_SaveAllTinyPagesToTiff)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

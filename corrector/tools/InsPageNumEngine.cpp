@@ -11,6 +11,7 @@
 #include "image/PdfPageWriter.h"
 #include "image/PdfParser.h"
 #include "image/TiffGraphic.h"
+#include "image/TiffPageWriter.h"
 #include "shared/OutputPath.h"
 #include "shared/Utils.h"
 
@@ -182,7 +183,9 @@ TStampResult TStampEngine::Run(const TStampJob& job) {
 
             TSafeFileWriter writer(output);
             std::unique_ptr<TPdfPageWriter> pdf;
+            std::unique_ptr<TTiffPageWriter> tiffPages;
             if (IsPdfFile(output)) pdf = std::make_unique<TPdfPageWriter>(writer.Stream());
+            else if (IsTifFile(output)) tiffPages = std::make_unique<TTiffPageWriter>(writer.Stream());
             for (int k = 1; k <= count; ++k) {
                 place.StartPage(k, count);
                 const std::unique_ptr<TDibGraphic> page = pages->DecodePage(k);
@@ -195,7 +198,7 @@ TStampResult TStampEngine::Run(const TStampJob& job) {
                     auto* tiff = dynamic_cast<TTiffGraphic*>(page.get());
                     if (tiff && count > 1) PrepareTiffPage(*tiff, k - 1, job.Save);
                     else PrepareImageForSave(*page, job.Save);
-                    if (IsTifFile(output)) page->AppendToStream(writer.Stream());
+                    if (tiffPages) tiffPages->Add(dynamic_cast<TTiffGraphic&>(*page));  // a TIFF file's page
                     else page->SaveToStream(writer.Stream());
                 }
                 progress_.Advance();
@@ -206,6 +209,7 @@ TStampResult TStampEngine::Run(const TStampJob& job) {
                 }
             }
             if (pdf) pdf->Finish();
+            if (tiffPages) tiffPages->Finish();
             writer.Commit();
             written.insert(outputKey);
             result.Written.push_back(output);

@@ -11,6 +11,7 @@
 #include "image/PdfPageWriter.h"
 #include "image/PdfParser.h"
 #include "image/Stream.h"
+#include "image/TiffPageWriter.h"
 #include "shared/OutputPath.h"
 #include "shared/Utils.h"
 
@@ -156,8 +157,9 @@ void TMultiOneEngine::MergeTiff(const TMergeGroup& group) {
     TSafeFileWriter writer(group.Output);
     // An output of an earlier run receives the new pages after its own.
     if (FileExists(group.Output)) writer.CopyTarget();
-    TStream& stream = writer.Stream();
-    if (!AddGroupPages(group, [&stream](TPageFile& pages, int k) { AppendTiffPage(pages, k, stream); })) return;
+    TTiffPageWriter tiff(writer.Stream());
+    if (!AddGroupPages(group, [&tiff](TPageFile& pages, int k) { AppendTiffPage(pages, k, tiff); })) return;
+    tiff.Finish();
     writer.Commit();
     result_.Written.push_back(group.Output);
 }
@@ -181,7 +183,9 @@ void TMultiOneEngine::Split(const std::string& entry, const TMultiOneJob& job) {
         const std::string name = SplitPageName(base, k, extension);
         TSafeFileWriter writer(name);
         if (tiff) {
-            AppendTiffPage(*pages, k, writer.Stream());
+            TTiffPageWriter page(writer.Stream());
+            AppendTiffPage(*pages, k, page);
+            page.Finish();
         } else {
             TPdfPageWriter pdf(writer.Stream());
             AddPdfPage(pdf, *pages, k);
@@ -210,11 +214,13 @@ void TMultiOneEngine::Convert(const std::string& entry, const TMultiOneJob& job)
     progress_.Reset(count);
     TSafeFileWriter writer(name);
     std::unique_ptr<TPdfPageWriter> pdf;
+    std::unique_ptr<TTiffPageWriter> tiff;
     if (IsTifFile(entry)) pdf = std::make_unique<TPdfPageWriter>(writer.Stream());
+    else tiff = std::make_unique<TTiffPageWriter>(writer.Stream());
     for (int k = 1; k <= count; ++k) {
         place_->StartPage(k, count);
         if (pdf) AddPdfPage(*pdf, *pages, k);
-        else AppendTiffPage(*pages, k, writer.Stream());
+        else AppendTiffPage(*pages, k, *tiff);
         progress_.Advance();
         if (progress_.Stopped()) {
             result_.Stopped = true;
@@ -222,6 +228,7 @@ void TMultiOneEngine::Convert(const std::string& entry, const TMultiOneJob& job)
         }
     }
     if (pdf) pdf->Finish();
+    else tiff->Finish();
     writer.Commit();
     result_.Written.push_back(name);
 }

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "image/JpegGraphic.h"
 #include "image/PdfGraphic.h"
 #include "image/PdfParser.h"
 #include "image/TiffClient.h"
 #include "image/TiffGraphic.h"
+#include "image/TiffPageWriter.h"
 #include "platform/Platform.h"
 #include "shared/Utils.h"
 
@@ -58,6 +60,10 @@ bool IsPassThroughCompression(std::uint16_t compression) {
 
 // The raw bytes of strip Strip of the current directory, which must lie within the file's size, into Bytes.
 void ReadRawStrip(TTiffClient& client, tstrip_t strip, std::int64_t fileSize, std::vector<std::uint8_t>& bytes) {
+    std::uint32_t rows = 0;
+    TIFFGetFieldDefaulted(client.Handle(), TIFFTAG_ROWSPERSTRIP, &rows);
+    client.SetReadPlace(static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::uint64_t{strip} * rows, std::numeric_limits<std::uint32_t>::max())));
     const std::uint64_t count = TIFFGetStrileByteCount(client.Handle(), strip);
     if (count > static_cast<std::uint64_t>(fileSize)) client.Fail("TIFFReadRawStrip: strip too long");
     bytes.resize(static_cast<std::size_t>(count));
@@ -81,22 +87,84 @@ bool StripsHoldTheirOwnBytes(TIFF* tif, std::int64_t fileSize) {
     return true;
 }
 
+// Runs Read; any error it raises is raised again led as the loader leads a refusal of File by Reader.
+template <class Read>
+void ReadLedBy(const TFileStream& file, const char* reader, const Read& read) {
+    try {
+        read();
+    } catch (...) {
+        RethrowLedBy(LoadErrorLead(file.FileName(), reader));
+    }
+}
+
+// The pages are read through one library handle (Reader), which moves from page to page as they are
+// asked for. Every refusal of the file is led as the loader leads it: Cannot load "<file>" as TIFF: <cause>.
 class TTiffPageFile : public TPageFile {
 public:
     explicit TTiffPageFile(const std::string& path) : stream_(path, TFileMode::fmOpenRead) {}
 
     int PageCount() override {
-        TTiffGraphic counter;
-        stream_.SetPosition(0);
-        return counter.ImageCount(stream_);
+        int count = 0;
+        Led([&] {
+            TTiffGraphic counter;
+            stream_.SetPosition(0);
+            count = counter.ImageCount(stream_);
+        });
+        return count;
     }
 
-    std::unique_ptr<TDibGraphic> DecodePage(int index) override { return LoadPage<TTiffGraphic>(stream_, index); }
+    std::unique_ptr<TDibGraphic> DecodePage(int index) override {
+        auto page = std::make_unique<TTiffGraphic>();
+        Led([&] { page->ReadPage(Reader(), index); });
+        return page;
+    }
 
     std::optional<TCodedPage> CodedPage(int index) override {
-        TTiffClient client(stream_, TTiffClient::TMode::tmRead);
+        std::optional<TCodedPage> page;
+        Led([&] { page = Group4Page(index); });
+        return page;
+    }
+
+    bool CopyTiffPage(int index, TTiffPageWriter& dest) override {
+        // A page that cannot go as it is coded is left to the reader to decode.
+        bool copy = false;
+        Led([&] {
+            copy = Reader().SetPage(index) && CanCopy(reader_->Handle()) &&
+                   StripsHoldTheirOwnBytes(reader_->Handle(), stream_.Size());
+        });
+        if (!copy) return false;
+        TIFF* in = reader_->Handle();
+        TTiffClient& target = dest.Client();
+        CopyTags(in, target.Handle(), target);
+        std::vector<std::uint8_t> data;
+        for (tstrip_t s = 0, n = TIFFNumberOfStrips(in); s < n; ++s) {
+            Led([&] { ReadRawStrip(*reader_, s, stream_.Size(), data); });
+            if (TIFFWriteRawStrip(target.Handle(), s, data.data(), static_cast<tmsize_t>(data.size())) < 0)
+                target.Fail("TIFFWriteRawStrip");
+        }
+        dest.EndPage();
+        return true;
+    }
+
+private:
+    TFileStream stream_;
+    std::unique_ptr<TTiffClient> reader_;
+
+    TTiffClient& Reader() {
+        if (!reader_) reader_ = std::make_unique<TTiffClient>(stream_, TTiffClient::TMode::tmRead);
+        return *reader_;
+    }
+
+    template <class Read>
+    void Led(const Read& read) const {
+        ReadLedBy(stream_, "TIFF", read);
+    }
+
+    // Page Index as a PDF image stream: a single-strip white-is-zero Group 4 page.
+    std::optional<TCodedPage> Group4Page(int index) {
+        TTiffClient& client = Reader();
         TIFF* tif = client.Handle();
-        if (!Select(tif, index)) return std::nullopt;
+        if (!client.SetPage(index)) return std::nullopt;
         std::uint16_t compression = 0, photometric = 0, fill = FILLORDER_MSB2LSB, orientation = ORIENTATION_TOPLEFT;
         std::uint16_t bits = 1, samples = 1;
         std::uint32_t options = 0, width = 0, height = 0;
@@ -122,34 +190,6 @@ public:
         page.PageHeight = PointsOf(page.Height, TiffDpi(tif, TIFFTAG_YRESOLUTION));
         ReadRawStrip(client, 0, stream_.Size(), page.Data);
         return page;
-    }
-
-    bool CopyTiffPage(int index, TStream& dest) override {
-        TTiffClient source(stream_, TTiffClient::TMode::tmRead);
-        TIFF* in = source.Handle();
-        // A page that cannot go as it is coded is left to the reader to decode.
-        if (!Select(in, index) || !CanCopy(in) || !StripsHoldTheirOwnBytes(in, stream_.Size())) return false;
-
-        const bool fresh = dest.Size() == 0;
-        dest.SetPosition(0);
-        TTiffClient target(dest, fresh ? TTiffClient::TMode::tmWrite : TTiffClient::TMode::tmAppend);
-        TIFF* out = target.Handle();
-        CopyTags(in, out, target);
-        std::vector<std::uint8_t> data;
-        for (tstrip_t s = 0, n = TIFFNumberOfStrips(in); s < n; ++s) {
-            ReadRawStrip(source, s, stream_.Size(), data);
-            if (TIFFWriteRawStrip(out, s, data.data(), static_cast<tmsize_t>(data.size())) < 0)
-                target.Fail("TIFFWriteRawStrip");
-        }
-        target.Close();
-        return true;
-    }
-
-private:
-    TFileStream stream_;
-
-    static bool Select(TIFF* tif, int index) {
-        return index >= 1 && (index == 1 || TIFFSetDirectory(tif, static_cast<tdir_t>(index - 1)));
     }
 
     static bool CanCopy(TIFF* tif) {
@@ -364,10 +404,8 @@ std::optional<TCodedPage> CodedPageOf(TPDFParser& parser, int index) {
     return page;
 }
 
-void AppendGroup4Strip(const TCodedPage& page, TStream& dest) {
-    const bool fresh = dest.Size() == 0;
-    dest.SetPosition(0);
-    TTiffClient target(dest, fresh ? TTiffClient::TMode::tmWrite : TTiffClient::TMode::tmAppend);
+void AppendGroup4Strip(const TCodedPage& page, TTiffPageWriter& dest) {
+    TTiffClient& target = dest.Client();
     TIFF* out = target.Handle();
     const auto set = [&](ttag_t tag, std::uint32_t value) {
         if (!TIFFSetField(out, tag, value)) target.Fail("TIFFSetField: Tag = " + std::to_string(tag));
@@ -390,10 +428,10 @@ void AppendGroup4Strip(const TCodedPage& page, TStream& dest) {
     auto& data = const_cast<std::vector<std::uint8_t>&>(page.Data);
     if (TIFFWriteRawStrip(out, 0, data.data(), static_cast<tmsize_t>(data.size())) < 0)
         target.Fail("TIFFWriteRawStrip");
-    target.Close();
+    dest.EndPage();
 }
 
-void AppendTiffPage(TPageFile& file, int index, TStream& dest) {
+void AppendTiffPage(TPageFile& file, int index, TTiffPageWriter& dest) {
     if (file.CopyTiffPage(index, dest)) return;
     // An inverted code would need a min-is-black fax page, which the TIFF reader shows as white-is-zero.
     if (const auto coded = file.CodedPage(index);
@@ -403,12 +441,12 @@ void AppendTiffPage(TPageFile& file, int index, TStream& dest) {
     }
     const std::unique_ptr<TDibGraphic> page = file.DecodePage(index);
     if (auto* tiff = dynamic_cast<TTiffGraphic*>(page.get())) {
-        tiff->AppendToStream(dest);
+        dest.Add(*tiff);
         return;
     }
     TTiffGraphic vehicle;
     vehicle.Assign(page.get());
-    vehicle.AppendToStream(dest);
+    dest.Add(vehicle);
 }
 
 void AddPdfPage(TPdfPageWriter& pdf, TPageFile& file, int index) {

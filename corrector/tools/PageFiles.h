@@ -9,7 +9,9 @@
 // - a single-strip white-is-zero Group 4 page of a TIFF, the Group 4 or DCT image of an unturned PDF page, and a JPEG
 //   file of 8-bit grey or colour samples are PDF image streams as they stand (CodedPage).
 // Every other page is decoded (DecodePage) and coded by the writer. Only the file's own pages are held:
-// a PDF keeps its bytes, a TIFF or JPEG file only its open stream.
+// a PDF keeps its bytes, a TIFF or JPEG file only its open stream. A TIFF is read through one library
+// handle, which moves on from page to page: pages taken in order walk its directories once. Every
+// refusal of a TIFF or PDF is led as the loader leads it: Cannot load "<file>" as <reader>: <cause>.
 
 #include <cstdint>
 #include <memory>
@@ -23,6 +25,7 @@
 namespace lumi {
 
 class TPDFParser;
+class TTiffPageWriter;
 
 // Points for a number of pixels at a resolution; 0 dpi counts as the screen's, and no page is 0 wide.
 double PointsOf(int pixels, int dpi);
@@ -42,9 +45,9 @@ public:
     virtual std::unique_ptr<TDibGraphic> DecodePage(int index) = 0;
     // Page Index as a PDF image stream, or nothing when it must be decoded.
     virtual std::optional<TCodedPage> CodedPage(int /*index*/) { return std::nullopt; }
-    // Appends page Index, as coded, to the TIFF in Dest (a new TIFF when Dest is empty); False, with
-    // Dest untouched, when the page must be decoded (among others a page whose strips share bytes).
-    virtual bool CopyTiffPage(int /*index*/, TStream& /*dest*/) { return false; }
+    // Writes page Index, as coded, as the next page of Dest; False, with Dest untouched, when the page
+    // must be decoded (among others a page whose strips share bytes).
+    virtual bool CopyTiffPage(int /*index*/, TTiffPageWriter& /*dest*/) { return false; }
 };
 
 // The header of a JPEG stream as far as a PDF needs it; nothing when it is no 8-bit baseline or
@@ -62,14 +65,14 @@ std::optional<TJpegHeader> ReadJpegHeader(const std::uint8_t* data, std::size_t 
 // page; nothing for any other page.
 std::optional<TCodedPage> CodedPageOf(TPDFParser& parser, int index);
 
-// Writes a coded Group 4 page as a one-strip white-is-zero TIFF page appended to Dest (a new TIFF when
-// Dest is empty); EVadodovaError for an inverted page.
-void AppendGroup4Strip(const TCodedPage& page, TStream& dest);
+// Writes a coded Group 4 page as the next page of Dest, one white-is-zero strip; EVadodovaError for an
+// inverted page.
+void AppendGroup4Strip(const TCodedPage& page, TTiffPageWriter& dest);
 
-// Appends page Index of File to the TIFF in Dest (a new TIFF when Dest is empty): copied as coded where
-// it can be; else decoded, a TIFF page keeping the compression it was read with and any other page
-// taking the TIFF writer's choice for a new image (Group 4 for black and white, PackBits otherwise).
-void AppendTiffPage(TPageFile& file, int index, TStream& dest);
+// Writes page Index of File as the next page of Dest: copied as coded where it can be; else decoded, a
+// TIFF page keeping the compression it was read with and any other page taking the TIFF writer's choice
+// for a new image (Group 4 for black and white, PackBits otherwise).
+void AppendTiffPage(TPageFile& file, int index, TTiffPageWriter& dest);
 
 // Adds page Index of File to Pdf: passed through where it can be (CodedPage), else decoded and coded.
 void AddPdfPage(TPdfPageWriter& pdf, TPageFile& file, int index);

@@ -12,6 +12,7 @@
 #include "image/PdfGraphic.h"
 #include "image/PdfPageWriter.h"
 #include "image/TiffGraphic.h"
+#include "image/TiffPageWriter.h"
 #include "shared/OutputPath.h"
 #include "shared/Utils.h"
 
@@ -199,7 +200,9 @@ private:
         }
         TSafeFileWriter writer(output);
         std::unique_ptr<TPdfPageWriter> pdf;
+        std::unique_ptr<TTiffPageWriter> tiff;
         if (format == TJoinFormat::Pdf) pdf = std::make_unique<TPdfPageWriter>(writer.Stream());
+        else tiff = std::make_unique<TTiffPageWriter>(writer.Stream());
         TTiffGraphic tiffCanvas;
         TDibGraphic plainCanvas;
         TDibGraphic& canvas = format == TJoinFormat::Tiff ? static_cast<TDibGraphic&>(tiffCanvas) : plainCanvas;
@@ -218,13 +221,14 @@ private:
                 progress_.Advance();
             }
             if (pdf) pdf->AddImage(canvas);
-            else canvas.AppendToStream(writer.Stream());
+            else tiff->Add(tiffCanvas);
             if (progress_.Stopped()) {
                 result_.Stopped = true;
                 return;  // the unfinished output is dropped
             }
         }
         if (pdf) pdf->Finish();
+        else tiff->Finish();
         writer.Commit();
         result_.Written.push_back(output);
     }

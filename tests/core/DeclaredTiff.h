@@ -85,4 +85,25 @@ inline std::string SharedStripsTiff(std::uint32_t width, std::uint32_t height, s
     return out;
 }
 
+// Sets entry Index of the 4-entry LONG or SHORT array of Tag (273 strip offsets, 279 strip byte counts)
+// in the first directory of a little-endian TIFF; False when there is no such array.
+inline bool PatchStripArray(std::vector<std::uint8_t>& tiff, std::uint32_t tag, int index, std::uint32_t value) {
+    auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(tiff[at] | tiff[at + 1] << 8); };
+    auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (tiff.size() < 8 || tiff[0] != 'I') return false;
+    const std::size_t ifd = u32(4);
+    const std::uint32_t entries = u16(ifd);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        const std::size_t e = ifd + 2 + 12 * i;
+        if (u16(e) != tag) continue;
+        const std::uint32_t type = u16(e + 2);
+        const int size = type == 4 ? 4 : type == 3 ? 2 : 0;  // LONG, SHORT
+        if (size == 0 || u32(e + 4) != 4 || value >> (8 * size - 1) >> 1) return false;
+        const std::size_t at = u32(e + 8) + static_cast<std::size_t>(size) * static_cast<std::size_t>(index);
+        for (int b = 0; b < size; ++b) tiff[at + b] = static_cast<std::uint8_t>(value >> (8 * b));
+        return true;
+    }
+    return false;
+}
+
 }  // namespace lumi::test

@@ -13,6 +13,8 @@
 
 #include "FileSizeLimit.h"
 #include "MemoryCap.h"
+#include "DeclaredTiff.h"
+#include "PdfTestSupport.h"
 #include "TestSupport.h"
 #include "image/BuiltInFormats.h"
 #include "image/TiffGraphic.h"
@@ -20,6 +22,7 @@
 
 using namespace lumi;
 using lumi::test::MessageOf;
+using lumi::test::PatchStripArray;
 namespace fs = std::filesystem;
 
 namespace {
@@ -183,26 +186,6 @@ int MaxColourDifference(const TDibGraphic& a, const TReference& b) {
                 worst = std::max(worst, std::abs(static_cast<int>((p >> (16 - 8 * i)) & 255) - static_cast<int>(q[i])));
         }
     return worst;
-}
-
-// Sets entry Index of the 4-entry LONG array of a tag in the first directory of a little-endian TIFF.
-bool PatchStripArray(std::vector<std::uint8_t>& tiff, ttag_t tag, int index, std::uint32_t value) {
-    auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(tiff[at] | tiff[at + 1] << 8); };
-    auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
-    if (tiff.size() < 8 || tiff[0] != 'I') return false;
-    const std::size_t ifd = u32(4);
-    const std::uint32_t entries = u16(ifd);
-    for (std::uint32_t i = 0; i < entries; ++i) {
-        const std::size_t e = ifd + 2 + 12 * i;
-        if (u16(e) != tag) continue;
-        const std::uint32_t type = u16(e + 2);
-        const int size = type == TIFF_LONG ? 4 : type == TIFF_SHORT ? 2 : 0;
-        if (size == 0 || u32(e + 4) != 4 || value >> (8 * size - 1) >> 1) return false;
-        const std::size_t at = u32(e + 8) + static_cast<std::size_t>(size) * static_cast<std::size_t>(index);
-        for (int b = 0; b < size; ++b) tiff[at + b] = static_cast<std::uint8_t>(value >> (8 * b));
-        return true;
-    }
-    return false;
 }
 
 int DirectoryCount(const std::string& name) {
@@ -1018,6 +1001,73 @@ TEST_F(TiffGraphicTest, DamagedStripsRaiseInsteadOfGivingABlankPage) {
         TTiffGraphic g;
         const std::string message = MessageOf([&] { g.LoadImage(stream, 1); });
         EXPECT_EQ(message.rfind("TIFFRead", 0), 0u) << message;
+    }
+}
+
+TEST_F(TiffGraphicTest, AReadThatComesShortNamesItsStepOnceAndTheRowWhereItFailed) {
+    // An uncompressed 8-bit page of four 16-row strips, or of four 16 x 16 tiles, with one strip or tile
+    // placed beyond the end of the file. The library names its own call, and a row it never set for such
+    // a read (4294967295, or the row of the strip read before).
+    struct Case {
+        bool tiled;
+        int moved;
+        const char* message;
+    };
+    for (const Case& c : {Case{false, 0, "TIFFReadEncodedStrip: Read error at scanline 0; got 0 bytes, expected 128"},
+                          Case{false, 2, "TIFFReadEncodedStrip: Read error at scanline 32; got 0 bytes, expected 128"},
+                          Case{true, 3, "TIFFReadEncodedTile: Read error at row 16, col 16; got 0 bytes, expected 256"}}) {
+        SCOPED_TRACE(c.message);
+        test::TTempDir dir;
+        const std::string name = dir.File("page.tif");
+        if (c.tiled) {
+            TIFF* tif = TIFFOpen(name.c_str(), "w");
+            ASSERT_NE(tif, nullptr);
+            for (const auto& [tag, value] : {std::pair{TIFFTAG_IMAGEWIDTH, 32u}, {TIFFTAG_IMAGELENGTH, 32u},
+                                             {TIFFTAG_BITSPERSAMPLE, 8u}, {TIFFTAG_SAMPLESPERPIXEL, 1u},
+                                             {TIFFTAG_PHOTOMETRIC, 1u}, {TIFFTAG_TILEWIDTH, 16u}, {TIFFTAG_TILELENGTH, 16u}})
+                TIFFSetField(tif, tag, value);
+            std::vector<std::uint8_t> tile(256, 0x40);
+            for (ttile_t t = 0; t < 4; ++t) TIFFWriteEncodedTile(tif, t, tile.data(), 256);
+            TIFFClose(tif);
+        } else {
+            TTiffGraphic page;
+            FillPattern(page, 8, 64, pxGray256);
+            page.SetCompression(tcNone);
+            page.SetRowsPerStrip(16);
+            page.SaveToFile(name);
+        }
+        std::vector<std::uint8_t> bytes = ReadAll(name);
+        ASSERT_TRUE(PatchStripArray(bytes, c.tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, c.moved, 1u << 20));
+        TMemoryStream stream(bytes.data(), bytes.size());
+        TTiffGraphic g;
+        EXPECT_EQ(MessageOf([&] { g.LoadImage(stream, 1); }), c.message);
+    }
+}
+
+TEST_F(TiffGraphicTest, PagesSharingATileFarBeyondThemAreRefusedTogetherBeforeAnyIsDecoded) {
+    // 16 x 16 CMYK pages all drawn from one 4096 x 4096 Deflate tile: the library's RGBA reader decodes the
+    // whole tile, 64 MB, for every page. Four pages decode 256 MB and read; twelve decode 768 MB for 12 KB
+    // of pixels, beyond a bound of 512 MB: refused before any page is read.
+    const std::string tile = pdftest::Deflate(std::string(std::size_t{4096} * 4096 * 4, '\0'));
+    for (const int pages : {4, 12}) {
+        SCOPED_TRACE(pages);
+        const std::string bytes =
+            test::DeclaredTiff({{256, 4, 16}, {257, 4, 16}, {258, 3, 8}, {259, 3, 8}, {262, 3, 5}, {277, 3, 4},
+                                {322, 4, 4096}, {323, 4, 4096}},
+                               tile, pages, 324, 325);
+        TMemoryStream file(bytes.data(), bytes.size());
+        TTiffGraphic g;
+        g.SetLoadAllFrames(true);
+        g.MaxLoadedPagesBytes = std::uint64_t{512} << 20;
+        const std::string message = MessageOf([&] { g.LoadFromStream(file); });
+        if (pages == 4) {
+            EXPECT_EQ(message, "");
+            ASSERT_EQ(g.GetFrameCount(), 4);
+            EXPECT_EQ(g.GetFrame(4).GetPixel(15, 15), kWhite);
+        } else {
+            EXPECT_EQ(message, "The pages of the file take more than 512 MB together");
+            EXPECT_EQ(g.GetFrameCount(), 0);
+        }
     }
 }
 

@@ -232,7 +232,7 @@ void RemoveStaleTempFiles(const std::string& folder) {
 
 }  // namespace
 
-TSafeFileWriter::TSafeFileWriter(const std::string& targetName) : target_(FollowLinks(targetName)) {
+TSafeFileWriter::TSafeFileWriter(const std::string& targetName, TTempSweep sweep) : target_(FollowLinks(targetName)) {
     // An existing file the user may not write stays as it is, though its folder would allow the rename.
     struct stat info {};
     const bool exists = ::stat(target_.c_str(), &info) == 0;
@@ -240,7 +240,7 @@ TSafeFileWriter::TSafeFileWriter(const std::string& targetName) : target_(Follow
         throw EFOpenError("Cannot create file \"" + targetName + "\". " + SystemText(errno));
 
     const std::string folder = FolderOf(target_);
-    RemoveStaleTempFiles(folder);
+    if (sweep == TTempSweep::tsSweep) RemoveStaleTempFiles(folder);
     std::string pattern = folder + "/" + kTempPrefix + std::string(kTempSuffixLength, 'X');
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');

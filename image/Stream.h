@@ -97,13 +97,16 @@ private:
 // replaced (its temporary file made beside it) and the link stays. A replaced file keeps its owner
 // (where the system lets the user give a file away), group and permission bits. Temporary files of
 // ours (".lumi-" and six letters or digits) that a killed process left in the folder, this user's and
-// untouched for an hour, are removed when a save there begins.
+// untouched for an hour, are removed when a save there begins; a writer of many files into one folder
+// has the folder looked through for them once, at its first file (tsKnownSwept for the others).
+enum class TTempSweep : std::uint8_t { tsSweep, tsKnownSwept };
+
 class TSafeFileWriter {
 public:
     // Raises EFOpenError with the system's reason when the target exists and the user may not write it
     // (it is left as it is), and "... cannot create a temporary file in \"<folder>\". <reason>" when
     // the folder does not take a new file.
-    explicit TSafeFileWriter(const std::string& targetName);
+    explicit TSafeFileWriter(const std::string& targetName, TTempSweep sweep = TTempSweep::tsSweep);
     ~TSafeFileWriter();
     TSafeFileWriter(const TSafeFileWriter&) = delete;
     TSafeFileWriter& operator=(const TSafeFileWriter&) = delete;

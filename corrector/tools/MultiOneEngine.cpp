@@ -181,7 +181,8 @@ void TMultiOneEngine::Split(const std::string& entry, const TMultiOneJob& job) {
     for (int k = 1; k <= count; ++k) {
         place_->StartPage(k, count);
         const std::string name = SplitPageName(base, k, extension);
-        TSafeFileWriter writer(name);
+        // The pages all go into one folder: it is looked through for stale temporary files once.
+        TSafeFileWriter writer(name, k == 1 ? TTempSweep::tsSweep : TTempSweep::tsKnownSwept);
         if (tiff) {
             TTiffPageWriter page(writer.Stream());
             AppendTiffPage(*pages, k, page);

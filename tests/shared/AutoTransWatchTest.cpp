@@ -127,3 +127,21 @@ TEST_F(TWatchFixture, AFileThatMeetsAVanishedSaveFolderIsNamedAndTakenWhenTheWat
     ASSERT_TRUE(WaitUntil([&] { return FirstPageWidth(dir.File("usb/b.tif")) == 90; }));
     form.close();
 }
+
+// A link to a file the watch has turned over itself, moved into the watched folder, names the turned file.
+TEST_F(TWatchFixture, ALinkToAFileTheWatchWroteOverItselfIsNotDoneAgain) {
+    messages.QuestionAnswer = idYes;
+    SaveFolder.clear();
+    StartWatch("");
+    messages.Shown.clear();
+    WriteBilevelTiff(Watched("a.tif"), 1);
+    ASSERT_TRUE(WaitUntil([&] { return FirstPageWidth(Watched("a.tif")) == 90 && !form.Busy(); }));
+    fs::create_symlink(Watched("a.tif"), dir.Path() / "l.tif");
+    fs::rename(dir.Path() / "l.tif", Watched("l.tif"));
+    WriteBilevelTiff(Watched("b.tif"), 1);  // notices come in order: when b is done, l has been taken
+    ASSERT_TRUE(WaitUntil([&] { return FirstPageWidth(Watched("b.tif")) == 90 && !form.Busy(); }));
+    EXPECT_EQ(FirstPageWidth(Watched("a.tif")), 90) << "turned once";
+    EXPECT_TRUE(fs::is_symlink(Watched("l.tif")));
+    EXPECT_TRUE(messages.Shown.empty()) << messages.Last();
+    form.close();
+}

@@ -6,6 +6,7 @@
 
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -136,11 +137,15 @@ TEST_F(TWatchFixture, ALinkToAFileTheWatchWroteOverItselfIsNotDoneAgain) {
     messages.Shown.clear();
     WriteBilevelTiff(Watched("a.tif"), 1);
     ASSERT_TRUE(WaitUntil([&] { return FirstPageWidth(Watched("a.tif")) == 90 && !form.Busy(); }));
+    // Each save replaces the file: a file written again (turned twice more, say) is another file.
+    const std::optional<TFileId> turned = FileIdOf(Watched("a.tif"));
     fs::create_symlink(Watched("a.tif"), dir.Path() / "l.tif");
     fs::rename(dir.Path() / "l.tif", Watched("l.tif"));
-    WriteBilevelTiff(Watched("b.tif"), 1);  // notices come in order: when b is done, l has been taken
-    ASSERT_TRUE(WaitUntil([&] { return FirstPageWidth(Watched("b.tif")) == 90 && !form.Busy(); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::ranges::find(form.WatchSnapshot, std::string("l.tif")) != form.WatchSnapshot.end() && !form.Busy();
+    }));
     EXPECT_EQ(FirstPageWidth(Watched("a.tif")), 90) << "turned once";
+    EXPECT_EQ(FileIdOf(Watched("a.tif")), turned) << "not written again";
     EXPECT_TRUE(fs::is_symlink(Watched("l.tif")));
     EXPECT_TRUE(messages.Shown.empty()) << messages.Last();
     form.close();

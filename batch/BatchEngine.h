@@ -180,10 +180,11 @@ public:
     // or not: a file whose output reaches a file the run has written from another file is not saved;
     // it is noted in Problems, unless it is another name of a file whose result went over it (a link
     // to it, a path through a linked folder), which is done already. Any other error while a file is
-    // loaded, corrected or saved ends the run at that file: nothing is written for it, the error is noted in Problems with the
-    // stage it came in, and the file is taken so that the next run resumes with the next one. The
-    // exception: a save folder that is set but missing raises ESaveFolderMissing with the file not
-    // taken, and not noted. Raises std::logic_error when called while Busy.
+    // loaded, corrected or saved ends the run at that file: nothing is written for it, the error is
+    // noted in Problems with the stage it came in, and the file is taken so that the next run resumes
+    // with the next one. The exception: a save folder that is set but missing raises
+    // ESaveFolderMissing with the file not taken, and not noted. Raises std::logic_error when called
+    // while Busy.
     TRunResult RunBatch(const TFileSource& listed, const TOutputRules& rules);
     TRunResult RunBatch(const std::vector<std::string>& files, const TOutputRules& rules);
     // After the steps have run on a page: saves when the file is done and returns True, or moves to

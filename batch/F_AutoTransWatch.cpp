@@ -14,7 +14,9 @@
 //                      its writing's end takes it again, also one that comes while the box is up (a file
 //                      taken up at the watch's start may still have been written then). A done file is
 //                      known by its stamp: written again afterwards (pages appended, a scanner that
-//                      always writes one name), it is taken again
+//                      always writes one name), it is taken again. A new link to a file the watch has
+//                      written over itself is done with it; a file whose result would go over another
+//                      watched file's is not saved, and named
 
 #include <QCheckBox>
 #include <QCoreApplication>

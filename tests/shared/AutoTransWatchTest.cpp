@@ -150,3 +150,21 @@ TEST_F(TWatchFixture, ALinkToAFileTheWatchWroteOverItselfIsNotDoneAgain) {
     EXPECT_TRUE(messages.Shown.empty()) << messages.Last();
     form.close();
 }
+
+// out/b.tif, there before the watch, is a link to out/a.tif: b's result would go over a's.
+TEST_F(TWatchFixture, AFileWhoseResultWouldGoOverAnotherWatchedFilesIsNamedNotSaved) {
+    fs::create_symlink("a.tif", dir.Path() / "out/b.tif");
+    StartWatch(dir.File("out"));
+    messages.Shown.clear();
+    WriteBilevelTiff(Watched("a.tif"), 1);
+    ASSERT_TRUE(WaitUntil([&] { return FirstPageWidth(dir.File("out/a.tif")) == 90 && !form.Busy(); }));
+    WriteBilevelTiff(Watched("b.tif"), 3);
+    ASSERT_TRUE(WaitUntil([&] { return !messages.Shown.empty(); }));
+    EXPECT_EQ(messages.Shown, std::vector<std::string>{"감시 폴더의 파일을 처리하지 못했습니다.\n" + Watched("b.tif") +
+                                                       "\n\n저장 위치가 먼저 저장한 다른 파일과 겹쳐 저장하지 "
+                                                       "않았습니다.\n저장 위치: " +
+                                                       dir.File("out/b.tif") + "\n먼저 저장한 파일: " + Watched("a.tif")});
+    EXPECT_EQ(PageCount(dir.File("out/a.tif")), 1) << "a's result";
+    EXPECT_NE(form.FolderMonitor, nullptr) << "the watch goes on";
+    form.close();
+}

@@ -137,15 +137,15 @@ TEST_F(TWatchFixture, ALinkToAFileTheWatchWroteOverItselfIsNotDoneAgain) {
     messages.Shown.clear();
     WriteBilevelTiff(Watched("a.tif"), 1);
     ASSERT_TRUE(WaitUntil([&] { return FirstPageWidth(Watched("a.tif")) == 90 && !form.Busy(); }));
-    // Each save replaces the file: a file written again (turned twice more, say) is another file.
-    const std::optional<TFileId> turned = FileIdOf(Watched("a.tif"));
+    // Each save replaces the file: one written again (turned twice more, say) has another stamp.
+    const std::optional<TFileStamp> turned = FileStampOf(Watched("a.tif"));
     fs::create_symlink(Watched("a.tif"), dir.Path() / "l.tif");
     fs::rename(dir.Path() / "l.tif", Watched("l.tif"));
     ASSERT_TRUE(WaitUntil([&] {
         return std::ranges::find(form.WatchSnapshot, std::string("l.tif")) != form.WatchSnapshot.end() && !form.Busy();
     }));
     EXPECT_EQ(FirstPageWidth(Watched("a.tif")), 90) << "turned once";
-    EXPECT_EQ(FileIdOf(Watched("a.tif")), turned) << "not written again";
+    EXPECT_TRUE(FileStampOf(Watched("a.tif")) == turned) << "not written again";
     EXPECT_TRUE(fs::is_symlink(Watched("l.tif")));
     EXPECT_TRUE(messages.Shown.empty()) << messages.Last();
     form.close();

@@ -33,22 +33,26 @@ std::string FileNameOf(const std::string& path) {
 }
 }  // namespace
 
-void TRunPlace::Take(const std::string& path) {
-    taken_.insert(path);
-    if (const std::optional<TFileId> id = FileIdOf(path)) files_.insert_or_assign(*id, path);
+void TWrittenFiles::Note(const std::string& input, const std::string& output) {
+    const std::optional<TFileId> id = FileIdOf(output);
+    const std::optional<TFileStamp> stamp = FileStampOf(output);
+    if (!id || !stamp) return;
+    files_.insert_or_assign(*id, TEntry{{input, FileIdOf(input) == id}, *stamp});
 }
 
-bool TRunPlace::FileTaken(const std::string& path) const {
-    const std::optional<TFileId> id = FileIdOf(path);
-    if (!id) return false;
-    const auto taken = files_.find(*id);
-    return taken != files_.end() && FileIdOf(taken->second) == id;
+std::optional<TWrittenFiles::TWritten> TWrittenFiles::Reached(const std::string& output) const {
+    const std::optional<TFileId> id = FileIdOf(output);
+    if (!id) return std::nullopt;
+    const auto written = files_.find(*id);
+    if (written == files_.end() || FileStampOf(output) != written->second.Stamp) return std::nullopt;
+    return written->second.Written;
 }
 
-void TRunPlace::Clear() {
-    taken_.clear();
-    files_.clear();
-}
+EOutputTaken::EOutputTaken(std::string output, std::string otherInput, bool sameFile)
+    : std::runtime_error("The output " + output + " was written already from " + otherInput),
+      Output(std::move(output)),
+      OtherInput(std::move(otherInput)),
+      SameFile(sameFile) {}
 
 std::optional<std::string> TRunPlace::NextOf(const std::vector<std::string>& files) const {
     const auto next = std::find_if(files.begin(), files.end(), [this](const std::string& f) { return !Taken(f); });
@@ -64,9 +68,13 @@ std::string TBatchEngine::OutputPathOf(const std::string& inputPath, const TOutp
     return lumi::OutputPathOf(inputPath, rules.ListMode, rules.SourceFolder, rules.SaveFolder);
 }
 
-// The output path of InputPath, its sub-folder below the save folder made when missing.
-static std::string OutputFor(const std::string& inputPath, const TOutputRules& rules) {
-    const std::string out = TBatchEngine::OutputPathOf(inputPath, rules);
+std::string TBatchEngine::OutputFor(const std::string& inputPath, const TOutputRules& rules) const {
+    namespace fs = std::filesystem;
+    const std::string out = OutputPathOf(inputPath, rules);
+    const std::optional<TWrittenFiles::TWritten> written = written_.Reached(out);
+    // The same input may be written again (a watched file written anew by its scanner); another may not.
+    if (written && fs::path(written->Input).lexically_normal() != fs::path(inputPath).lexically_normal())
+        throw EOutputTaken(out, written->Input, written->OverInput && FileIdOf(inputPath) == FileIdOf(out));
     MakeOutputFolder(out, rules.SaveFolder);
     return out;
 }
@@ -172,6 +180,7 @@ TRunResult TBatchEngine::RunBatch(const TFileSource& listed, const TOutputRules&
     if (Place.Empty()) {
         problems_.clear();
         places_.clear();
+        written_.Clear();
         runRules_ = rules;
     } else {
         runRules_.SaveFolder = rules.SaveFolder;  // the layout stays the one the run started with
@@ -182,11 +191,6 @@ TRunResult TBatchEngine::RunBatch(const TFileSource& listed, const TOutputRules&
         const std::optional<std::string> next = Place.NextOf(files);
         if (!next) break;
         const std::string& path = *next;
-        if (Place.FileTaken(path)) {
-            // The same file under another name: done (or passed over) once already.
-            Place.Take(path);
-            continue;
-        }
         view_.FileStarted(Place.Count(), static_cast<int>(files.size()));
         const TFileState state = FileStateOf(path);
         if (state != TFileState::fsReadable) {
@@ -198,6 +202,12 @@ TRunResult TBatchEngine::RunBatch(const TFileSource& listed, const TOutputRules&
         }
         try {
             CorrectFile(path, runRules);
+        } catch (const EOutputTaken& e) {
+            // Nothing written: another name of a file done already, or another file's result is there.
+            curImage_.reset();
+            if (!e.SameFile)
+                problems_.push_back({path, TFileProblemKind::fpOutputTaken, {}, TFailStage::stSaving, e.Output,
+                                     e.OtherInput});
         } catch (const ESaveFolderMissing&) {
             // Not the file's fault: the run resumes at it once the folder is back or another chosen.
             curImage_.reset();
@@ -226,6 +236,9 @@ void TBatchEngine::ProcessWatchedFile(const std::string& path, const TOutputRule
         CorrectPages(path, rules, true);
     } catch (const ESaveFolderMissing&) {
         throw;
+    } catch (const EOutputTaken& e) {
+        if (!e.SameFile) throw;
+        // Another name of a file the watch has done already: nothing more to do.
     } catch (const std::exception& e) {
         throw EFileFailed(stage_, e.what());
     }
@@ -246,6 +259,7 @@ bool TBatchEngine::FinishPage(const std::string& inputPath, const TOutputRules& 
         ApplySaveSettings(inputPath);
         const std::string out = OutputFor(inputPath, rules);
         image.SaveToFile(out);
+        written_.Note(inputPath, out);
         savedTo_ = out;
         return true;
     }
@@ -257,6 +271,7 @@ bool TBatchEngine::FinishPage(const std::string& inputPath, const TOutputRules& 
         // output only when complete.
         const std::string out = OutputFor(inputPath, rules);
         SaveAllPages(image, out, SaveSettingsOf(settings_, TCompressionRule::crDecade));
+        written_.Note(inputPath, out);
         savedTo_ = out;
         return true;
     }

@@ -15,6 +15,7 @@
 
 #include "batch/StepList.h"
 #include "image/DibGraphic.h"
+#include "shared/FileMonitor.h"
 #include "shared/Utils.h"
 
 namespace lumi {
@@ -47,8 +48,9 @@ struct TOutputRules {
     int ListMode = 0;
 };
 
-// A listed file that the run passed over or could not finish.
-enum class TFileProblemKind { fpNotFound, fpNotReadable, fpFailed };
+// A listed file that the run passed over, could not finish, or did not save because its output was
+// written already from another file of the run.
+enum class TFileProblemKind { fpNotFound, fpNotReadable, fpFailed, fpOutputTaken };
 // What was being done with a failed file when its error came.
 enum class TFailStage { stReading, stCorrecting, stSaving };
 struct TFileProblem {
@@ -56,6 +58,8 @@ struct TFileProblem {
     TFileProblemKind Kind = TFileProblemKind::fpNotFound;
     std::string Message;  // the error's own (English) text for fpFailed, else empty
     TFailStage Stage = TFailStage::stReading;  // for fpFailed: loading, a step, or writing the output
+    std::string Output{};      // for fpOutputTaken: the output path, which holds the result of OtherInput
+    std::string OtherInput{};  // for fpOutputTaken
 };
 
 // A file's error with the stage it came in; the text is the error's own.
@@ -65,29 +69,58 @@ public:
     const TFailStage Stage;
 };
 
-// Where a run is: the listed files it has taken (done, passed over or failed), by path and by the file
-// on disk. Kept after a stop so that the next run does the listed files not yet taken, in list order: a
-// file added meanwhile is done then wherever it sorts, and no file is done twice (a path listed twice,
-// or one file listed under two names, included). Empty before a run and after a complete one.
+// Where a run is: the listed paths it has taken (done, passed over or failed). Kept after a stop so that
+// the next run does the listed paths not yet taken, in list order: a file added meanwhile is done then
+// wherever it sorts, and no path is done twice. Empty before a run and after a complete one.
 class TRunPlace {
 public:
     bool Empty() const { return taken_.empty(); }
     int Count() const { return static_cast<int>(taken_.size()); }
     bool Taken(const std::string& path) const { return taken_.contains(path); }
-    // Takes Path, and with it the file it names now (after any result written over it).
-    void Take(const std::string& path);
-    // Whether Path names, now, a file taken under another name (a link to it, a hard link, a path
-    // through a linked folder). A taken path whose file has since been replaced or removed no longer
-    // speaks for its old identity, so a new file that is given the same inode is not mistaken for it.
-    bool FileTaken(const std::string& path) const;
-    void Clear();
+    void Take(const std::string& path) { taken_.insert(path); }
+    void Clear() { taken_.clear(); }
     // The first of Files not taken yet: the resume point. None when every one is taken.
     std::optional<std::string> NextOf(const std::vector<std::string>& files) const;
 
 private:
     std::unordered_set<std::string> taken_;
-    // The identity of each taken file, with the path it was taken under.
-    std::map<TFileId, std::string> files_;
+};
+
+// The files a run (or a watch) has written, each with the input it was written from, so that no two
+// inputs are written to one output. A written file speaks for its input only while it is as written: one
+// replaced, removed or written again since by anyone else is no longer taken for it.
+class TWrittenFiles {
+public:
+    struct TWritten {
+        std::string Input;
+        // The input named the written file itself: the result went over the original (or through a
+        // link to it), so any other name of that file is done with it.
+        bool OverInput = false;
+    };
+    // Notes that Output was written from Input, as Output is now.
+    void Note(const std::string& input, const std::string& output);
+    // What was written to the file Output names now (the same path, a link to it, a path through a
+    // linked folder), while it is as written; none otherwise.
+    std::optional<TWritten> Reached(const std::string& output) const;
+    void Clear() { files_.clear(); }
+
+private:
+    struct TEntry {
+        TWritten Written;
+        TFileStamp Stamp;
+    };
+    std::map<TFileId, TEntry> files_;
+};
+
+// Raised by FinishPage, before anything is written, when the output of a file reaches a file that the run
+// (or the watch) has written from another input. SameFile: the input is another name of that file, whose
+// result went over it: the file is done already under that name.
+class EOutputTaken : public std::runtime_error {
+public:
+    EOutputTaken(std::string output, std::string otherInput, bool sameFile);
+    const std::string Output;
+    const std::string OtherInput;
+    const bool SameFile;
 };
 
 // Where the files of a run were saved: a save folder, or empty for over the originals, with the number
@@ -143,22 +176,30 @@ public:
     // done in it and the run ends only when every listed file was taken. The output rules are a copy
     // of Rules taken when a run starts from the first file; a resumed run keeps that layout (list mode
     // and source folder) and takes only the save folder anew. A file that does not exist or cannot be
-    // read is passed over and noted in Problems; one that names a file already taken under another name
-    // is taken without being done again. Any error while a file is loaded, corrected or saved
-    // ends the run at that file: nothing is written for it, the error is noted in Problems with the
-    // stage it came in, and the file is taken so that the next run resumes with the next one. The
-    // exception: a save folder that is set but missing raises ESaveFolderMissing with the file not
-    // taken, and not noted. Raises std::logic_error when called while Busy.
+    // read is passed over and noted in Problems. No run writes two of its files to one output, resumed
+    // or not: a file whose output reaches a file the run has written from another file is not saved;
+    // it is noted in Problems, unless it is another name of a file whose result went over it (a link
+    // to it, a path through a linked folder), which is done already. Any other error while a file is
+    // loaded, corrected or saved ends the run at that file: nothing is written for it, the error is
+    // noted in Problems with the stage it came in, and the file is taken so that the next run resumes
+    // with the next one. The exception: a save folder that is set but missing raises
+    // ESaveFolderMissing with the file not taken, and not noted. Raises std::logic_error when called
+    // while Busy.
     TRunResult RunBatch(const TFileSource& listed, const TOutputRules& rules);
     TRunResult RunBatch(const std::vector<std::string>& files, const TOutputRules& rules);
     // After the steps have run on a page: saves when the file is done and returns True, or moves to
-    // the next page and returns False. A save folder that is set but missing raises ESaveFolderMissing
-    // before anything is written.
+    // the next page and returns False. Before anything is written, a save folder that is set but missing
+    // raises ESaveFolderMissing, and an output that reaches a file written from another input since the
+    // run (or the watch) began raises EOutputTaken; an output that was there before is written over.
     bool FinishPage(const std::string& inputPath, const TOutputRules& rules);
     // Corrects and saves one file of a watched folder, with the engine idle again afterwards. An error
-    // of the file passes on as EFileFailed with its stage; ESaveFolderMissing passes on as it is.
+    // of the file passes on as EFileFailed with its stage; ESaveFolderMissing and EOutputTaken pass on as
+    // they are, but for another name of a file the watch has done, which is left as it is.
     // Raises std::logic_error when called while Busy.
     void ProcessWatchedFile(const std::string& path, const TOutputRules& rules);
+    // A watch begins: the files written so far no longer keep other inputs from their places. A run
+    // that starts from its first file does the same.
+    void ForgetWrittenFiles() { written_.Clear(); }
 
     static std::string OutputPathOf(const std::string& inputPath, const TOutputRules& rules);
 
@@ -170,6 +211,8 @@ private:
     std::unique_ptr<TDibGraphic> curImage_;
     std::vector<TFileProblem> problems_;
     std::vector<TSavePlace> places_;
+    // What the run under way or paused, or the watch, has written.
+    TWrittenFiles written_;
     // Where FinishPage saved the file under way; none until it has.
     std::optional<std::string> savedTo_;
     bool busy_ = false;
@@ -182,6 +225,10 @@ private:
     class TBusyScope;
     void CorrectFile(const std::string& path, const TOutputRules& rules);
     void NotePlace(const std::string& inputPath, const std::string& outputPath, const TOutputRules& rules);
+
+    // The output path of InputPath, its sub-folder below the save folder made when missing; raises
+    // EOutputTaken when it reaches a file written from another input.
+    std::string OutputFor(const std::string& inputPath, const TOutputRules& rules) const;
 
     void LoadCurImage(const std::string& path);
     void CorrectPages(const std::string& path, const TOutputRules& rules, bool forWatch);

@@ -28,7 +28,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -276,37 +275,18 @@ void TFAutoTrans::TakeListFile() {
     }
 }
 
-namespace {
-
-// What tells listed files apart: the file on disk each path names now, and for a path that names nothing
-// (yet) its tidied spelling, under which "/scan//a.tif" and "/scan/./a.tif" are one entry.
-class TListedFiles {
-public:
-    // Notes Path; False when it names a file, or is a spelling, noted already.
-    bool Add(const std::string& path) {
-        const std::string spelling = std::filesystem::path(path).lexically_normal().string();
-        const std::optional<TFileId> id = FileIdOf(path);
-        if (spellings_.contains(spelling) || (id && files_.contains(*id))) return false;
-        spellings_.insert(spelling);
-        if (id) files_.insert(*id);
-        return true;
-    }
-
-private:
-    std::unordered_set<std::string> spellings_;
-    std::set<TFileId> files_;
-};
-
-}  // namespace
-
 void TFAutoTrans::AddFileEntries(const std::vector<std::string>& paths) {
-    TListedFiles listed;
-    for (const std::string& entry : FileListEntries()) listed.Add(entry);
-    // Of the new names of one file, the one first in the list's order is kept.
+    // One path spelt two ways ("/scan//a.tif", "/scan/./a.tif") is one entry.
+    const auto spelling = [](const std::string& path) {
+        return std::filesystem::path(path).lexically_normal().string();
+    };
+    std::unordered_set<std::string> listed;
+    for (const std::string& entry : FileListEntries()) listed.insert(spelling(entry));
+    // Of the new spellings of one path, the one first in the list's order is kept.
     std::vector<std::string> ordered = paths;
     std::stable_sort(ordered.begin(), ordered.end(), FileEntryLess);
     for (const std::string& path : ordered)
-        if (listed.Add(path)) FileListBox->addItem(new TFileEntryItem(path));
+        if (listed.insert(spelling(path)).second) FileListBox->addItem(new TFileEntryItem(path));
 }
 
 QPoint TFAutoTrans::PlaceOnScreen(QPoint topLeft) const {
@@ -411,8 +391,9 @@ void TFAutoTrans::RunBatch() {
 }
 
 // The section of the end message a problem stands in: files not found or not readable first, then the
-// files that failed, by the stage that failed.
+// files that failed, by the stage that failed, then the files whose output another file's result took.
 static std::size_t EndSectionOf(const TFileProblem& p) {
+    if (p.Kind == TFileProblemKind::fpOutputTaken) return 4;
     if (p.Kind != TFileProblemKind::fpFailed) return 0;
     switch (p.Stage) {
         case TFailStage::stReading: return 1;
@@ -445,7 +426,8 @@ static std::string PlacesText(const std::vector<TSavePlace>& places) {
 
 std::string EndMessage(const std::vector<TFileProblem>& problems, const std::vector<TSavePlace>& places) {
     constexpr const char* kHeadings[] = {"찾지 못했거나 읽지 못한 파일", "읽기 오류로 변환하지 못한 파일",
-                                         "보정 중 오류로 변환하지 못한 파일", "저장 오류로 저장하지 못한 파일"};
+                                         "보정 중 오류로 변환하지 못한 파일", "저장 오류로 저장하지 못한 파일",
+                                         "저장 위치가 다른 파일과 겹쳐 저장하지 않은 파일"};
     // "All done" only when every listed file was done: one passed over was not.
     std::string text = problems.empty() ? "변환작업을 모두 마쳤습니다." : "변환작업을 마쳤지만 변환하지 못한 파일이 있습니다.";
     if (const std::string split = PlacesText(places); !split.empty()) text += "\n" + split;
@@ -460,6 +442,9 @@ std::string EndMessage(const std::vector<TFileProblem>& problems, const std::vec
                 case TFileProblemKind::fpNotFound: lines += "없음"; break;
                 case TFileProblemKind::fpNotReadable: lines += "읽을 수 없음"; break;
                 case TFileProblemKind::fpFailed: lines += "오류: " + p.Message; break;
+                case TFileProblemKind::fpOutputTaken:
+                    lines += "저장 위치: " + p.Output + ", 먼저 저장한 파일: " + p.OtherInput;
+                    break;
             }
             lines += ")";
         }
@@ -563,7 +548,9 @@ void TFAutoTrans::ToolButton1Click() {
     for (const QString& f : files) paths.push_back(S(f));
     AddFileEntries(paths);
     if (!DirectoryExists(SaveFolder)) ToolButton2Click();
-    ListMode = lmFiles;
+    // Files added to a folder list leave it one: its files keep their sub-folders below the save
+    // folder, and an added file from outside the source folder goes into the save folder itself.
+    if (ListMode != lmFolder) ListMode = lmFiles;
     AddFolderButton->setEnabled(false);
 }
 
@@ -649,7 +636,12 @@ bool TFAutoTrans::AppMessage(QObject* receiver, QKeyEvent* key) {
         case Qt::Key_H: BitBtn4Click(); return true;
         case Qt::Key_K: ctrl ? ToolButton5Click() : ToolButton3Click(); return true;
         case Qt::Key_L: BitBtn3Click(); return true;
-        case Qt::Key_O: ctrl ? ToolButton4Click() : ToolButton1Click(); return true;
+        case Qt::Key_O:
+            if (ctrl)
+                ToolButton4Click();
+            else if (AddFilesButton->isEnabled())  // greyed once a folder was added here
+                ToolButton1Click();
+            return true;
         case Qt::Key_P:
         case Qt::Key_S: ToolButton2Click(); return true;
         case Qt::Key_R:

@@ -126,11 +126,12 @@ public:
     // A batch run (also one asked to stop that is finishing its file) or a watched file is under way;
     // nothing else starts meanwhile.
     bool Busy() const;
-    // Adds entries to the file list at their places in the list's order; a file already listed, under
-    // any name (another spelling, a symbolic or hard link, a path through a linked folder), or named
-    // twice in Paths, is not added again, so no file is done twice; of one file's new names the first in
-    // the list's order is kept. Paths are kept as the bytes they are (a name that is not UTF-8
-    // included); the list shows them decoded.
+    // Adds entries to the file list at their places in the list's order; a path already listed, under
+    // any spelling ("//", "/./"), or named twice in Paths, is not added again; of one path's new
+    // spellings the first in the list's order is kept. Other names of one file (a symbolic or hard
+    // link, a path through a linked folder) are entries of their own: each has its own output, and the
+    // run does a name whose result would go over a file it has done already once only. Paths are kept
+    // as the bytes they are (a name that is not UTF-8 included); the list shows them decoded.
     void AddFileEntries(const std::vector<std::string>& paths);
     void AddFileEntry(const std::string& path) { AddFileEntries({path}); }
     // TopLeft moved, where needed, so that the whole form lies in the available area of its screen.
@@ -217,8 +218,8 @@ std::string FailureText(TFailStage stage, const std::string& reason);
 
 // The message at the end of a run: "all done" when every listed file was done, else that some were not;
 // then, when the run's files went to more than one place (a paused run resumed with another save
-// folder, or over the originals), where how many went; then the files passed over or failed, with the
-// reason.
+// folder, or over the originals), where how many went; then the files passed over, failed, or not saved
+// because another file of the run was saved where they would go, with the reason.
 std::string EndMessage(const std::vector<TFileProblem>& problems, const std::vector<TSavePlace>& places = {});
 
 // The options dialog as Lumirun fills it from its settings and reads it back.

@@ -14,7 +14,9 @@
 //                      its writing's end takes it again, also one that comes while the box is up (a file
 //                      taken up at the watch's start may still have been written then). A done file is
 //                      known by its stamp: written again afterwards (pages appended, a scanner that
-//                      always writes one name), it is taken again
+//                      always writes one name), it is taken again. A new link to a file the watch has
+//                      written over itself is done with it; a file whose result would go over another
+//                      watched file's is not saved, and named
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -76,6 +78,7 @@ void TFAutoTrans::ToolButton6Click() {
     // A watch that is on goes on until the new one is ready to start; a refused one changes nothing.
     // The list keeps its own mode, source folder and layout: the watch writes by WatchOutputRules.
     if (FolderMonitor) EndWatch();
+    engine_->ForgetWrittenFiles();
     WatchFolder = Q(IncludeTrailingPathDelimiter(S(folder)));
     std::erase_if(seen, [this](const std::string& name) { return leftWatched_.erase(S(WatchFolder) + name) > 0; });
     WatchSnapshot = std::move(seen);
@@ -237,6 +240,9 @@ void TFAutoTrans::ProcessWatchedFile(const std::string& path) {
             engine_->ProcessWatchedFile(path, WatchOutputRules());
         } catch (const ESaveFolderMissing& e) {
             missingFolder = e.Folder;
+        } catch (const EOutputTaken& e) {
+            failure = "저장 위치가 먼저 저장한 다른 파일과 겹쳐 저장하지 않았습니다.\n저장 위치: " + e.Output +
+                      "\n먼저 저장한 파일: " + e.OtherInput;
         } catch (const EFileFailed& e) {
             failure = FailureText(e.Stage, e.what());
         } catch (const std::exception& e) {

@@ -73,4 +73,33 @@ void BM_BatchRun100Pages(benchmark::State& state) {
 }
 BENCHMARK(BM_BatchRun100Pages)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// Many small one-page files with no step: what each file costs the run besides its pages (reading,
+// saving, and the look at what the run has written before).
+void BM_BatchRunManySmallFiles(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    std::string pattern = (std::filesystem::temp_directory_path() / "lumi-batch-bench-XXXXXX").string();
+    const std::filesystem::path root = mkdtemp(pattern.data());
+    std::filesystem::create_directories(root / "out");
+    std::vector<std::string> files;
+    for (int f = 0; f < count; ++f) {
+        files.push_back((root / ("p" + std::to_string(f) + ".tif")).string());
+        test::WriteTiffPages(files.back(), 1, [](int, TTiffGraphic& page) {
+            page.NewImage(64, 64, pxBilevel, nullptr, 300, 300);
+        });
+    }
+    TEnvSettings settings;
+    std::vector<TRect> fixedAreas;
+    TStepList steps;
+    TBatchSteps runner(settings, fixedAreas);
+    TBatchView view;
+    TBatchEngine engine(steps, runner, settings, view);
+    const TOutputRules rules{root.string() + "/", (root / "out").string() + "/", lmFiles};
+    for (auto _ : state) engine.RunBatch(files, rules);
+    state.counters["files_per_s"] = benchmark::Counter(static_cast<double>(count) * static_cast<double>(state.iterations()),
+                                                       benchmark::Counter::kIsRate);
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+}
+BENCHMARK(BM_BatchRunManySmallFiles)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

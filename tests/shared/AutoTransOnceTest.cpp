@@ -91,9 +91,9 @@ TEST_F(TWindowFixture, APausedFolderRunRefusesAWatchAndKeepsItsLayout) {
     EXPECT_FALSE(form.WatchButton->isChecked());
     EXPECT_EQ(form.ListMode, lmFolder);
 
-    // A file added while paused makes the list one of single files; the paused run stays a folder run.
-    form.ChooseFiles = [&](const QString&) { return QStringList{QString::fromStdString(dir.File("more/c.tif"))}; };
-    Key(form.FileListBox, Qt::Key_O);
+    // A file added while paused, from outside the source folder, goes into the save folder itself; the
+    // paused run stays a folder run.
+    form.AddFileEntry(dir.File("more/c.tif"));
     form.StartButton->click();
     EXPECT_EQ(messages.Last(), kAllDone);
     for (const char* name : {"out/a/p.tif", "out/b/p.tif", "out/c.tif"})

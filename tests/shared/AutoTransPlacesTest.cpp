@@ -1,6 +1,8 @@
 // Where the batch window writes each listed file, and that it writes it once: a list run after a watch
-// keeps the list's own layout, one file listed under two names is done once (over the original, where a
-// second turn would damage it), and a resumed run put into another place says where each part went.
+// keeps the list's own layout, one file listed under two names is done once over the original (where a
+// second turn would damage it) and once for each name into a save folder, a file added to a folder list
+// leaves the folder's layout, no run writes two files to one output, and a resumed run put into another
+// place says where each part went.
 
 #include <gtest/gtest.h>
 
@@ -63,12 +65,15 @@ TEST_F(TWindowFixture, AListRunAfterAWatchWritesWhatItWroteBefore) {
 }
 
 // In overwrite mode with a 90-degree step a file done twice is turned by 180 degrees: a.tif (120 x 90)
-// must end 90 wide. However its other names reach the list, it is listed and done once, and the
-// symbolic link stays a link.
+// must end 90 wide. However its other names reach the list, each is listed and reads back turned once:
+// a name whose result would go over the done file (a symbolic link, a path through a linked folder) is
+// not done again, and the symbolic link stays a link; a hard link, which the first save left as the old
+// file, is corrected as a file of its own.
 TEST(AutoTransFileIdentity, OneFileListedUnderTwoNamesIsDoneOnce) {
     struct TCase {
         const char* how;
         std::function<void(TFAutoTrans&, const TTempDir&)> add;
+        std::vector<std::string> names;  // as listed
     };
     const auto addFiles = [](TFAutoTrans& form, QStringList files) {
         form.ChooseFiles = [files](const QString&) { return files; };
@@ -76,20 +81,24 @@ TEST(AutoTransFileIdentity, OneFileListedUnderTwoNamesIsDoneOnce) {
     };
     const std::vector<TCase> cases = {
         {"O with the file and a symbolic link to it",
-         [&](TFAutoTrans& form, const TTempDir& d) { addFiles(form, Paths({d.File("s/link.tif"), d.File("s/a.tif")})); }},
+         [&](TFAutoTrans& form, const TTempDir& d) { addFiles(form, Paths({d.File("s/link.tif"), d.File("s/a.tif")})); },
+         {"s/a.tif", "s/link.tif"}},
         {"O with the file, then O with a hard link to it",
          [&](TFAutoTrans& form, const TTempDir& d) {
              addFiles(form, Paths({d.File("s/a.tif")}));
              addFiles(form, Paths({d.File("s/hard.tif")}));
-         }},
+         },
+         {"s/a.tif", "s/hard.tif"}},
         {"O with the file, then O with it through a linked folder",
          [&](TFAutoTrans& form, const TTempDir& d) {
              addFiles(form, Paths({d.File("s/a.tif")}));
              addFiles(form, Paths({d.File("alias/a.tif")}));
-         }},
+         },
+         {"alias/a.tif", "s/a.tif"}},
         {"Ctrl+O of the folder that holds the file and both links",
-         [&](TFAutoTrans& form, const TTempDir&) { Key(form.FileListBox, Qt::Key_O, Qt::ControlModifier); }},
-        {"the list file naming the file and its links", nullptr},
+         [&](TFAutoTrans& form, const TTempDir&) { Key(form.FileListBox, Qt::Key_O, Qt::ControlModifier); },
+         {"s/a.tif", "s/hard.tif", "s/link.tif"}},
+        {"the list file naming the file and its links", nullptr, {"alias/a.tif", "s/a.tif", "s/link.tif"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.how);
@@ -111,11 +120,56 @@ TEST(AutoTransFileIdentity, OneFileListedUnderTwoNamesIsDoneOnce) {
         form->show();
         if (c.add) c.add(*form, d);
         form->StepButtons[9]->click();
-        EXPECT_EQ(form->FileListBox->count(), 1);
+        EXPECT_EQ(form->FileListBox->count(), static_cast<int>(c.names.size()));
         form->StartButton->click();
         EXPECT_EQ(messages.Last(), kAllDone);
-        EXPECT_EQ(FirstPageWidth(d.File("s/a.tif")), 90) << "turned once";
+        for (const std::string& name : c.names) EXPECT_EQ(FirstPageWidth(d.File(name)), 90) << name << " turned once";
         EXPECT_TRUE(fs::is_symlink(d.Path() / "s/link.tif"));
+        form.reset();
+        SourceFolder.clear();
+        SaveFolder.clear();
+    }
+}
+
+// Into a save folder every name of one file has an output of its own, and the source is left as it was.
+TEST(AutoTransFileIdentity, EveryNameOfOneFileHasItsOwnOutputInASaveFolder) {
+    struct TCase {
+        const char* how;
+        std::function<void(TFAutoTrans&, const TTempDir&)> add;
+        std::vector<std::string> outputs;
+    };
+    const std::vector<TCase> cases = {
+        {"Ctrl+O of a folder holding the file, a hard link and a symbolic link to it",
+         [](TFAutoTrans& form, const TTempDir&) { Key(form.FileListBox, Qt::Key_O, Qt::ControlModifier); },
+         {"out/x/p.tif", "out/y/q.tif", "out/y/l.tif"}},
+        {"O with the file and a hard link to it",
+         [](TFAutoTrans& form, const TTempDir& d) {
+             form.ChooseFiles = [&d](const QString&) { return Paths({d.File("src/x/p.tif"), d.File("src/y/q.tif")}); };
+             Key(form.FileListBox, Qt::Key_O);
+         },
+         {"out/p.tif", "out/q.tif"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.how);
+        TTempDir d;
+        for (const char* sub : {"src/x", "src/y", "out"}) fs::create_directories(d.Path() / sub);
+        WriteBilevelTiff(d.File("src/x/p.tif"), 1);
+        fs::create_hard_link(d.Path() / "src/x/p.tif", d.Path() / "src/y/q.tif");
+        fs::create_symlink("../x/p.tif", d.Path() / "src/y/l.tif");
+        const std::string source = ReadAll(d.File("src/x/p.tif"));
+        TMessages messages;
+        TFoldersByCaption folders(d.File("src"), "", d.File("out"));
+        SourceFolder.clear();
+        SaveFolder = d.File("out") + "/";
+        auto form = std::make_unique<TFAutoTrans>();
+        form->show();
+        c.add(*form, d);
+        form->StepButtons[9]->click();
+        form->StartButton->click();
+        EXPECT_EQ(messages.Last(), kAllDone);
+        for (const std::string& out : c.outputs) EXPECT_EQ(FirstPageWidth(d.File(out)), 90) << out;
+        EXPECT_EQ(ReadAll(d.File("src/x/p.tif")), source) << "the source untouched";
+        EXPECT_TRUE(fs::is_symlink(d.Path() / "src/y/l.tif"));
         form.reset();
         SourceFolder.clear();
         SaveFolder.clear();
@@ -186,6 +240,127 @@ TEST_F(TWindowFixture, AResumedRunPutIntoAnotherPlaceSaysWhereEachPartWent) {
         expected.push_back(kAllDone + "\n변환한 파일을 1개는 " + dir.File("out") + "/ 폴더에, " + c.secondPlace +
                            " 나누어 저장했습니다.");
         EXPECT_EQ(messages.Shown, expected);
+        EXPECT_TRUE(form.Engine().Place.Empty());
+    }
+}
+
+// Two sub-folders hold a p.tif: written flat, the second lands over the first.
+TEST_F(TWindowFixture, AFileAddedToAFolderListLeavesTheFoldersLayout) {
+    struct TCase {
+        const char* how;
+        std::function<void()> add;
+    };
+    const std::vector<TCase> cases = {
+        {"the add button", [&] { form.AddFilesButton->click(); }},
+        {"the O key", [&] { Key(form.FileListBox, Qt::Key_O); }},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].how);
+        const std::string root = dir.File("r" + std::to_string(i)) + "/";
+        for (const char* sub : {"src/s1", "src/s2/deep", "more", "out"}) fs::create_directories(root + sub);
+        for (const char* name : {"src/a.tif", "src/s1/p.tif", "src/s2/deep/q.tif", "src/s2/p.tif", "src/s1/n.tif",
+                                 "more/c.tif"})
+            WriteBilevelTiff(root + name, 1);
+        // A folder list as Lumidoc hands it over; the save folder's sub-folders are not made yet.
+        form.N79Click(form.RemoveAllItem);
+        for (const char* name : {"src/a.tif", "src/s1/p.tif", "src/s2/deep/q.tif", "src/s2/p.tif"})
+            form.AddFileEntry(root + name);
+        form.ListMode = lmFolder;
+        SourceFolder = root + "src/";
+        SaveFolder = root + "out/";
+        // One file from outside the source folder, one from inside it not listed yet.
+        form.ChooseFiles = [&](const QString&) { return Paths({root + "more/c.tif", root + "src/s1/n.tif"}); };
+        cases[i].add();
+        ASSERT_EQ(form.FileListBox->count(), 6);
+        EXPECT_EQ(form.ListMode, lmFolder);
+        messages.Shown.clear();
+        form.StartButton->click();
+        EXPECT_EQ(messages.Shown, std::vector<std::string>{kAllDone});
+        for (const char* out : {"out/a.tif", "out/s1/p.tif", "out/s2/deep/q.tif", "out/s2/p.tif", "out/s1/n.tif",
+                                "out/c.tif"})
+            EXPECT_EQ(FirstPageWidth(root + out), 90) << out;
+        for (const char* flat : {"out/p.tif", "out/q.tif", "out/n.tif"}) EXPECT_FALSE(fs::exists(root + flat)) << flat;
+    }
+}
+
+TEST_F(TWindowFixture, TheOKeyAddsNothingWhereTheAddButtonIsGreyed) {
+    fs::create_directory(dir.Path() / "src");
+    WriteBilevelTiff(dir.File("src/a.tif"), 1);
+    WriteBilevelTiff(dir.File("c.tif"), 1);
+    TFoldersByCaption folders(dir.File("src"), "", dir.File("out"));
+    Key(form.FileListBox, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_FALSE(form.AddFilesButton->isEnabled());
+    int asked = 0;
+    form.ChooseFiles = [&](const QString&) {
+        ++asked;
+        return Paths({dir.File("c.tif")});
+    };
+    Key(form.FileListBox, Qt::Key_O);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(form.FileListBox->count(), 1);
+    EXPECT_EQ(form.ListMode, lmFolder);
+}
+
+// The first file of each case has one page, the second three; out/p.tif, written before the run with two
+// pages, must end holding the first file's page turned, and the second file must be named as not saved.
+TEST_F(TWindowFixture, NoRunWritesTwoFilesToOneOutput) {
+    struct TCase {
+        const char* how;
+        const char* first;
+        const char* second;
+        std::function<void(const std::string& root)> run;
+    };
+    const auto addBoth = [&](const std::string& root, const char* first, const char* second) {
+        form.ChooseFiles = [=](const QString&) { return Paths({root + first, root + second}); };
+        Key(form.FileListBox, Qt::Key_O);
+    };
+    const std::vector<TCase> cases = {
+        {"one run over single files", "x/p.tif", "y/p.tif",
+         [&](const std::string& root) {
+             addBoth(root, "x/p.tif", "y/p.tif");
+             form.StartButton->click();
+         }},
+        {"stopped after the first file and resumed", "x/p.tif", "y/p.tif",
+         [&](const std::string& root) {
+             addBoth(root, "x/p.tif", "y/p.tif");
+             {
+                 TDuringFile stop(form, "p.tif", [&] { form.StopExitButton->click(); });
+                 form.StartButton->click();
+             }
+             ASSERT_EQ(form.Engine().Place.Count(), 1);
+             form.StartButton->click();
+         }},
+        {"a folder list with a file from outside it added", "more/p.tif", "src/p.tif",
+         [&](const std::string& root) {
+             form.AddFileEntry(root + "src/p.tif");
+             form.ListMode = lmFolder;
+             SourceFolder = root + "src/";
+             form.ChooseFiles = [&](const QString&) { return Paths({root + "more/p.tif"}); };
+             Key(form.FileListBox, Qt::Key_O);
+             form.StartButton->click();
+         }},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const TCase& c = cases[i];
+        SCOPED_TRACE(c.how);
+        const std::string root = dir.File("r" + std::to_string(i)) + "/";
+        for (const char* sub : {"x", "y", "src", "more"}) fs::create_directories(root + sub);
+        WriteBilevelTiff(root + c.first, 1);
+        WriteBilevelTiff(root + c.second, 3);
+        const std::string second = ReadAll(root + c.second);
+        WriteBilevelTiff(dir.File("out/p.tif"), 2);
+        form.N79Click(form.RemoveAllItem);
+        SaveFolder = dir.File("out") + "/";
+        messages.Shown.clear();
+        c.run(root);
+        EXPECT_EQ(messages.Shown,
+                  std::vector<std::string>{"변환작업을 마쳤지만 변환하지 못한 파일이 있습니다.\n\n저장 위치가 다른 파일과 "
+                                           "겹쳐 저장하지 않은 파일: 1개\n" +
+                                           root + c.second + " (저장 위치: " + dir.File("out/p.tif") +
+                                           ", 먼저 저장한 파일: " + root + c.first + ")"});
+        EXPECT_EQ(PageCount(dir.File("out/p.tif")), 1) << "the first file's result";
+        EXPECT_EQ(FirstPageWidth(dir.File("out/p.tif")), 90);
+        EXPECT_EQ(ReadAll(root + c.second), second);
         EXPECT_TRUE(form.Engine().Place.Empty());
     }
 }

@@ -6,6 +6,7 @@
 
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -125,5 +126,45 @@ TEST_F(TWatchFixture, AFileThatMeetsAVanishedSaveFolderIsNamedAndTakenWhenTheWat
     fs::create_directory(dir.Path() / "usb");  // back again
     StartWatch(dir.File("usb"));
     ASSERT_TRUE(WaitUntil([&] { return FirstPageWidth(dir.File("usb/b.tif")) == 90; }));
+    form.close();
+}
+
+// A link to a file the watch has turned over itself, moved into the watched folder, names the turned file.
+TEST_F(TWatchFixture, ALinkToAFileTheWatchWroteOverItselfIsNotDoneAgain) {
+    messages.QuestionAnswer = idYes;
+    SaveFolder.clear();
+    StartWatch("");
+    messages.Shown.clear();
+    WriteBilevelTiff(Watched("a.tif"), 1);
+    ASSERT_TRUE(WaitUntil([&] { return FirstPageWidth(Watched("a.tif")) == 90 && !form.Busy(); }));
+    // Each save replaces the file: one written again (turned twice more, say) has another stamp.
+    const std::optional<TFileStamp> turned = FileStampOf(Watched("a.tif"));
+    fs::create_symlink(Watched("a.tif"), dir.Path() / "l.tif");
+    fs::rename(dir.Path() / "l.tif", Watched("l.tif"));
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::ranges::find(form.WatchSnapshot, std::string("l.tif")) != form.WatchSnapshot.end() && !form.Busy();
+    }));
+    EXPECT_EQ(FirstPageWidth(Watched("a.tif")), 90) << "turned once";
+    EXPECT_TRUE(FileStampOf(Watched("a.tif")) == turned) << "not written again";
+    EXPECT_TRUE(fs::is_symlink(Watched("l.tif")));
+    EXPECT_TRUE(messages.Shown.empty()) << messages.Last();
+    form.close();
+}
+
+// out/b.tif, there before the watch, is a link to out/a.tif: b's result would go over a's.
+TEST_F(TWatchFixture, AFileWhoseResultWouldGoOverAnotherWatchedFilesIsNamedNotSaved) {
+    fs::create_symlink("a.tif", dir.Path() / "out/b.tif");
+    StartWatch(dir.File("out"));
+    messages.Shown.clear();
+    WriteBilevelTiff(Watched("a.tif"), 1);
+    ASSERT_TRUE(WaitUntil([&] { return FirstPageWidth(dir.File("out/a.tif")) == 90 && !form.Busy(); }));
+    WriteBilevelTiff(Watched("b.tif"), 3);
+    ASSERT_TRUE(WaitUntil([&] { return !messages.Shown.empty(); }));
+    EXPECT_EQ(messages.Shown, std::vector<std::string>{"감시 폴더의 파일을 처리하지 못했습니다.\n" + Watched("b.tif") +
+                                                       "\n\n저장 위치가 먼저 저장한 다른 파일과 겹쳐 저장하지 "
+                                                       "않았습니다.\n저장 위치: " +
+                                                       dir.File("out/b.tif") + "\n먼저 저장한 파일: " + Watched("a.tif")});
+    EXPECT_EQ(PageCount(dir.File("out/a.tif")), 1) << "a's result";
+    EXPECT_NE(form.FolderMonitor, nullptr) << "the watch goes on";
     form.close();
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -60,6 +61,9 @@ struct TFileProblem {
     TFailStage Stage = TFailStage::stReading;  // for fpFailed: loading, a step, or writing the output
     std::string Output{};      // for fpOutputTaken: the output path, which holds the result of OtherInput
     std::string OtherInput{};  // for fpOutputTaken
+    // For fpOutputTaken: the output is OtherInput itself, a listed file not corrected yet, whose original
+    // the save would have destroyed.
+    bool OtherAwaited = false;
 };
 
 // A file's error with the stage it came in; the text is the error's own.
@@ -113,14 +117,16 @@ private:
 };
 
 // Raised by FinishPage, before anything is written, when the output of a file reaches a file that the run
-// (or the watch) has written from another input. SameFile: the input is another name of that file, whose
-// result went over it: the file is done already under that name.
+// (or the watch) has written from another input, or (Awaited) a file the run lists and has not corrected
+// yet. SameFile: the input is another name of that file, whose result went over it: the file is done
+// already under that name.
 class EOutputTaken : public std::runtime_error {
 public:
-    EOutputTaken(std::string output, std::string otherInput, bool sameFile);
+    EOutputTaken(std::string output, std::string otherInput, bool sameFile, bool awaited = false);
     const std::string Output;
     const std::string OtherInput;
     const bool SameFile;
+    const bool Awaited;
 };
 
 // Where the files of a run were saved: a save folder, or empty for over the originals, with the number
@@ -213,6 +219,11 @@ private:
     std::vector<TSavePlace> places_;
     // What the run under way or paused, or the watch, has written.
     TWrittenFiles written_;
+    // The files listed when the file under way was taken (null outside a run), and the identity of each
+    // listed file as first seen in the run, so that an output is never written over a listed original
+    // still to be corrected.
+    const std::vector<std::string>* listedNow_ = nullptr;
+    mutable std::unordered_map<std::string, std::optional<TFileId>> listedIds_;
     // Where FinishPage saved the file under way; none until it has.
     std::optional<std::string> savedTo_;
     bool busy_ = false;
@@ -227,8 +238,12 @@ private:
     void NotePlace(const std::string& inputPath, const std::string& outputPath, const TOutputRules& rules);
 
     // The output path of InputPath, its sub-folder below the save folder made when missing; raises
-    // EOutputTaken when it reaches a file written from another input.
+    // EOutputTaken when it reaches a file written from another input, or another listed file that the
+    // run has still to correct.
     std::string OutputFor(const std::string& inputPath, const TOutputRules& rules) const;
+    // The listed file not taken yet, other than InputPath's own file, that Output names now; none when
+    // Output names no such file (or none outside a run).
+    std::optional<std::string> AwaitedInputAt(const std::string& output, const std::string& inputPath) const;
 
     void LoadCurImage(const std::string& path);
     void CorrectPages(const std::string& path, const TOutputRules& rules, bool forWatch);

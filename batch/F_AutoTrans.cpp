@@ -443,7 +443,8 @@ std::string EndMessage(const std::vector<TFileProblem>& problems, const std::vec
                 case TFileProblemKind::fpNotReadable: lines += "읽을 수 없음"; break;
                 case TFileProblemKind::fpFailed: lines += "오류: " + p.Message; break;
                 case TFileProblemKind::fpOutputTaken:
-                    lines += "저장 위치: " + p.Output + ", 먼저 저장한 파일: " + p.OtherInput;
+                    lines += "저장 위치: " + p.Output +
+                             (p.OtherAwaited ? ", 아직 변환하지 않은 원본파일: " : ", 먼저 저장한 파일: ") + p.OtherInput;
                     break;
             }
             lines += ")";

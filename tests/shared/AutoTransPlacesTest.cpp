@@ -364,3 +364,27 @@ TEST_F(TWindowFixture, NoRunWritesTwoFilesToOneOutput) {
         EXPECT_TRUE(form.Engine().Place.Empty());
     }
 }
+
+// An output that names another listed file still to be corrected is not written: that original would be
+// lost before the run reads it. Single files with the save folder the folder of one of them: x/0/p.tif
+// goes to x/p.tif, which is listed after it.
+TEST_F(TWindowFixture, NoOutputGoesOverAListedFileStillToBeCorrected) {
+    const std::string root = dir.File("s") + "/";
+    fs::create_directories(root + "0");
+    WriteBilevelTiff(root + "0/p.tif", 1);
+    WriteBilevelTiff(root + "p.tif", 3);
+    const std::string inner = ReadAll(root + "0/p.tif");
+    SaveFolder = root;
+    form.ChooseFiles = [&](const QString&) { return Paths({root + "0/p.tif", root + "p.tif"}); };
+    Key(form.FileListBox, Qt::Key_O);
+    messages.Shown.clear();
+    form.StartButton->click();
+    EXPECT_EQ(messages.Shown,
+              std::vector<std::string>{"변환작업을 마쳤지만 변환하지 못한 파일이 있습니다.\n\n저장 위치가 다른 파일과 "
+                                       "겹쳐 저장하지 않은 파일: 1개\n" +
+                                       root + "0/p.tif (저장 위치: " + root + "p.tif, 아직 변환하지 않은 원본파일: " +
+                                       root + "p.tif)"});
+    EXPECT_EQ(PageCount(root + "p.tif"), 3) << "its own pages, corrected in place";
+    EXPECT_EQ(FirstPageWidth(root + "p.tif"), 90);
+    EXPECT_EQ(ReadAll(root + "0/p.tif"), inner);
+}

@@ -61,10 +61,6 @@ public:
     // thirds that hold only a few line ends of a poem or the beams and staves of a score 0.85 to 1.
     static constexpr double kMaxRival = 0.85;
 
-    // The rows at the top and at the bottom of a page Width pixels wide whose lines leave the page at
-    // some slope of the search and are therefore not scored; 0 where nothing is searched.
-    int UnscoredRows(int width) const;
-
     // The number of 1 bits among the Count pixels of row Row from column X on (Count >= 1,
     // X + Count <= width).
     int CountRunBits(const TDibGraphic& graphic, int X, int Row, int Count) const;

@@ -311,7 +311,8 @@ TEST(DeskewTransform, FindsPagesOfOrdinaryFontsTurnedByImageMagick) {
 }
 
 // Pictures without lines of text: whatever slope scores best, the score hardly rises above its level
-// across the slopes, so the angle is 0, on the whole picture and on its middle third.
+// across the slopes, or it peaks level, where dark areas are cut by the picture's own edges; so the
+// angle is 0, on the whole picture and on its middle third.
 TEST(DeskewTransform, TurnsNoPageWithoutLinesOfText) {
     LUMI_REQUIRE_CORPUS();
     const auto expectZero = [](const TDibGraphic& bw) {
@@ -320,7 +321,8 @@ TEST(DeskewTransform, TurnsNoPageWithoutLinesOfText) {
         MiddleThird(bw, third);
         for (const TDibGraphic* picture : {&bw, static_cast<const TDibGraphic*>(&third)}) {
             SCOPED_TRACE(picture == &bw ? "whole" : "middle third");
-            EXPECT_LT(d.Estimate(*picture).Contrast, TDeskewTransform::kMinContrast);
+            const TSkewEstimate e = d.Estimate(*picture);
+            EXPECT_TRUE(e.Contrast < TDeskewTransform::kMinContrast || e.Angle == 0.0) << e.Angle << " " << e.Contrast;
             EXPECT_EQ(d.DetectAngle(*picture), 0.0);
         }
     };

@@ -213,6 +213,27 @@ public:
         return score;
     }
 
+    // The dark bands of the lines last scored per row at Slope, among the lines that cross the whole
+    // page at that slope: runs of lines that count more than a hundredth of the most any of them counts,
+    // parted by lines that count no more. (A line that crosses only a corner of the page counts only a
+    // few pixels, which may be none on a page with no white line.)
+    int Bands(double slope) const {
+        const int reach = static_cast<int>(std::ceil(std::fabs(slope) * counts_.Width() / 2.0));
+        const int first = maxDrop_ + reach, end = maxDrop_ + counts_.Counts(false) - reach;
+        if (first >= end) return 0;
+        const auto at = [&](int k) { return profile_[static_cast<std::size_t>(k)]; };
+        int most = 0;
+        for (int k = first; k < end; ++k) most = std::max(most, at(k));
+        int bands = 0;
+        bool dark = false;
+        for (int k = first; k < end; ++k) {
+            const bool now = 100 * at(k) > most;
+            bands += now && !dark;
+            dark = now;
+        }
+        return bands;
+    }
+
 private:
     static constexpr std::size_t kBlock = 16;
     using TByteBlock = std::uint8_t __attribute__((vector_size(kBlock)));
@@ -431,15 +452,17 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
     const double height = static_cast<double>(value(peak) - level);
     const double rival = height > 0 ? static_cast<double>(rivalScore - level) / height : 0.0;
     const double slope = std::tan((peak + offset) * fine);
+    score(std::tan(peak * fine), false);
+    const int bands = score.Bands(std::tan(peak * fine));
     // A slope that drops less than one row across the page samples the same rows as horizontal lines.
-    if (std::fabs(slope) * (w - 1) < 1.0) return {0.0, contrast, rival};
+    if (std::fabs(slope) * (w - 1) < 1.0) return {0.0, contrast, rival, bands};
     // Lines that fall to the right are straightened by turning the page anticlockwise: a negative angle.
-    return {-std::atan(slope) * 180.0 / std::numbers::pi, contrast, rival};
+    return {-std::atan(slope) * 180.0 / std::numbers::pi, contrast, rival, bands};
 }
 
 double TDeskewTransform::DetectAngle(const TDibGraphic& graphic) const {
     const TSkewEstimate estimate = Estimate(graphic);
-    return estimate.Contrast >= kMinContrast && estimate.Rival < kMaxRival ? estimate.Angle : 0.0;
+    return estimate.Contrast >= kMinContrast && estimate.Rival < kMaxRival && estimate.Bands >= 2 ? estimate.Angle : 0.0;
 }
 
 void TDeskewTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {

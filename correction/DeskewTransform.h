@@ -19,6 +19,10 @@ struct TSkewEstimate {
     // The highest other peak of the search, a few steps or more from the best, as a share of the best
     // (both over the contrast's level): near 1 where two slopes fit the page about as well.
     double Rival = 0.0;
+    // The dark bands that the lines of the peak's slope show, parted by white: the lines of text (and the
+    // page's other rows of marks) that the slope runs between; 1 for a page whose marks leave no white
+    // line between them at that slope (a halftone's rows of dots, a drawn curve smeared by its bends).
+    int Bands = 0;
 };
 
 class TDeskewTransform : public TImageTransform {

@@ -177,18 +177,19 @@ float MeasureRegionSkew(const TDibGraphic& Graphic, TDibGraphic* Work) {
     const std::optional<double> line = OneLineAngle(*Work);
     if (!line) return DetectOn(*Work);
     // One line of text scores high at slopes beside its own (its letters line up with their neighbours'
-    // strokes there), which the search's rival reads as a second fit; where the region holds one line
-    // whole, the line's own outline judges the search's answer instead: it stands within the accuracy a
-    // region is straightened to.
+    // strokes there), which the search's rival reads as a second fit and which may even outscore it; where
+    // the region holds one line whole, its answer is the search's highest score within the accuracy a
+    // region is straightened to of the line's own slope, its outline's. A line whose score does not rise
+    // above its level (a contrast below the search's least) is left as it is.
     constexpr double kAgree = 0.3;
-    TSkewEstimate estimate;
     try {
-        estimate = TDeskewTransform().Estimate(*Work);
+        const TDeskewTransform deskew;
+        if (!(deskew.Estimate(*Work).Contrast >= TDeskewTransform::kMinContrast)) return 0.0f;
+        const std::optional<double> angle = deskew.PeakNear(*Work, *line, kAgree);
+        return angle ? static_cast<float>(*angle) : 0.0f;
     } catch (const std::exception&) {
         return 0.0f;
     }
-    const bool peaks = estimate.Contrast >= TDeskewTransform::kMinContrast && estimate.Angle != 0.0;
-    return peaks && std::fabs(estimate.Angle - *line) <= kAgree ? static_cast<float>(estimate.Angle) : 0.0f;
 }
 
 namespace {

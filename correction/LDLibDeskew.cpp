@@ -178,10 +178,10 @@ float MeasureRegionSkew(const TDibGraphic& Graphic, TDibGraphic* Work) {
     if (!line) return DetectOn(*Work);
     // One line of text scores high at slopes beside its own (its letters line up with their neighbours'
     // strokes there), which the search's rival reads as a second fit and which may even outscore it; where
-    // the region holds one line whole, its answer is the search's highest score within the accuracy a
-    // region is straightened to of the line's own slope, its outline's. A line whose score does not rise
-    // above its level (a contrast below the search's least) is left as it is.
-    constexpr double kAgree = 0.3;
+    // the region holds one line whole, its answer is the search's highest score within 0.2 degree of the
+    // line's own slope, its outline's (itself within 0.3 of the line's): no peak there, or a score that
+    // does not rise above its level (a contrast below the search's least), and the line is left as it is.
+    constexpr double kAgree = 0.2;
     try {
         const TDeskewTransform deskew;
         if (!(deskew.Estimate(*Work).Contrast >= TDeskewTransform::kMinContrast)) return 0.0f;

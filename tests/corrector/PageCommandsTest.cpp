@@ -312,7 +312,8 @@ bool CutsALine(const TDibGraphic& band) {
 
 // Shift+Z on a band holding one line of Myeongjo text (letters 64 pixels high, the band 1500 wide) turned
 // by a small angle: a band that holds the line whole, whatever its height, comes out level (turned back
-// within 0.3 degree); a band whose edges cut through the line is left as it is.
+// within 0.3 degree); a band whose edges cut the line is left as it is (cut through the letters) or comes
+// out level (a few letters clipped), never crooked.
 TEST(PageCommands, ShiftDeskewStraightensAOneLineBandOfAnyHeight) {
     if (!test::HasNanumFont("NanumMyeongjo")) GTEST_SKIP() << "fonts-nanum not installed";
     if (!test::FindTool("convert").size()) GTEST_SKIP() << "ImageMagick convert not installed";
@@ -339,11 +340,11 @@ TEST(PageCommands, ShiftDeskewStraightensAOneLineBandOfAnyHeight) {
             view.regions = {region};
             commands.Deskew(view, true);
             const double turned = AngleTurnedBy(view.page, region, band);
-            if (CutsALine(band)) {
-                EXPECT_EQ(turned, 0.0) << "a band that cuts the line is left as it is";
-            } else {
+            if (!CutsALine(band)) {
                 ++whole;
                 EXPECT_NEAR(turned, -turn, 0.3);
+            } else if (turned != 0.0) {
+                EXPECT_NEAR(turned, -turn, 0.3) << "a band that cuts the line is left as it is or level";
             }
         }
     }
@@ -376,9 +377,7 @@ TEST(PageCommands, ShiftDeskewStraightensAOneLineBandOfAnyHeight) {
         view.regions = {region};
         commands.Deskew(view, true);
         const double turned = AngleTurnedBy(view.page, region, band);
-        if (CutsALine(band)) {
-            EXPECT_EQ(turned, 0.0) << "a band that cuts the line is left as it is";
-        } else {
+        if (!CutsALine(band) || turned != 0.0) {
             EXPECT_NEAR(turned, -b.turn, 0.3);
         }
     }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -66,66 +67,66 @@ int TDeskewTransform::CountRunBits(const TDibGraphic& graphic, int X, int Row, i
 
 namespace {
 
-// The dark pixels of a 1-bit image counted in columns of 8 pixels (one byte of a row) and of 64
-// pixels, each column held as one count per row, top to bottom, so that a column is read as one run.
+// The dark pixels of a 1-bit image counted in columns of 8 pixels (one byte of a row), each column held
+// as one count per row, top to bottom, so that a column is read as one run, and again as one count per
+// band of kBand rows.
 class TColumnCounts {
 public:
-    static constexpr int kFine = 8;
-    static constexpr int kCoarse = 64;
-    // Counts that may be read past the last row of the last column (and are not used).
-    static constexpr int kSpare = 16;
+    static constexpr int kColumn = 8;
+    static constexpr int kBand = 4;
 
     TColumnCounts(const TDibGraphic& g, bool darkIsZero)
-        : width_(g.Width()), height_(g.Height()), bytes_((g.Width() + 7) / 8), words_((g.Width() + 63) / 64),
-          fine_(static_cast<std::size_t>(bytes_) * height_ + kSpare),
-          coarse_(static_cast<std::size_t>(words_) * height_ + kSpare) {
+        : width_(g.Width()), height_(g.Height()), bands_((g.Height() + kBand - 1) / kBand),
+          bytes_((g.Width() + 7) / 8), words_((g.Width() + 63) / 64),
+          rows_(static_cast<std::size_t>(bytes_) * height_), banded_(static_cast<std::size_t>(bytes_) * bands_) {
         // Rows are counted a tile of kTile rows at a time, row by row, and the tile is then written
         // out column by column.
         constexpr int kTile = 16;
+        static_assert(kTile % kBand == 0);
         const std::size_t stride = static_cast<std::size_t>(words_) * 8;
-        std::vector<std::uint8_t> tile(kTile * stride), tileWords(static_cast<std::size_t>(kTile) * words_);
+        std::vector<std::uint8_t> tile(kTile * stride);
         for (int y0 = 0; y0 < height_; y0 += kTile) {
             const int rows = std::min(kTile, height_ - y0);
-            for (int r = 0; r < rows; ++r)
-                CountRow(g.ScanLine(y0 + r), darkIsZero, &tile[r * stride],
-                         &tileWords[static_cast<std::size_t>(r) * words_]);
+            for (int r = 0; r < rows; ++r) CountRow(g.ScanLine(y0 + r), darkIsZero, &tile[r * stride]);
             for (int b = 0; b < bytes_; ++b) {
-                std::uint8_t* column = &fine_[static_cast<std::size_t>(b) * height_ + y0];
-                for (int r = 0; r < rows; ++r) column[r] = tile[r * stride + b];
-            }
-            for (int i = 0; i < words_; ++i) {
-                std::uint8_t* column = &coarse_[static_cast<std::size_t>(i) * height_ + y0];
-                for (int r = 0; r < rows; ++r) column[r] = tileWords[static_cast<std::size_t>(r) * words_ + i];
+                std::uint8_t* column = &rows_[static_cast<std::size_t>(b) * height_ + y0];
+                std::uint8_t* bands = &banded_[static_cast<std::size_t>(b) * bands_ + y0 / kBand];
+                for (int r = 0; r < rows; ++r) {
+                    column[r] = tile[r * stride + b];
+                    if (r % kBand == 0) bands[r / kBand] = 0;
+                    bands[r / kBand] = static_cast<std::uint8_t>(bands[r / kBand] + column[r]);
+                }
             }
         }
     }
 
     int Width() const { return width_; }
-    int Height() const { return height_; }
-    // The number of columns of Size pixels (kFine or kCoarse); the last may be narrower.
-    int Columns(int size) const { return size == kFine ? bytes_ : words_; }
-    // Dark pixels of column C, rows 0 .. H - 1.
-    const std::uint8_t* Column(int size, int c) const {
-        return (size == kFine ? fine_.data() : coarse_.data()) + static_cast<std::size_t>(c) * height_;
+    // The number of counts of each column: one per row, or one per band.
+    int Counts(bool banded) const { return banded ? bands_ : height_; }
+    // The number of columns; the last may be narrower.
+    int Columns() const { return bytes_; }
+    // Dark pixels of column C, per row or per band, top to bottom.
+    const std::uint8_t* Column(bool banded, int c) const {
+        return banded ? banded_.data() + static_cast<std::size_t>(c) * bands_
+                      : rows_.data() + static_cast<std::size_t>(c) * height_;
     }
 
 private:
     int width_;
     int height_;
+    int bands_;
     int bytes_;
     int words_;
 
-    // The dark pixels of each byte of Row into Bytes (words_ x 8 of them, 0 past the row) and of each
-    // 64 pixels into Words.
-    void CountRow(const std::uint8_t* row, bool darkIsZero, std::uint8_t* bytes, std::uint8_t* words) const {
+    // The dark pixels of each byte of Row into Bytes (words_ x 8 of them, 0 past the row).
+    void CountRow(const std::uint8_t* row, bool darkIsZero, std::uint8_t* bytes) const {
         const std::uint64_t flip = darkIsZero ? ~std::uint64_t{0} : 0;
         const auto count = [&](std::uint64_t v, int i) {
-            // The 1 bits of each byte, in that byte, all eight at once; then of the whole word.
+            // The 1 bits of each byte, in that byte, all eight at once.
             v -= (v >> 1) & 0x5555555555555555u;
             v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
             v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
             std::memcpy(bytes + 8 * i, &v, 8);
-            words[i] = static_cast<std::uint8_t>((v * 0x0101010101010101u) >> 56);
         };
         const int last = words_ - 1;
         for (int i = 0; i < last; ++i) {
@@ -146,8 +147,8 @@ private:
         count((v ^ flip) & mask, last);
     }
 
-    std::vector<std::uint8_t> fine_;
-    std::vector<std::uint8_t> coarse_;
+    std::vector<std::uint8_t> rows_;
+    std::vector<std::uint8_t> banded_;
 };
 
 // The score of a slope: the page's dark pixels are counted along parallel lines of that slope, one line
@@ -155,64 +156,90 @@ private:
 // It peaks where the lines run along the text lines, whose baselines and tops are sharp edges in the
 // profile; a column of text whose lines sit between those of its neighbour does not blur it, as long
 // as each column's lines are straight. A slope is the drop in rows per column: positive for lines that
-// fall to the right. The lines turn about the page's middle column, and only lines that stay inside the
-// page at every slope searched are counted, so every slope scores the same lines.
+// fall to the right. The lines turn about the page's middle column, and every line that crosses the page
+// at the slope is counted, the page white beyond its edges: every slope counts every pixel of the page
+// once, so that no slope gains or loses the pixels near the top and bottom (a line cut by the edge of a
+// region, a dark band along the edge of a page) that another slope leaves out.
 class TSlopeScore {
 public:
     // Lines that drop up to MaxDrop rows either side of the middle column.
     TSlopeScore(const TColumnCounts& counts, int maxDrop)
-        : counts_(counts), first_(maxDrop), lines_(counts.Height() - 2 * maxDrop),
-          profile_(static_cast<std::size_t>(std::max(0, lines_) + kBlock - 1) / kBlock * kBlock),
+        : counts_(counts), maxDrop_(maxDrop),
+          profile_(Blocks(std::max(counts.Counts(false) + 2 * maxDrop,
+                                   counts.Counts(true) + 2 * (maxDrop / TColumnCounts::kBand + 2)))),
           partial_(profile_.size()) {}
 
-    // Fewer than two lines: nothing to compare.
-    bool Empty() const { return lines_ < 2; }
-
-    // The score of Slope with the page counted in columns of Size pixels, each column's lines offset by
-    // the drop at its middle.
-    std::int64_t operator()(double slope, int size) {
-        if (Empty()) return 0;
-        std::fill(profile_.begin(), profile_.end(), 0);
+    // The score of Slope with the page counted per row, or per band of rows (Banded: lines a band apart),
+    // each column's lines offset by the drop at its middle.
+    std::int64_t operator()(double slope, bool banded) {
+        const int unit = banded ? TColumnCounts::kBand : 1;
+        // The drop in counts: in a band a row to spare beyond MaxDrop's own.
+        const int maxDrop = banded ? maxDrop_ / unit + 2 : maxDrop_;
+        const int counts = counts_.Counts(banded), lines = counts + 2 * maxDrop;
+        std::fill(profile_.begin(), profile_.begin() + static_cast<std::ptrdiff_t>(Blocks(lines)), 0);
         const double centre = counts_.Width() / 2.0;
-        const int columns = counts_.Columns(size);
-        // Up to Group columns are summed in bytes (a column counts at most Size pixels a row) before
-        // the sums are added to the profile.
-        const int group = 255 / size;
+        const int columns = counts_.Columns(), size = TColumnCounts::kColumn;
+        const int whole = counts / static_cast<int>(kBlock) * static_cast<int>(kBlock);
+        // Up to Group columns are summed in bytes (a count holds at most Size pixels a row) before the sums
+        // are added to the profile.
+        const int group = 255 / (size * unit);
         int summed = 0;
         for (int c = 0; c < columns; ++c) {
+            if (summed == 0) std::fill(partial_.begin(), partial_.begin() + static_cast<std::ptrdiff_t>(Blocks(lines)), 0);
             const double middle = std::min(c * size + size / 2.0, (c * size + counts_.Width()) / 2.0);
-            const int drop = static_cast<int>(std::lround(slope * (middle - centre)));
-            // Whole blocks of lines are added as vectors; the lines past the last are not scored, and the
-            // counts they read past a column are those of the next one or spare.
-            const std::uint8_t* column = counts_.Column(size, c) + first_ + drop;
-            if (summed == 0) {
-                std::memcpy(partial_.data(), column, partial_.size());
-            } else {
-                for (std::size_t k = 0; k < partial_.size(); k += kBlock) {
-                    TByteBlock sum, add;
-                    std::memcpy(&sum, partial_.data() + k, kBlock);
-                    std::memcpy(&add, column + k, kBlock);
-                    sum += add;
-                    std::memcpy(partial_.data() + k, &sum, kBlock);
-                }
+            const int drop = static_cast<int>(std::lround(slope * (middle - centre) / unit));
+            // Count r of the column lies on line r + MaxDrop - drop; the counts are added a block at a time.
+            const std::uint8_t* column = counts_.Column(banded, c);
+            std::uint8_t* at = partial_.data() + (maxDrop - drop);
+            for (int r = 0; r < whole; r += static_cast<int>(kBlock)) {
+                TByteBlock sum, add;
+                std::memcpy(&sum, at + r, kBlock);
+                std::memcpy(&add, column + r, kBlock);
+                sum += add;
+                std::memcpy(at + r, &sum, kBlock);
             }
+            for (int r = whole; r < counts; ++r) at[r] = static_cast<std::uint8_t>(at[r] + column[r]);
             if (++summed == group || c == columns - 1) {
-                for (std::size_t k = 0; k < profile_.size(); k += kBlock)
-                    AddBlock(partial_.data() + k, profile_.data() + k);
+                for (std::size_t k = 0; k < Blocks(lines); k += kBlock) AddBlock(partial_.data() + k, profile_.data() + k);
                 summed = 0;
             }
         }
+        // The first and the last line lie beyond the page at every slope (a row to spare): the differences
+        // at both ends are those of the page's edges.
         std::int64_t score = 0;
-        for (int k = 1; k < lines_; ++k) {
+        for (int k = 1; k < lines; ++k) {
             const std::int64_t d = profile_[k] - profile_[k - 1];
             score += d * d;
         }
         return score;
     }
 
+    // The dark bands of the lines last scored per row at Slope, among the lines that cross the whole
+    // page at that slope: runs of lines that count more than a hundredth of the most any of them counts,
+    // parted by lines that count no more. (A line that crosses only a corner of the page counts only a
+    // few pixels, which may be none on a page with no white line.)
+    int Bands(double slope) const {
+        const int reach = static_cast<int>(std::ceil(std::fabs(slope) * counts_.Width() / 2.0));
+        const int first = maxDrop_ + reach, end = maxDrop_ + counts_.Counts(false) - reach;
+        if (first >= end) return 0;
+        const auto at = [&](int k) { return profile_[static_cast<std::size_t>(k)]; };
+        int most = 0;
+        for (int k = first; k < end; ++k) most = std::max(most, at(k));
+        int bands = 0;
+        bool dark = false;
+        for (int k = first; k < end; ++k) {
+            const bool now = 100 * at(k) > most;
+            bands += now && !dark;
+            dark = now;
+        }
+        return bands;
+    }
+
 private:
-    static constexpr std::size_t kBlock = TColumnCounts::kSpare;
+    static constexpr std::size_t kBlock = 16;
     using TByteBlock = std::uint8_t __attribute__((vector_size(kBlock)));
+
+    static std::size_t Blocks(int lines) { return (static_cast<std::size_t>(lines) + kBlock - 1) / kBlock * kBlock; }
 
     // Lines[j] += Counts[j] for j = 0 .. kBlock - 1.
     static void AddBlock(const std::uint8_t* counts, int* lines) {
@@ -233,8 +260,7 @@ private:
     }
 
     const TColumnCounts& counts_;
-    const int first_;
-    const int lines_;
+    const int maxDrop_;
     std::vector<int> profile_;
     std::vector<std::uint8_t> partial_;  // the byte sums of the columns of one group
 };
@@ -275,17 +301,17 @@ std::vector<int> HighPeaks(std::span<const std::int64_t> sweep, std::size_t coun
     return peaks;
 }
 
-// The columns the coarse sweep counts in on a page Width pixels wide searched up to Limit radians. A
-// column is counted as one piece, so a line across it is blurred by its drop over the column's width
-// (5.6 rows for 64 pixels at 5 degrees). A text line of a printed page is at least about a 130th of the
-// page's width high (8 points across A4: 19 rows at 300 dpi); where the drop exceeds half of that (a
-// page of fewer than about 1460 pixels at 5 degrees: a small copy, a low resolution), the wide columns
-// smear one line into the next, and a slope off by a line's height per column can outscore the true
-// one; such a page is swept on the narrow columns, which on so few pixels costs little.
-int CoarseColumns(int width, double limit) {
+// Whether the coarse sweep of a page Width pixels wide counts its columns in bands of rows, which costs a
+// band's height of the rows' work. A band blurs a line by its height, and the whole bands by which a
+// column's lines are offset by as much again, the same at every slope. A text line of a printed page is at
+// least about a 130th of the page's width high (8 points across A4: 19 rows at 300 dpi); where that
+// blur exceeds half of it (a page of fewer than about 1040 pixels: a small copy, a low resolution) the
+// bands smear one line into the next, and such a page is swept on rows, which on so few pixels costs
+// little. Columns of many pixels counted as one piece would blur their lines by their drop across the
+// column instead, the more the steeper the slope, and so pull the peak of short lines toward 0.
+bool BandedSweep(int width) {
     constexpr int kLineHeightsAcross = 130;
-    const double drop = std::tan(limit) * TColumnCounts::kCoarse;
-    return 2 * drop * kLineHeightsAcross <= width ? TColumnCounts::kCoarse : TColumnCounts::kFine;
+    return 2 * 2 * TColumnCounts::kBand * kLineHeightsAcross <= 2 * width;
 }
 
 // The slopes searched on a page Width pixels wide up to MaxAngle degrees, and the rows the search
@@ -293,6 +319,7 @@ int CoarseColumns(int width, double limit) {
 struct TSearchGrid {
     static constexpr int kEighths = 8;    // fine steps in a coarse one
     static constexpr int kFitReach = 3;  // the parabola takes the peak and three steps either side
+    static constexpr int kBeyond = 3;    // coarse steps searched past the limit
 
     TSearchGrid(int width, double maxAngle) {
         const double a = maxAngle * std::numbers::pi / 180.0;
@@ -304,15 +331,15 @@ struct TSearchGrid {
         const int steepest = maxShift / shiftStep * shiftStep;
         const int segment = width / (steepest + 1);
         Limit = steepest > 0 && segment > 0 ? std::max(a, std::atan(1.0 / segment)) : a;
-        // Coarse steps of MaxAngle / (MaxAngle x 10), 0.1 degree by default; fine steps of an eighth of
-        // that, reaching a little beyond the limit for the parabola's fit.
+        // Coarse steps of MaxAngle / (MaxAngle x 10), 0.1 degree by default, reaching kBeyond steps past
+        // the limit, so that a peak at the limit is seen to fall on both sides; fine steps of an eighth
+        // of that, reaching a little further for the parabola's fit.
         Coarse = a / divisor;
-        CoarseSteps = static_cast<int>(std::ceil(Limit / Coarse));
+        CoarseSteps = static_cast<int>(std::ceil(Limit / Coarse)) + kBeyond;
         Fine = Coarse / kEighths;
-        Last = static_cast<int>(std::ceil(Limit / Fine)) + kFitReach;
+        Last = kEighths * CoarseSteps + kFitReach;
         // The drop of the steepest line searched from the middle column to either edge, and a row to
-        // spare: the lines of the rows above and below it leave the page at some slope and are not
-        // scored. NaN or not above 0 where the steepest slope is no slope (90 degrees or more).
+        // spare. NaN or not above 0 where the steepest slope is no slope (90 degrees or more).
         MaxDrop = std::ceil(std::tan(Last * Fine) * width / 2.0) + 1;
     }
 
@@ -321,12 +348,6 @@ struct TSearchGrid {
 };
 
 }  // namespace
-
-int TDeskewTransform::UnscoredRows(int width) const {
-    if (width <= 0 || !(MaxAngle > 0)) return 0;
-    const double drop = TSearchGrid(width, MaxAngle).MaxDrop;
-    return drop >= 1 && drop < 1e9 ? static_cast<int>(drop) : 0;
-}
 
 TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
     const int w = graphic.Width();
@@ -339,27 +360,25 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
 
     const TPaletteEntry& entry0 = graphic.LogPalette().palPalEntry[0];
     const bool darkIsZero = entry0.peRed == 0 && entry0.peGreen == 0 && entry0.peBlue == 0;
-    // A strip lower than the search (no two lines stay inside at every slope) is not counted at all; so is
-    // a search whose steepest slope is no slope (a MaxAngle of 90 degrees or more).
+    // Nothing is searched where the steepest slope is no slope (a MaxAngle of 90 degrees or more).
     const double maxDrop = grid.MaxDrop;
-    if (!(maxDrop >= 1 && 2 * maxDrop <= h - 2)) return {};
+    if (!(maxDrop >= 1 && maxDrop < w)) return {};
     const TColumnCounts counts(graphic, darkIsZero);
     TSlopeScore score(counts, static_cast<int>(maxDrop));
-    if (score.Empty()) return {};
 
     // Coarse: on columns of 64 pixels where the page is wide enough, else of 8 (see
     // CoarseColumns). The smaller slope wins a tie and, at one slope, the falling lines. The slope of
     // the sweep's lowest score is one where the contrast's level is taken.
-    const int columns = CoarseColumns(w, limit);
-    const auto coarseSlope = [&](int k) { return std::tan(std::clamp(k * coarse, -limit, limit)); };
+    const bool banded = BandedSweep(w);
+    const auto coarseSlope = [&](int k) { return std::tan(k * coarse); };
     std::vector<std::int64_t> sweep(static_cast<std::size_t>(2 * coarseSteps + 1));
     const auto swept = [&](int k) -> std::int64_t& { return sweep[static_cast<std::size_t>(k + coarseSteps)]; };
     int bestCoarse = 0, lowestCoarse = 0;
-    swept(0) = score(0.0, columns);
+    swept(0) = score(0.0, banded);
     for (int k = 1; k <= coarseSteps; ++k)
         for (int sign : {1, -1}) {
             const int at = sign * k;
-            swept(at) = score(coarseSlope(at), columns);
+            swept(at) = score(coarseSlope(at), banded);
             if (swept(at) < swept(lowestCoarse)) lowestCoarse = at;
             if (swept(at) > swept(bestCoarse)) bestCoarse = at;
         }
@@ -371,68 +390,109 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
     const auto value = [&](int index) {
         index = std::clamp(index, -last, last);
         std::int64_t& v = values[static_cast<std::size_t>(index + last)];
-        if (v < 0) v = score(std::tan(index * fine), TColumnCounts::kFine);
+        if (v < 0) v = score(std::tan(index * fine), false);
         return v;
     };
-    // The highest few peaks of the sweep are scored again on the narrow columns, at their slope and half
-    // a step either side: on the wide columns a page's lines blur by their drop across a column (4.5 rows
-    // at 4 degrees), and where the lines are edged by many thin strokes (Hangul in a serif face) a peak
-    // beside the true one can outscore it there.
-    constexpr std::size_t kCandidates = 4;
-    std::vector<int> candidates = HighPeaks(sweep, kCandidates);
-    const auto narrowPeak = [&](int k) {
-        return std::max({value(kEighths * k - kEighths / 2), value(kEighths * k), value(kEighths * k + kEighths / 2)});
+    // The highest few peaks of the sweep are followed on the narrow columns: the best of their slope and
+    // half a step either side, then climbed in coarse steps while the narrow score grows. On the wide
+    // columns a page's lines blur by their drop across a column (4.5 rows at 4 degrees), more the steeper
+    // the slope: where the lines are edged by many thin strokes (Hangul in a serif face) a peak beside the
+    // true one can outscore it there, and the peak of a few short lines (a letter, a poem) lies up to a
+    // degree short of the narrow one. Finer steps would stop at the small ups and downs that the rounding
+    // of each column's drop gives the narrow score.
+    const auto climb = [&](int& at, int step) {
+        while (at - step >= -last && value(at - step) > value(at)) at -= step;
+        while (at + step <= last && value(at + step) > value(at)) at += step;
     };
-    for (int& c : candidates) c -= coarseSteps;
-    for (int c : candidates)
-        if (narrowPeak(c) > narrowPeak(bestCoarse)) bestCoarse = c;
-
-    const int first = std::clamp(kEighths * bestCoarse, -last, last);
-    int peak = first;
-    for (int d = -kEighths / 2; d <= kEighths / 2; ++d)
-        if (const int i = first + d; i >= -last && i <= last && value(i) > value(peak)) peak = i;
-    while (peak > -last && value(peak - 1) > value(peak)) --peak;
-    while (peak < last && value(peak + 1) > value(peak)) ++peak;
-
-    int reach = kFitReach;
-    while (reach > 0 && (peak - reach < -last || peak + reach > last)) --reach;
-    double offset = 0.0;
-    if (reach > 0) {
-        std::array<double, 2 * kFitReach + 1> around{};
-        for (int d = -reach; d <= reach; ++d)
-            around[static_cast<std::size_t>(d + reach)] = static_cast<double>(value(peak + d));
-        offset = ParabolaPeak(std::span<const double>(around.data(), static_cast<std::size_t>(2 * reach + 1)));
+    constexpr std::size_t kCandidates = 4;
+    std::vector<int> peaks;
+    for (int c : HighPeaks(sweep, kCandidates)) {
+        int at = kEighths * (c - coarseSteps);
+        for (int i : {at - kEighths / 2, at + kEighths / 2})
+            if (value(i) > value(at)) at = i;
+        climb(at, kEighths);
+        peaks.push_back(at);
     }
+    int peak = kEighths * bestCoarse;
+    for (int at : peaks)
+        if (value(at) > value(peak)) peak = at;
+    // Then the best fine step within a coarse step of the best, climbed in fine steps.
+    const int near = peak;
+    for (int d = 1 - kEighths; d < kEighths; ++d)
+        if (const int i = near + d; i >= -last && i <= last && value(i) > value(peak)) peak = i;
+    climb(peak, 1);
+    // Only a peak inside the search, whose score falls on both sides, is an answer: where the score still
+    // rises at the search's end (beyond the limit), the page's lines, if any, are not within its reach.
+    const int inside = last - kFitReach;
+    if (std::abs(peak) > inside) return {};
+
+    std::array<double, 2 * kFitReach + 1> around{};
+    for (int d = -kFitReach; d <= kFitReach; ++d)
+        around[static_cast<std::size_t>(d + kFitReach)] = static_cast<double>(value(peak + d));
+    const double offset = ParabolaPeak(around);
+    if (std::fabs(peak + offset) * fine > limit + fine) return {};
     // The contrast is judged on the narrow columns, which follow a line of any slope within a row: on
     // the wide ones a line blurs by its drop across a column (3 rows at 3 degrees), and a script whose
     // lines are edged by many thin horizontal strokes (Hangul in a serif face) loses its peak in that
     // blur. The level is the least of the narrow scores at the sweep's lowest slope and at both ends of
     // the search: slopes far from any peak of a page of text.
-    std::int64_t level = score(coarseSlope(lowestCoarse), TColumnCounts::kFine);
+    std::int64_t level = score(coarseSlope(lowestCoarse), false);
     for (int k : {-coarseSteps, coarseSteps})
-        level = std::min(level, score(coarseSlope(k), TColumnCounts::kFine));
+        level = std::min(level, score(coarseSlope(k), false));
     const double contrast = level > 0 ? static_cast<double>(value(peak)) / static_cast<double>(level) : HUGE_VAL;
-    // A rival is another of the high peaks, at least three coarse steps from the peak and far enough that
-    // its lines drop four rows more across the page (nearer, on a small page, it is the same text lines a
-    // row or two off: the peak's own shoulder). Its narrow score over the level, as a share of the peak's.
+    // A rival is another of the followed peaks, at least three coarse steps from the peak and far enough
+    // that its lines drop four rows more across the page (nearer, on a small page, it is the same text
+    // lines a row or two off: the peak's own shoulder). Its narrow score over the level, as a share of
+    // the peak's.
     constexpr int kRivalSteps = 3;
     constexpr double kRivalRows = 4.0;
     const int apart = kEighths * std::max(kRivalSteps, static_cast<int>(std::ceil(std::atan(kRivalRows / w) / coarse)));
     std::int64_t rivalScore = level;
-    for (int c : candidates)
-        if (std::abs(kEighths * c - peak) >= apart) rivalScore = std::max(rivalScore, narrowPeak(c));
+    for (int at : peaks)
+        if (std::abs(at - peak) >= apart) rivalScore = std::max(rivalScore, value(at));
     const double height = static_cast<double>(value(peak) - level);
     const double rival = height > 0 ? static_cast<double>(rivalScore - level) / height : 0.0;
     const double slope = std::tan((peak + offset) * fine);
+    score(std::tan(peak * fine), false);
+    const int bands = score.Bands(std::tan(peak * fine));
     // A slope that drops less than one row across the page samples the same rows as horizontal lines.
-    if (std::fabs(slope) * (w - 1) < 1.0) return {0.0, contrast, rival};
+    if (std::fabs(slope) * (w - 1) < 1.0) return {0.0, contrast, rival, bands};
     // Lines that fall to the right are straightened by turning the page anticlockwise: a negative angle.
-    return {-std::atan(slope) * 180.0 / std::numbers::pi, contrast, rival};
+    return {-std::atan(slope) * 180.0 / std::numbers::pi, contrast, rival, bands};
+}
+
+std::optional<double> TDeskewTransform::PeakNear(const TDibGraphic& graphic, double angle, double reach) const {
+    const int w = graphic.Width();
+    if (w <= 0 || graphic.Height() <= 0 || !(MaxAngle > 0) || !(reach > 0)) return std::nullopt;
+    const TSearchGrid grid(w, MaxAngle);
+    const double fine = grid.Fine, maxDrop = grid.MaxDrop;
+    constexpr int kFitReach = TSearchGrid::kFitReach;
+    if (!(maxDrop >= 1 && maxDrop < w)) return std::nullopt;
+    const TPaletteEntry& entry0 = graphic.LogPalette().palPalEntry[0];
+    const TColumnCounts counts(graphic, entry0.peRed == 0 && entry0.peGreen == 0 && entry0.peBlue == 0);
+    TSlopeScore score(counts, static_cast<int>(maxDrop));
+    // Fine steps of the search's slopes from Angle - Reach to Angle + Reach (within the search's own).
+    const auto index = [&](double degrees) { return std::atan(std::tan(-degrees * std::numbers::pi / 180.0)) / fine; };
+    const int inside = grid.Last - kFitReach;
+    const int from = std::max(-inside, static_cast<int>(std::ceil(index(angle + reach))));
+    const int to = std::min(inside, static_cast<int>(std::floor(index(angle - reach))));
+    if (to - from < 2) return std::nullopt;
+    std::vector<double> values(static_cast<std::size_t>(to - from + 1 + 2 * kFitReach));
+    for (int i = from - kFitReach; i <= to + kFitReach; ++i)
+        values[static_cast<std::size_t>(i - from + kFitReach)] = static_cast<double>(score(std::tan(i * fine), false));
+    const auto at = [&](int i) { return values[static_cast<std::size_t>(i - from + kFitReach)]; };
+    int peak = from;
+    for (int i = from + 1; i <= to; ++i)
+        if (at(i) > at(peak)) peak = i;
+    // The highest at either end of the stretch: the score still rises beyond it.
+    if (peak == from || peak == to) return std::nullopt;
+    const double offset = ParabolaPeak(std::span<const double>(&values[static_cast<std::size_t>(peak - from)], 2 * kFitReach + 1));
+    return -(peak + offset) * fine * 180.0 / std::numbers::pi;
 }
 
 double TDeskewTransform::DetectAngle(const TDibGraphic& graphic) const {
     const TSkewEstimate estimate = Estimate(graphic);
-    return estimate.Contrast >= kMinContrast && estimate.Rival < kMaxRival ? estimate.Angle : 0.0;
+    return estimate.Contrast >= kMinContrast && estimate.Rival < kMaxRival && estimate.Bands >= 2 ? estimate.Angle : 0.0;
 }
 
 void TDeskewTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {

@@ -2,6 +2,7 @@
 // Skew detection of black-and-white pages by projection profiles along slanted lines.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "image/DibGraphic.h"
@@ -13,12 +14,17 @@ namespace lumi {
 // there.
 struct TSkewEstimate {
     double Angle = 0.0;  // degrees, signed as TDeskewTransform::DetectAngle answers
-    // The score at the peak over the level far from it, both on the narrow columns; 0 for a page without
-    // dark pixels or too low to be searched.
+    // The score at the peak over the level far from it, both counted per row; 0 for a page without dark
+    // pixels, and where the best slope is no peak inside the search's reach (its score still rises at
+    // the search's end, or the peak lies beyond MaxAngle's staircase).
     double Contrast = 0.0;
     // The highest other peak of the search, a few steps or more from the best, as a share of the best
     // (both over the contrast's level): near 1 where two slopes fit the page about as well.
     double Rival = 0.0;
+    // The dark bands that the lines of the peak's slope show, parted by white: the lines of text (and the
+    // page's other rows of marks) that the slope runs between; 1 for a page whose marks leave no white
+    // line between them at that slope (a halftone's rows of dots, a drawn curve smeared by its bends).
+    int Bands = 0;
 };
 
 class TDeskewTransform : public TImageTransform {
@@ -34,21 +40,31 @@ public:
     // black, else the 1 bits. Each slope is scored by counting the dark pixels along lines of that slope,
     // one line per row, and summing the squared differences between the counts of adjacent lines: the
     // score peaks where the lines run along baselines, also where columns of text sit at different
-    // heights. A coarse sweep in steps of MaxAngle / (MaxAngle x 10) on columns of 64 pixels (of 8 on
-    // a page too narrow for such columns to keep its text lines apart), its highest few peaks scored
-    // again on columns of 8 pixels, finer steps on those columns around the best of them, and a parabola
-    // through the peak. The search reaches MaxAngle and the steepest staircase of the whole-shift grid
-    // (one row every W div (s + 1) columns, s = Round(sin MaxAngle x W) rounded down to a multiple of its
-    // step maxShift div (MaxAngle x 10)).
-    // 0 for a page without dark pixels, for a page too low for the search (no line stays inside it at
-    // every slope: a strip), for a slope that drops less than one row across the page, where the score
-    // does not peak clearly (Estimate's contrast below kMinContrast: a photograph, a drawing, no lines of
-    // text), and where another slope fits about as well (a rival of kMaxRival or more: a sample holding
-    // only a few line ends, or beams beside staves). Raises nothing of its own.
+    // heights. Every line that crosses the page at the slope is counted, the page white beyond its edges,
+    // so that every slope counts every pixel once. A coarse sweep in steps of MaxAngle / (MaxAngle x 10)
+    // on columns of 8 pixels counted in bands of 4 rows (in rows on a page too narrow for such bands to
+    // keep its text lines apart), its highest few peaks followed on the rows in coarse steps while their
+    // score grows, finer steps around the best of them, and a parabola through the peak. The answers
+    // reach MaxAngle and the steepest staircase of the whole-shift grid (one row every W div (s + 1)
+    // columns, s = Round(sin MaxAngle x W) rounded down to a multiple of its step maxShift div
+    // (MaxAngle x 10)); the sweep looks three coarse steps further, so that a peak there is seen to fall
+    // on both sides.
+    // 0 for a page without dark pixels, where the best slope is no peak inside the reach (its score still
+    // rises at the search's end), for a slope that drops less than one row across the page, where the
+    // score does not peak clearly (Estimate's contrast below kMinContrast: a photograph, a drawing, no
+    // lines of text), where another slope fits about as well (a rival of kMaxRival or more: a sample
+    // holding only a few line ends, or beams beside staves), and where the lines of the peak's slope show
+    // fewer than two dark bands parted by white (a halftone's rows of dots, a drawn curve). Raises
+    // nothing of its own.
     double DetectAngle(const TDibGraphic& graphic) const;
 
     // The search of DetectAngle with the contrast of its peak, whatever that contrast.
     TSkewEstimate Estimate(const TDibGraphic& graphic) const;
+
+    // The angle, as DetectAngle answers it, of the highest score of the search's fine slopes within
+    // Reach degrees of Angle; empty where that score lies at either end of the stretch (the score still
+    // rises beyond it: no peak within reach) or where nothing can be searched.
+    std::optional<double> PeakNear(const TDibGraphic& graphic, double angle, double reach) const;
 
     // The least contrast that DetectAngle answers with an angle. Measured with pages turned by up to
     // 5 degrees, whole and their middle thirds: Latin pages and real scans 11 to 140; Korean body text in the
@@ -60,10 +76,6 @@ public:
     // middle thirds up to 0.81 (Hangul in the serif face, whose lines are edged by thin strokes); middle
     // thirds that hold only a few line ends of a poem or the beams and staves of a score 0.85 to 1.
     static constexpr double kMaxRival = 0.85;
-
-    // The rows at the top and at the bottom of a page Width pixels wide whose lines leave the page at
-    // some slope of the search and are therefore not scored; 0 where nothing is searched.
-    int UnscoredRows(int width) const;
 
     // The number of 1 bits among the Count pixels of row Row from column X on (Count >= 1,
     // X + Count <= width).

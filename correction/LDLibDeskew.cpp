@@ -12,6 +12,8 @@
 
 #include "correction/BilevelOps.h"
 #include "correction/DeskewTransform.h"
+#include "correction/NoiseData.h"
+#include "image/Canvas.h"
 #include "image/Transforms.h"
 #include "platform/BusyCursor.h"
 
@@ -33,13 +35,77 @@ void BlackAndWhiteCopy(const TDibGraphic& Graphic, TDibGraphic& Work) {
         toBilevel.ApplyOnDest(Graphic, Work);  // straight from the page: no copy of it first
 }
 
-// The share of the bytes of row Y of a 1-bit image that hold a dark pixel.
 // Whether palette index 0 of a 1-bit image is its dark colour.
 bool DarkIsZero(const TDibGraphic& bw) {
     const TPaletteEntry& entry0 = bw.LogPalette().palPalEntry[0];
     return entry0.peRed == 0 && entry0.peGreen == 0 && entry0.peBlue == 0;
 }
 
+// The slope of one line of text held whole by a 1-bit region, from its outline: the region is cut into
+// cells of kCell columns, the highest and the lowest dark row of each cell are the line's top and bottom
+// there, and the slope is the median of the slopes between the tops, and between the bottoms, of every
+// two cells at least a fifth of the width apart. A few cells whose top or bottom stands out (a tall or a
+// low letter, a descender, a word's end) do not move a median; on lines 600 pixels wide of Hangul and
+// Latin text 36 to 64 pixels high it lies within 0.3 degree of the line's slope, mostly within 0.1.
+// Returned as the angle in degrees that the skew search answers. Empty where the region's first or last
+// row holds a dark pixel (a line cut by an edge), where fewer than two cells hold dark pixels, and where,
+// counted along that slope, the dark rows are parted by a white row (more than one line, or a line with
+// marks beside it).
+std::optional<double> OneLineAngle(const TDibGraphic& bw) {
+    constexpr int kCell = 32;
+    constexpr double kApart = 0.2;
+    const int width = bw.Width(), height = bw.Height(), bytes = (width + 7) / 8;
+    const bool darkIsZero = DarkIsZero(bw);
+    const auto lastMask = static_cast<std::uint8_t>(0xFF00u >> (width - 8 * (bytes - 1)));
+    const auto dark = [&](const std::uint8_t* row, int i) {
+        const auto byte = static_cast<std::uint8_t>(darkIsZero ? ~row[i] : row[i]);
+        return static_cast<std::uint8_t>(byte & (i == bytes - 1 ? lastMask : 0xFF));
+    };
+    constexpr int kCellBytes = kCell / 8;
+    const int cells = (bytes + kCellBytes - 1) / kCellBytes;
+    std::vector<int> top(static_cast<std::size_t>(cells), -1), bottom(static_cast<std::size_t>(cells), -1);
+    std::vector<int> rowInk(static_cast<std::size_t>(height), 0);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = bw.ScanLine(y);
+        for (int i = 0; i < bytes; ++i)
+            if (const std::uint8_t d = dark(row, i)) {
+                if (y == 0 || y == height - 1) return std::nullopt;
+                const auto c = static_cast<std::size_t>(i / kCellBytes);
+                if (top[c] < 0) top[c] = y;
+                bottom[c] = y;
+            }
+    }
+    std::vector<double> slopes;
+    const double apart = kApart * width;
+    for (int a = 0; a < cells; ++a)
+        for (int b = a + 1; b < cells; ++b) {
+            const auto i = static_cast<std::size_t>(a), j = static_cast<std::size_t>(b);
+            const double dx = static_cast<double>(kCell) * (b - a);
+            if (top[i] < 0 || top[j] < 0 || dx < apart) continue;
+            slopes.push_back((top[j] - top[i]) / dx);
+            slopes.push_back((bottom[j] - bottom[i]) / dx);
+        }
+    if (slopes.empty()) return std::nullopt;
+    const auto middle = slopes.begin() + static_cast<std::ptrdiff_t>(slopes.size() / 2);
+    std::nth_element(slopes.begin(), middle, slopes.end());
+    const double slope = *middle;
+    // The dark pixels counted along the slope: one band of rows, with no white row inside it.
+    const int reach = static_cast<int>(std::ceil(std::fabs(slope) * width)) + 1;
+    std::vector<int> rows(static_cast<std::size_t>(height + 2 * reach), 0);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = bw.ScanLine(y);
+        for (int i = 0; i < bytes; ++i)
+            if (const std::uint8_t d = dark(row, i))
+                rows[static_cast<std::size_t>(y + reach - static_cast<int>(std::lround((8 * i + 3.5) * slope)))] +=
+                    std::popcount(d);
+    }
+    const auto first = std::find_if(rows.begin(), rows.end(), [](int r) { return r > 0; });
+    const auto last = std::find_if(rows.rbegin(), rows.rend(), [](int r) { return r > 0; }).base();
+    if (std::find(first, last, 0) != last) return std::nullopt;
+    return -std::atan(slope) * 180.0 / std::numbers::pi;
+}
+
+// The share of the bytes of row Y of a 1-bit image that hold a dark pixel.
 double DarkShareOfRow(const TDibGraphic& bw, int y) {
     const bool darkIsZero = DarkIsZero(bw);
     const std::uint8_t* row = bw.ScanLine(y);
@@ -55,57 +121,24 @@ double DarkShareOfRow(const TDibGraphic& bw, int y) {
     return static_cast<double>(dark) / bytes;
 }
 
-// Image with its first row repeated Pad times above it and its last row Pad times below it.
-void RepeatEdgeRows(TDibGraphic& image, int pad) {
-    TDibGraphic padded;
-    const int height = image.Height();
-    padded.NewImage(image.Width(), height + 2 * pad, image.ImageFormat(), &image.LogPalette(), image.XDpi(),
-                    image.YDpi());
-    padded.SetXPelsPerMeter(image.XPelsPerMeter());
-    padded.SetYPelsPerMeter(image.YPelsPerMeter());
-    const std::size_t bytes = static_cast<std::size_t>(image.BytesPerScanLine());
-    for (int y = 0; y < padded.Height(); ++y)
-        std::memcpy(padded.ScanLine(y), image.ScanLine(std::clamp(y - pad, 0, height - 1)), bytes);
-    image.TakeImage(padded);
-}
-
-// The straight line that best fits the dark pixels of a 1-bit region holding one line of text whole:
-// its angle in degrees as the skew search answers (least squares over pieces of 8 columns). Empty where
-// the region's first or last row holds a dark pixel (a line cut by an edge, whose pixels lean toward
-// the cut), and where, counted along that line's slope, the dark rows are parted by a white row (more
-// than one line, or a line with marks beside it).
-std::optional<double> OneLineAngle(const TDibGraphic& bw) {
-    const int width = bw.Width(), height = bw.Height(), bytes = (width + 7) / 8;
-    const bool darkIsZero = DarkIsZero(bw);
-    const auto lastMask = static_cast<std::uint8_t>(0xFF00u >> (width - 8 * (bytes - 1)));
-    const auto darkIn = [&](int y, int i) {
-        const std::uint8_t byte = bw.ScanLine(y)[i];
-        return std::popcount(static_cast<std::uint8_t>((darkIsZero ? ~byte : byte) & (i == bytes - 1 ? lastMask : 0xFF)));
-    };
-    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (int y = 0; y < height; ++y)
-        for (int i = 0; i < bytes; ++i)
-            if (const int dark = darkIn(y, i)) {
-                if (y == 0 || y == height - 1) return std::nullopt;
-                const double x = 8.0 * i + 3.5;
-                n += dark;
-                sx += dark * x;
-                sy += dark * y;
-                sxx += dark * x * x;
-                sxy += dark * x * y;
-            }
-    const double varX = sxx / n - (sx / n) * (sx / n);
-    if (!(n > 0) || !(varX > 0)) return std::nullopt;
-    const double slope = (sxy / n - (sx / n) * (sy / n)) / varX;
-    const int reach = static_cast<int>(std::ceil(std::fabs(slope) * width)) + 1;
-    std::vector<int> rows(static_cast<std::size_t>(height + 2 * reach), 0);
-    for (int y = 0; y < height; ++y)
-        for (int i = 0; i < bytes; ++i)
-            rows[static_cast<std::size_t>(y + reach - static_cast<int>(std::lround((8 * i + 3.5) * slope)))] += darkIn(y, i);
-    const auto first = std::find_if(rows.begin(), rows.end(), [](int r) { return r > 0; });
-    const auto last = std::find_if(rows.rbegin(), rows.rend(), [](int r) { return r > 0; }).base();
-    if (std::find(first, last, 0) != last) return std::nullopt;
-    return -std::atan(slope) * 180.0 / std::numbers::pi;
+// A 1-bit region with the few letters that its top or bottom edge clips (a descender, an accent) left
+// out: the boxes of the dark components that reach its first or last row are made white. A region whose
+// palette holds white at index 0 gets its bits and palette turned first, so that 0 bits are dark.
+void LeaveOutClippedLetters(TDibGraphic& bw) {
+    if (!DarkIsZero(bw)) {
+        for (int y = 0; y < bw.Height(); ++y) {
+            std::uint8_t* row = bw.ScanLine(y);
+            for (int i = 0; i < bw.BytesPerScanLine(); ++i) row[i] = static_cast<std::uint8_t>(~row[i]);
+        }
+        std::swap(bw.LogPalette().palPalEntry[0], bw.LogPalette().palPalEntry[1]);
+        bw.SyncColorTable();
+    }
+    TNoiseData components(bw, 0);
+    components.Scan();
+    TDibCanvas& canvas = bw.Canvas();
+    canvas.BrushColor = kWhite;
+    for (const TNoiseComponent& c : components.Finished())
+        if (c.FirstRow == 0 || c.LastRow == bw.Height() - 1) canvas.FillRect(c.Rect());
 }
 
 float DetectOn(const TDibGraphic& bw) {
@@ -130,31 +163,33 @@ float MeasureRegionSkew(const TDibGraphic& Graphic, TDibGraphic* Work) {
     if (Graphic.IsEmpty() || Work == nullptr) return 0.0f;
     const TBusyCursorScope busy;
     BlackAndWhiteCopy(Graphic, *Work);
-    const int pad = TDeskewTransform().UnscoredRows(Work->Width());
-    if (pad > 0 && Work->Height() < 4 * pad) {
-        // A line cut by an edge of the region: the search would fit the cut as well as the line.
-        constexpr double kCutShare = 1.0 / 20;
-        if (DarkShareOfRow(*Work, 0) > kCutShare || DarkShareOfRow(*Work, Work->Height() - 1) > kCutShare) return 0.0f;
-        try {
-            RepeatEdgeRows(*Work, pad);
-        } catch (const std::bad_alloc&) {
-            return 0.0f;
-        }
-    }
-    TSkewEstimate estimate;
+    // A region whose top or bottom edge cuts through a line of text (dark pixels on more than a twentieth
+    // of that row) is left as it is: the search fits the cut, a level edge across the cut letters, as
+    // well as the line, and what is left of the line leans between the two, nor do the pieces of its
+    // letters that do not reach the edge make a line. A few letters clipped by an edge are left out.
+    constexpr double kCutShare = 1.0 / 20;
+    if (DarkShareOfRow(*Work, 0) > kCutShare || DarkShareOfRow(*Work, Work->Height() - 1) > kCutShare) return 0.0f;
     try {
-        estimate = TDeskewTransform().Estimate(*Work);
+        LeaveOutClippedLetters(*Work);
+    } catch (const std::bad_alloc&) {
+        return 0.0f;
+    }
+    const std::optional<double> line = OneLineAngle(*Work);
+    if (!line) return DetectOn(*Work);
+    // One line of text scores high at slopes beside its own (its letters line up with their neighbours'
+    // strokes there), which the search's rival reads as a second fit and which may even outscore it; where
+    // the region holds one line whole, its answer is the search's highest score within 0.2 degree of the
+    // line's own slope, its outline's (itself within 0.3 of the line's): no peak there, or a score that
+    // does not rise above its level (a contrast below the search's least), and the line is left as it is.
+    constexpr double kAgree = 0.2;
+    try {
+        const TDeskewTransform deskew;
+        if (!(deskew.Estimate(*Work).Contrast >= TDeskewTransform::kMinContrast)) return 0.0f;
+        const std::optional<double> angle = deskew.PeakNear(*Work, *line, kAgree);
+        return angle ? static_cast<float>(*angle) : 0.0f;
     } catch (const std::exception&) {
         return 0.0f;
     }
-    if (!(estimate.Contrast >= TDeskewTransform::kMinContrast)) return 0.0f;
-    // One line of text has a side peak a line's height from its own, which the rival gate reads as a
-    // second fit and which can even win; where the region holds one line whole, the line fitted through
-    // its dark pixels judges the search's answer instead of that gate.
-    constexpr double kAgree = 0.15;
-    if (const std::optional<double> line = OneLineAngle(*Work))
-        return std::fabs(*line - estimate.Angle) <= kAgree ? static_cast<float>(estimate.Angle) : 0.0f;
-    return estimate.Rival < TDeskewTransform::kMaxRival ? static_cast<float>(estimate.Angle) : 0.0f;
 }
 
 namespace {

@@ -11,15 +11,14 @@ namespace lumi {
 // the detection fails. Errors of the copy or of the conversion to black and white pass to the caller.
 float MeasureSkew(const TDibGraphic& Graphic, TDibGraphic* Work);
 
-// MeasureSkew for a region of a page, which may hold only a line or two. A region too low for the
-// search to score most of its rows at every slope (fewer than half of them) is measured with its first
-// row repeated above it and its last row below it, as many times as the search leaves unscored, so that
-// every row is scored and no new edge meets the lines of any slope. Such a region whose first or last
+// MeasureSkew for a region of a page, which may hold only a line or two. A region whose first or last
 // row crosses dark pixels on more than a twentieth of its width cuts a line of text at that edge, and the
-// search would fit the cut edge as well as the line: it measures 0. A region that holds one line whole (no
-// dark pixel in its first or last row, no white row between its dark rows along the line) is answered
-// only where the line fitted through its dark pixels lies within 0.15 degree of the search's answer,
-// whatever the search's rival peak; other regions pass the search's own gates.
+// search would fit the cut edge as well as the line: it measures 0. The few letters that an edge clips
+// (dark pixels on less) are left out, the boxes of their dark components made white. A region that then
+// holds one line whole (no white row between its dark rows along the line's slope) is measured by the
+// slope of the line's outline: the answer is the search's highest score within 0.2 degree of it (0 where
+// the search's contrast is below its least, or its score still rises at either end of that stretch),
+// whatever the search's rival peak. Other regions are measured as MeasureSkew measures a page.
 float MeasureRegionSkew(const TDibGraphic& Graphic, TDibGraphic* Work);
 
 // Turns Graphic in place by Angle degrees (clockwise as displayed for a positive angle) on a white

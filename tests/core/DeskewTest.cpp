@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -311,7 +312,8 @@ TEST(DeskewTransform, FindsPagesOfOrdinaryFontsTurnedByImageMagick) {
 }
 
 // Pictures without lines of text: whatever slope scores best, the score hardly rises above its level
-// across the slopes, so the angle is 0, on the whole picture and on its middle third.
+// across the slopes, or it peaks level, where dark areas are cut by the picture's own edges; so the
+// angle is 0, on the whole picture and on its middle third.
 TEST(DeskewTransform, TurnsNoPageWithoutLinesOfText) {
     LUMI_REQUIRE_CORPUS();
     const auto expectZero = [](const TDibGraphic& bw) {
@@ -320,7 +322,8 @@ TEST(DeskewTransform, TurnsNoPageWithoutLinesOfText) {
         MiddleThird(bw, third);
         for (const TDibGraphic* picture : {&bw, static_cast<const TDibGraphic*>(&third)}) {
             SCOPED_TRACE(picture == &bw ? "whole" : "middle third");
-            EXPECT_LT(d.Estimate(*picture).Contrast, TDeskewTransform::kMinContrast);
+            const TSkewEstimate e = d.Estimate(*picture);
+            EXPECT_TRUE(e.Contrast < TDeskewTransform::kMinContrast || e.Angle == 0.0) << e.Angle << " " << e.Contrast;
             EXPECT_EQ(d.DetectAngle(*picture), 0.0);
         }
     };
@@ -411,6 +414,8 @@ TEST(DeskewTransform, FindsPagesTurnedByImageMagick) {
 // its peak there gave up on the page or took a peak half a degree off.
 TEST(DeskewTransform, FindsKoreanPagesInTheNanumFaces) {
     if (lumi::test::FindTool("convert").empty()) GTEST_SKIP() << "ImageMagick convert not installed";
+    for (const char* face : {"NanumMyeongjo", "NanumBarunGothic"})
+        if (!lumi::test::HasNanumFont(face)) GTEST_SKIP() << "fonts-nanum not installed";
     const lumi::test::TTempDir dir;
     struct Case {
         const char* face;
@@ -423,7 +428,6 @@ TEST(DeskewTransform, FindsKoreanPagesInTheNanumFaces) {
                           {"NanumBarunGothic", 200, 10, {3.5}}};
     const TDeskewTransform d;
     for (const Case& c : cases) {
-        if (!lumi::test::HasNanumFont(c.face)) continue;
         // A4 wide, a third of its height: the contrast does not depend on the number of lines.
         const int width = c.dpi == 300 ? 2480 : 1654, height = c.dpi == 300 ? 1170 : 780;
         const int lines = (height - 2 * c.dpi * 20 / 25) * 72 * 10 / (16 * c.points * c.dpi);
@@ -443,49 +447,160 @@ TEST(DeskewTransform, FindsKoreanPagesInTheNanumFaces) {
 }
 
 // The middle third of a sparse page, where only the ends of a few short lines reach (a poem of 16 lines
-// set at the left), and that of a page of music whose beams and staves fit two slopes about as well: the
-// answer is within 0.15 degree of the turn, or 0.
+// set at the left), and that of a page of music whose beams and staves fit two slopes about as well:
+// the search cannot tell the angle there within a sixth of a degree, and answers 0.
 TEST(DeskewTransform, AMiddleThirdWithTooLittleTextDeclines) {
     if (lumi::test::FindTool("convert").empty()) GTEST_SKIP() << "ImageMagick convert not installed";
+    if (!lumi::test::HasNanumFont("NanumMyeongjo")) GTEST_SKIP() << "fonts-nanum not installed";
+    LUMI_REQUIRE_CORPUS();
     const lumi::test::TTempDir dir;
     const TDeskewTransform d;
-    const auto expectRightOrNothing = [&](const TDibGraphic& page, double right) {
+    const auto middleThird = [&](const TDibGraphic& page) {
         TDibGraphic third;
         MiddleThird(page, third);
-        const double angle = d.DetectAngle(third);
-        if (angle != 0.0) {
-            EXPECT_NEAR(angle, right, 0.15);
-        }
+        return d.DetectAngle(third);
     };
-    if (lumi::test::HasNanumFont("NanumMyeongjo")) {
-        std::vector<std::string> args{"convert", "-density", "300", "-font", lumi::test::NanumFont("NanumMyeongjo"),
-                                      "-pointsize", "12", "-background", "white", "-gravity", "northwest"};
-        const std::vector<std::string> words = lumi::test::KoreanWords();
-        for (int n = 0; n < 16; ++n)
-            args.push_back("label:" + words[3 * n] + " " + words[3 * n + 1] + " " + words[3 * n + 2] + " " +
-                           words[3 * n + 3]);
-        for (const char* a : {"-extent", "1400x80", "-append", "-gravity", "northwest", "-extent", "2480x3508-300-900",
-                              "-colorspace", "gray"})
-            args.push_back(a);
-        for (const char* a : {"-threshold", "50%", "-type", "bilevel"}) args.push_back(a);
-        args.push_back(dir.File("poem.pbm"));
-        ASSERT_TRUE(lumi::test::RunTool(args));
-        TPnmGraphic poem;
-        poem.LoadFromFile(dir.File("poem.pbm"));
-        for (double angle : {-3.3, -2.1, -1.2, -0.5, 0.2, 0.5, 0.8}) {
-            SCOPED_TRACE("poem turned by " + std::to_string(angle));
-            TDibGraphic page;
-            RotateBWAngleWhite(poem, page, false, 15.0, angle);
-            expectRightOrNothing(page, -angle);
+    std::vector<std::string> args{"convert", "-density", "300", "-font", lumi::test::NanumFont("NanumMyeongjo"),
+                                  "-pointsize", "12", "-background", "white", "-gravity", "northwest"};
+    const std::vector<std::string> words = lumi::test::KoreanWords();
+    for (int n = 0; n < 16; ++n)
+        args.push_back("label:" + words[3 * n] + " " + words[3 * n + 1] + " " + words[3 * n + 2] + " " +
+                       words[3 * n + 3]);
+    for (const char* a : {"-extent", "1400x80", "-append", "-gravity", "northwest", "-extent", "2480x3508-300-900",
+                          "-colorspace", "gray"})
+        args.push_back(a);
+    for (const char* a : {"-threshold", "50%", "-type", "bilevel"}) args.push_back(a);
+    args.push_back(dir.File("poem.pbm"));
+    ASSERT_TRUE(lumi::test::RunTool(args));
+    TPnmGraphic poem;
+    poem.LoadFromFile(dir.File("poem.pbm"));
+    for (double angle : {-3.3, -2.1, -1.2, -0.5, 0.2, 0.5, 0.8}) {
+        SCOPED_TRACE("poem turned by " + std::to_string(angle));
+        TDibGraphic page;
+        RotateBWAngleWhite(poem, page, false, 15.0, angle);
+        EXPECT_EQ(middleThird(page), 0.0);
+    }
+    TTiffGraphic scan;
+    scan.LoadFromFile((lumi::test::CorpusDir() / "scans" / "bois-2.tif").string());
+    TDibGraphic page;
+    RotateBWAngleWhite(scan, page, false, 15.0, -0.4);
+    EXPECT_EQ(middleThird(page), 0.0) << "bois-2 turned by -0.4";
+}
+
+// A sparse page turned either way by up to 4.8 degrees (a letter of 11 short lines of Hangul at the top
+// left of an A4 page): straightened within a sixth of a degree, the same turned either way. On wide columns the few short lines blur by their drop across a column, the
+// more the steeper the slope, which once left such pages up to half a degree short.
+TEST(DeskewTransform, StraightensSparsePagesTurnedEitherWay) {
+    if (lumi::test::FindTool("convert").empty()) GTEST_SKIP() << "ImageMagick convert not installed";
+    if (!lumi::test::HasNanumFont("NanumMyeongjo")) GTEST_SKIP() << "fonts-nanum not installed";
+    const lumi::test::TTempDir dir;
+    struct TCase {
+        const char* name;
+        int lines, chars, x, y;
+        std::vector<double> turns;
+    };
+    const TCase cases[] = {{"letter", 11, 22, 300, 450, {-4.8, -3.6, 3.6, 4.8}}};
+    const TDeskewTransform d;
+    for (const TCase& c : cases) {
+        const std::string straight = dir.File("page.pgm"), turned = dir.File("turned.pbm");
+        ASSERT_TRUE(lumi::test::MakeSparseHangulPage(straight, "NanumMyeongjo", c.lines, c.chars, c.x, c.y));
+        for (double angle : c.turns) {
+            SCOPED_TRACE(std::string(c.name) + " turned by " + std::to_string(angle));
+            ASSERT_TRUE(lumi::test::TurnGreyAndThreshold(straight, angle, turned, 2480, 3508));
+            TPnmGraphic page;
+            page.LoadFromFile(turned);
+            EXPECT_NEAR(d.DetectAngle(page), -angle, 0.15);
         }
     }
-    if (std::filesystem::exists(lumi::test::CorpusDir() / "scans" / "bois-2.tif")) {
-        SCOPED_TRACE("bois-2 turned by -0.4");
-        TTiffGraphic scan;
-        scan.LoadFromFile((lumi::test::CorpusDir() / "scans" / "bois-2.tif").string());
+}
+
+// Blank pages with the scanner's dark edge along one side, cut by the scan's frame: a band along the top,
+// a left edge whose inner side leans with the paper, a band along the bottom leaning the other way.
+// Nothing there is a line of text: the page and its middle third answer 0. (A search that scored the
+// band at the slopes whose lines reach it and not at the others turned such pages by up to 5 degrees.)
+TEST(DeskewTransform, TurnsNoBlankPageWithADarkEdge) {
+    constexpr int kW = 2480, kH = 3508;
+    struct TCase {
+        const char* name;
+        int topRows;       // a band along the top
+        double leftLean;   // a left edge 130 pixels wide at the middle, its inner side leaning (NaN: none)
+        double bottomLean; // a band 150 rows high at the middle along the bottom (NaN: none)
+    };
+    const TCase cases[] = {{"top band", 90, NAN, NAN},
+                           {"left edge leaning 1.2", 0, 1.2, NAN},
+                           {"left edge leaning -2", 0, -2.0, NAN},
+                           {"bottom band leaning -0.8", 0, NAN, -0.8},
+                           {"top band and left edge", 80, 3.5, NAN}};
+    const TDeskewTransform d;
+    const auto lean = [](double degrees) { return std::tan(degrees * std::numbers::pi / 180.0); };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDibGraphic page, third;
+        WhitePage(page, kW, kH, 300);
+        for (int y = 0; y < kH; ++y) {
+            if (y < c.topRows) BlackenRun(page.ScanLine(y), 0, kW);
+            if (!std::isnan(c.leftLean))
+                BlackenRun(page.ScanLine(y), 0, static_cast<int>(130 + (y - kH / 2) * lean(c.leftLean)));
+        }
+        if (!std::isnan(c.bottomLean))
+            for (int x = 0; x < kW; ++x)
+                for (int y = kH - 1; y > kH - 150 + (x - kW / 2) * lean(c.bottomLean); --y) BlackenRun(page.ScanLine(y), x, x + 1);
+        EXPECT_EQ(d.DetectAngle(page), 0.0);
+        MiddleThird(page, third);
+        EXPECT_EQ(d.DetectAngle(third), 0.0) << "middle third";
+    }
+}
+
+// A smooth grey field printed through a clustered-dot screen whose rows of dots run within the search's
+// reach at some slope (a screen at 15 or 75 degrees has rows of dots at 3.4 and 1 degree, one at 30
+// degrees at -3.4, one at 22.5 at 4.1), and line charts whose middle third holds only a bent curve: the
+// lines of those slopes show no white between the rows of dots, nor around the curve, and the page and
+// its middle third answer 0.
+TEST(DeskewTransform, TurnsNoHalftoneScreenNorChart) {
+    const TDeskewTransform d;
+    const auto expectZero = [&](const TDibGraphic& page) {
+        TDibGraphic third;
+        MiddleThird(page, third);
+        EXPECT_EQ(d.DetectAngle(page), 0.0);
+        EXPECT_EQ(d.DetectAngle(third), 0.0) << "middle third";
+    };
+    constexpr int kW = 1654, kH = 2339;
+    for (const auto& [angle, pitch] : {std::pair{15.0, 10.0}, std::pair{75.0, 10.0}, std::pair{22.5, 6.0},
+                                       std::pair{30.0, 16.0}}) {
+        SCOPED_TRACE("screen at " + std::to_string(angle) + " degrees, " + std::to_string(pitch) + " pixels");
+        const double a = angle * std::numbers::pi / 180, c = std::cos(a), s = std::sin(a);
         TDibGraphic page;
-        RotateBWAngleWhite(scan, page, false, 15.0, -0.4);
-        // The whole page measures -0.137: its own -0.54 less the turn.
-        expectRightOrNothing(page, -0.137);
+        WhitePage(page, kW, kH, 200);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const double grey = 0.5 + 0.35 * std::sin(x / 170.0) * std::cos(y / 230.0) + 0.1 * std::sin((x + y) / 90.0);
+                const double u = (x * c + y * s) / pitch, v = (-x * s + y * c) / pitch;
+                const double spot = 0.5 + 0.25 * (std::cos(2 * std::numbers::pi * u) + std::cos(2 * std::numbers::pi * v));
+                if (grey < spot) BlackenRun(page.ScanLine(y), x, x + 1);
+            }
+        expectZero(page);
+    }
+    for (unsigned seed : {1u, 4u, 6u, 8u}) {
+        SCOPED_TRACE("chart " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        TDibGraphic page;
+        page.NewImage(2480, 1800, pxBilevel, nullptr, 300, 300);
+        TDibCanvas& canvas = page.Canvas();
+        canvas.FillRect({0, 0, 2480, 1800});
+        canvas.PenColor = kBlack;
+        canvas.PenWidth = 3;
+        canvas.MoveTo(200, 1600);
+        canvas.LineTo(2300, 1600);
+        canvas.MoveTo(200, 1600);
+        canvas.LineTo(200, 200);
+        canvas.PenWidth = static_cast<int>(3 + seed % 4);
+        double y = 900;
+        canvas.MoveTo(200, static_cast<int>(y));
+        for (int x = 200; x < 2300;) {
+            x += 60 + static_cast<int>(rng() % 240);
+            y = std::clamp(y + (static_cast<int>(rng() % 401) - 200) * 0.6, 300.0, 1500.0);
+            canvas.LineTo(std::min(x, 2300), static_cast<int>(y));
+        }
+        expectZero(page);
     }
 }

@@ -118,6 +118,29 @@ inline bool MakeHangulLine(const std::string& file, const std::string& face, int
         .has_value();
 }
 
+// Writes to File a grey A4 page (PGM, 2480 x 3508 at 300 dpi) holding one block of Lines short lines of
+// Korean prose set in Face at 11 points, 75 rows apart, each about Chars syllables long (every fifth half
+// of that), its top-left corner at X, Y, the rest of the page white: a letter, an address, a poem. The
+// prose starts at word Skip. False when convert could not run.
+inline bool MakeSparseHangulPage(const std::string& file, const std::string& face, int lines, int chars, int x,
+                                 int y, int skip = 0) {
+    const std::vector<std::string> words = KoreanWords();
+    std::vector<std::string> args{"convert", "-size", "2480x3508", "xc:white", "(", "-density", "300", "-font",
+                                  NanumFont(face), "-pointsize", "11", "-background", "white"};
+    std::size_t next = static_cast<std::size_t>(skip);
+    for (int n = 0; n < lines; ++n) {
+        std::string text;
+        const int length = n % 5 == 4 ? chars / 2 : chars;
+        while (CodePoints(text) < length) text += (text.empty() ? "" : " ") + words[next++ % words.size()];
+        args.push_back("label:" + text);
+    }
+    const std::vector<std::string> tail{"-gravity", "northwest", "-extent", "x75", "-append", ")", "-geometry",
+                                        "+" + std::to_string(x) + "+" + std::to_string(y), "-composite",
+                                        "-colorspace", "gray", "-depth", "8", file};
+    args.insert(args.end(), tail.begin(), tail.end());
+    return RunTool(args).has_value();
+}
+
 // Writes to Out the grey picture In turned by Angle degrees (clockwise for a positive angle) on white, cut
 // to Width x Height about its middle (when Width is above 0) and thresholded to black and white, as a
 // page scanned a little crooked. False when convert could not run.

@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <limits>
 #include <vector>
 
 #include "TestSupport.h"
+#include "core/HangulPage.h"
 #include "core/SyntheticPage.h"
 #include "correction/BilevelOps.h"
 #include "correction/LDLibDeskew.h"
 #include "image/Canvas.h"
+#include "image/PnmGraphic.h"
 #include "image/TiffGraphic.h"
 #include "image/Transforms.h"
 #include "platform/BusyCursor.h"
+#include "tests/TempDir.h"
 
 using namespace lumi;
 
@@ -195,4 +200,61 @@ TEST(RotateImage, BilevelPagesTurnAsTheGenericRotationDoes) {
                 rotate.ApplyOnDest(*source, expected);
                 EXPECT_TRUE(SameImage(got, expected));
             }
+}
+
+// Regions drawn round one line of Myeongjo text (letters 40 pixels high) turned by ImageMagick, as Shift+Z
+// measures them. A region holding the line whole, 8 rows of white above and below it, is straightened
+// within 0.3 degree: at least 4 in 5 of those 600 pixels wide (taken at 5 places along the line), every
+// one 1500 wide. A region whose top or bottom edge cuts through the line (the rest of it white) is left as
+// it is: the search fits the cut as well as the line.
+TEST(MeasureRegionSkew, StraightensOneWholeLineAndLeavesACutOneAsItIs) {
+    if (lumi::test::FindTool("convert").empty()) GTEST_SKIP() << "ImageMagick convert not installed";
+    if (!lumi::test::HasNanumFont("NanumMyeongjo")) GTEST_SKIP() << "fonts-nanum not installed";
+    const lumi::test::TTempDir dir;
+    constexpr int kW = 2700, kH = 520;
+    const std::string line = dir.File("line.pgm"), turnedFile = dir.File("turned.pbm");
+    ASSERT_TRUE(lumi::test::MakeHangulLine(line, "NanumMyeongjo", 40, kW, kH));
+    const auto isInk = [](const TDibGraphic& bw, int x, int y) { return ((bw.ScanLine(y)[x >> 3] >> (7 - (x & 7))) & 1) == 0; };
+    int narrowRegions = 0, narrowStraightened = 0;
+    for (double turn : {-4.8, -1.2, -0.5, 0.9, 2.8}) {
+        ASSERT_TRUE(lumi::test::TurnGreyAndThreshold(line, turn, turnedFile, kW, kH));
+        TPnmGraphic turned;
+        turned.LoadFromFile(turnedFile);
+        for (int width : {600, 1500})
+            for (double along : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+                SCOPED_TRACE("turned by " + std::to_string(turn) + ", " + std::to_string(width) + " wide at " +
+                             std::to_string(along));
+                const int x0 = static_cast<int>((kW - width) * along);
+                int top = -1, bottom = -1;
+                for (int y = 0; y < kH; ++y)
+                    for (int x = x0; x < x0 + width; ++x)
+                        if (isInk(turned, x, y)) {
+                            if (top < 0) top = y;
+                            bottom = y;
+                            break;
+                        }
+                ASSERT_GT(top, 8);
+                const auto measure = [&](int y0, int height) {
+                    TDibGraphic region, work;
+                    region.NewImage(width, height, pxBilevel, &turned.LogPalette(), 300, 300);
+                    region.Canvas().FillRect({0, 0, width, height});
+                    region.Canvas().BitBlt(0, 0, width, height, turned, x0, y0);
+                    return MeasureRegionSkew(region, &work);
+                };
+                const float whole = measure(top - 8, bottom - top + 17);
+                if (width == 600) {
+                    ++narrowRegions;
+                    narrowStraightened += whole != 0.0f && std::fabs(whole + turn) <= 0.3;
+                    if (whole != 0.0f) {
+                        EXPECT_NEAR(whole, -turn, 0.3);
+                    }
+                } else {
+                    EXPECT_NEAR(whole, -turn, 0.3);
+                }
+                const int cut = top + (bottom - top) / 3;
+                EXPECT_EQ(measure(cut, 200), 0.0f) << "cut by its top edge";
+                EXPECT_EQ(measure(cut - 200, 200), 0.0f) << "cut by its bottom edge";
+            }
+    }
+    EXPECT_GE(5 * narrowStraightened, 4 * narrowRegions);
 }

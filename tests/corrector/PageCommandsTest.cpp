@@ -302,15 +302,25 @@ double AngleTurnedBy(const TDibGraphic& page, const TRect& region, const TDibGra
     return best;
 }
 
+// Whether the first or the last row of a 1-bit band holds a dark pixel: the band cuts a line.
+bool CutsALine(const TDibGraphic& band) {
+    for (int y : {0, band.Height() - 1})
+        for (int x = 0; x < band.Width(); ++x)
+            if (band.GetPixelIndex(x, y) == 0) return true;
+    return false;
+}
+
 // Shift+Z on a band holding one line of Myeongjo text (letters 64 pixels high, the band 1500 wide) turned
-// by a small angle: whatever the band's height, the line is straightened within 0.3 degree, or, where the
-// band cuts it at both edges, left as it is; never turned the wrong way.
+// by a small angle: a band that holds the line whole, whatever its height, comes out level (turned back
+// within 0.3 degree); a band whose edges cut the line is left as it is (cut through the letters) or comes
+// out level (a few letters clipped), never crooked.
 TEST(PageCommands, ShiftDeskewStraightensAOneLineBandOfAnyHeight) {
     if (!test::HasNanumFont("NanumMyeongjo")) GTEST_SKIP() << "fonts-nanum not installed";
     if (!test::FindTool("convert").size()) GTEST_SKIP() << "ImageMagick convert not installed";
     const test::TTempDir dir;
     const std::string line = dir.File("line.pgm"), cut = dir.File("turned.pbm");
     ASSERT_TRUE(test::MakeHangulLine(line, "NanumMyeongjo", 64, 1500, 400));
+    int whole = 0;
     for (double turn : {2.5, 0.7, -1.5}) {
         ASSERT_TRUE(test::TurnGreyAndThreshold(line, turn, cut, 1500, 400));
         TPnmGraphic turnedLine;
@@ -330,11 +340,15 @@ TEST(PageCommands, ShiftDeskewStraightensAOneLineBandOfAnyHeight) {
             view.regions = {region};
             commands.Deskew(view, true);
             const double turned = AngleTurnedBy(view.page, region, band);
-            if (turned != 0.0) {
+            if (!CutsALine(band)) {
+                ++whole;
                 EXPECT_NEAR(turned, -turn, 0.3);
+            } else if (turned != 0.0) {
+                EXPECT_NEAR(turned, -turn, 0.3) << "a band that cuts the line is left as it is or level";
             }
         }
     }
+    EXPECT_GE(whole, 9) << "the bands 150 high and higher hold the line whole";
     // A band drawn by hand around a longer line, not centred on it: the search's side peak a line's
     // height off must neither block a right answer nor pass as one.
     const std::string longLine = dir.File("long.pgm");
@@ -342,10 +356,9 @@ TEST(PageCommands, ShiftDeskewStraightensAOneLineBandOfAnyHeight) {
     struct TBand {
         double turn;
         int height;
-        int shift;          // rows the band lies below the line's centre
-        bool straightened;  // else straightened or left as it is
+        int shift;  // rows the band lies below the line's centre
     };
-    for (const TBand& b : {TBand{0.7, 181, 25, false}, TBand{-1.5, 181, 25, true}, TBand{-0.4, 150, -50, false}}) {
+    for (const TBand& b : {TBand{0.7, 181, 25}, TBand{-1.5, 181, 25}, TBand{-0.4, 150, -50}}) {
         SCOPED_TRACE("1569 x " + std::to_string(b.height) + " band " + std::to_string(b.shift) +
                      " rows off the line, turned by " + std::to_string(b.turn));
         ASSERT_TRUE(test::TurnGreyAndThreshold(longLine, b.turn, cut, 1700, 500));
@@ -364,7 +377,7 @@ TEST(PageCommands, ShiftDeskewStraightensAOneLineBandOfAnyHeight) {
         view.regions = {region};
         commands.Deskew(view, true);
         const double turned = AngleTurnedBy(view.page, region, band);
-        if (b.straightened || turned != 0.0) {
+        if (!CutsALine(band) || turned != 0.0) {
             EXPECT_NEAR(turned, -b.turn, 0.3);
         }
     }

@@ -181,23 +181,7 @@ BENCHMARK(BM_PdfLoadAllPagesOfImg2Pdf)->Arg(100)->Arg(400)->Unit(benchmark::kMil
 // A file of the given objects (each body what stands between "N 0 obj" and "endobj") with a classic
 // cross-reference table; object 1 is the catalog.
 std::vector<std::uint8_t> ClassicPdf(const std::map<int, std::string>& objects) {
-    std::string out = "%PDF-1.4\n";
-    std::map<int, std::size_t> offsets;
-    for (const auto& [number, body] : objects) {
-        offsets[number] = out.size();
-        out += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
-    }
-    const int size = offsets.rbegin()->first + 1;
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f\r\n";
-    for (int n = 1; n < size; ++n) {
-        char entry[21];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 %c\r\n", offsets.count(n) ? offsets.at(n) : 0,
-                      offsets.count(n) ? 'n' : 'f');
-        out += entry;
-    }
-    out += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +
-           "\n%%EOF\n";
+    const std::string out = hostile::ClassicPdf(objects);
     return {out.begin(), out.end()};
 }
 

@@ -106,6 +106,15 @@ inline TRect BlackBox(const TDibGraphic& page) {
     return box.IsEmpty() ? TRect{} : box;
 }
 
+// Pages equal in size and in every pixel's colour.
+inline bool SamePixels(const TDibGraphic& a, const TDibGraphic& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (!(a.GetPixel(x, y) == b.GetPixel(x, y))) return false;
+    return true;
+}
+
 // Lets posted events (deferred paints, queued slots, focus changes) run.
 inline void SettleEvents() {
     for (int i = 0; i < 6; ++i) QApplication::processEvents();

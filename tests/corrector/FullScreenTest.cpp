@@ -29,6 +29,7 @@ namespace lumi {
 namespace {
 
 namespace fs = std::filesystem;
+using test::SamePixels;
 
 // A white 1-bit page with a black band across rows 200..699 and a short line at row 30, x 20..40.
 std::unique_ptr<TTiffGraphic> Page() {
@@ -42,14 +43,6 @@ std::unique_ptr<TTiffGraphic> Page() {
     c.FillRect({20, 30, 41, 31});
     c.BrushColor = kWhite;
     return page;
-}
-
-bool SamePixels(const TDibGraphic& a, const TDibGraphic& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x)
-            if (!(a.GetPixel(x, y) == b.GetPixel(x, y))) return false;
-    return true;
 }
 
 // The cell view's page equals the editor's page under CellRect.

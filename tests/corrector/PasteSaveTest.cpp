@@ -29,6 +29,7 @@ namespace {
 
 using C = TCommandId;
 using test::BlackBox;
+using test::SamePixels;
 namespace fs = std::filesystem;
 
 void WriteWhitePage(const std::string& path, int width, int height) {
@@ -44,15 +45,6 @@ TRect BlackBoxOfFile(const std::string& path) {
     TTiffGraphic page;
     page.LoadFromFile(path);
     return BlackBox(page);
-}
-
-// Pages equal in size and in every pixel's colour.
-bool SamePixels(const TDibGraphic& a, const TDibGraphic& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x)
-            if (!(a.GetPixel(x, y) == b.GetPixel(x, y))) return false;
-    return true;
 }
 
 // A black picture of 40 x 30 on the clipboard.

@@ -80,23 +80,17 @@ public:
           bytes_((g.Width() + 7) / 8), words_((g.Width() + 63) / 64),
           rows_(static_cast<std::size_t>(bytes_) * height_), banded_(static_cast<std::size_t>(bytes_) * bands_) {
         // Rows are counted a tile of kTile rows at a time, row by row, and the tile is then written
-        // out column by column.
-        constexpr int kTile = 16;
+        // out column by column: a whole tile a block of kTile columns at a time, turned as one square.
         static_assert(kTile % kBand == 0);
-        const std::size_t stride = static_cast<std::size_t>(words_) * 8;
+        const std::size_t stride = (static_cast<std::size_t>(words_) * 8 + kTile - 1) / kTile * kTile;
         std::vector<std::uint8_t> tile(kTile * stride);
         for (int y0 = 0; y0 < height_; y0 += kTile) {
             const int rows = std::min(kTile, height_ - y0);
             for (int r = 0; r < rows; ++r) CountRow(g.ScanLine(y0 + r), darkIsZero, &tile[r * stride]);
-            for (int b = 0; b < bytes_; ++b) {
-                std::uint8_t* column = &rows_[static_cast<std::size_t>(b) * height_ + y0];
-                std::uint8_t* bands = &banded_[static_cast<std::size_t>(b) * bands_ + y0 / kBand];
-                for (int r = 0; r < rows; ++r) {
-                    column[r] = tile[r * stride + b];
-                    if (r % kBand == 0) bands[r / kBand] = 0;
-                    bands[r / kBand] = static_cast<std::uint8_t>(bands[r / kBand] + column[r]);
-                }
-            }
+            if (rows == kTile)
+                WriteTile(tile.data(), stride, y0);
+            else
+                WriteRows(tile.data(), stride, y0, rows);
         }
     }
 
@@ -112,11 +106,61 @@ public:
     }
 
 private:
+    static constexpr int kTile = 16;
+
     int width_;
     int height_;
     int bands_;
     int bytes_;
     int words_;
+
+    // Rows Y0 .. Y0 + Rows - 1 counted in Tile (a row every Stride bytes) into the columns and their
+    // bands, a count at a time.
+    void WriteRows(const std::uint8_t* tile, std::size_t stride, int y0, int rows) {
+        for (int b = 0; b < bytes_; ++b) {
+            std::uint8_t* column = &rows_[static_cast<std::size_t>(b) * height_ + y0];
+            std::uint8_t* bands = &banded_[static_cast<std::size_t>(b) * bands_ + y0 / kBand];
+            for (int r = 0; r < rows; ++r) {
+                column[r] = tile[r * stride + b];
+                if (r % kBand == 0) bands[r / kBand] = 0;
+                bands[r / kBand] = static_cast<std::uint8_t>(bands[r / kBand] + column[r]);
+            }
+        }
+    }
+
+    // The kTile rows from Y0 on counted in Tile into the columns and their bands.
+    void WriteTile(const std::uint8_t* tile, std::size_t stride, int y0) {
+#if defined(__SSE2__)
+        static_assert(kTile == 16 && kBand == 4);
+        const __m128i lowBytes = _mm_set1_epi32(0xFF);
+        for (int b0 = 0; b0 < bytes_; b0 += kTile) {
+            // Sixteen rows of sixteen counts turned into sixteen columns of sixteen rows: four rounds of
+            // interleaving the bytes of rows i and i + 8.
+            __m128i square[kTile], next[kTile];
+            for (int r = 0; r < kTile; ++r)
+                square[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tile + r * stride + b0));
+            for (int round = 0; round < 4; ++round) {
+                for (int i = 0; i < kTile / 2; ++i) {
+                    next[2 * i] = _mm_unpacklo_epi8(square[i], square[i + kTile / 2]);
+                    next[2 * i + 1] = _mm_unpackhi_epi8(square[i], square[i + kTile / 2]);
+                }
+                std::copy(std::begin(next), std::end(next), std::begin(square));
+            }
+            for (int j = 0; j < std::min(kTile, bytes_ - b0); ++j) {
+                const std::size_t b = static_cast<std::size_t>(b0 + j);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&rows_[b * height_ + y0]), square[j]);
+                // Each band's four counts summed into the first byte of its four.
+                const __m128i pairs = _mm_add_epi8(square[j], _mm_srli_epi16(square[j], 8));
+                __m128i quads = _mm_and_si128(_mm_add_epi8(pairs, _mm_srli_epi32(pairs, 16)), lowBytes);
+                quads = _mm_packs_epi32(quads, quads);
+                const int four = _mm_cvtsi128_si32(_mm_packus_epi16(quads, quads));
+                std::memcpy(&banded_[b * bands_ + y0 / kBand], &four, kTile / kBand);
+            }
+        }
+#else
+        WriteRows(tile, stride, y0, kTile);
+#endif
+    }
 
     // The dark pixels of each byte of Row into Bytes (words_ x 8 of them, 0 past the row).
     void CountRow(const std::uint8_t* row, bool darkIsZero, std::uint8_t* bytes) const {

@@ -69,16 +69,17 @@ namespace {
 
 // The dark pixels of a 1-bit image counted in columns of 8 pixels (one byte of a row), each column held
 // as one count per row, top to bottom, so that a column is read as one run, and again as one count per
-// band of kBand rows.
+// band of kBand rows. Each column has kPad zero counts before its first count and after its last.
 class TColumnCounts {
 public:
     static constexpr int kColumn = 8;
     static constexpr int kBand = 4;
+    static constexpr int kPad = 32;
 
     TColumnCounts(const TDibGraphic& g, bool darkIsZero)
         : width_(g.Width()), height_(g.Height()), bands_((g.Height() + kBand - 1) / kBand),
           bytes_((g.Width() + 7) / 8), words_((g.Width() + 63) / 64),
-          rows_(static_cast<std::size_t>(bytes_) * height_), banded_(static_cast<std::size_t>(bytes_) * bands_) {
+          rows_(static_cast<std::size_t>(bytes_) * Pitch(false)), banded_(static_cast<std::size_t>(bytes_) * Pitch(true)) {
         // Rows are counted a tile of kTile rows at a time, row by row, and the tile is then written
         // out column by column: a whole tile a block of kTile columns at a time, turned as one square.
         static_assert(kTile % kBand == 0);
@@ -101,8 +102,10 @@ public:
     int Columns() const { return bytes_; }
     // Dark pixels of column C, per row or per band, top to bottom.
     const std::uint8_t* Column(bool banded, int c) const {
-        return banded ? banded_.data() + static_cast<std::size_t>(c) * bands_
-                      : rows_.data() + static_cast<std::size_t>(c) * height_;
+        return (banded ? banded_.data() : rows_.data()) + static_cast<std::size_t>(c) * Pitch(banded) + kPad;
+    }
+    std::uint8_t* Column(bool banded, int c) {
+        return (banded ? banded_.data() : rows_.data()) + static_cast<std::size_t>(c) * Pitch(banded) + kPad;
     }
 
 private:
@@ -114,12 +117,15 @@ private:
     int bytes_;
     int words_;
 
+    // The counts of a column and its padding.
+    std::size_t Pitch(bool banded) const { return static_cast<std::size_t>(Counts(banded) + 2 * kPad); }
+
     // Rows Y0 .. Y0 + Rows - 1 counted in Tile (a row every Stride bytes) into the columns and their
     // bands, a count at a time.
     void WriteRows(const std::uint8_t* tile, std::size_t stride, int y0, int rows) {
         for (int b = 0; b < bytes_; ++b) {
-            std::uint8_t* column = &rows_[static_cast<std::size_t>(b) * height_ + y0];
-            std::uint8_t* bands = &banded_[static_cast<std::size_t>(b) * bands_ + y0 / kBand];
+            std::uint8_t* column = Column(false, b) + y0;
+            std::uint8_t* bands = Column(true, b) + y0 / kBand;
             for (int r = 0; r < rows; ++r) {
                 column[r] = tile[r * stride + b];
                 if (r % kBand == 0) bands[r / kBand] = 0;
@@ -147,14 +153,14 @@ private:
                 std::copy(std::begin(next), std::end(next), std::begin(square));
             }
             for (int j = 0; j < std::min(kTile, bytes_ - b0); ++j) {
-                const std::size_t b = static_cast<std::size_t>(b0 + j);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(&rows_[b * height_ + y0]), square[j]);
+                const int b = b0 + j;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(Column(false, b) + y0), square[j]);
                 // Each band's four counts summed into the first byte of its four.
                 const __m128i pairs = _mm_add_epi8(square[j], _mm_srli_epi16(square[j], 8));
                 __m128i quads = _mm_and_si128(_mm_add_epi8(pairs, _mm_srli_epi32(pairs, 16)), lowBytes);
                 quads = _mm_packs_epi32(quads, quads);
                 const int four = _mm_cvtsi128_si32(_mm_packus_epi16(quads, quads));
-                std::memcpy(&banded_[b * bands_ + y0 / kBand], &four, kTile / kBand);
+                std::memcpy(Column(true, b) + y0 / kBand, &four, kTile / kBand);
             }
         }
 #else
@@ -211,7 +217,7 @@ public:
         : counts_(counts), maxDrop_(maxDrop),
           profile_(Blocks(std::max(counts.Counts(false) + 2 * maxDrop,
                                    counts.Counts(true) + 2 * (maxDrop / TColumnCounts::kBand + 2)))),
-          partial_(profile_.size()) {}
+          wide_(profile_.size() + kBlock) {}
 
     // The score of Slope with the page counted per row, or per band of rows (Banded: lines a band apart),
     // each column's lines offset by the drop at its middle.
@@ -221,33 +227,43 @@ public:
         const int maxDrop = banded ? maxDrop_ / unit + 2 : maxDrop_;
         const int counts = counts_.Counts(banded), lines = counts + 2 * maxDrop;
         std::fill(profile_.begin(), profile_.begin() + static_cast<std::ptrdiff_t>(Blocks(lines)), 0);
+        std::fill(wide_.begin(), wide_.end(), 0);
         const double centre = counts_.Width() / 2.0;
         const int columns = counts_.Columns(), size = TColumnCounts::kColumn;
-        const int whole = counts / static_cast<int>(kBlock) * static_cast<int>(kBlock);
-        // Up to Group columns are summed in bytes (a count holds at most Size pixels a row) before the sums
-        // are added to the profile.
-        const int group = 255 / (size * unit);
-        int summed = 0;
-        for (int c = 0; c < columns; ++c) {
-            if (summed == 0) std::fill(partial_.begin(), partial_.begin() + static_cast<std::ptrdiff_t>(Blocks(lines)), 0);
-            const double middle = std::min(c * size + size / 2.0, (c * size + counts_.Width()) / 2.0);
-            const int drop = static_cast<int>(std::lround(slope * (middle - centre) / unit));
-            // Count r of the column lies on line r + MaxDrop - drop; the counts are added a block at a time.
-            const std::uint8_t* column = counts_.Column(banded, c);
-            std::uint8_t* at = partial_.data() + (maxDrop - drop);
-            for (int r = 0; r < whole; r += static_cast<int>(kBlock)) {
-                TByteBlock sum, add;
-                std::memcpy(&sum, at + r, kBlock);
-                std::memcpy(&add, column + r, kBlock);
-                sum += add;
-                std::memcpy(at + r, &sum, kBlock);
-            }
-            for (int r = whole; r < counts; ++r) at[r] = static_cast<std::uint8_t>(at[r] + column[r]);
-            if (++summed == group || c == columns - 1) {
-                for (std::size_t k = 0; k < Blocks(lines); k += kBlock) AddBlock(partial_.data() + k, profile_.data() + k);
+        // Up to Group columns whose lines start near each other are summed in bytes (a count holds at most
+        // Size x Unit pixels), a block of lines at a time, and their sums added to 16-bit sums, which take
+        // up to Widened columns before they are added to the profile.
+        const int group = std::min(kGroup, 255 / (size * unit));
+        const int widened = 65535 / (size * unit) - group;
+        std::array<const std::uint8_t*, kGroup> column{};
+        std::array<int, kGroup> start{};
+        int n = 0, first = 0, last = 0, summed = 0;
+        const auto sum = [&] {
+            // Count r of column i lies on line Start[i] + r; the lines First .. Last + Counts - 1 are
+            // summed, the columns' padding white before and after their counts.
+            std::array<const std::uint8_t*, kGroup> from{};
+            for (int i = 0; i < n; ++i) from[i] = column[i] + (first - start[i]);
+            SumColumns(from.data(), n, last + counts - first, wide_.data() + first);
+            summed += n;
+            n = 0;
+            if (summed > widened) {
+                Widen(lines);
                 summed = 0;
             }
+        };
+        for (int c = 0; c < columns; ++c) {
+            const double middle = std::min(c * size + size / 2.0, (c * size + counts_.Width()) / 2.0);
+            const int drop = RoundHalfAway(slope * (middle - centre) / unit);
+            const int at = maxDrop - drop;
+            if (n > 0 && std::max(last, at) - std::min(first, at) > kSpread) sum();
+            first = n == 0 ? at : std::min(first, at);
+            last = n == 0 ? at : std::max(last, at);
+            column[n] = counts_.Column(banded, c);
+            start[n] = at;
+            if (++n == group) sum();
         }
+        if (n > 0) sum();
+        Widen(lines);
         // The first and the last line lie beyond the page at every slope (a row to spare): the differences
         // at both ends are those of the page's edges.
         std::int64_t score = 0;
@@ -280,33 +296,81 @@ public:
     }
 
 private:
-    static constexpr std::size_t kBlock = 16;
+    static constexpr int kBlock = 16;
+    static constexpr int kGroup = 8;
+    // The most by which the first lines of the columns summed together may differ: the columns' padding
+    // takes that and a block's overrun.
+    static constexpr int kSpread = TColumnCounts::kPad - kBlock;
     using TByteBlock = std::uint8_t __attribute__((vector_size(kBlock)));
 
     static std::size_t Blocks(int lines) { return (static_cast<std::size_t>(lines) + kBlock - 1) / kBlock * kBlock; }
 
-    // Lines[j] += Counts[j] for j = 0 .. kBlock - 1.
-    static void AddBlock(const std::uint8_t* counts, int* lines) {
+    // std::lround without its library call: halves away from 0.
+    static int RoundHalfAway(double v) {
+        int whole = static_cast<int>(v);
+        const double part = v - whole;
+        if (part >= 0.5) ++whole;
+        else if (part <= -0.5) --whole;
+        return whole;
+    }
+
+    // Wide[j] += From[0][j] + .. + From[N - 1][j] for j = 0 .. Length - 1, and for up to a block past it.
+    template <int N>
+    static void SumColumns(const std::uint8_t* const* from, int length, std::uint16_t* wide) {
+        std::array<const std::uint8_t*, N> at{};
+        std::copy(from, from + N, at.begin());
+        for (int j = 0; j < length; j += kBlock) {
+            TByteBlock sum;
+            std::memcpy(&sum, at[0] + j, kBlock);
+            for (int i = 1; i < N; ++i) {
+                TByteBlock add;
+                std::memcpy(&add, at[i] + j, kBlock);
+                sum += add;
+            }
+            AddBlock(sum, wide + j);
+        }
+    }
+
+    static void SumColumns(const std::uint8_t* const* from, int n, int length, std::uint16_t* wide) {
+        static_assert(kGroup == 8);
+        switch (n) {
+            case 1: return SumColumns<1>(from, length, wide);
+            case 2: return SumColumns<2>(from, length, wide);
+            case 3: return SumColumns<3>(from, length, wide);
+            case 4: return SumColumns<4>(from, length, wide);
+            case 5: return SumColumns<5>(from, length, wide);
+            case 6: return SumColumns<6>(from, length, wide);
+            case 7: return SumColumns<7>(from, length, wide);
+            default: return SumColumns<8>(from, length, wide);
+        }
+    }
+
+    // Wide[j] += Counts[j] for j = 0 .. kBlock - 1.
+    static void AddBlock(TByteBlock counts, std::uint16_t* wide) {
 #if defined(__SSE2__)
         static_assert(kBlock == 16);
+        __m128i bytes;
+        std::memcpy(&bytes, &counts, kBlock);
         const __m128i zero = _mm_setzero_si128();
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts));
-        const __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
-        const __m128i words[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
-                                  _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
-        for (int q = 0; q < 4; ++q) {
-            __m128i* at = reinterpret_cast<__m128i*>(lines + 4 * q);
-            _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), words[q]));
-        }
+        __m128i* low = reinterpret_cast<__m128i*>(wide);
+        __m128i* high = reinterpret_cast<__m128i*>(wide + 8);
+        _mm_storeu_si128(low, _mm_add_epi16(_mm_loadu_si128(low), _mm_unpacklo_epi8(bytes, zero)));
+        _mm_storeu_si128(high, _mm_add_epi16(_mm_loadu_si128(high), _mm_unpackhi_epi8(bytes, zero)));
 #else
-        for (std::size_t j = 0; j < kBlock; ++j) lines[j] += counts[j];
+        for (int j = 0; j < kBlock; ++j) wide[j] = static_cast<std::uint16_t>(wide[j] + counts[j]);
 #endif
+    }
+
+    // The 16-bit sums of Lines lines added to the profile, and made 0.
+    void Widen(int lines) {
+        for (std::size_t k = 0; k < Blocks(lines); ++k) profile_[k] += wide_[k];
+        std::fill(wide_.begin(), wide_.end(), 0);
     }
 
     const TColumnCounts& counts_;
     const int maxDrop_;
     std::vector<int> profile_;
-    std::vector<std::uint8_t> partial_;  // the byte sums of the columns of one group
+    std::vector<std::uint16_t> wide_;  // the sums of the columns summed since they were last added to the profile
 };
 
 // The peak of the least-squares parabola through values at -N .. N, as an offset within -N .. N; 0

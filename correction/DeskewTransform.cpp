@@ -217,7 +217,14 @@ public:
         : counts_(counts), maxDrop_(maxDrop),
           profile_(Blocks(std::max(counts.Counts(false) + 2 * maxDrop,
                                    counts.Counts(true) + 2 * (maxDrop / TColumnCounts::kBand + 2)))),
-          wide_(profile_.size() + kBlock) {}
+          wide_(profile_.size() + kBlock), offsets_(static_cast<std::size_t>(counts.Columns())) {
+        // A column's lines are offset by the drop at its middle (the middle of its own pixels for the
+        // last), counted from the page's middle.
+        const double centre = counts_.Width() / 2.0;
+        const int size = TColumnCounts::kColumn;
+        for (int c = 0; c < counts.Columns(); ++c)
+            offsets_[static_cast<std::size_t>(c)] = std::min(c * size + size / 2.0, (c * size + counts_.Width()) / 2.0) - centre;
+    }
 
     // The score of Slope with the page counted per row, or per band of rows (Banded: lines a band apart),
     // each column's lines offset by the drop at its middle.
@@ -227,9 +234,9 @@ public:
         const int maxDrop = banded ? maxDrop_ / unit + 2 : maxDrop_;
         const int counts = counts_.Counts(banded), lines = counts + 2 * maxDrop;
         std::fill(profile_.begin(), profile_.begin() + static_cast<std::ptrdiff_t>(Blocks(lines)), 0);
-        std::fill(wide_.begin(), wide_.end(), 0);
-        const double centre = counts_.Width() / 2.0;
         const int columns = counts_.Columns(), size = TColumnCounts::kColumn;
+        // Dividing by a band's rows, a power of 2, is multiplying by its inverse.
+        const double perUnit = 1.0 / unit;
         // Up to Group columns whose lines start near each other are summed in bytes (a count holds at most
         // Size x Unit pixels), a block of lines at a time, and their sums added to 16-bit sums, which take
         // up to Widened columns before they are added to the profile.
@@ -252,8 +259,7 @@ public:
             }
         };
         for (int c = 0; c < columns; ++c) {
-            const double middle = std::min(c * size + size / 2.0, (c * size + counts_.Width()) / 2.0);
-            const int drop = RoundHalfAway(slope * (middle - centre) / unit);
+            const int drop = RoundHalfAway(slope * offsets_[static_cast<std::size_t>(c)] * perUnit);
             const int at = maxDrop - drop;
             if (n > 0 && std::max(last, at) - std::min(first, at) > kSpread) sum();
             first = n == 0 ? at : std::min(first, at);
@@ -263,13 +269,19 @@ public:
             if (++n == group) sum();
         }
         if (n > 0) sum();
-        Widen(lines);
-        // The first and the last line lie beyond the page at every slope (a row to spare): the differences
-        // at both ends are those of the page's edges.
+        // The last sums are added to the profile as it is scored. The first and the last line lie beyond
+        // the page at every slope (a row to spare): the differences at both ends are those of the page's
+        // edges.
         std::int64_t score = 0;
-        for (int k = 1; k < lines; ++k) {
-            const std::int64_t d = profile_[k] - profile_[k - 1];
-            score += d * d;
+        int previous = 0;
+        for (int k = 0; k < lines; ++k) {
+            const auto at = static_cast<std::size_t>(k);
+            const int line = profile_[at] + wide_[at];
+            profile_[at] = line;
+            wide_[at] = 0;
+            const std::int64_t d = line - previous;
+            score += k > 0 ? d * d : 0;
+            previous = line;
         }
         return score;
     }
@@ -361,16 +373,17 @@ private:
 #endif
     }
 
-    // The 16-bit sums of Lines lines added to the profile, and made 0.
+    // The 16-bit sums of Lines lines added to the profile, and made 0 (the sums past them are 0).
     void Widen(int lines) {
-        for (std::size_t k = 0; k < Blocks(lines); ++k) profile_[k] += wide_[k];
-        std::fill(wide_.begin(), wide_.end(), 0);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(lines); ++k) profile_[k] += wide_[k];
+        std::fill(wide_.begin(), wide_.begin() + lines, 0);
     }
 
     const TColumnCounts& counts_;
     const int maxDrop_;
     std::vector<int> profile_;
     std::vector<std::uint16_t> wide_;  // the sums of the columns summed since they were last added to the profile
+    std::vector<double> offsets_;      // of each column's middle from the page's middle, in pixels
 };
 
 // The peak of the least-squares parabola through values at -N .. N, as an offset within -N .. N; 0

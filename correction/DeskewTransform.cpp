@@ -8,6 +8,7 @@
 #include <numbers>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -326,34 +327,31 @@ private:
         return whole;
     }
 
-    // Wide[j] += From[0][j] + .. + From[N - 1][j] for j = 0 .. Length - 1, and for up to a block past it.
-    template <int N>
-    static void SumColumns(const std::uint8_t* const* from, int length, std::uint16_t* wide) {
-        std::array<const std::uint8_t*, N> at{};
-        std::copy(from, from + N, at.begin());
-        for (int j = 0; j < length; j += kBlock) {
-            TByteBlock sum;
-            std::memcpy(&sum, at[0] + j, kBlock);
-            for (int i = 1; i < N; ++i) {
-                TByteBlock add;
-                std::memcpy(&add, at[i] + j, kBlock);
-                sum += add;
-            }
-            AddBlock(sum, wide + j);
-        }
+    static TByteBlock Load(const std::uint8_t* counts) {
+        TByteBlock block;
+        std::memcpy(&block, counts, kBlock);
+        return block;
+    }
+
+    // Wide[j] += From[0][j] + .. + From[N - 1][j] for j = 0 .. Length - 1, and for up to a block past it;
+    // N = sizeof...(I), the columns' pointers held apart.
+    template <std::size_t... I>
+    static void SumColumns(const std::uint8_t* const* from, int length, std::uint16_t* wide, std::index_sequence<I...>) {
+        const std::array<const std::uint8_t*, sizeof...(I)> at{from[I]...};
+        for (int j = 0; j < length; j += kBlock) AddBlock((Load(at[I] + j) + ...), wide + j);
     }
 
     static void SumColumns(const std::uint8_t* const* from, int n, int length, std::uint16_t* wide) {
         static_assert(kGroup == 8);
         switch (n) {
-            case 1: return SumColumns<1>(from, length, wide);
-            case 2: return SumColumns<2>(from, length, wide);
-            case 3: return SumColumns<3>(from, length, wide);
-            case 4: return SumColumns<4>(from, length, wide);
-            case 5: return SumColumns<5>(from, length, wide);
-            case 6: return SumColumns<6>(from, length, wide);
-            case 7: return SumColumns<7>(from, length, wide);
-            default: return SumColumns<8>(from, length, wide);
+            case 1: return SumColumns(from, length, wide, std::make_index_sequence<1>());
+            case 2: return SumColumns(from, length, wide, std::make_index_sequence<2>());
+            case 3: return SumColumns(from, length, wide, std::make_index_sequence<3>());
+            case 4: return SumColumns(from, length, wide, std::make_index_sequence<4>());
+            case 5: return SumColumns(from, length, wide, std::make_index_sequence<5>());
+            case 6: return SumColumns(from, length, wide, std::make_index_sequence<6>());
+            case 7: return SumColumns(from, length, wide, std::make_index_sequence<7>());
+            default: return SumColumns(from, length, wide, std::make_index_sequence<8>());
         }
     }
 

@@ -8,6 +8,9 @@
 
 #include "correction/BilevelOps.h"
 #include "image/DibGraphic.h"
+#include "image/PnmGraphic.h"
+#include "tests/TempDir.h"
+#include "tests/core/HangulPage.h"
 #include "tests/core/SyntheticPage.h"
 
 namespace lumi::bench {
@@ -24,6 +27,29 @@ inline const TDibGraphic& StraightA4Page() {
 inline const TDibGraphic& TurnedA4Page() {
     static TDibGraphic page;
     if (page.IsEmpty()) RotateBWAngleWhite(StraightA4Page(), page, false, 15.0, 2.0);
+    return page;
+}
+
+// Korean body text in NanumMyeongjo at 10 points (1.6 times leading) on an A4 page at 300 dpi, set by
+// ImageMagick and thresholded, then turned by 2 degrees as TurnedA4Page is; empty where ImageMagick or the
+// face is missing.
+inline const TDibGraphic& TurnedKoreanA4Page() {
+    static TDibGraphic page;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        constexpr int kDpi = 300, kPoints = 10;
+        const int lines = (kA4Height - 2 * kDpi * 20 / 25) * 72 * 10 / (16 * kPoints * kDpi);
+        const lumi::test::TTempDir dir;
+        const std::string grey = dir.File("page.pgm"), bw = dir.File("page.pbm");
+        if (lumi::test::HasNanumFont("NanumMyeongjo") &&
+            lumi::test::MakeHangulPage(grey, "NanumMyeongjo", kDpi, kPoints, lines, kA4Width, kA4Height, 50) &&
+            lumi::test::TurnGreyAndThreshold(grey, 0.0, bw)) {
+            TPnmGraphic straight;
+            straight.LoadFromFile(bw);
+            RotateBWAngleWhite(straight, page, false, 15.0, 2.0);
+        }
+    }
     return page;
 }
 

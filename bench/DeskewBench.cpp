@@ -25,6 +25,18 @@ void BM_DetectAngle(benchmark::State& state) {
 }
 BENCHMARK(BM_DetectAngle)->Unit(benchmark::kMillisecond);
 
+// A page of Korean text in a serif face, turned by 2 degrees.
+void BM_DetectAngleKorean(benchmark::State& state) {
+    const TDibGraphic& page = bench::TurnedKoreanA4Page();
+    if (page.IsEmpty()) {
+        state.SkipWithError("ImageMagick or NanumMyeongjo missing");
+        return;
+    }
+    const TDeskewTransform deskew;
+    for (auto _ : state) benchmark::DoNotOptimize(deskew.DetectAngle(page));
+}
+BENCHMARK(BM_DetectAngleKorean)->Unit(benchmark::kMillisecond);
+
 // The same page in 256 greys: MeasureSkew converts it to black and white and measures that.
 void BM_MeasureSkewGrey(benchmark::State& state) {
     TDibGraphic work;

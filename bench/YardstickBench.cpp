@@ -157,6 +157,21 @@ void BM_LeptFindSkew(benchmark::State& state) {
 }
 BENCHMARK(BM_LeptFindSkew)->Unit(benchmark::kMillisecond);
 
+void BM_LeptFindSkewKorean(benchmark::State& state) {
+    setMsgSeverity(L_SEVERITY_NONE);
+    if (bench::TurnedKoreanA4Page().IsEmpty()) {
+        state.SkipWithError("ImageMagick or NanumMyeongjo missing");
+        return;
+    }
+    const TPix& pix = PixOf(bench::TurnedKoreanA4Page());
+    for (auto _ : state) {
+        l_float32 angle = 0, conf = 0;
+        pixFindSkew(pix.get(), &angle, &conf);
+        benchmark::DoNotOptimize(angle);
+    }
+}
+BENCHMARK(BM_LeptFindSkewKorean)->Unit(benchmark::kMillisecond);
+
 // Shear rotation (what Leptonica takes for 1-bit images), enlarging as ours does.
 void BM_LeptRotateShear(benchmark::State& state) {
     const TPix& pix = PixOf(bench::StraightA4Page());

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -69,34 +70,29 @@ namespace {
 
 // The dark pixels of a 1-bit image counted in columns of 8 pixels (one byte of a row), each column held
 // as one count per row, top to bottom, so that a column is read as one run, and again as one count per
-// band of kBand rows.
+// band of kBand rows. Each column has kPad zero counts before its first count and after its last.
 class TColumnCounts {
 public:
     static constexpr int kColumn = 8;
     static constexpr int kBand = 4;
+    static constexpr int kPad = 32;
 
     TColumnCounts(const TDibGraphic& g, bool darkIsZero)
         : width_(g.Width()), height_(g.Height()), bands_((g.Height() + kBand - 1) / kBand),
           bytes_((g.Width() + 7) / 8), words_((g.Width() + 63) / 64),
-          rows_(static_cast<std::size_t>(bytes_) * height_), banded_(static_cast<std::size_t>(bytes_) * bands_) {
+          rows_(static_cast<std::size_t>(bytes_) * Pitch(false)), banded_(static_cast<std::size_t>(bytes_) * Pitch(true)) {
         // Rows are counted a tile of kTile rows at a time, row by row, and the tile is then written
-        // out column by column.
-        constexpr int kTile = 16;
+        // out column by column: a whole tile a block of kTile columns at a time, turned as one square.
         static_assert(kTile % kBand == 0);
-        const std::size_t stride = static_cast<std::size_t>(words_) * 8;
+        const std::size_t stride = (static_cast<std::size_t>(words_) * 8 + kTile - 1) / kTile * kTile;
         std::vector<std::uint8_t> tile(kTile * stride);
         for (int y0 = 0; y0 < height_; y0 += kTile) {
             const int rows = std::min(kTile, height_ - y0);
             for (int r = 0; r < rows; ++r) CountRow(g.ScanLine(y0 + r), darkIsZero, &tile[r * stride]);
-            for (int b = 0; b < bytes_; ++b) {
-                std::uint8_t* column = &rows_[static_cast<std::size_t>(b) * height_ + y0];
-                std::uint8_t* bands = &banded_[static_cast<std::size_t>(b) * bands_ + y0 / kBand];
-                for (int r = 0; r < rows; ++r) {
-                    column[r] = tile[r * stride + b];
-                    if (r % kBand == 0) bands[r / kBand] = 0;
-                    bands[r / kBand] = static_cast<std::uint8_t>(bands[r / kBand] + column[r]);
-                }
-            }
+            if (rows == kTile)
+                WriteTile(tile.data(), stride, y0);
+            else
+                WriteRows(tile.data(), stride, y0, rows);
         }
     }
 
@@ -107,16 +103,71 @@ public:
     int Columns() const { return bytes_; }
     // Dark pixels of column C, per row or per band, top to bottom.
     const std::uint8_t* Column(bool banded, int c) const {
-        return banded ? banded_.data() + static_cast<std::size_t>(c) * bands_
-                      : rows_.data() + static_cast<std::size_t>(c) * height_;
+        return (banded ? banded_.data() : rows_.data()) + static_cast<std::size_t>(c) * Pitch(banded) + kPad;
+    }
+    std::uint8_t* Column(bool banded, int c) {
+        return (banded ? banded_.data() : rows_.data()) + static_cast<std::size_t>(c) * Pitch(banded) + kPad;
     }
 
 private:
+    static constexpr int kTile = 16;
+
     int width_;
     int height_;
     int bands_;
     int bytes_;
     int words_;
+
+    // The counts of a column and its padding.
+    std::size_t Pitch(bool banded) const { return static_cast<std::size_t>(Counts(banded) + 2 * kPad); }
+
+    // Rows Y0 .. Y0 + Rows - 1 counted in Tile (a row every Stride bytes) into the columns and their
+    // bands, a count at a time.
+    void WriteRows(const std::uint8_t* tile, std::size_t stride, int y0, int rows) {
+        for (int b = 0; b < bytes_; ++b) {
+            std::uint8_t* column = Column(false, b) + y0;
+            std::uint8_t* bands = Column(true, b) + y0 / kBand;
+            for (int r = 0; r < rows; ++r) {
+                column[r] = tile[r * stride + b];
+                if (r % kBand == 0) bands[r / kBand] = 0;
+                bands[r / kBand] = static_cast<std::uint8_t>(bands[r / kBand] + column[r]);
+            }
+        }
+    }
+
+    // The kTile rows from Y0 on counted in Tile into the columns and their bands.
+    void WriteTile(const std::uint8_t* tile, std::size_t stride, int y0) {
+#if defined(__SSE2__)
+        static_assert(kTile == 16 && kBand == 4);
+        const __m128i lowBytes = _mm_set1_epi32(0xFF);
+        for (int b0 = 0; b0 < bytes_; b0 += kTile) {
+            // Sixteen rows of sixteen counts turned into sixteen columns of sixteen rows: four rounds of
+            // interleaving the bytes of rows i and i + 8.
+            __m128i square[kTile], next[kTile];
+            for (int r = 0; r < kTile; ++r)
+                square[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tile + r * stride + b0));
+            for (int round = 0; round < 4; ++round) {
+                for (int i = 0; i < kTile / 2; ++i) {
+                    next[2 * i] = _mm_unpacklo_epi8(square[i], square[i + kTile / 2]);
+                    next[2 * i + 1] = _mm_unpackhi_epi8(square[i], square[i + kTile / 2]);
+                }
+                std::copy(std::begin(next), std::end(next), std::begin(square));
+            }
+            for (int j = 0; j < std::min(kTile, bytes_ - b0); ++j) {
+                const int b = b0 + j;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(Column(false, b) + y0), square[j]);
+                // Each band's four counts summed into the first byte of its four.
+                const __m128i pairs = _mm_add_epi8(square[j], _mm_srli_epi16(square[j], 8));
+                __m128i quads = _mm_and_si128(_mm_add_epi8(pairs, _mm_srli_epi32(pairs, 16)), lowBytes);
+                quads = _mm_packs_epi32(quads, quads);
+                const int four = _mm_cvtsi128_si32(_mm_packus_epi16(quads, quads));
+                std::memcpy(Column(true, b) + y0 / kBand, &four, kTile / kBand);
+            }
+        }
+#else
+        WriteRows(tile, stride, y0, kTile);
+#endif
+    }
 
     // The dark pixels of each byte of Row into Bytes (words_ x 8 of them, 0 past the row).
     void CountRow(const std::uint8_t* row, bool darkIsZero, std::uint8_t* bytes) const {
@@ -167,7 +218,14 @@ public:
         : counts_(counts), maxDrop_(maxDrop),
           profile_(Blocks(std::max(counts.Counts(false) + 2 * maxDrop,
                                    counts.Counts(true) + 2 * (maxDrop / TColumnCounts::kBand + 2)))),
-          partial_(profile_.size()) {}
+          wide_(profile_.size() + kBlock), offsets_(static_cast<std::size_t>(counts.Columns())) {
+        // A column's lines are offset by the drop at its middle (the middle of its own pixels for the
+        // last), counted from the page's middle.
+        const double centre = counts_.Width() / 2.0;
+        const int size = TColumnCounts::kColumn;
+        for (int c = 0; c < counts.Columns(); ++c)
+            offsets_[static_cast<std::size_t>(c)] = std::min(c * size + size / 2.0, (c * size + counts_.Width()) / 2.0) - centre;
+    }
 
     // The score of Slope with the page counted per row, or per band of rows (Banded: lines a band apart),
     // each column's lines offset by the drop at its middle.
@@ -177,39 +235,54 @@ public:
         const int maxDrop = banded ? maxDrop_ / unit + 2 : maxDrop_;
         const int counts = counts_.Counts(banded), lines = counts + 2 * maxDrop;
         std::fill(profile_.begin(), profile_.begin() + static_cast<std::ptrdiff_t>(Blocks(lines)), 0);
-        const double centre = counts_.Width() / 2.0;
         const int columns = counts_.Columns(), size = TColumnCounts::kColumn;
-        const int whole = counts / static_cast<int>(kBlock) * static_cast<int>(kBlock);
-        // Up to Group columns are summed in bytes (a count holds at most Size pixels a row) before the sums
-        // are added to the profile.
-        const int group = 255 / (size * unit);
-        int summed = 0;
-        for (int c = 0; c < columns; ++c) {
-            if (summed == 0) std::fill(partial_.begin(), partial_.begin() + static_cast<std::ptrdiff_t>(Blocks(lines)), 0);
-            const double middle = std::min(c * size + size / 2.0, (c * size + counts_.Width()) / 2.0);
-            const int drop = static_cast<int>(std::lround(slope * (middle - centre) / unit));
-            // Count r of the column lies on line r + MaxDrop - drop; the counts are added a block at a time.
-            const std::uint8_t* column = counts_.Column(banded, c);
-            std::uint8_t* at = partial_.data() + (maxDrop - drop);
-            for (int r = 0; r < whole; r += static_cast<int>(kBlock)) {
-                TByteBlock sum, add;
-                std::memcpy(&sum, at + r, kBlock);
-                std::memcpy(&add, column + r, kBlock);
-                sum += add;
-                std::memcpy(at + r, &sum, kBlock);
-            }
-            for (int r = whole; r < counts; ++r) at[r] = static_cast<std::uint8_t>(at[r] + column[r]);
-            if (++summed == group || c == columns - 1) {
-                for (std::size_t k = 0; k < Blocks(lines); k += kBlock) AddBlock(partial_.data() + k, profile_.data() + k);
+        // Dividing by a band's rows, a power of 2, is multiplying by its inverse.
+        const double perUnit = 1.0 / unit;
+        // Up to Group columns whose lines start near each other are summed in bytes (a count holds at most
+        // Size x Unit pixels), a block of lines at a time, and their sums added to 16-bit sums, which take
+        // up to Widened columns before they are added to the profile.
+        const int group = std::min(kGroup, 255 / (size * unit));
+        const int widened = 65535 / (size * unit) - group;
+        std::array<const std::uint8_t*, kGroup> column{};
+        std::array<int, kGroup> start{};
+        int n = 0, first = 0, last = 0, summed = 0;
+        const auto sum = [&] {
+            // Count r of column i lies on line Start[i] + r; the lines First .. Last + Counts - 1 are
+            // summed, the columns' padding white before and after their counts.
+            std::array<const std::uint8_t*, kGroup> from{};
+            for (int i = 0; i < n; ++i) from[i] = column[i] + (first - start[i]);
+            SumColumns(from.data(), n, last + counts - first, wide_.data() + first);
+            summed += n;
+            n = 0;
+            if (summed > widened) {
+                Widen(lines);
                 summed = 0;
             }
+        };
+        for (int c = 0; c < columns; ++c) {
+            const int drop = RoundHalfAway(slope * offsets_[static_cast<std::size_t>(c)] * perUnit);
+            const int at = maxDrop - drop;
+            if (n > 0 && std::max(last, at) - std::min(first, at) > kSpread) sum();
+            first = n == 0 ? at : std::min(first, at);
+            last = n == 0 ? at : std::max(last, at);
+            column[n] = counts_.Column(banded, c);
+            start[n] = at;
+            if (++n == group) sum();
         }
-        // The first and the last line lie beyond the page at every slope (a row to spare): the differences
-        // at both ends are those of the page's edges.
+        if (n > 0) sum();
+        // The last sums are added to the profile as it is scored. The first and the last line lie beyond
+        // the page at every slope (a row to spare): the differences at both ends are those of the page's
+        // edges.
         std::int64_t score = 0;
-        for (int k = 1; k < lines; ++k) {
-            const std::int64_t d = profile_[k] - profile_[k - 1];
-            score += d * d;
+        int previous = 0;
+        for (int k = 0; k < lines; ++k) {
+            const auto at = static_cast<std::size_t>(k);
+            const int line = profile_[at] + wide_[at];
+            profile_[at] = line;
+            wide_[at] = 0;
+            const std::int64_t d = line - previous;
+            score += k > 0 ? d * d : 0;
+            previous = line;
         }
         return score;
     }
@@ -236,33 +309,79 @@ public:
     }
 
 private:
-    static constexpr std::size_t kBlock = 16;
+    static constexpr int kBlock = 16;
+    static constexpr int kGroup = 8;
+    // The most by which the first lines of the columns summed together may differ: the columns' padding
+    // takes that and a block's overrun.
+    static constexpr int kSpread = TColumnCounts::kPad - kBlock;
     using TByteBlock = std::uint8_t __attribute__((vector_size(kBlock)));
 
     static std::size_t Blocks(int lines) { return (static_cast<std::size_t>(lines) + kBlock - 1) / kBlock * kBlock; }
 
-    // Lines[j] += Counts[j] for j = 0 .. kBlock - 1.
-    static void AddBlock(const std::uint8_t* counts, int* lines) {
+    // std::lround without its library call: halves away from 0.
+    static int RoundHalfAway(double v) {
+        int whole = static_cast<int>(v);
+        const double part = v - whole;
+        if (part >= 0.5) ++whole;
+        else if (part <= -0.5) --whole;
+        return whole;
+    }
+
+    static TByteBlock Load(const std::uint8_t* counts) {
+        TByteBlock block;
+        std::memcpy(&block, counts, kBlock);
+        return block;
+    }
+
+    // Wide[j] += From[0][j] + .. + From[N - 1][j] for j = 0 .. Length - 1, and for up to a block past it;
+    // N = sizeof...(I), the columns' pointers held apart.
+    template <std::size_t... I>
+    static void SumColumns(const std::uint8_t* const* from, int length, std::uint16_t* wide, std::index_sequence<I...>) {
+        const std::array<const std::uint8_t*, sizeof...(I)> at{from[I]...};
+        for (int j = 0; j < length; j += kBlock) AddBlock((Load(at[I] + j) + ...), wide + j);
+    }
+
+    static void SumColumns(const std::uint8_t* const* from, int n, int length, std::uint16_t* wide) {
+        static_assert(kGroup == 8);
+        switch (n) {
+            case 1: return SumColumns(from, length, wide, std::make_index_sequence<1>());
+            case 2: return SumColumns(from, length, wide, std::make_index_sequence<2>());
+            case 3: return SumColumns(from, length, wide, std::make_index_sequence<3>());
+            case 4: return SumColumns(from, length, wide, std::make_index_sequence<4>());
+            case 5: return SumColumns(from, length, wide, std::make_index_sequence<5>());
+            case 6: return SumColumns(from, length, wide, std::make_index_sequence<6>());
+            case 7: return SumColumns(from, length, wide, std::make_index_sequence<7>());
+            default: return SumColumns(from, length, wide, std::make_index_sequence<8>());
+        }
+    }
+
+    // Wide[j] += Counts[j] for j = 0 .. kBlock - 1.
+    static void AddBlock(TByteBlock counts, std::uint16_t* wide) {
 #if defined(__SSE2__)
         static_assert(kBlock == 16);
+        __m128i bytes;
+        std::memcpy(&bytes, &counts, kBlock);
         const __m128i zero = _mm_setzero_si128();
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts));
-        const __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
-        const __m128i words[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
-                                  _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
-        for (int q = 0; q < 4; ++q) {
-            __m128i* at = reinterpret_cast<__m128i*>(lines + 4 * q);
-            _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), words[q]));
-        }
+        __m128i* low = reinterpret_cast<__m128i*>(wide);
+        __m128i* high = reinterpret_cast<__m128i*>(wide + 8);
+        _mm_storeu_si128(low, _mm_add_epi16(_mm_loadu_si128(low), _mm_unpacklo_epi8(bytes, zero)));
+        _mm_storeu_si128(high, _mm_add_epi16(_mm_loadu_si128(high), _mm_unpackhi_epi8(bytes, zero)));
 #else
-        for (std::size_t j = 0; j < kBlock; ++j) lines[j] += counts[j];
+        for (int j = 0; j < kBlock; ++j) wide[j] = static_cast<std::uint16_t>(wide[j] + counts[j]);
 #endif
+    }
+
+    // The 16-bit sums of Lines lines added to the profile, and made 0 (the sums past them are 0).
+    void Widen(int lines) {
+        for (std::size_t k = 0; k < static_cast<std::size_t>(lines); ++k) profile_[k] += wide_[k];
+        std::fill(wide_.begin(), wide_.begin() + lines, 0);
     }
 
     const TColumnCounts& counts_;
     const int maxDrop_;
     std::vector<int> profile_;
-    std::vector<std::uint8_t> partial_;  // the byte sums of the columns of one group
+    std::vector<std::uint16_t> wide_;  // the sums of the columns summed since they were last added to the profile
+    std::vector<double> offsets_;      // of each column's middle from the page's middle, in pixels
 };
 
 // The peak of the least-squares parabola through values at -N .. N, as an offset within -N .. N; 0

@@ -76,6 +76,11 @@ public:
     // middle thirds up to 0.81 (Hangul in the serif face, whose lines are edged by thin strokes); middle
     // thirds that hold only a few line ends of a poem or the beams and staves of a score 0.85 to 1.
     static constexpr double kMaxRival = 0.85;
+    // The least contrast times dark bands that DetectAngle answers with an angle: a few short lines
+    // standing out faintly (an address block of four lines on a blank page, 14 to 27) tilt the score's
+    // top by the ups and downs of their letters and pin the slope no closer than a fifth of a degree.
+    // Measured: Korean body text and its middle thirds 39 and up, real scans 36 and up.
+    static constexpr double kMinBandContrast = 30.0;
 
     // The number of 1 bits among the Count pixels of row Row from column X on (Count >= 1,
     // X + Count <= width).

@@ -54,8 +54,9 @@ public:
     // score does not peak clearly (Estimate's contrast below kMinContrast: a photograph, a drawing, no
     // lines of text), where another slope fits about as well (a rival of kMaxRival or more: a sample
     // holding only a few line ends, or beams beside staves), and where the lines of the peak's slope show
-    // fewer than two dark bands parted by white (a halftone's rows of dots, a drawn curve). Raises
-    // nothing of its own.
+    // fewer than two dark bands parted by white (a halftone's rows of dots, a drawn curve), or too few
+    // bands for their contrast (below kMinBandContrast: a few short lines that pin the slope no closer than
+    // a fifth of a degree). Raises nothing of its own.
     double DetectAngle(const TDibGraphic& graphic) const;
 
     // The search of DetectAngle with the contrast of its peak, whatever that contrast.

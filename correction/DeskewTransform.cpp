@@ -611,7 +611,10 @@ std::optional<double> TDeskewTransform::PeakNear(const TDibGraphic& graphic, dou
 
 double TDeskewTransform::DetectAngle(const TDibGraphic& graphic) const {
     const TSkewEstimate estimate = Estimate(graphic);
-    return estimate.Contrast >= kMinContrast && estimate.Rival < kMaxRival && estimate.Bands >= 2 ? estimate.Angle : 0.0;
+    return estimate.Contrast >= kMinContrast && estimate.Rival < kMaxRival && estimate.Bands >= 2 &&
+                   estimate.Contrast * estimate.Bands >= kMinBandContrast
+               ? estimate.Angle
+               : 0.0;
 }
 
 void TDeskewTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {

@@ -54,8 +54,9 @@ public:
     // score does not peak clearly (Estimate's contrast below kMinContrast: a photograph, a drawing, no
     // lines of text), where another slope fits about as well (a rival of kMaxRival or more: a sample
     // holding only a few line ends, or beams beside staves), and where the lines of the peak's slope show
-    // fewer than two dark bands parted by white (a halftone's rows of dots, a drawn curve). Raises
-    // nothing of its own.
+    // fewer than two dark bands parted by white (a halftone's rows of dots, a drawn curve), or too few
+    // bands for their contrast (below kMinBandContrast: a few short lines that pin the slope no closer than
+    // a fifth of a degree). Raises nothing of its own.
     double DetectAngle(const TDibGraphic& graphic) const;
 
     // The search of DetectAngle with the contrast of its peak, whatever that contrast.
@@ -76,6 +77,11 @@ public:
     // middle thirds up to 0.81 (Hangul in the serif face, whose lines are edged by thin strokes); middle
     // thirds that hold only a few line ends of a poem or the beams and staves of a score 0.85 to 1.
     static constexpr double kMaxRival = 0.85;
+    // The least contrast times dark bands that DetectAngle answers with an angle: a few short lines
+    // standing out faintly (an address block of four lines on a blank page, 14 to 27) tilt the score's
+    // top by the ups and downs of their letters and pin the slope no closer than a fifth of a degree.
+    // Measured: Korean body text and its middle thirds 39 and up, real scans 36 and up.
+    static constexpr double kMinBandContrast = 30.0;
 
     // The number of 1 bits among the Count pixels of row Row from column X on (Count >= 1,
     // X + Count <= width).

@@ -487,29 +487,36 @@ TEST(DeskewTransform, AMiddleThirdWithTooLittleTextDeclines) {
     EXPECT_EQ(middleThird(page), 0.0) << "bois-2 turned by -0.4";
 }
 
-// A sparse page turned either way by up to 4.8 degrees (a letter of 11 short lines of Hangul at the top
-// left of an A4 page): straightened within a sixth of a degree, the same turned either way. On wide columns the few short lines blur by their drop across a column, the
-// more the steeper the slope, which once left such pages up to half a degree short.
+// Sparse pages turned either way by up to 4.8 degrees, Hangul at 11 points on A4: a letter of 11 short
+// lines at the top left is straightened within a sixth of a degree, the same turned either way (on wide
+// columns the few short lines blur by their drop across a column, the more the steeper the slope, which
+// once left such pages up to half a degree short); an address block of four short lines on a blank page
+// pins the slope no closer than a fifth of a degree, and is straightened within a sixth or left as it is.
 TEST(DeskewTransform, StraightensSparsePagesTurnedEitherWay) {
     if (lumi::test::FindTool("convert").empty()) GTEST_SKIP() << "ImageMagick convert not installed";
     if (!lumi::test::HasNanumFont("NanumMyeongjo")) GTEST_SKIP() << "fonts-nanum not installed";
     const lumi::test::TTempDir dir;
     struct TCase {
         const char* name;
-        int lines, chars, x, y;
+        int lines, chars, x, y, skip;
+        bool mayDecline;
         std::vector<double> turns;
     };
-    const TCase cases[] = {{"letter", 11, 22, 300, 450, {-4.8, -3.6, 3.6, 4.8}}};
+    const TCase cases[] = {{"letter", 11, 22, 300, 450, 0, false, {-4.8, -3.6, 3.6, 4.8}},
+                           {"address", 4, 12, 1300, 1600, 30, true, {-4.8, -0.5, 0.4, 1.7}}};
     const TDeskewTransform d;
     for (const TCase& c : cases) {
         const std::string straight = dir.File("page.pgm"), turned = dir.File("turned.pbm");
-        ASSERT_TRUE(lumi::test::MakeSparseHangulPage(straight, "NanumMyeongjo", c.lines, c.chars, c.x, c.y));
+        ASSERT_TRUE(lumi::test::MakeSparseHangulPage(straight, "NanumMyeongjo", c.lines, c.chars, c.x, c.y, c.skip));
         for (double angle : c.turns) {
             SCOPED_TRACE(std::string(c.name) + " turned by " + std::to_string(angle));
             ASSERT_TRUE(lumi::test::TurnGreyAndThreshold(straight, angle, turned, 2480, 3508));
             TPnmGraphic page;
             page.LoadFromFile(turned);
-            EXPECT_NEAR(d.DetectAngle(page), -angle, 0.15);
+            const double found = d.DetectAngle(page);
+            if (!c.mayDecline || found != 0.0) {
+                EXPECT_NEAR(found, -angle, 0.15);
+            }
         }
     }
 }

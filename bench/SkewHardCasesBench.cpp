@@ -36,6 +36,7 @@
 #include "tests/core/ExternalTool.h"
 #include "tests/core/FontPage.h"
 #include "tests/core/HangulPage.h"
+#include "tests/core/SyntheticPage.h"
 
 using namespace lumi;
 
@@ -342,32 +343,11 @@ void Halftones(const TFixtureDir& dir, std::map<std::string, TTally>& tallies) {
         }
 }
 
-// Line charts: axes with ticks, and a polyline of a random walk drawn 3 to 6 pixels wide.
+// Line charts (test::MakeLineChart).
 void Charts(std::map<std::string, TTally>& tallies) {
-    constexpr int kW = 2480, kH = 1800;
     for (unsigned seed = 1; seed <= 8; ++seed) {
-        std::mt19937 rng(seed);
         TDibGraphic page;
-        WhitePage(page, kW, kH);
-        TDibCanvas& canvas = page.Canvas();
-        canvas.PenColor = kBlack;
-        canvas.PenWidth = 3;
-        canvas.MoveTo(200, 1600);
-        canvas.LineTo(2300, 1600);
-        canvas.MoveTo(200, 1600);
-        canvas.LineTo(200, 200);
-        for (int x = 300; x < 2300; x += 200) {
-            canvas.MoveTo(x, 1600);
-            canvas.LineTo(x, 1625);
-        }
-        canvas.PenWidth = static_cast<int>(3 + seed % 4);
-        double y = 900;
-        canvas.MoveTo(200, static_cast<int>(y));
-        for (int x = 200; x < 2300;) {
-            x += 60 + static_cast<int>(rng() % 240);
-            y = std::clamp(y + (static_cast<int>(rng() % 401) - 200) * 0.6, 300.0, 1500.0);
-            canvas.LineTo(std::min(x, 2300), static_cast<int>(y));
-        }
+        test::MakeLineChart(page, seed);
         NotToTurn(page, "chart " + std::to_string(seed), "chart", tallies);
     }
 }

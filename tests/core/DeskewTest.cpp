@@ -589,25 +589,8 @@ TEST(DeskewTransform, TurnsNoHalftoneScreenNorChart) {
     }
     for (unsigned seed : {1u, 4u, 6u, 8u}) {
         SCOPED_TRACE("chart " + std::to_string(seed));
-        std::mt19937 rng(seed);
         TDibGraphic page;
-        page.NewImage(2480, 1800, pxBilevel, nullptr, 300, 300);
-        TDibCanvas& canvas = page.Canvas();
-        canvas.FillRect({0, 0, 2480, 1800});
-        canvas.PenColor = kBlack;
-        canvas.PenWidth = 3;
-        canvas.MoveTo(200, 1600);
-        canvas.LineTo(2300, 1600);
-        canvas.MoveTo(200, 1600);
-        canvas.LineTo(200, 200);
-        canvas.PenWidth = static_cast<int>(3 + seed % 4);
-        double y = 900;
-        canvas.MoveTo(200, static_cast<int>(y));
-        for (int x = 200; x < 2300;) {
-            x += 60 + static_cast<int>(rng() % 240);
-            y = std::clamp(y + (static_cast<int>(rng() % 401) - 200) * 0.6, 300.0, 1500.0);
-            canvas.LineTo(std::min(x, 2300), static_cast<int>(y));
-        }
+        test::MakeLineChart(page, seed);
         expectZero(page);
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 
+#include "image/Canvas.h"
 #include "image/DibGraphic.h"
 
 namespace lumi::test {
@@ -61,6 +62,33 @@ inline void AddNoise(TDibGraphic& page, int perMille, unsigned seed) {
         const int x = static_cast<int>(rng() % static_cast<unsigned>(page.Width()));
         const int y = static_cast<int>(rng() % static_cast<unsigned>(page.Height()));
         page.ScanLine(y)[x >> 3] ^= static_cast<std::uint8_t>(0x80u >> (x & 7));
+    }
+}
+
+// A line chart of 2480 x 1800 at 300 dpi: axes with ticks, and a polyline of a random walk drawn 3 to 6
+// pixels wide (by Seed). A page with no lines of text, which no skew search may turn.
+inline void MakeLineChart(TDibGraphic& page, unsigned seed) {
+    std::mt19937 rng(seed);
+    page.NewImage(2480, 1800, pxBilevel, nullptr, 300, 300);
+    TDibCanvas& canvas = page.Canvas();
+    canvas.FillRect({0, 0, 2480, 1800});
+    canvas.PenColor = kBlack;
+    canvas.PenWidth = 3;
+    canvas.MoveTo(200, 1600);
+    canvas.LineTo(2300, 1600);
+    canvas.MoveTo(200, 1600);
+    canvas.LineTo(200, 200);
+    for (int x = 300; x < 2300; x += 200) {
+        canvas.MoveTo(x, 1600);
+        canvas.LineTo(x, 1625);
+    }
+    canvas.PenWidth = static_cast<int>(3 + seed % 4);
+    double y = 900;
+    canvas.MoveTo(200, static_cast<int>(y));
+    for (int x = 200; x < 2300;) {
+        x += 60 + static_cast<int>(rng() % 240);
+        y = std::clamp(y + (static_cast<int>(rng() % 401) - 200) * 0.6, 300.0, 1500.0);
+        canvas.LineTo(std::min(x, 2300), static_cast<int>(y));
     }
 }
 

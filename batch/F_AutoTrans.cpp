@@ -638,10 +638,13 @@ bool TFAutoTrans::AppMessage(QObject* receiver, QKeyEvent* key) {
         case Qt::Key_K: ctrl ? ToolButton5Click() : ToolButton3Click(); return true;
         case Qt::Key_L: BitBtn3Click(); return true;
         case Qt::Key_O:
-            if (ctrl)
-                ToolButton4Click();
-            else if (AddFilesButton->isEnabled())  // greyed once a folder was added here
+            // Each adds nothing while its button is greyed: a folder or files added here already set the
+            // list's layout, which another folder would change under the files listed.
+            if (ctrl) {
+                if (AddFolderButton->isEnabled()) ToolButton4Click();
+            } else if (AddFilesButton->isEnabled()) {
                 ToolButton1Click();
+            }
             return true;
         case Qt::Key_P:
         case Qt::Key_S: ToolButton2Click(); return true;

@@ -283,7 +283,7 @@ TEST_F(TWindowFixture, AFileAddedToAFolderListLeavesTheFoldersLayout) {
     }
 }
 
-TEST_F(TWindowFixture, TheOKeyAddsNothingWhereTheAddButtonIsGreyed) {
+TEST_F(TWindowFixture, TheAddKeysAddNothingWhereTheirButtonsAreGreyed) {
     fs::create_directory(dir.Path() / "src");
     WriteBilevelTiff(dir.File("src/a.tif"), 1);
     WriteBilevelTiff(dir.File("c.tif"), 1);
@@ -299,6 +299,18 @@ TEST_F(TWindowFixture, TheOKeyAddsNothingWhereTheAddButtonIsGreyed) {
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(form.FileListBox->count(), 1);
     EXPECT_EQ(form.ListMode, lmFolder);
+
+    // Ctrl+O with its button greyed: no second folder takes the first one's place as the source folder.
+    ASSERT_FALSE(form.AddFolderButton->isEnabled());
+    fs::create_directory(dir.Path() / "other");
+    WriteBilevelTiff(dir.File("other/b.tif"), 1);
+    const std::string source = SourceFolder;
+    {
+        TFoldersByCaption others(dir.File("other"), "", dir.File("out"));
+        Key(form.FileListBox, Qt::Key_O, Qt::ControlModifier);
+    }
+    EXPECT_EQ(form.FileListBox->count(), 1);
+    EXPECT_EQ(SourceFolder, source);
 }
 
 // The first file of each case has one page, the second three; out/p.tif, written before the run with two

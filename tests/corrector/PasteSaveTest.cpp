@@ -376,6 +376,39 @@ TEST_F(PasteSaveTest, APasteFloatingOnThePaneLeftIsWrittenIntoItsPage) {
     EXPECT_GT(box.Left, 0);
 }
 
+// A file of two white pages of 600 x 400.
+class PasteTwoPagesTest : public PasteSaveTest {
+protected:
+    void WriteSource(const std::string& path) const override {
+        TTiffGraphic pages[2];
+        for (TTiffGraphic& page : pages) {
+            page.NewImage(600, 400, pxBilevel, nullptr, 200, 200);
+            page.Canvas().FillRect({0, 0, 600, 400});
+        }
+        TSaveSettings settings;
+        SaveTiffPages(2, [&](int i) -> TDibGraphic& { return pages[i]; }, path, settings);
+    }
+};
+
+// Another page of the file replaces the page shown: a paste floating on the first page goes with it, as
+// with another file, and a click on the second page writes nothing there; back on the first it is gone too.
+TEST_F(PasteTwoPagesTest, AnotherPageOfTheFileComesWithoutThePaste) {
+    ASSERT_EQ(w->ImageScrollBox1->PageCount(), 2);
+    PasteAndMove();
+    Key(Qt::Key_Down);
+    ASSERT_EQ(w->ImageScrollBox1->PageIndex(), 2);
+    EXPECT_TRUE(w->LeftRubberband->FloatGraphic().IsEmpty());
+    const TImageScrollBox& pane = *w->ImageScrollBox1;
+    const QPoint beside(pane.DisplayWidth() - 3, pane.DisplayHeight() - 3);
+    Mouse(QEvent::MouseButtonPress, beside);
+    Mouse(QEvent::MouseButtonRelease, beside);
+    EXPECT_EQ(BlackBox(w->ImageScrollBox1->Graphic()), TRect{});
+    Key(Qt::Key_Up);
+    ASSERT_EQ(w->ImageScrollBox1->PageIndex(), 1);
+    EXPECT_TRUE(w->LeftRubberband->FloatGraphic().IsEmpty());
+    EXPECT_EQ(BlackBox(w->ImageScrollBox1->Graphic()), TRect{});
+}
+
 // A page of 800 x 800 at 200 dpi, large enough for the stored margins (30, 30, 20, 20 mm), with a
 // block of "text" inside them and a speck. Moved as PasteAndMove moves it, the paste lies inside the
 // margins too (from about (300, 300) at the pane's zoom of about 37 %).

@@ -106,8 +106,9 @@ public:
     void ExtendLinesInCell();
     // The clipboard image becomes a floating paste on the cell view.
     void PasteIntoCell(const TDibGraphic& image, bool transparent);
-    // A paste floating on the cell is written into the cell and the page at once (SettlePaste).
-    // True when a paste was written.
+    // A paste floating on the cell is written into the cell and the page at once (SettlePaste), as is a
+    // paste dropped by a press whose notice (code 200) has not come round yet. True when a floating paste
+    // was written.
     bool SettleCellPaste();
     void CopyCell();
     void SelectAllInCell();

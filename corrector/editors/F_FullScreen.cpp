@@ -199,6 +199,9 @@ void TFFullScreen::ConnectViews() {
         PostNotify(enShowCell);
     };
     ImageScrollBox1->OnNewGraphic = [this](TDibGraphic& graphic) {
+        // The page itself was replaced (another file or page, the pane's page): a paste floating on the
+        // cell of the page before goes with it, as one on the whole page does.
+        DropCellPaste();
         if (!graphic.IsEmpty()) PostNotify(InCellView() ? enViewModeAgain : enLayout);
     };
     ImageScrollBox1->OnImageMouseUp = [this](TImageScrollBox* sender, TMouseButton button, TShiftState, int, int) {
@@ -213,9 +216,10 @@ void TFFullScreen::ConnectViews() {
     ImageScrollBox2->viewport()->installEventFilter(this);
     // A Ctrl-drag on the cell moves the cell's content: the page's cell area moves with it, undoably.
     ImageScrollBox2->OnContentShift = [this](TImageScrollBox*) { host_.RunGuarded([this] { CellShifted(); }); };
-    // A paste dropped on the cell goes into the page once the drop is done (code 200).
+    // A paste dropped on the cell goes into the page once the drop is done (code 200), or at once when the
+    // cell view is about to show something else (SettleCellPaste). The cell view holds a cell only in the
+    // cell modes, so nothing is dropped on it in the whole-page mode.
     Rubberband2->OnPasteDrop = [this](TRubberbandMouseHandler&, const TDibGraphic&, const TRect& r) {
-        if (!InCellView()) return;
         const TDibGraphic& cell = ImageScrollBox2->Graphic();
         pendingPaste_ = IntersectRect(r, Rect(0, 0, cell.Width(), cell.Height()));
         PostNotify(enMinimap);
@@ -250,11 +254,9 @@ void TFFullScreen::FormNotify(int code, int param) {
         case csPrev:
         case csUp:
         case csDown:
-            // Stepping away from the cell writes a paste floating on it into the page first, wherever the
-            // step comes from (a key, the wheel), so that the next cell never throws it away.
-            if (!InCellView()) break;
-            SettleCellPaste();
-            if (grid_.Step(code)) ShowCell();
+            // The cell left behind writes a paste floating on it into the page (ShowCell); a step that
+            // cannot move leaves it floating.
+            if (InCellView() && grid_.Step(code)) ShowCell();
             break;
         case enShowCell:
             FollowPage();
@@ -295,6 +297,7 @@ void TFFullScreen::SetViewMode(int mode) {
     }
     if (viewMode_ == vmWhole) {
         KeepCellIndex = false;
+        LeaveCell();  // a paste floating on the cell goes into the page, where the whole page shows it
         grid_.Clear();
         const TDibGraphic& page = ImageScrollBox1->Graphic();
         CellRect = Rect(0, 0, page.Width(), page.Height());

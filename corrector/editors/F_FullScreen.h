@@ -26,7 +26,9 @@
 // and the page agree, so a later cell edit never writes old pixels back; a Ctrl-drag on the cell moves
 // the page's cell area with it (Esc undoes it); the pane choice in force changes nothing, and a switch
 // hands the editor's page back to its pane first; a command that changes the page's size builds the grid
-// anew; a quarter never needs scroll bars.
+// anew; a quarter never needs scroll bars; whatever makes the cell view show something else (a step, a
+// view mode, a new grid, the cell taken anew after the whole page was redrawn) first writes a paste
+// floating on the cell into the page where it was shown, and only a new page throws it away.
 
 #include <QDialog>
 #include <QImage>
@@ -104,8 +106,9 @@ public:
     void ExtendLinesInCell();
     // The clipboard image becomes a floating paste on the cell view.
     void PasteIntoCell(const TDibGraphic& image, bool transparent);
-    // A paste floating on the cell is written into the cell and the page at once (SettlePaste).
-    // True when a paste was written.
+    // A paste floating on the cell is written into the cell and the page at once (SettlePaste), as is a
+    // paste dropped by a press whose notice (code 200) has not come round yet. True when a floating paste
+    // was written.
     bool SettleCellPaste();
     void CopyCell();
     void SelectAllInCell();
@@ -161,7 +164,15 @@ private:
     void Place(int panelWidth);
     void Layout();
     void BuildGrid();
+    // The cell view shows the grid's cell anew (after LeaveCell).
     void ShowCell();
+    // The one step before the cell view shows anything else (another cell, the same cell anew after a
+    // redraw, a new grid or view mode, or nothing in the whole-page mode): a paste floating on the cell is
+    // written into the page where it was shown, and the cell's band goes. So no change of how the page is
+    // shown throws the paste away.
+    void LeaveCell();
+    // The page itself was replaced: a paste floating on the old page's cell is thrown away with it.
+    void DropCellPaste();
     // After a redraw of the whole page (code 90): the cell again, on a grid built anew when the page's
     // size changed.
     void FollowPage();

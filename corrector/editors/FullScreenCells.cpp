@@ -42,7 +42,7 @@ void TFFullScreen::BuildGrid() {
 }
 
 void TFFullScreen::ShowCell() {
-    Rubberband2->RemoveBand();
+    LeaveCell();
     const TDibGraphic& page = ImageScrollBox1->Graphic();
     CellRect = grid_.CellRect();
     if (CellRect.IsEmpty() || page.IsEmpty()) return;
@@ -125,7 +125,6 @@ void TFFullScreen::MinimapPress(QPoint at) {
     const int index = Minimap.CellAt(grid_, {at.x(), at.y()});
     if (index < 0 || index == grid_.CellIndex()) return;
     host_.RunGuarded([this, index] {
-        SettleCellPaste();  // the cell left behind keeps a paste floating on it
         grid_.SetCellIndex(index);
         ShowCell();
     });
@@ -229,14 +228,25 @@ void TFFullScreen::PasteIntoCell(const TDibGraphic& image, bool transparent) {
 }
 
 bool TFFullScreen::SettleCellPaste() {
-    if (!Rubberband2->SettlePaste()) return false;
-    // The page takes the dropped pixels now, not when the drop's notice comes round.
-    if (pendingPaste_.IsEmpty()) return true;
+    const bool written = Rubberband2->SettlePaste();
+    // The page takes the dropped pixels now, not when the drop's notice comes round (a drop by a press
+    // whose notice is still on its way included).
+    if (pendingPaste_.IsEmpty()) return written;
     WriteCellIntoPage(pendingPaste_);
     pendingPaste_ = {};
     DrawMinimap();
     PaintBox1->update();
-    return true;
+    return written;
+}
+
+void TFFullScreen::LeaveCell() {
+    SettleCellPaste();  // at the place of the cell shown so far: CellRect still names it
+    Rubberband2->RemoveBand();
+}
+
+void TFFullScreen::DropCellPaste() {
+    Rubberband2->ClearPaste();
+    pendingPaste_ = {};
 }
 
 void TFFullScreen::CopyCell() {

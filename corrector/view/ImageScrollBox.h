@@ -31,7 +31,9 @@
 //   - a failed load leaves an empty view on screen (display rebuilt), then passes the error on;
 //   - the zoom never reaches 0 or below, and the display copy has an upper size (ViewZoom.h);
 //   - the outline can be grabbed only while it is shown; a page with 0 pixels per metre keeps its margins
-//     when the outline is dragged; a grid count of 0 or less draws no grid.
+//     when the outline is dragged; a grid count of 0 or less draws no grid;
+//   - another page of a multi-page file (PageIndex) drops a floating paste as a new page does, so that a
+//     paste never moves from one page onto the next.
 
 #include <QAbstractScrollArea>
 #include <functional>
@@ -152,7 +154,8 @@ public:
     int PageCount() const { return graphic_->GetFrameCount(); }
     TDibGraphic& Pages(int index) { return graphic_->GetFrame(index); }
     int PageIndex() const { return graphic_->CurrentFrame(); }
-    // Selects frame Value into the page, then Redraw(true).
+    // Selects frame Value into the page, then Redraw(true). A paste floating on the page shown before goes
+    // with it (the selection handler's ClearPaste), as with any other new page: it never lands on another.
     void SetPageIndex(int value);
     // The annotation text read from a TIFF's UserTag1 and written back into it on save.
     const std::string& AnnotationText() const { return annotationText_; }

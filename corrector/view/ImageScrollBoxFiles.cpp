@@ -123,6 +123,7 @@ void TImageScrollBox::Clear() {
 }
 
 void TImageScrollBox::SetPageIndex(int value) {
+    if (TSelectionMouseHandler* h = SelectionHandler()) h->ClearPaste();
     graphic_->SetCurrentFrame(value);
     Redraw(true);
 }

@@ -7,11 +7,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QWheelEvent>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -19,9 +24,11 @@
 
 #include "CorrectorTestSupport.h"
 #include "corrector/F_ViewTrans.h"
+#include "corrector/ParamEdits.h"
 #include "corrector/editors/F_FullScreen.h"
 #include "corrector/editors/PaintBox.h"
 #include "corrector/view/Rubberband.h"
+#include "shared/F_Options.h"
 #include "image/Canvas.h"
 
 namespace lumi {
@@ -84,21 +91,23 @@ protected:
     virtual void WriteSource(const std::string& path) const { WriteWhitePage(path, 600, 400); }
     static void Settle() { test::SettleEvents(); }
     static void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { test::PressKey(key, mods); }
-    // A press, a move and a release of the left button on the left pane, at picture coordinates.
-    void Mouse(QEvent::Type type, QPoint at) const {
-        TImageScrollBox& pane = *w->ImageScrollBox1;
-        const QPoint p = at + QPoint(pane.PictureLeft(), pane.PictureTop());
+    // A press, a move and a release of the left button on a view (the left pane unless named), at picture
+    // coordinates.
+    static void MouseOn(TImageScrollBox& view, QEvent::Type type, QPoint at) {
+        const QPoint p = at + QPoint(view.PictureLeft(), view.PictureTop());
         const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent event(type, QPointF(p), pane.viewport()->mapToGlobal(QPointF(p)), button, held, Qt::NoModifier);
-        QApplication::sendEvent(pane.viewport(), &event);
+        QMouseEvent event(type, QPointF(p), view.viewport()->mapToGlobal(QPointF(p)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &event);
     }
-    void Drag(QPoint from, QPoint to) const {
-        Mouse(QEvent::MouseButtonPress, from);
-        Mouse(QEvent::MouseMove, (from + to) / 2);
-        Mouse(QEvent::MouseMove, to);
-        Mouse(QEvent::MouseButtonRelease, to);
+    void Mouse(QEvent::Type type, QPoint at) const { MouseOn(*w->ImageScrollBox1, type, at); }
+    static void DragOn(TImageScrollBox& view, QPoint from, QPoint to) {
+        MouseOn(view, QEvent::MouseButtonPress, from);
+        MouseOn(view, QEvent::MouseMove, (from + to) / 2);
+        MouseOn(view, QEvent::MouseMove, to);
+        MouseOn(view, QEvent::MouseButtonRelease, to);
     }
+    void Drag(QPoint from, QPoint to) const { DragOn(*w->ImageScrollBox1, from, to); }
     // The page loaded again, the black picture pasted (at the top-left of the pane) and dragged by
     // (110, 110) display pixels, still floating.
     void PasteAndMove() {
@@ -247,6 +256,98 @@ TEST_F(PasteSaveTest, AStepToAnotherCellWritesTheCellsPasteIntoThePage) {
     }
 }
 
+// Whatever changes how editor 1 shows the same page, with a paste floating on a cell (the second cell, the
+// paste moved inside it), leaves the paste where it was shown: each view-mode radio, the same one again
+// included, the check boxes and the options that redraw the whole page, a margin typed while the outline
+// shows, and a new size of the editor (a new grid). Space then saves the page with the paste there.
+TEST_F(PasteSaveTest, AChangeOfHowEditorOneShowsThePageKeepsTheCellsPasteWhereItWasShown) {
+    const auto confirmOptions = [](TFFullScreen& e) {
+        QTimer::singleShot(0, [] {
+            auto* d = qobject_cast<TFOptions*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(d);
+            d->CheckBox3->setChecked(!d->CheckBox3->isChecked());  // the grid, shown or not
+            d->BitBtn1->click();
+        });
+        e.SpeedButton2->click();
+        QApplication::setActiveWindow(&e);  // the keys go on in the editor
+    };
+    const struct {
+        const char* name;
+        std::function<void(TFFullScreen&)> before;  // before the paste
+        std::function<void(TFFullScreen&)> change;
+    } cases[] = {
+        {"the radio 전체", {}, [](TFFullScreen& e) { e.RadioGroup2->button(0)->click(); }},
+        {"the radio 1:1 again", {}, [](TFFullScreen& e) { e.RadioGroup2->button(1)->click(); }},
+        {"the radio 4등분", {}, [](TFFullScreen& e) { e.RadioGroup2->button(2)->click(); }},
+        {"the grid check box", {}, [](TFFullScreen& e) { e.CheckBox3->click(); }},
+        {"the invert check box", {}, [](TFFullScreen& e) { e.CheckBox1->click(); }},
+        {"the options, the grid changed", {}, confirmOptions},
+        {"a margin typed with the outline shown", [](TFFullScreen& e) { e.CheckBox5->click(); },
+         [](TFFullScreen& e) { e.ParamEdits->Edits[2]->setText(QStringLiteral("12")); }},
+        {"a narrower editor", {}, [](TFFullScreen& e) { e.resize(e.width() - 60, e.height()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->GoToFile(0);
+        Settle();
+        TFFullScreen* e = OpenEditorOne();
+        ASSERT_NE(e, nullptr);
+        e->RadioGroup2->button(1)->click();  // 1:1 cells
+        Settle();
+        ASSERT_GT(e->Grid().Cols(), 1) << "the page needs more than one cell across";
+        if (c.before) c.before(*e);
+        Settle();
+        Key(Qt::Key_D);  // the second cell
+        ASSERT_EQ(e->CellIndex(), 1);
+        w->SetMouseMode(mmSelect);
+        PutBlackPictureOnTheClipboard();
+        Key(Qt::Key_V, Qt::ControlModifier);
+        ASSERT_FALSE(e->CellBand().FloatGraphic().IsEmpty());
+        DragOn(*e->ImageScrollBox2, {8, 6}, {33, 21});  // 25 and 15 cell pixels on
+        Settle();
+        ASSERT_FALSE(e->CellBand().FloatGraphic().IsEmpty());
+        const TRect shown{e->CellRect.Left + 25, e->CellRect.Top + 15, e->CellRect.Left + 65, e->CellRect.Top + 45};
+
+        c.change(*e);
+        Settle();
+        const TRect saved = BlackBox(*SaveAndRead());
+        EXPECT_EQ(saved, shown);
+        Key(Qt::Key_F4, Qt::ControlModifier);
+        ASSERT_EQ(w->FFullScreen, nullptr);
+    }
+}
+
+// Moving to another file replaces the page: a paste floating on editor 1's cell goes with the page it was
+// pasted on, and the next file's page is shown and saved without it.
+TEST_F(PasteSaveTest, AnotherFileInEditorOneComesWithoutTheCellsPaste) {
+    const std::string second = dir.File("b.tif");
+    WriteWhitePage(second, 600, 400);
+    w->AddFiles({second});
+    w->List.SetCurrent(0);
+    w->GoToFile(0);
+    Settle();
+    ASSERT_EQ(w->List.Count(), 2);
+    TFFullScreen* e = OpenEditorOne();
+    ASSERT_NE(e, nullptr);
+    e->RadioGroup2->button(1)->click();  // 1:1 cells
+    Settle();
+    Key(Qt::Key_D);  // the second cell
+    ASSERT_EQ(e->CellIndex(), 1);
+    w->SetMouseMode(mmSelect);
+    PutBlackPictureOnTheClipboard();
+    Key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_FALSE(e->CellBand().FloatGraphic().IsEmpty());
+
+    Key(Qt::Key_Down);
+    ASSERT_EQ(w->List.Current(), 1);
+    ASSERT_TRUE(e->InCellView());
+    EXPECT_TRUE(e->CellBand().FloatGraphic().IsEmpty());
+    EXPECT_EQ(BlackBox(e->PageView().Graphic()), TRect{});
+    Key(Qt::Key_Space);
+    ASSERT_TRUE(fs::exists(out + "b.tif"));
+    EXPECT_EQ(BlackBoxOfFile(out + "b.tif"), TRect{});
+}
+
 // Closing editor 1 hands its page back to the pane as the editor showed it, a floating paste written in.
 TEST_F(PasteSaveTest, ClosingEditorOneHandsBackThePageWithItsPaste) {
     TFFullScreen* e = OpenEditorOne();
@@ -273,6 +374,39 @@ TEST_F(PasteSaveTest, APasteFloatingOnThePaneLeftIsWrittenIntoItsPage) {
     EXPECT_EQ(box.Width(), 40);
     EXPECT_EQ(box.Height(), 30);
     EXPECT_GT(box.Left, 0);
+}
+
+// A file of two white pages of 600 x 400.
+class PasteTwoPagesTest : public PasteSaveTest {
+protected:
+    void WriteSource(const std::string& path) const override {
+        TTiffGraphic pages[2];
+        for (TTiffGraphic& page : pages) {
+            page.NewImage(600, 400, pxBilevel, nullptr, 200, 200);
+            page.Canvas().FillRect({0, 0, 600, 400});
+        }
+        TSaveSettings settings;
+        SaveTiffPages(2, [&](int i) -> TDibGraphic& { return pages[i]; }, path, settings);
+    }
+};
+
+// Another page of the file replaces the page shown: a paste floating on the first page goes with it, as
+// with another file, and a click on the second page writes nothing there; back on the first it is gone too.
+TEST_F(PasteTwoPagesTest, AnotherPageOfTheFileComesWithoutThePaste) {
+    ASSERT_EQ(w->ImageScrollBox1->PageCount(), 2);
+    PasteAndMove();
+    Key(Qt::Key_Down);
+    ASSERT_EQ(w->ImageScrollBox1->PageIndex(), 2);
+    EXPECT_TRUE(w->LeftRubberband->FloatGraphic().IsEmpty());
+    const TImageScrollBox& pane = *w->ImageScrollBox1;
+    const QPoint beside(pane.DisplayWidth() - 3, pane.DisplayHeight() - 3);
+    Mouse(QEvent::MouseButtonPress, beside);
+    Mouse(QEvent::MouseButtonRelease, beside);
+    EXPECT_EQ(BlackBox(w->ImageScrollBox1->Graphic()), TRect{});
+    Key(Qt::Key_Up);
+    ASSERT_EQ(w->ImageScrollBox1->PageIndex(), 1);
+    EXPECT_TRUE(w->LeftRubberband->FloatGraphic().IsEmpty());
+    EXPECT_EQ(BlackBox(w->ImageScrollBox1->Graphic()), TRect{});
 }
 
 // A page of 800 x 800 at 200 dpi, large enough for the stored margins (30, 30, 20, 20 mm), with a

@@ -48,14 +48,14 @@ std::optional<TWrittenFiles::TWritten> TWrittenFiles::Reached(const std::string&
     return written->second.Written;
 }
 
-EOutputTaken::EOutputTaken(std::string output, std::string otherInput, bool sameFile, bool awaited)
-    : std::runtime_error(awaited ? "The output " + output + " is the listed file " + otherInput +
-                                       ", which is still to be corrected"
-                                 : "The output " + output + " was written already from " + otherInput),
+EOutputTaken::EOutputTaken(std::string output, std::string otherInput, bool sameFile, bool original)
+    : std::runtime_error(original ? "The output " + output + " is the listed file " + otherInput +
+                                        ", whose original the run has not corrected"
+                                  : "The output " + output + " was written already from " + otherInput),
       Output(std::move(output)),
       OtherInput(std::move(otherInput)),
       SameFile(sameFile),
-      Awaited(awaited) {}
+      Original(original) {}
 
 std::optional<std::string> TRunPlace::NextOf(const std::vector<std::string>& files) const {
     const auto next = std::find_if(files.begin(), files.end(), [this](const std::string& f) { return !Taken(f); });
@@ -78,24 +78,21 @@ std::string TBatchEngine::OutputFor(const std::string& inputPath, const TOutputR
     // The same input may be written again (a watched file written anew by its scanner); another may not.
     if (written && fs::path(written->Input).lexically_normal() != fs::path(inputPath).lexically_normal())
         throw EOutputTaken(out, written->Input, written->OverInput && FileIdOf(inputPath) == FileIdOf(out));
-    // Nor may it go over a listed original that the run has still to read: that page would be lost.
-    if (const std::optional<std::string> awaited = AwaitedInputAt(out, inputPath))
-        throw EOutputTaken(out, *awaited, false, true);
+    // Nor may it go over a listed original, whether still to come, passed over or failed: that page
+    // would be lost.
+    if (const std::optional<std::string> original = ListedFileAt(out, inputPath))
+        throw EOutputTaken(out, *original, false, true);
     MakeOutputFolder(out, rules.SaveFolder);
     return out;
 }
 
-std::optional<std::string> TBatchEngine::AwaitedInputAt(const std::string& output, const std::string& inputPath) const {
-    if (!listedNow_) return std::nullopt;
+std::optional<std::string> TBatchEngine::ListedFileAt(const std::string& output, const std::string& inputPath) const {
+    if (!listed_) return std::nullopt;
     const std::optional<TFileId> id = FileIdOf(output);
     // Most outputs do not exist yet, or are the input's own file (written over in place).
     if (!id || id == FileIdOf(inputPath)) return std::nullopt;
-    for (const std::string& listed : *listedNow_) {
-        if (listed == inputPath || Place.Taken(listed)) continue;
-        auto known = listedIds_.find(listed);
-        if (known == listedIds_.end()) known = listedIds_.emplace(listed, FileIdOf(listed)).first;
-        if (known->second == id) return listed;
-    }
+    for (const std::string& listed : (*listed_)())
+        if (listed != inputPath && FileIdOf(listed) == id) return listed;
     return std::nullopt;
 }
 
@@ -201,12 +198,16 @@ TRunResult TBatchEngine::RunBatch(const TFileSource& listed, const TOutputRules&
         problems_.clear();
         places_.clear();
         written_.Clear();
-        listedIds_.clear();
         runRules_ = rules;
     } else {
         runRules_.SaveFolder = rules.SaveFolder;  // the layout stays the one the run started with
     }
     const TOutputRules runRules = runRules_;
+    listed_ = &listed;
+    struct TListedScope {
+        const TFileSource*& listed;
+        ~TListedScope() { listed = nullptr; }
+    } listedScope{listed_};
     while (Running) {
         const std::vector<std::string> files = listed();
         const std::optional<std::string> next = Place.NextOf(files);
@@ -222,19 +223,14 @@ TRunResult TBatchEngine::RunBatch(const TFileSource& listed, const TOutputRules&
             continue;
         }
         try {
-            listedNow_ = &files;
-            struct TListedScope {
-                const std::vector<std::string>*& listed;
-                ~TListedScope() { listed = nullptr; }
-            } listedScope{listedNow_};
             CorrectFile(path, runRules);
         } catch (const EOutputTaken& e) {
             // Nothing written: another name of a file done already, or another file's result or a listed
-            // original still to be corrected is there.
+            // original is there.
             curImage_.reset();
             if (!e.SameFile)
                 problems_.push_back({path, TFileProblemKind::fpOutputTaken, {}, TFailStage::stSaving, e.Output,
-                                     e.OtherInput, e.Awaited});
+                                     e.OtherInput, e.Original});
         } catch (const ESaveFolderMissing&) {
             // Not the file's fault: the run resumes at it once the folder is back or another chosen.
             curImage_.reset();

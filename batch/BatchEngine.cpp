@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/BusyCursor.h"
@@ -48,6 +49,34 @@ std::optional<TWrittenFiles::TWritten> TWrittenFiles::Reached(const std::string&
     return written->second.Written;
 }
 
+namespace {
+
+// The place Path resolves to: its links followed as far as they lead to existing folders and files.
+std::string PlaceOf(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path place = std::filesystem::weakly_canonical(path, error);
+    return error ? std::filesystem::path(path).lexically_normal().string() : place.string();
+}
+
+}  // namespace
+
+std::optional<std::string> TListedNames::NameOf(const std::string& output, const std::vector<std::string>& listed,
+                                                const std::string& except) {
+    struct stat info {};
+    if (::stat(output.c_str(), &info) != 0) return std::nullopt;
+    const TFileId id{info.st_dev, info.st_ino};
+    const bool manyNames = info.st_nlink > 1;
+    const std::string place = PlaceOf(output);
+    for (const std::string& name : listed) {
+        if (name == except) continue;
+        auto seen = seen_.find(name);
+        if (seen == seen_.end()) seen = seen_.emplace(name, TSeen{FileIdOf(name), PlaceOf(name)}).first;
+        const bool mayBe = manyNames || seen->second.Id == id || seen->second.Place == place;
+        if (mayBe && FileIdOf(name) == id) return name;
+    }
+    return std::nullopt;
+}
+
 EOutputTaken::EOutputTaken(std::string output, std::string otherInput, bool sameFile, bool original)
     : std::runtime_error(original ? "The output " + output + " is the listed file " + otherInput +
                                         ", whose original the run has not corrected"
@@ -71,7 +100,7 @@ std::string TBatchEngine::OutputPathOf(const std::string& inputPath, const TOutp
     return lumi::OutputPathOf(inputPath, rules.ListMode, rules.SourceFolder, rules.SaveFolder);
 }
 
-std::string TBatchEngine::OutputFor(const std::string& inputPath, const TOutputRules& rules) const {
+std::string TBatchEngine::OutputFor(const std::string& inputPath, const TOutputRules& rules) {
     namespace fs = std::filesystem;
     const std::string out = OutputPathOf(inputPath, rules);
     const std::optional<TWrittenFiles::TWritten> written = written_.Reached(out);
@@ -86,14 +115,12 @@ std::string TBatchEngine::OutputFor(const std::string& inputPath, const TOutputR
     return out;
 }
 
-std::optional<std::string> TBatchEngine::ListedFileAt(const std::string& output, const std::string& inputPath) const {
+std::optional<std::string> TBatchEngine::ListedFileAt(const std::string& output, const std::string& inputPath) {
     if (!listed_) return std::nullopt;
     const std::optional<TFileId> id = FileIdOf(output);
     // Most outputs do not exist yet, or are the input's own file (written over in place).
     if (!id || id == FileIdOf(inputPath)) return std::nullopt;
-    for (const std::string& listed : (*listed_)())
-        if (listed != inputPath && FileIdOf(listed) == id) return listed;
-    return std::nullopt;
+    return listedNames_.NameOf(output, (*listed_)(), inputPath);
 }
 
 void TBatchEngine::RunSteps(TDibGraphic& page) {
@@ -198,6 +225,7 @@ TRunResult TBatchEngine::RunBatch(const TFileSource& listed, const TOutputRules&
         problems_.clear();
         places_.clear();
         written_.Clear();
+        listedNames_.Clear();
         runRules_ = rules;
     } else {
         runRules_.SaveFolder = rules.SaveFolder;  // the layout stays the one the run started with

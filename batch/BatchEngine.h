@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -113,6 +114,28 @@ private:
         TFileStamp Stamp;
     };
     std::map<TFileId, TEntry> files_;
+};
+
+// The listed files of a run, to tell which of them a file about to be written over is. What a listed name
+// held when first looked at (its identity and the place it resolved to) only picks the names to look at
+// again; each answer is judged on the disk as it is when asked, so a listed file replaced since (a new
+// file under its name, a hard link to it) is known by what its name holds now. Only a link on a listed
+// name changed to point elsewhere after it was first looked at goes unseen.
+class TListedNames {
+public:
+    // The name among Listed, other than Except, that names the file Output names now; none when no
+    // listed name does. A name is looked at again when it was first seen naming that file or resolving
+    // to Output's place, or when that file has more than one name.
+    std::optional<std::string> NameOf(const std::string& output, const std::vector<std::string>& listed,
+                                      const std::string& except);
+    void Clear() { seen_.clear(); }
+
+private:
+    struct TSeen {
+        std::optional<TFileId> Id;
+        std::string Place;
+    };
+    std::unordered_map<std::string, TSeen> seen_;
 };
 
 // Raised by FinishPage, before anything is written, when the output of a file reaches a file that the run
@@ -225,6 +248,7 @@ private:
     // The listed files of the run under way (null outside a run), looked at when an output is chosen,
     // so that no output is written over a listed original.
     const TFileSource* listed_ = nullptr;
+    TListedNames listedNames_;
     // Where FinishPage saved the file under way; none until it has.
     std::optional<std::string> savedTo_;
     bool busy_ = false;
@@ -240,12 +264,11 @@ private:
 
     // The output path of InputPath, its sub-folder below the save folder made when missing; raises
     // EOutputTaken when it reaches a file written from another input, or another listed file's original.
-    std::string OutputFor(const std::string& inputPath, const TOutputRules& rules) const;
+    std::string OutputFor(const std::string& inputPath, const TOutputRules& rules);
     // The listed file, other than InputPath's own file, that Output names now, whatever the run did with
-    // it; none when Output names no such file (or none outside a run). Each listed name is looked at now,
-    // so a listed file replaced on disk since the run began is known by what its name holds. A listed
-    // file that the run has written over itself is found before this, among the files written.
-    std::optional<std::string> ListedFileAt(const std::string& output, const std::string& inputPath) const;
+    // it; none when Output names no such file (or none outside a run). A listed file that the run has
+    // written over itself is found before this, among the files written.
+    std::optional<std::string> ListedFileAt(const std::string& output, const std::string& inputPath);
 
     void LoadCurImage(const std::string& path);
     void CorrectPages(const std::string& path, const TOutputRules& rules, bool forWatch);

@@ -1,8 +1,8 @@
 // Where the batch window writes each listed file, and that it writes it once: a list run after a watch
 // keeps the list's own layout, one file listed under two names is done once over the original (where a
 // second turn would damage it) and once for each name into a save folder, a file added to a folder list
-// leaves the folder's layout, no run writes two files to one output, and a resumed run put into another
-// place says where each part went.
+// leaves the folder's layout, no run writes two files to one output nor one over a listed original it
+// could not correct, and a resumed run put into another place says where each part went.
 
 #include <gtest/gtest.h>
 

@@ -210,8 +210,8 @@ public:
     // it is noted in Problems, unless it is another name of a file whose result went over it (a link
     // to it, a path through a linked folder), which is done already. Nor is an output written over a
     // listed original that the run has not written over itself, whatever became of that file in the
-    // run (still to come, passed over, failed): the file is noted in Problems. Any other error while a file is
-    // loaded, corrected or saved ends the run at that file: nothing is written for it, the error is
+    // run (still to come, passed over, failed): the file is noted in Problems. Any other error while a
+    // file is loaded, corrected or saved ends the run at that file: nothing is written for it, the error is
     // noted in Problems with the stage it came in, and the file is taken so that the next run resumes
     // with the next one. The exception: a save folder that is set but missing raises
     // ESaveFolderMissing with the file not taken, and not noted. Raises std::logic_error when called

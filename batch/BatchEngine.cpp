@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/BusyCursor.h"
@@ -48,14 +49,42 @@ std::optional<TWrittenFiles::TWritten> TWrittenFiles::Reached(const std::string&
     return written->second.Written;
 }
 
-EOutputTaken::EOutputTaken(std::string output, std::string otherInput, bool sameFile, bool awaited)
-    : std::runtime_error(awaited ? "The output " + output + " is the listed file " + otherInput +
-                                       ", which is still to be corrected"
-                                 : "The output " + output + " was written already from " + otherInput),
+namespace {
+
+// The place Path resolves to: its links followed as far as they lead to existing folders and files.
+std::string PlaceOf(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path place = std::filesystem::weakly_canonical(path, error);
+    return error ? std::filesystem::path(path).lexically_normal().string() : place.string();
+}
+
+}  // namespace
+
+std::optional<std::string> TListedNames::NameOf(const std::string& output, const std::vector<std::string>& listed,
+                                                const std::string& except) {
+    struct stat info {};
+    if (::stat(output.c_str(), &info) != 0) return std::nullopt;
+    const TFileId id{info.st_dev, info.st_ino};
+    const bool manyNames = info.st_nlink > 1;
+    const std::string place = PlaceOf(output);
+    for (const std::string& name : listed) {
+        if (name == except) continue;
+        auto seen = seen_.find(name);
+        if (seen == seen_.end()) seen = seen_.emplace(name, TSeen{FileIdOf(name), PlaceOf(name)}).first;
+        const bool mayBe = manyNames || seen->second.Id == id || seen->second.Place == place;
+        if (mayBe && FileIdOf(name) == id) return name;
+    }
+    return std::nullopt;
+}
+
+EOutputTaken::EOutputTaken(std::string output, std::string otherInput, bool sameFile, bool original)
+    : std::runtime_error(original ? "The output " + output + " is the listed file " + otherInput +
+                                        ", whose original the run has not corrected"
+                                  : "The output " + output + " was written already from " + otherInput),
       Output(std::move(output)),
       OtherInput(std::move(otherInput)),
       SameFile(sameFile),
-      Awaited(awaited) {}
+      Original(original) {}
 
 std::optional<std::string> TRunPlace::NextOf(const std::vector<std::string>& files) const {
     const auto next = std::find_if(files.begin(), files.end(), [this](const std::string& f) { return !Taken(f); });
@@ -71,32 +100,27 @@ std::string TBatchEngine::OutputPathOf(const std::string& inputPath, const TOutp
     return lumi::OutputPathOf(inputPath, rules.ListMode, rules.SourceFolder, rules.SaveFolder);
 }
 
-std::string TBatchEngine::OutputFor(const std::string& inputPath, const TOutputRules& rules) const {
+std::string TBatchEngine::OutputFor(const std::string& inputPath, const TOutputRules& rules) {
     namespace fs = std::filesystem;
     const std::string out = OutputPathOf(inputPath, rules);
     const std::optional<TWrittenFiles::TWritten> written = written_.Reached(out);
     // The same input may be written again (a watched file written anew by its scanner); another may not.
     if (written && fs::path(written->Input).lexically_normal() != fs::path(inputPath).lexically_normal())
         throw EOutputTaken(out, written->Input, written->OverInput && FileIdOf(inputPath) == FileIdOf(out));
-    // Nor may it go over a listed original that the run has still to read: that page would be lost.
-    if (const std::optional<std::string> awaited = AwaitedInputAt(out, inputPath))
-        throw EOutputTaken(out, *awaited, false, true);
+    // Nor may it go over a listed original, whether still to come, passed over or failed: that page
+    // would be lost.
+    if (const std::optional<std::string> original = ListedFileAt(out, inputPath))
+        throw EOutputTaken(out, *original, false, true);
     MakeOutputFolder(out, rules.SaveFolder);
     return out;
 }
 
-std::optional<std::string> TBatchEngine::AwaitedInputAt(const std::string& output, const std::string& inputPath) const {
-    if (!listedNow_) return std::nullopt;
+std::optional<std::string> TBatchEngine::ListedFileAt(const std::string& output, const std::string& inputPath) {
+    if (!listed_) return std::nullopt;
     const std::optional<TFileId> id = FileIdOf(output);
     // Most outputs do not exist yet, or are the input's own file (written over in place).
     if (!id || id == FileIdOf(inputPath)) return std::nullopt;
-    for (const std::string& listed : *listedNow_) {
-        if (listed == inputPath || Place.Taken(listed)) continue;
-        auto known = listedIds_.find(listed);
-        if (known == listedIds_.end()) known = listedIds_.emplace(listed, FileIdOf(listed)).first;
-        if (known->second == id) return listed;
-    }
-    return std::nullopt;
+    return listedNames_.NameOf(output, (*listed_)(), inputPath);
 }
 
 void TBatchEngine::RunSteps(TDibGraphic& page) {
@@ -201,12 +225,17 @@ TRunResult TBatchEngine::RunBatch(const TFileSource& listed, const TOutputRules&
         problems_.clear();
         places_.clear();
         written_.Clear();
-        listedIds_.clear();
+        listedNames_.Clear();
         runRules_ = rules;
     } else {
         runRules_.SaveFolder = rules.SaveFolder;  // the layout stays the one the run started with
     }
     const TOutputRules runRules = runRules_;
+    listed_ = &listed;
+    struct TListedScope {
+        const TFileSource*& listed;
+        ~TListedScope() { listed = nullptr; }
+    } listedScope{listed_};
     while (Running) {
         const std::vector<std::string> files = listed();
         const std::optional<std::string> next = Place.NextOf(files);
@@ -222,19 +251,14 @@ TRunResult TBatchEngine::RunBatch(const TFileSource& listed, const TOutputRules&
             continue;
         }
         try {
-            listedNow_ = &files;
-            struct TListedScope {
-                const std::vector<std::string>*& listed;
-                ~TListedScope() { listed = nullptr; }
-            } listedScope{listedNow_};
             CorrectFile(path, runRules);
         } catch (const EOutputTaken& e) {
             // Nothing written: another name of a file done already, or another file's result or a listed
-            // original still to be corrected is there.
+            // original is there.
             curImage_.reset();
             if (!e.SameFile)
                 problems_.push_back({path, TFileProblemKind::fpOutputTaken, {}, TFailStage::stSaving, e.Output,
-                                     e.OtherInput, e.Awaited});
+                                     e.OtherInput, e.Original});
         } catch (const ESaveFolderMissing&) {
             // Not the file's fault: the run resumes at it once the folder is back or another chosen.
             curImage_.reset();

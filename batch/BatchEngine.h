@@ -61,9 +61,9 @@ struct TFileProblem {
     TFailStage Stage = TFailStage::stReading;  // for fpFailed: loading, a step, or writing the output
     std::string Output{};      // for fpOutputTaken: the output path, which holds the result of OtherInput
     std::string OtherInput{};  // for fpOutputTaken
-    // For fpOutputTaken: the output is OtherInput itself, a listed file not corrected yet, whose original
-    // the save would have destroyed.
-    bool OtherAwaited = false;
+    // For fpOutputTaken: the output is OtherInput itself, a listed original that the run has not written
+    // over (still to come, passed over or failed), which the save would have destroyed.
+    bool OtherOriginal = false;
 };
 
 // A file's error with the stage it came in; the text is the error's own.
@@ -116,17 +116,40 @@ private:
     std::map<TFileId, TEntry> files_;
 };
 
+// The listed files of a run, to tell which of them a file about to be written over is. What a listed name
+// held when first looked at (its identity and the place it resolved to) only picks the names to look at
+// again; each answer is judged on the disk as it is when asked, so a listed file replaced since (a new
+// file under its name, a hard link to it) is known by what its name holds now. Only a link on a listed
+// name changed to point elsewhere after it was first looked at goes unseen.
+class TListedNames {
+public:
+    // The name among Listed, other than Except, that names the file Output names now; none when no
+    // listed name does. A name is looked at again when it was first seen naming that file or resolving
+    // to Output's place, or when that file has more than one name.
+    std::optional<std::string> NameOf(const std::string& output, const std::vector<std::string>& listed,
+                                      const std::string& except);
+    void Clear() { seen_.clear(); }
+
+private:
+    struct TSeen {
+        std::optional<TFileId> Id;
+        std::string Place;
+    };
+    std::unordered_map<std::string, TSeen> seen_;
+};
+
 // Raised by FinishPage, before anything is written, when the output of a file reaches a file that the run
-// (or the watch) has written from another input, or (Awaited) a file the run lists and has not corrected
-// yet. SameFile: the input is another name of that file, whose result went over it: the file is done
-// already under that name.
+// (or the watch) has written from another input, or (Original) a listed original that the run has not
+// written over itself, whatever became of it in the run (still to come, passed over, failed). SameFile:
+// the input is another name of that file, whose result went over it: the file is done already under
+// that name.
 class EOutputTaken : public std::runtime_error {
 public:
-    EOutputTaken(std::string output, std::string otherInput, bool sameFile, bool awaited = false);
+    EOutputTaken(std::string output, std::string otherInput, bool sameFile, bool original = false);
     const std::string Output;
     const std::string OtherInput;
     const bool SameFile;
-    const bool Awaited;
+    const bool Original;
 };
 
 // Where the files of a run were saved: a save folder, or empty for over the originals, with the number
@@ -185,8 +208,10 @@ public:
     // read is passed over and noted in Problems. No run writes two of its files to one output, resumed
     // or not: a file whose output reaches a file the run has written from another file is not saved;
     // it is noted in Problems, unless it is another name of a file whose result went over it (a link
-    // to it, a path through a linked folder), which is done already. Any other error while a file is
-    // loaded, corrected or saved ends the run at that file: nothing is written for it, the error is
+    // to it, a path through a linked folder), which is done already. Nor is an output written over a
+    // listed original that the run has not written over itself, whatever became of that file in the
+    // run (still to come, passed over, failed): the file is noted in Problems. Any other error while a
+    // file is loaded, corrected or saved ends the run at that file: nothing is written for it, the error is
     // noted in Problems with the stage it came in, and the file is taken so that the next run resumes
     // with the next one. The exception: a save folder that is set but missing raises
     // ESaveFolderMissing with the file not taken, and not noted. Raises std::logic_error when called
@@ -196,7 +221,8 @@ public:
     // After the steps have run on a page: saves when the file is done and returns True, or moves to
     // the next page and returns False. Before anything is written, a save folder that is set but missing
     // raises ESaveFolderMissing, and an output that reaches a file written from another input since the
-    // run (or the watch) began raises EOutputTaken; an output that was there before is written over.
+    // run (or the watch) began, or a listed original, raises EOutputTaken; any other output that was
+    // there before is written over.
     bool FinishPage(const std::string& inputPath, const TOutputRules& rules);
     // Corrects and saves one file of a watched folder, with the engine idle again afterwards. An error
     // of the file passes on as EFileFailed with its stage; ESaveFolderMissing and EOutputTaken pass on as
@@ -219,11 +245,10 @@ private:
     std::vector<TSavePlace> places_;
     // What the run under way or paused, or the watch, has written.
     TWrittenFiles written_;
-    // The files listed when the file under way was taken (null outside a run), and the identity of each
-    // listed file as first seen in the run, so that an output is never written over a listed original
-    // still to be corrected.
-    const std::vector<std::string>* listedNow_ = nullptr;
-    mutable std::unordered_map<std::string, std::optional<TFileId>> listedIds_;
+    // The listed files of the run under way (null outside a run), looked at when an output is chosen,
+    // so that no output is written over a listed original.
+    const TFileSource* listed_ = nullptr;
+    TListedNames listedNames_;
     // Where FinishPage saved the file under way; none until it has.
     std::optional<std::string> savedTo_;
     bool busy_ = false;
@@ -238,12 +263,12 @@ private:
     void NotePlace(const std::string& inputPath, const std::string& outputPath, const TOutputRules& rules);
 
     // The output path of InputPath, its sub-folder below the save folder made when missing; raises
-    // EOutputTaken when it reaches a file written from another input, or another listed file that the
-    // run has still to correct.
-    std::string OutputFor(const std::string& inputPath, const TOutputRules& rules) const;
-    // The listed file not taken yet, other than InputPath's own file, that Output names now; none when
-    // Output names no such file (or none outside a run).
-    std::optional<std::string> AwaitedInputAt(const std::string& output, const std::string& inputPath) const;
+    // EOutputTaken when it reaches a file written from another input, or another listed file's original.
+    std::string OutputFor(const std::string& inputPath, const TOutputRules& rules);
+    // The listed file, other than InputPath's own file, that Output names now, whatever the run did with
+    // it; none when Output names no such file (or none outside a run). A listed file that the run has
+    // written over itself is found before this, among the files written.
+    std::optional<std::string> ListedFileAt(const std::string& output, const std::string& inputPath);
 
     void LoadCurImage(const std::string& path);
     void CorrectPages(const std::string& path, const TOutputRules& rules, bool forWatch);

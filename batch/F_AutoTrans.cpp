@@ -444,7 +444,7 @@ std::string EndMessage(const std::vector<TFileProblem>& problems, const std::vec
                 case TFileProblemKind::fpFailed: lines += "오류: " + p.Message; break;
                 case TFileProblemKind::fpOutputTaken:
                     lines += "저장 위치: " + p.Output +
-                             (p.OtherAwaited ? ", 아직 변환하지 않은 원본파일: " : ", 먼저 저장한 파일: ") + p.OtherInput;
+                             (p.OtherOriginal ? ", 아직 변환하지 않은 원본파일: " : ", 먼저 저장한 파일: ") + p.OtherInput;
                     break;
             }
             lines += ")";

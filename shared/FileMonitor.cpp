@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QString>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -107,23 +106,6 @@ void TFileMonitor::Execute() {
     }
 }
 
-namespace {
-
-// The form of a name under which names that differ only in letter case are equal: a UTF-8 name case
-// folded as text, any other name with its ASCII letters lowered byte by byte.
-std::string CaseKey(const std::string& name) {
-    const QString text = QString::fromUtf8(name);
-    const QByteArray back = text.toUtf8();
-    if (std::string_view(back.constData(), static_cast<std::size_t>(back.size())) == name)
-        return text.toCaseFolded().toStdString();
-    std::string key = name;
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return key;
-}
-
-}  // namespace
-
 void ListFolderFiles(TFileNames& list, const std::string& folder) {
     namespace fs = std::filesystem;
     std::error_code walking;
@@ -135,11 +117,11 @@ void ListFolderFiles(TFileNames& list, const std::string& folder) {
 }
 
 TFileNames NewFolderFiles(const TFileNames& list, const std::string& folder) {
-    std::unordered_set<std::string> seen;
-    for (const std::string& name : list) seen.insert(CaseKey(name));
+    // Names as the file system stores them: where it tells two names apart, so does the watch.
+    const std::unordered_set<std::string> seen(list.begin(), list.end());
     TFileNames files;
     ListFolderFiles(files, folder);
-    std::erase_if(files, [&](const std::string& name) { return seen.contains(CaseKey(name)); });
+    std::erase_if(files, [&](const std::string& name) { return seen.contains(name); });
     return files;
 }
 

@@ -75,8 +75,9 @@ using TFileNames = std::vector<std::string>;
 
 // Appends the names of all files directly in Folder, in enumeration order; folders are not listed.
 void ListFolderFiles(TFileNames& list, const std::string& folder);
-// The files directly in Folder that List does not hold (names compared without regard to case), in
-// enumeration order.
+// The files directly in Folder that List does not hold, in enumeration order. Names are compared exactly,
+// as the file system stores them: a name that differs from a listed one only in letter case names a file
+// of its own wherever the file system keeps both.
 TFileNames NewFolderFiles(const TFileNames& list, const std::string& folder);
 // Appends to List the first of NewFolderFiles and returns True; False when every file is already
 // listed. With Ready given, only the files named there (their writing has ended) are considered.

@@ -5,13 +5,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QListWidget>
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
 
 #include "CorrectorTestSupport.h"
 #include "TestSupport.h"
+#include "tests/TiffPages.h"
 #include "corrector/F_ViewTrans.h"
+#include "image/Canvas.h"
+#include "image/TiffGraphic.h"
 #include "shared/FileMonitor.h"
 #include "shared/SelectDir.h"
 
@@ -131,6 +135,49 @@ TEST_F(ViewTransWatchTest, AFileWhoseNameIsNotUtf8IsListedAsItsBytes) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.List.Count() == 2; }));
     EXPECT_EQ(Paths(w), (std::vector<std::string>{watched + "b.tif", watched + legacy}));
     EXPECT_TRUE(boxes.Texts.empty());
+}
+
+// Names are one only where the file system says so: C.TIF beside c.tif is a file of its own, listed,
+// and saved to its own output.
+TEST_F(ViewTransWatchTest, ANameThatDiffersFromASeenOneOnlyInCaseIsANewFile) {
+    const std::string watched = dir.File("scans") + "/";
+    const std::string out = dir.File("out") + "/";
+    fs::create_directories(watched);
+    fs::create_directories(out);
+    const auto page = [](const std::string& path, int width, int height) {
+        test::WriteTiffPages(path, 1, [=](int, TTiffGraphic& p) {
+            p.NewImage(width, height, pxBilevel, nullptr, 300, 300);
+            p.Canvas().FillRect({0, 0, width, height});
+        });
+    };
+    answers = {QString::fromStdString(watched), QString::fromStdString(out)};
+    TFViewTrans w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.RunCommand(C::cmdWatchFolder);
+    ASSERT_TRUE(w.FolderMonitor);
+    QTest::qWait(100);
+    page(watched + "c.tif", 120, 90);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.List.Count() == 1; }));
+    page(watched + "C.TIF", 200, 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.List.Count() == 2; }));
+    std::vector<std::string> listed = Paths(w);
+    std::ranges::sort(listed);
+    EXPECT_EQ(listed, (std::vector<std::string>{watched + "C.TIF", watched + "c.tif"}));
+
+    // Each entry turned a quarter and saved (Space goes on to the next entry): two outputs, each of its
+    // own page.
+    QTest::keyClick(w.ListBox1, Qt::Key_Home);
+    for (int entry = 0; entry < 2; ++entry) {
+        QTest::keyClick(w.ListBox1, Qt::Key_1);
+        QTest::keyClick(w.ListBox1, Qt::Key_Space);
+    }
+    TTiffGraphic small, wide;
+    ASSERT_NO_THROW(small.LoadFromFile(out + "c.tif"));
+    ASSERT_NO_THROW(wide.LoadFromFile(out + "C.TIF"));
+    EXPECT_EQ(std::make_pair(small.Width(), small.Height()), std::make_pair(90, 120));
+    EXPECT_EQ(std::make_pair(wide.Width(), wide.Height()), std::make_pair(50, 200));
+    EXPECT_EQ(boxes.Texts, std::vector<std::string>{"마지막 이미지입니다."}) << "Space past the last entry";
 }
 
 TEST_F(ViewTransWatchTest, TheSwitchIsOffWheneverNothingIsWatched) {

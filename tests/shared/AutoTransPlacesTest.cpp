@@ -1,19 +1,22 @@
 // Where the batch window writes each listed file, and that it writes it once: a list run after a watch
 // keeps the list's own layout, one file listed under two names is done once over the original (where a
 // second turn would damage it) and once for each name into a save folder, a file added to a folder list
-// leaves the folder's layout, no run writes two files to one output, and a resumed run put into another
-// place says where each part went.
+// leaves the folder's layout, no run writes two files to one output nor one over a listed original it
+// could not correct, and a resumed run put into another place says where each part went.
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "TestSupport.h"
 #include "batch/F_AutoTrans.h"
+#include "core/ExternalTool.h"
 #include "shared/AutoTransSupport.h"
 #include "shared/BatchList.h"
 
@@ -399,4 +402,119 @@ TEST_F(TWindowFixture, NoOutputGoesOverAListedFileStillToBeCorrected) {
     EXPECT_EQ(PageCount(root + "p.tif"), 3) << "its own pages, corrected in place";
     EXPECT_EQ(FirstPageWidth(root + "p.tif"), 90);
     EXPECT_EQ(ReadAll(root + "0/p.tif"), inner);
+}
+
+// A listed original that the run could not correct is still an original: the next Start writes no other
+// file's result over it. Single files into out/, the list holding out/p.tif (which fails) and x/p.tif
+// (whose output is out/p.tif): the first Start stops at out/p.tif, the second names x/p.tif as not saved.
+TEST_F(TWindowFixture, NoOutputGoesOverAListedOriginalTheRunCouldNotCorrect) {
+    struct TCase {
+        const char* how;
+        std::function<void(const std::string& path)> write;
+        const char* failure;  // the heading of the end box's section that names out/p.tif
+        std::function<void()> steps;
+    };
+    const std::vector<TCase> cases = {
+        {"a valid TIFF the readers refuse",
+         [&](const std::string& path) {
+             // ZSTD compression, where the tool can write it; else half of a TIFF file.
+             const std::string plain = dir.File("plain.tif");
+             WriteBilevelTiff(plain, 1);
+             const std::string tiffcp = FindTool("tiffcp");
+             if (tiffcp.empty() || !RunTool({tiffcp, "-c", "zstd", plain, path})) {
+                 const std::string whole = ReadAll(plain);
+                 std::ofstream(path, std::ios::binary) << whole.substr(0, whole.size() / 2);
+             }
+         },
+         "읽기 오류로 변환하지 못한 파일", [] {}},
+        {"a page that fails at a step",
+         [&](const std::string& path) {
+             // At 60000 dpi an A4 paper is far larger than any page may be: the paper-size step refuses it.
+             WriteTiffPages(path, 1, [](int, TTiffGraphic& page) {
+                 page.NewImage(120, 90, pxBilevel, nullptr, 60000, 60000);
+                 page.Canvas().FillRect({0, 0, 120, 90});
+             });
+         },
+         "보정 중 오류로 변환하지 못한 파일",
+         [&] {
+             form.PaperSizeCombo->setCurrentIndex(0);  // A4
+             form.StepButtons[5]->click();
+         }},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const TCase& c = cases[i];
+        SCOPED_TRACE(c.how);
+        const std::string root = dir.File("r" + std::to_string(i)) + "/";
+        fs::create_directories(root + "out");
+        fs::create_directories(root + "x");
+        const std::string original = root + "out/p.tif";
+        const std::string other = root + "x/p.tif";
+        c.write(original);
+        WriteBilevelTiff(other, 1);
+        const std::string originalBytes = ReadAll(original);
+        const std::string otherBytes = ReadAll(other);
+        c.steps();
+        SaveFolder = root + "out/";
+        form.ChooseFiles = [&](const QString&) { return Paths({original, other}); };
+        Key(form.FileListBox, Qt::Key_O);
+        messages.Shown.clear();
+        form.StartButton->click();
+        ASSERT_EQ(messages.Shown.size(), 1u);
+        EXPECT_EQ(messages.Shown[0].rfind("파일을 처리하지 못해 작업을 멈췄습니다. 시작을 누르면 다음 파일부터 이어서 "
+                                          "합니다.\n" + original + "\n\n",
+                                          0),
+                  0u)
+            << messages.Shown[0];
+        form.StartButton->click();
+        ASSERT_EQ(messages.Shown.size(), 2u);
+        const std::string& end = messages.Shown[1];
+        EXPECT_EQ(end.rfind("변환작업을 마쳤지만 변환하지 못한 파일이 있습니다.\n\n" + std::string(c.failure) + ": 1개\n" +
+                                original + " (오류: ",
+                            0),
+                  0u)
+            << end;
+        EXPECT_TRUE(end.ends_with("\n\n저장 위치가 다른 파일과 겹쳐 저장하지 않은 파일: 1개\n" + other + " (저장 위치: " +
+                                  original + ", 아직 변환하지 않은 원본파일: " + original + ")"))
+            << end;
+        EXPECT_EQ(ReadAll(original), originalBytes) << "the original, as it was";
+        EXPECT_EQ(ReadAll(other), otherBytes);
+        EXPECT_TRUE(form.Engine().Place.Empty());
+        form.N79Click(form.RemoveAllItem);
+    }
+}
+
+// A listed file is known by what its name holds when an output is chosen, not when the run first looked:
+// out/p.tif replaced by another file while the run is paused is still a listed original. a/q.tif's output
+// out/q.tif was there before the run, so the run has looked at the listed files before it was stopped.
+TEST_F(TWindowFixture, AListedFileReplacedDuringAPauseIsNotWrittenOver) {
+    for (const char* sub : {"a", "b"}) fs::create_directories(dir.Path() / sub);
+    WriteBilevelTiff(dir.File("a/q.tif"), 1);
+    WriteBilevelTiff(dir.File("b/p.tif"), 1);
+    WriteBilevelTiff(dir.File("out/p.tif"), 2);
+    WriteBilevelTiff(dir.File("out/q.tif"), 1);
+    const std::string bBytes = ReadAll(dir.File("b/p.tif"));
+    form.ChooseFiles = [&](const QString&) {
+        return Paths({dir.File("a/q.tif"), dir.File("b/p.tif"), dir.File("out/p.tif")});
+    };
+    Key(form.FileListBox, Qt::Key_O);
+    {
+        TDuringFile stop(form, "q.tif", [&] { form.StopExitButton->click(); });
+        form.StartButton->click();
+    }
+    ASSERT_EQ(form.Engine().Place.Count(), 1);
+    // Another scan takes out/p.tif's place: a new file under the listed name.
+    WriteBilevelTiff(dir.File("new.tif"), 3);
+    fs::rename(dir.Path() / "new.tif", dir.Path() / "out/p.tif");
+    const std::string replaced = ReadAll(dir.File("out/p.tif"));
+    messages.Shown.clear();
+    form.StartButton->click();
+    EXPECT_EQ(messages.Shown,
+              std::vector<std::string>{"변환작업을 마쳤지만 변환하지 못한 파일이 있습니다.\n변환한 파일을 1개는 " +
+                                       dir.File("out") + "/ 폴더에, 1개는 원본파일 자리에 나누어 저장했습니다.\n\n"
+                                       "저장 위치가 다른 파일과 겹쳐 저장하지 않은 파일: 1개\n" +
+                                       dir.File("b/p.tif") + " (저장 위치: " + dir.File("out/p.tif") +
+                                       ", 아직 변환하지 않은 원본파일: " + dir.File("out/p.tif") + ")"});
+    EXPECT_EQ(PageCount(dir.File("out/p.tif")), 3) << "the new file, corrected in place";
+    EXPECT_EQ(FirstPageWidth(dir.File("out/p.tif")), 90);
+    EXPECT_EQ(ReadAll(dir.File("b/p.tif")), bBytes);
 }

@@ -168,3 +168,21 @@ TEST_F(TWatchFixture, AFileWhoseResultWouldGoOverAnotherWatchedFilesIsNamedNotSa
     EXPECT_NE(form.FolderMonitor, nullptr) << "the watch goes on";
     form.close();
 }
+
+// Names are one only where the file system says so: C.TIF copied in beside the corrected c.tif is a file
+// of its own, corrected once into its own output.
+TEST_F(TWatchFixture, ANameThatDiffersFromADoneOneOnlyInCaseIsCorrected) {
+    StartWatch(dir.File("out"));
+    messages.Shown.clear();
+    WriteBilevelTiff(Watched("c.tif"), 1);
+    ASSERT_TRUE(WaitUntil([&] { return FirstPageWidth(dir.File("out/c.tif")) == 90 && !form.Busy(); }));
+    WriteBilevelTiff(Watched("C.TIF"), 3);
+    ASSERT_TRUE(WaitUntil([&] { return PageCount(dir.File("out/C.TIF")) == 3 && !form.Busy(); }));
+    EXPECT_EQ(FirstPageWidth(dir.File("out/C.TIF")), 90);
+    EXPECT_EQ(PageCount(dir.File("out/c.tif")), 1) << "c.tif's own result";
+    EXPECT_EQ(FirstPageWidth(dir.File("out/c.tif")), 90) << "turned once";
+    EXPECT_EQ(PageCount(Watched("C.TIF")), 3);
+    EXPECT_EQ(FirstPageWidth(Watched("C.TIF")), 120) << "the original untouched";
+    EXPECT_TRUE(messages.Shown.empty()) << messages.Last();
+    form.close();
+}

@@ -298,3 +298,30 @@ TEST_F(TEngineFixture, AResumedRunKeepsItsLayoutAndTakesTheSaveFolderAnew) {
     EXPECT_TRUE(FileExists(dir.File("other/b/p.tif")));
     EXPECT_FALSE(FileExists(dir.File("other/p.tif")));
 }
+
+// What a listed name held when first looked at only picks the names to look at again: each answer is
+// judged on the disk as it is then. After the first look: a new file takes a listed name, a listed name
+// is made a hard link to the file about to be written over, the file a listed link points to is replaced.
+TEST(ListedNames, EachNameIsJudgedByWhatItHoldsWhenAsked) {
+    namespace fs = std::filesystem;
+    test::TTempDir dir;
+    const auto write = [&](const std::string& name) { std::ofstream(dir.File(name)) << name; };
+    for (const char* name : {"a.tif", "b.tif", "t.tif", "out.tif"}) write(name);
+    fs::create_symlink(dir.File("t.tif"), dir.Path() / "l.tif");
+    const std::vector<std::string> listed = {dir.File("a.tif"), dir.File("b.tif"), dir.File("l.tif")};
+    TListedNames names;
+    EXPECT_EQ(names.NameOf(dir.File("out.tif"), listed, ""), std::nullopt);  // each name looked at once
+
+    write("new.tif");
+    fs::rename(dir.Path() / "new.tif", dir.Path() / "a.tif");
+    EXPECT_EQ(names.NameOf(dir.File("a.tif"), listed, ""), dir.File("a.tif"));
+    EXPECT_EQ(names.NameOf(dir.File("a.tif"), listed, dir.File("a.tif")), std::nullopt) << "the input's own";
+
+    fs::remove(dir.Path() / "b.tif");
+    fs::create_hard_link(dir.Path() / "out.tif", dir.Path() / "b.tif");
+    EXPECT_EQ(names.NameOf(dir.File("out.tif"), listed, ""), dir.File("b.tif"));
+
+    write("new.tif");
+    fs::rename(dir.Path() / "new.tif", dir.Path() / "t.tif");
+    EXPECT_EQ(names.NameOf(dir.File("t.tif"), listed, ""), dir.File("l.tif"));
+}

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -74,11 +75,14 @@ TEST(FileMonitor, ReportsFilesWhoseWritingEndedAndFilesMovedIn) {
     ASSERT_TRUE(sink.WaitFor(3));
     EXPECT_EQ(sink.Notices[2], std::make_pair(int(wnFolderChanged), std::string("c.TIF")));
 
-    // One new file per call, names compared without regard to case.
+    // One new file per call, names compared exactly as stored: c.TIF is not the C.tif seen.
     TFileNames ready{"b.tif", "c.TIF"};
     snapshot.push_back("C.tif");
     EXPECT_TRUE(AddFirstNewFile(snapshot, folder.toStdString(), &ready));
-    EXPECT_EQ(snapshot.back(), "b.tif");
+    EXPECT_TRUE(AddFirstNewFile(snapshot, folder.toStdString(), &ready));
+    TFileNames taken(snapshot.end() - 2, snapshot.end());
+    std::ranges::sort(taken);
+    EXPECT_EQ(taken, (TFileNames{"b.tif", "c.TIF"}));
     EXPECT_FALSE(AddFirstNewFile(snapshot, folder.toStdString(), &ready));
     monitor.Terminate();
     EXPECT_FALSE(monitor.Running());
@@ -138,12 +142,16 @@ TEST(FileMonitor, NamesThatAreNotUtf8AreKeptAsTheirBytes) {
     ListFolderFiles(snapshot, folder);
     EXPECT_EQ(snapshot, TFileNames{"a" + legacy});
     { std::ofstream(dir.File(legacy)) << "new"; }
-    { std::ofstream(dir.File("A" + legacy)) << "seen, as its name differs only in case"; }
+    { std::ofstream(dir.File("A" + legacy)) << "new too: its name differs from a seen one in its bytes"; }
     ASSERT_TRUE(sink.WaitFor(3));
     EXPECT_EQ(sink.Notices[1], std::make_pair(int(wnFolderChanged), legacy));
-    EXPECT_EQ(NewFolderFiles(snapshot, folder), TFileNames{legacy});
+    TFileNames fresh = NewFolderFiles(snapshot, folder);
+    std::ranges::sort(fresh);
+    EXPECT_EQ(fresh, (TFileNames{"A" + legacy, legacy}));
     const TFileNames ready{legacy};
     ASSERT_TRUE(AddFirstNewFile(snapshot, folder, &ready));
     EXPECT_EQ(snapshot.back(), legacy);
+    ASSERT_TRUE(AddFirstNewFile(snapshot, folder));
+    EXPECT_EQ(snapshot.back(), "A" + legacy);
     EXPECT_FALSE(AddFirstNewFile(snapshot, folder));
 }

@@ -245,8 +245,8 @@ TEST(PdfParseCost, AnObjectStreamIsReadNoFurtherThanItsIndexAndTheObjectSought) 
     EXPECT_EQ(misses.Drawn, 1);
     EXPECT_LT(misses.Bytes, 20u * 16 * 1024);
 
-    // Streams * 2 pages, page i and page i + Streams in object stream i, each page's object after 64 KB of
-    // padding; each page's /MediaBox tells it. The rows are PNG-predicted.
+    // Streams * 2 pages, page i and page i + Streams in object stream i, 64 KB of another object between
+    // them; each page's /MediaBox tells it. The rows are PNG-predicted.
     constexpr int kStreams = 40;
     std::map<int, std::string> objects;
     std::map<int, std::pair<int, int>> compressed;
@@ -260,11 +260,14 @@ TEST(PdfParseCost, AnObjectStreamIsReadNoFurtherThanItsIndexAndTheObjectSought) 
     for (int s = 0; s < kStreams; ++s) {
         std::string head, body;
         for (const int page : {s, s + kStreams}) {
-            body += std::string(64 * 1024, ' ');
+            if (page != s) {
+                head += "900 " + std::to_string(body.size()) + " ";
+                body += "(" + std::string(64 * 1024, 'x') + ")\n";
+            }
             head += std::to_string(100 + page) + " " + std::to_string(body.size()) + " ";
             body += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(10 + page) +
-                    " 8] /Contents 4 0 R /Resources << /XObject << /Im0 5 0 R >> >> >>";
-            compressed[100 + page] = {10 + s, page < kStreams ? 0 : 1};
+                    " 8] /Contents 4 0 R /Resources << /XObject << /Im0 5 0 R >> >> >>\n";
+            compressed[100 + page] = {10 + s, page < kStreams ? 0 : 2};
         }
         const std::string data = head + body;
         std::string rows, previous(kColumns, '\0');
@@ -275,7 +278,7 @@ TEST(PdfParseCost, AnObjectStreamIsReadNoFurtherThanItsIndexAndTheObjectSought) 
             row.resize(kColumns, '\0');
             previous = row;
         }
-        objects[10 + s] = hostile::Stream("/Type /ObjStm /N 2 /First " + std::to_string(head.size()) +
+        objects[10 + s] = hostile::Stream("/Type /ObjStm /N 3 /First " + std::to_string(head.size()) +
                                               " /Filter /FlateDecode /DecodeParms << /Columns " +
                                               std::to_string(kColumns) + " /Predictor 12 >>",
                                           hostile::Deflate(rows));
@@ -290,5 +293,8 @@ TEST(PdfParseCost, AnObjectStreamIsReadNoFurtherThanItsIndexAndTheObjectSought) 
         EXPECT_TRUE(parser.ReadPageInfo(i));
         ASSERT_TRUE(parser.GetPageInfo(i, info));
         EXPECT_EQ(info.X1, 10 + i);
+        const int at = parser.FindObject(100 + i);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(parser.Objects()[static_cast<std::size_t>(at)].Text.substr(0, 12), " /Type /Page");
     }
 }

@@ -253,7 +253,9 @@ BENCHMARK(BM_PdfLoadAllTinyPages)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(ben
 // claim far more than they hold (bench/load/HostilePdfs.h), every page at once: each is read, or refused,
 // at the cost of what it holds. The sizes: a 63 MB object stream missed by 99 names or by a form of
 // 10,000, 9,000,000 cross-reference rows, 1000 and 10,000 pages sharing 100,000 XObjects, a 63 MB content
-// stream, a 1 MB one listed 64 times, 8 MB of content shared by 1000 pages, a page 40 nodes deep.
+// stream, a 1 MB one listed 64 times, 8 MB of content shared by 1000 pages, a page 40 nodes deep; two images
+// drawn past 4095 names or 126 MB of content; 20 and 200 names each placed in an object stream of its own
+// that inflates to 63 MB and holds none of them.
 void BM_PdfReadHostileFile(benchmark::State& state, const std::function<std::string()>& make) {
     TMemoryStream file;
     const std::string text = make();
@@ -292,6 +294,14 @@ BENCHMARK_CAPTURE(BM_PdfReadHostileFile, Content1MB64Times, [] { return LargeCon
 BENCHMARK_CAPTURE(BM_PdfReadHostileFile, Content8MBShared1000, [] { return LargeContent(1000, 8u << 20, 1); })
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PdfReadHostileFile, PageTree40Levels, [] { return DeepPageTree(40); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PdfReadHostileFile, TwoImagesBeyond4095MissingNames, [] { return TwoImagesBeyondCounting(4095); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PdfReadHostileFile, TwoImagesAfter126MB, [] { return TwoImagesBeyondCounting(0, 2); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PdfReadHostileFile, ObjectStreamPerMissingName20, [] { return ObjectStreamPerMissingName(20); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PdfReadHostileFile, ObjectStreamPerMissingName200, [] { return ObjectStreamPerMissingName(200); })
     ->Unit(benchmark::kMillisecond);
 
 void BM_PdfWriteHundredBilevelA4Pages(benchmark::State& state) {

@@ -258,37 +258,71 @@ void TPDFParser::ListXObjects(std::string_view text, TXObjects& xobjects) {
         xobjects.Entries.emplace(name, number);
 }
 
-int TPDFParser::CountPageImages(const std::string& pageText, const TXObjects& xobjects) {
-    if (ValueStart(pageText, "/Contents") == std::string::npos || !xobjects.Listed) return 0;
-    std::unordered_map<int, bool> images;  // by object number, each object looked at once
-    const auto isImage = [&](const std::string& name) {
-        const auto entry = xobjects.Entries.find(name);
-        if (entry == xobjects.Entries.end()) return false;
-        const auto [known, fresh] = images.try_emplace(entry->second, false);
-        if (fresh) known->second = IsImage(entry->second);
-        return known->second;
+TPDFParser::TDrawnImages TPDFParser::DrawnImages(const std::string& pageText, const TXObjects& xobjects) {
+    TDrawnImages drawn;
+    const auto unknown = [&](std::string why) {
+        drawn.Unknown = std::move(why) + ", so the images it draws cannot be counted";
+        return drawn;
     };
-    // The page's content: its streams one after the other, each read once per parse. A stream that
-    // cannot be read, more content than a page is read for, a string or inline image that runs from one
-    // stream into the next, or more names drawn than are kept leave the count unknown (0).
+    // What each object drawn by name is, each looked at once: a name the resources do not list, or that
+    // refers to an object the file lacks, draws nothing, as a reference to no object is none.
+    enum class TKind : std::uint8_t { Nothing, Image, Form, Unreadable };
+    std::unordered_map<int, TKind> kinds;
+    const auto draw = [&](const std::string& name, int times) {
+        const auto entry = xobjects.Entries.find(name);
+        if (entry == xobjects.Entries.end()) return xobjects.Listed;
+        const int number = entry->second;
+        const auto [known, fresh] = kinds.try_emplace(number, TKind::Nothing);
+        if (fresh) {
+            int index = 0;
+            if (!LoadObject(number, index))
+                known->second = Lacks(number) ? TKind::Nothing : TKind::Unreadable;
+            else if (SubtypeIs(objects_[static_cast<std::size_t>(index)].Text, "/Image"))
+                known->second = TKind::Image;
+            else if (FormHoldsImage(number))
+                known->second = TKind::Form;
+        }
+        switch (known->second) {
+            case TKind::Image:
+                drawn.Count += times;
+                drawn.Image = number;
+                break;
+            case TKind::Form:
+                if (drawn.Form < 0) drawn.Form = number;
+                break;
+            case TKind::Unreadable: return false;
+            case TKind::Nothing: break;
+        }
+        return true;
+    };
+    const auto unreadableName = [&](const std::string& name) {
+        return unknown(xobjects.Listed ? "its XObject /" + name + " cannot be read"
+                                       : std::string("its XObject resources cannot be read"));
+    };
+    // The page's content: its streams one after the other, each read once per parse.
     const std::vector<int> streams = ContentStreams(pageText);
-    int count = 0;
     std::size_t content = 0;
     std::string carried;  // the name that ended the streams so far
     for (std::size_t i = 0; i < streams.size(); ++i) {
-        if (content >= kMaxStructureStream) return 0;
+        if (content >= kMaxStructureStream)
+            return unknown("its content is larger than " + std::to_string(kMaxStructureStream >> 20) + " MB");
         const TPdfContentSummary* summary = ContentSummary(streams[i]);
-        if (summary == nullptr || summary->TooManyNames || (summary->EndsInside && i + 1 < streams.size()))
-            return 0;
+        if (summary == nullptr) return unknown("its content stream (object " + std::to_string(streams[i]) + ") cannot be read");
+        if (summary->TooManyNames)
+            return unknown("its content draws more than " + std::to_string(TPdfContentScan::kMaxDrawnNames) +
+                           " different names");
+        if (summary->EndsInside && i + 1 < streams.size())
+            return unknown("its content streams break inside a string or an inline image");
         content += summary->Size + 1;
         if (summary->Empty) continue;
-        if (summary->OpensWithDo && !carried.empty() && isImage(carried)) ++count;
-        count += summary->InlineImages;
+        if (summary->OpensWithDo && !carried.empty() && !draw(carried, 1)) return unreadableName(carried);
+        drawn.Count += summary->InlineImages;
         for (const auto& [name, times] : summary->Drawn)
-            if (isImage(name)) count += times;
+            if (!draw(name, times)) return unreadableName(name);
         carried = summary->Trailing;
     }
-    return count;
+    if (drawn.Count != 1) drawn.Image = -1;
+    return drawn;
 }
 
 const TPdfContentSummary* TPDFParser::ContentSummary(int number) {

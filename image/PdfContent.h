@@ -1,6 +1,6 @@
 #pragma once
-// The images a page's content streams draw, told from their operators: a page is read as one image, so a
-// page that draws several must be known before its first image is taken for the page.
+// The images a page's content streams draw, told from their operators: a page is read as the one image
+// its content draws, so which image that is, and that it is the only one, must be known first.
 //
 // TPdfContentScan reads one content stream as its bytes arrive, in pieces of any size, holding nothing of
 // the stream but the name being read: what it keeps is what the stream draws by name, so that a stream

@@ -1,9 +1,10 @@
 #pragma once
 // TPdfGraphic: PDF files of one image per page.
 //
-// Reading: page N is the image that page N draws; a page whose content draws more than one image is
-// refused, its first image not being the page, and so is one whose image is drawn inside a form or
-// whose palette holds fewer colours than it declares. All the pages of a file loaded at once are read
+// Reading: page N is the image that page N's content draws; a page whose content draws more than one
+// image is refused, its first image not being the page, and so is one whose images cannot all be counted
+// (content too large, too many names, a stream or XObject that cannot be read), one whose image is drawn
+// inside a form or inline, or whose palette holds fewer colours than it declares. All the pages of a file loaded at once are read
 // from one parse of the file. A DCT image goes to the JPEG reader; every other
 // image is wrapped, as the single strip of a small TIFF made in memory, and read by the TIFF reader (a
 // Flate image as a Deflate strip, inflated row by row as it is read; one with a PNG predictor or 16-bit

@@ -582,42 +582,85 @@ bool TPDFParser::LoadCompressedObject(int number, int& index) {
     if (index < 0 || objects_[index].Location) return false;
     if (objects_[index].Loaded) return true;
     const int container = objects_[index].Container;
-    // An object stream is decoded once per parse: what it holds was stored then, so an object it does
-    // not hold is missing, and one that could not be decoded gives the same error again.
-    if (const auto decoded = memory_.ObjectStreams.find(container); decoded != memory_.ObjectStreams.end()) {
-        if (!decoded->second.empty()) throw EPdfError(decoded->second);
-        memory_.Missing.insert(number);
-        return false;
+    // An object stream is opened once per parse and read no further than the objects sought: an object its
+    // index does not list is missing at once, and one that could not be inflated gives the same error again.
+    struct TKeep {
+        TPDFParser& parser;
+        int container;
+        ~TKeep() { parser.KeepObjectStream(container); }
+    } keep{*this, container};
+    if (memory_.ObjectStreams.count(container) == 0) {
+        if (openContainers_.count(container) != 0) return false;  // the container is being read already
+        openContainers_.insert(container);
+        struct TClose {
+            std::set<int>& open;
+            int number;
+            ~TClose() { open.erase(number); }
+        } closer{openContainers_, container};
+        // A container that cannot be opened for want of depth, or while it is being read, may be opened later.
+        if (!OpenObjectStream(container) && memory_.ObjectStreams.count(container) == 0) return false;
     }
-    if (openContainers_.count(container) != 0) return false;  // the container is being read already
-    openContainers_.insert(container);
-    struct TClose {
-        std::set<int>& open;
-        int number;
-        ~TClose() { open.erase(number); }
-    } closer{openContainers_, container};
-    bool read = false;
-    try {
-        read = ReadObjectStream(container);
-    } catch (const EPdfError& e) {
-        memory_.ObjectStreams[container] = e.what();
-        throw;
+    TPdfObjectStream* stream = memory_.ObjectStreams.at(container).get();
+    if (stream != nullptr && (stream->Failed() || stream->Lists(number))) {
+        const std::uint64_t before = stream->Inflated();
+        struct TCount {
+            TPdfObjectStream& stream;
+            std::uint64_t before;
+            std::uint64_t& examined;
+            ~TCount() { examined += stream.Inflated() - before; }
+        } count{*stream, before, memory_.BytesExamined};
+        stream->ReadMember(number, [&](int member, std::string_view bytes) { SetMemberText(container, member, bytes); });
     }
-    // A container that cannot be read for want of depth, or while it is being read, may be read later.
-    if (!read && !memory_.Missing.count(container) && !memory_.ObjectStreams.count(container)) return false;
-    memory_.ObjectStreams.emplace(container, std::string());
     index = FindObject(number);
     if (!objects_[index].Loaded) memory_.Missing.insert(number);
     return objects_[index].Loaded;
 }
 
-bool TPDFParser::ReadObjectStream(int container) {
+void TPDFParser::KeepObjectStream(int container) {
+    const auto opened = memory_.ObjectStreams.find(container);
+    if (opened == memory_.ObjectStreams.end()) return;
+    std::deque<int>& live = memory_.LiveObjectStreams;
+    live.erase(std::remove(live.begin(), live.end(), container), live.end());
+    TPdfObjectStream* stream = opened->second.get();
+    if (stream == nullptr) return;
+    if (stream->Done()) {
+        stream->Suspend();
+        return;
+    }
+    live.push_back(container);
+    if (live.size() > kMaxLiveObjectStreams) {
+        memory_.ObjectStreams.at(live.front())->Suspend();
+        live.pop_front();
+    }
+}
+
+void TPDFParser::SetMemberText(int container, int number, std::string_view bytes) {
+    const int target = FindObject(number);
+    if (target < 0 || objects_[target].Location || objects_[target].Container != container || objects_[target].Loaded)
+        return;
+    TPdfScanner member(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    member.SkipWhite();
+    std::string text;
+    if (member.Cursor + 1 < member.Size() && member.Data()[member.Cursor] == '<' &&
+        member.Data()[member.Cursor + 1] == '<') {
+        if (!member.ReadDictText(text)) {
+            memory_.Missing.insert(number);
+            return;
+        }
+    } else {
+        text.assign(bytes);
+    }
+    objects_[target].Text = text.empty() ? "/" : text;
+    objects_[target].Loaded = true;
+}
+
+bool TPDFParser::OpenObjectStream(int container) {
     const auto damaged = [&] {
-        memory_.ObjectStreams.emplace(container, std::string());
+        memory_.ObjectStreams.emplace(container, nullptr);
         return false;
     };
     int ci = 0;
-    if (!LoadObject(container, ci)) return false;
+    if (!LoadObject(container, ci)) return memory_.Missing.count(container) != 0 ? damaged() : false;
     if (!objects_[ci].Location) return damaged();  // an object stream must not itself be compressed
     const std::string text = objects_[ci].Text;
     const std::size_t dictEnd = objects_[ci].End;
@@ -628,8 +671,7 @@ bool TPDFParser::ReadObjectStream(int container) {
     } else {
         columns_ = 0;
     }
-    const int columns = columns_;
-    const int predictor = predictor_;
+    const int columns = columns_ > 0 && predictor_ > 9 ? columns_ : 0;
     int first = 0, count = 0, length = 0;
     if (!DictInt(text, "/First", first) || !DictInt(text, "/N", count)) return damaged();
     if (!StreamLength(text, length)) return false;
@@ -638,51 +680,24 @@ bool TPDFParser::ReadObjectStream(int container) {
     scan.Cursor = dictEnd;
     if (!scan.SeekStreamData() || buffer_.size() - scan.Cursor < static_cast<std::size_t>(length))
         return damaged();
-    std::vector<std::uint8_t> decoded =
-        Inflate(buffer_.data() + scan.Cursor, static_cast<std::size_t>(length), kMaxStructureStream);
-    memory_.BytesExamined += decoded.size();
-    if (columns > 0 && predictor > 9) decoded = Unpredict(decoded, columns);
-    if (decoded.empty()) return damaged();
-
-    // The list of members (number, offset) is read twice, never held: first to see that it is whole.
-    TPdfScanner list(decoded.data(), decoded.size());
-    for (int i = 0; i < count; ++i) {
-        int num = 0, off = 0;
-        if (!list.ReadInt(num) || !list.ReadInt(off)) return damaged();
+    auto stream = std::make_unique<TPdfObjectStream>(buffer_.data() + scan.Cursor, static_cast<std::size_t>(length),
+                                                     static_cast<std::size_t>(first), count, columns,
+                                                     kMaxStructureStream);
+    // Only the members the table places in this stream are kept.
+    bool indexed = false;
+    try {
+        indexed = stream->ReadIndex([&](int number) {
+            const int at = FindObject(number);
+            return at >= 0 && !objects_[at].Location && objects_[at].Container == container && !objects_[at].Loaded;
+        });
+    } catch (const EPdfError&) {
+        memory_.BytesExamined += stream->Inflated();
+        memory_.ObjectStreams.emplace(container, std::move(stream));
+        throw;
     }
-    list.Cursor = 0;
-    int num = 0, off = 0;
-    if (count > 0) {
-        list.ReadInt(num);
-        list.ReadInt(off);
-    }
-    // Each member runs from its offset to the next member's offset.
-    for (int i = 0; i < count; ++i) {
-        const int memberNumber = num;
-        const std::size_t start = static_cast<std::size_t>(first) + static_cast<std::size_t>(off);
-        std::size_t end = decoded.size();
-        if (i + 1 < count) {
-            list.ReadInt(num);
-            list.ReadInt(off);
-            end = std::min(end, static_cast<std::size_t>(first) + static_cast<std::size_t>(off));
-        }
-        if (start >= end) continue;
-        const int target = FindObject(memberNumber);
-        if (target < 0 || objects_[target].Location || objects_[target].Container != container ||
-            objects_[target].Loaded)
-            continue;
-        TPdfScanner member(decoded.data() + start, end - start);
-        member.SkipWhite();
-        std::string memberText;
-        if (member.Cursor + 1 < member.Size() && member.Data()[member.Cursor] == '<' &&
-            member.Data()[member.Cursor + 1] == '<') {
-            if (!member.ReadDictText(memberText)) continue;
-        } else {
-            memberText.assign(reinterpret_cast<const char*>(decoded.data() + start), end - start);
-        }
-        objects_[target].Text = memberText.empty() ? "/" : memberText;
-        objects_[target].Loaded = true;
-    }
+    memory_.BytesExamined += stream->Inflated();
+    if (!indexed) return damaged();
+    memory_.ObjectStreams.emplace(container, std::move(stream));
     return true;
 }
 
@@ -1229,16 +1244,30 @@ bool TPDFParser::ExaminePage(TPdfPageInfo& page) {
 
     // The resources: the page's own, or those of the nearest parent that has some.
     const TXObjects* xobjects = PageXObjects(page.ObjectNumber, pageText);
-    if (xobjects == nullptr) return false;
-    page.DrawnImages = CountPageImages(pageText, *xobjects);
-    const int image = xobjects->First;
-    if (image < 0) return false;
+    const std::string formRefusal = "the image is drawn inside a form, which is not read";
+    int image = -1;
+    if (ValueStart(pageText, "/Contents") == std::string::npos) {
+        // A page without content: the first entry of its XObjects.
+        if (xobjects == nullptr || xobjects->First < 0) return false;
+        image = xobjects->First;
+        if (FormHoldsImage(image)) {
+            page.Refusal = formRefusal;
+            return false;
+        }
+    } else {
+        // The image the content draws; a page whose images cannot all be counted, or that draws more than
+        // one, is not taken for its first image.
+        const TXObjects none;
+        const TDrawnImages drawn = DrawnImages(pageText, xobjects != nullptr ? *xobjects : none);
+        page.DrawnImages = drawn.Unknown.empty() ? drawn.Count : -1;
+        if (!drawn.Unknown.empty()) page.Refusal = drawn.Unknown;
+        else if (drawn.Count <= 1 && drawn.Form >= 0) page.Refusal = formRefusal;
+        else if (drawn.Count == 1 && drawn.Image < 0) page.Refusal = "its image is written inline in its content, which is not read";
+        if (!page.Refusal.empty() || drawn.Count != 1) return false;
+        image = drawn.Image;
+    }
     if (!LoadObject(image, index) || !objects_[index].Location) return false;
     const std::string imageText = objects_[index].Text;
-    if (FormHoldsImage(image)) {
-        page.Refusal = "the image is drawn inside a form, which is not read";
-        return false;
-    }
     const std::size_t imageEnd = objects_[index].End;
 
     int bits = 0, length = 0;

@@ -1,19 +1,22 @@
 #pragma once
-// TPDFParser: reads just enough of a PDF file to list its pages and, per page, to find the first image
-// the page draws, how many images its content draws, and where that image's stream bytes lie. It holds the whole file in memory, reads each
-// object's dictionary as text and finds keys by searching that text.
+// TPDFParser: reads just enough of a PDF file to list its pages and, per page, to find the image the
+// page's content draws (the first entry of its XObjects for a page without content), how many images it
+// draws, and where that image's stream bytes lie. It holds the whole file in memory, reads each object's
+// dictionary as text and finds keys by searching that text.
 //
 // Every scan is bounded by the buffer it works on; loops of /Prev offsets, of page nodes and of
 // objects that refer to themselves end the walk; inflated structure streams are capped in size. What a
 // parse costs follows the bytes the file has, not what its tables claim: the cross-reference streams
 // may list no more objects than the file has bytes, and what one parse has found out (a look-up that
-// failed, what an object stream holds, a page node's inherited attributes, the XObjects of resources
+// failed, how far an object stream has been read, a page node's inherited attributes, the XObjects of resources
 // shared by pages, what a content stream draws, what a form shows) is worked out once for the parse.
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,6 +27,7 @@
 
 #include "image/Errors.h"
 #include "image/PdfContent.h"
+#include "image/PdfObjectStream.h"
 #include "image/Stream.h"
 
 namespace lumi {
@@ -60,7 +64,7 @@ struct TPdfPageInfo {
     std::vector<std::uint8_t> Palette;   // RGB triples of an indexed image; empty otherwise
     std::string Filter;                  // the /Filter text, for messages
     bool InvertedDecode = false;         // a DCT image whose /Decode is [1 0] for every component
-    int DrawnImages = 0;                 // images the page's content draws, 0 when it cannot be told
+    int DrawnImages = 0;                 // images the page's content draws, -1 when they cannot all be counted
     // Why the page's image cannot be read, where the examination can tell more than that it found none
     // (a form that holds it, a damaged palette); empty otherwise.
     std::string Refusal;
@@ -174,8 +178,8 @@ private:
     static constexpr int kMaxFormDepth = 8;
     enum class TFormVerdict : std::uint8_t { fvExamining, fvShowsImage, fvShowsNone };
 
-    // The XObjects of a page's resources: the first entry, which is taken for the page's image, and
-    // every entry that refers to an object, by name.
+    // The XObjects of a page's resources: the first entry, which is taken for the image of a page without
+    // content, and every entry that refers to an object, by name.
     struct TXObjects {
         int First = 0;
         bool Listed = false;  // the XObject dictionary could be read
@@ -186,8 +190,11 @@ private:
     struct TParseMemory {
         // Objects whose look-up failed: no object where the table says, or no text that can be read.
         std::unordered_set<int> Missing;
-        // Object streams decoded, by number: empty when their members were read, else why they cannot be.
-        std::unordered_map<int, std::string> ObjectStreams;
+        // Object streams opened, by number: each inflated as far as the objects sought so far; none for a
+        // stream that cannot be read.
+        std::unordered_map<int, std::unique_ptr<TPdfObjectStream>> ObjectStreams;
+        // Those of them that keep their inflate state, the one used last at the back.
+        std::deque<int> LiveObjectStreams;
         // Rows the cross-reference streams listed so far.
         std::size_t XrefRows = 0;
         // Bytes inflated and XObject dictionary bytes listed (BytesExamined).
@@ -213,9 +220,16 @@ private:
     // Enters an entry of a section unless a newer section gave its number.
     void AddEntry(TPdfObj&& entry);
     bool LoadCompressedObject(int number, int& index);
-    // Decodes object stream Container and stores the text of each member the table places there; False
-    // when it cannot be read (remembered for the parse where the stream itself is at fault).
-    bool ReadObjectStream(int container);
+    // Opens object stream Container and reads its index, keeping the members the table places there; False
+    // when it cannot be opened now (remembered for the parse, as a stream of no members, where the stream
+    // itself is at fault).
+    bool OpenObjectStream(int container);
+    // After object stream Container was used: it keeps its inflate state while it has members to hand over
+    // and is among the kMaxLiveObjectStreams used last.
+    void KeepObjectStream(int container);
+    static constexpr std::size_t kMaxLiveObjectStreams = 32;
+    // Stores Bytes, member Number of object stream Container, as the object's text.
+    void SetMemberText(int container, int number, std::string_view bytes);
     bool ReadPageTree(int root);
     bool ExaminePage(TPdfPageInfo& page);
     // The text of a page attribute that may be inherited from the page's parents: the page's own text
@@ -239,8 +253,17 @@ private:
     bool StreamLength(std::string_view text, int& length);
     // Enters the entries of the XObject dictionary of resources Text that refer to objects (PdfContent.cpp).
     void ListXObjects(std::string_view text, TXObjects& xobjects);
-    // The images the page's content streams draw (PdfContent.cpp); 0 when the content cannot be read.
-    int CountPageImages(const std::string& pageText, const TXObjects& xobjects);
+    // What a page's content draws, as far as it can be told.
+    struct TDrawnImages {
+        int Count = 0;        // images drawn, XObjects and inline images, each time it is drawn
+        int Image = -1;       // the image XObject drawn, when it is the only image drawn
+        int Form = -1;        // a form drawn that holds an image
+        std::string Unknown;  // why the images drawn cannot all be counted; empty when they are
+    };
+    // The images the page's content streams draw (PdfContent.cpp).
+    TDrawnImages DrawnImages(const std::string& pageText, const TXObjects& xobjects);
+    // Whether the file lacks object Number: no entry in the table, or none where the table places it.
+    bool Lacks(int number) const { return FindObject(number) < 0 || memory_.Missing.count(number) != 0; }
     // What content stream Number draws, read once per parse (PdfContent.cpp); null when it cannot be read.
     const TPdfContentSummary* ContentSummary(int number);
     // Hands the bytes of stream Number to Sink: as they stand in the file, or inflated a piece at a time

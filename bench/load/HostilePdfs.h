@@ -214,4 +214,86 @@ inline std::string DeepPageTree(int levels) {
     return ClassicPdf(objects);
 }
 
+// An 8 x 8 image of one grey Level, or of one RGB colour.
+inline std::string GreyImage(int level) {
+    return Stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+                  std::string(64, static_cast<char>(level)));
+}
+inline std::string ColourImage(int red, int green, int blue) {
+    std::string pixels;
+    for (int i = 0; i < 64; ++i) pixels += {static_cast<char>(red), static_cast<char>(green), static_cast<char>(blue)};
+    return Stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceRGB",
+                  pixels);
+}
+
+// Three pages sharing one /Resources (object 6) that lists /Im0 /Im1 /Im2, 8 x 8 grey at 40, 120 and 200;
+// page k draws /Imk, and the pages list no other resources.
+inline std::string PagesSharingResourcesOfThreeImages() {
+    std::map<int, std::string> objects;
+    AddPages(objects, 3, "");
+    objects[6] = "<< /XObject << /Im0 10 0 R /Im1 11 0 R /Im2 12 0 R >> >>";
+    for (int k = 0; k < 3; ++k) {
+        objects[10 + k] = GreyImage(40 + 80 * k);
+        objects[20 + k] = Stream("", "q 8 0 0 8 0 0 cm /Im" + std::to_string(k) + " Do Q");
+        objects[100 + k] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 8 8] /Resources 6 0 R /Contents " +
+                           std::to_string(20 + k) + " 0 R >>";
+    }
+    return ClassicPdf(objects);
+}
+
+// One page whose resources list /A (grey 40) and then /B (grey 200), and whose content draws only /B.
+inline std::string PageDrawingItsSecondResource() {
+    std::map<int, std::string> objects;
+    AddPages(objects, 1, "/MediaBox [0 0 8 8] /Contents 4 0 R /Resources << /XObject << /A 5 0 R /B 6 0 R >> >>");
+    objects[4] = Stream("", "q 8 0 0 8 0 0 cm /B Do Q");
+    objects[5] = GreyImage(40);
+    objects[6] = GreyImage(200);
+    return ClassicPdf(objects);
+}
+
+// A page that draws /Im0 (8 x 8 grey), then Names names that refer to an object the file lacks, then a
+// second image (8 x 8 red). With Padding streams of PaddingBytes each listed before the drawing stream in
+// /Contents, the names are left out.
+inline std::string TwoImagesBeyondCounting(int names, int padding = 0, std::size_t paddingBytes = 63u << 20) {
+    std::map<int, std::string> objects;
+    std::string entries = "/Im0 5 0 R ", content = "q 8 0 0 8 0 0 cm /Im0 Do Q\n", contents = "[";
+    for (int i = 0; i < names; ++i) {
+        entries += "/X" + std::to_string(i) + " 999 0 R ";
+        content += "/X" + std::to_string(i) + " Do\n";
+    }
+    entries += "/Im1 6 0 R";
+    content += "q 8 0 0 8 0 0 cm /Im1 Do Q\n";
+    for (int i = 0; i < padding; ++i) {
+        objects[10 + i] = FlateStream("", std::string(paddingBytes, ' '));
+        contents += std::to_string(10 + i) + " 0 R ";
+    }
+    contents += "4 0 R]";
+    AddPages(objects, 1, "/MediaBox [0 0 8 8] /Contents " + contents + " /Resources << /XObject << " + entries + " >> >>");
+    objects[4] = Stream("", content);
+    objects[5] = TinyImage();
+    objects[6] = ColourImage(255, 0, 0);
+    return ClassicPdf(objects);
+}
+
+// A page that draws Names names, each listed (in a cross-reference stream) inside an object stream of its
+// own that inflates to Bytes bytes and holds none of them, then its image (object 5).
+inline std::string ObjectStreamPerMissingName(int names, std::size_t bytes = 63u << 20) {
+    std::map<int, std::string> objects;
+    std::string entries = "/Im0 5 0 R ", content;
+    std::map<int, std::pair<int, int>> compressed;
+    const std::string head = "900 0 ";
+    for (int i = 0; i < names; ++i) {
+        entries += "/X" + std::to_string(i) + " " + std::to_string(1000 + i) + " 0 R ";
+        content += "/X" + std::to_string(i) + " Do\n";
+        compressed[1000 + i] = {10 + i, 0};
+        objects[10 + i] = FlateStream("/Type /ObjStm /N 1 /First " + std::to_string(head.size()),
+                                      head + "<< >>" + std::string(bytes, ' '));
+    }
+    content += "/Im0 Do\n";
+    AddPages(objects, 1, "/MediaBox [0 0 8 8] /Contents 4 0 R /Resources << /XObject << " + entries + ">> >>");
+    objects[4] = Stream("", content);
+    objects[5] = TinyImage();
+    return XrefStreamPdf(objects, compressed);
+}
+
 }  // namespace lumi::hostile

@@ -26,6 +26,12 @@ int main(int argc, char** argv) {
         {"content-1mb-64-times", LargeContent(1, 1u << 20, 64)},
         {"content-8mb-1000-pages", LargeContent(1000, 8u << 20, 1)},
         {"tree-40-levels", DeepPageTree(40)},
+        {"shared-resources-three-images", PagesSharingResourcesOfThreeImages()},
+        {"draws-second-resource", PageDrawingItsSecondResource()},
+        {"two-images-4095-missing-names", TwoImagesBeyondCounting(4095)},
+        {"two-images-after-126mb", TwoImagesBeyondCounting(0, 2)},
+        {"objstm-per-name-20", ObjectStreamPerMissingName(20)},
+        {"objstm-per-name-200", ObjectStreamPerMissingName(200)},
     };
     for (const auto& [name, text] : files) {
         const std::string path = std::string(argv[1]) + "/" + name + ".pdf";

@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "image/PdfGraphic.h"
 #include "image/PnmGraphic.h"
+#include "bench/load/HostilePdfs.h"
 
 using namespace lumi;
 using lumi::pdftest::OnePage;
@@ -313,12 +314,16 @@ TEST(PdfGraphic, AFormDrawnByEveryPageIsRefusedAtTheFirstPage) {
                    "/ColorSpace [/Indexed /DeviceRGB 1 9 0 R] /Length 2 >>\nstream\nab\nendstream";
     b.Objects[9] = "<< /Filter /FlateDecode /Length " + std::to_string(damaged.size()) + " >>\nstream\n" + damaged +
                    "\nendstream";
+    b.Objects[10] = "<< /Length 7 >>\nstream\n/Im0 Do\nendstream";
     std::string kids;
     for (int i = 0; i < kPages; ++i) {
         const int number = 100 + i;
         kids += std::to_string(number) + " 0 R ";
-        b.Objects[number] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 8 8] /Contents 4 0 R /Resources << /XObject << " +
-                            std::string(i == 1 ? "/Im0 8 0 R" : "/Fm0 6 0 R") + " >> >> >>";
+        // The second page draws its own image; every other page draws the form.
+        b.Objects[number] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 8 8] " +
+                            std::string(i == 1 ? "/Contents 10 0 R /Resources << /XObject << /Im0 8 0 R"
+                                               : "/Contents 4 0 R /Resources << /XObject << /Fm0 6 0 R") +
+                            " >> >> >>";
     }
     b.Objects.erase(3);
     b.Objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
@@ -680,6 +685,44 @@ TEST(PdfGraphic, PagesDrawingSeveralImagesAreRefused) {
         std::ofstream(name, std::ios::binary) << cases[0].file;
         const std::string list = Output("pdfimages -list " + Quote(name));
         EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 2 + 6) << list;
+    }
+}
+
+// A page is the image its content draws, whatever its resources list first: pages sharing one /Resources
+// of three images each read their own, alone or all at once, as the reference renderer draws them.
+TEST(PdfGraphic, EachPageReadsTheImageItsContentDraws) {
+    const std::string shared = hostile::PagesSharingResourcesOfThreeImages();
+    const int levels[] = {40, 120, 200};
+    const auto levelOf = [](const TDibGraphic& page) {
+        EXPECT_EQ(page.Width(), 8);
+        return page.IsEmpty() ? -1 : static_cast<int>(Luminance(page.GetPixel(3, 3)));
+    };
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        TPdfGraphic page;
+        LoadPage(page, shared, k);
+        EXPECT_EQ(levelOf(page), levels[k - 1]);
+    }
+    TPdfGraphic all;
+    all.SetLoadAllFrames(true);
+    TMemoryStream stream(shared.data(), shared.size());
+    all.LoadFromStream(stream);
+    ASSERT_EQ(all.GetFrameCount(), 3);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(levelOf(all.GetFrame(k)), levels[k - 1]) << k;
+    // Resources listing /A and then /B, the content drawing /B only.
+    TPdfGraphic second;
+    LoadPage(second, hostile::PageDrawingItsSecondResource(), 1);
+    EXPECT_EQ(levelOf(second), 200);
+
+    if (!HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm not installed";
+    lumi::test::TTempDir dir;
+    const std::string name = dir.File("shared.pdf");
+    std::ofstream(name, std::ios::binary) << shared;
+    for (int k = 1; k <= 3; ++k) {
+        const std::string page = std::to_string(k);
+        const std::string grey = Output("pdftoppm -gray -r 72 -f " + page + " -l " + page + " " + Quote(name));
+        ASSERT_GE(grey.size(), 64u);
+        EXPECT_EQ(static_cast<std::uint8_t>(grey.back()), levels[k - 1]) << "pdftoppm, page " << k;
     }
 }
 

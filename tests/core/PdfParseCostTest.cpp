@@ -183,3 +183,118 @@ TEST(PdfParseCost, ContentReadInPiecesDrawsWhatItDrawsReadWhole) {
     b.Objects[5] = hostile::TinyImage();
     EXPECT_EQ(ExamineAll(b.Classic()).Drawn, 2);
 }
+
+// A page whose images cannot all be counted is refused saying why, never read as its first image: past the
+// names a content stream is read for, past the content a page is read for, or where a stream or the
+// XObjects it draws from cannot be read. Names that refer to an object the file lacks draw nothing.
+TEST(PdfParseCost, APageWhoseImagesCannotAllBeCountedIsRefused) {
+    const auto page = [](const std::string& content, const std::string& resources) {
+        std::map<int, std::string> objects;
+        hostile::AddPages(objects, 1, "/MediaBox [0 0 8 8] /Contents 4 0 R /Resources << " + resources + " >>");
+        objects[4] = hostile::Stream("", content);
+        objects[5] = hostile::TinyImage();
+        return hostile::ClassicPdf(objects);
+    };
+    std::string missingNames = "/Im0 Do ", missingEntries = "/Im0 5 0 R ";
+    for (int i = 0; i < 100; ++i) {
+        missingNames += "/X" + std::to_string(i) + " Do ";
+        missingEntries += "/X" + std::to_string(i) + " 999 0 R ";
+    }
+    const std::string uncounted = ", so the images it draws cannot be counted";
+    std::string lacksContent = page("", "/XObject << /Im0 5 0 R >>");
+    lacksContent.replace(lacksContent.find("/Contents 4 0 R"), 15, "/Contents 9 0 R");
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string message;  // empty: the page reads
+    };
+    const Case cases[] = {
+        {"4095 names of a missing object between two images", hostile::TwoImagesBeyondCounting(4095),
+         "PDF page 1: its content draws more than 4096 different names" + uncounted},
+        {"two images after 66 MB of content", hostile::TwoImagesBeyondCounting(0, 2, 33u << 20),
+         "PDF page 1: its content is larger than 64 MB" + uncounted},
+        {"a content stream the file lacks", lacksContent,
+         "PDF page 1: its content stream (object 9) cannot be read" + uncounted},
+        {"XObjects the file lacks", page("/Im0 Do", "/XObject 9 0 R"),
+         "PDF page 1: its XObject resources cannot be read" + uncounted},
+        {"an image drawn inline", page("BI /W 1 /H 1 /BPC 8 /CS /G ID \x80 EI", "/XObject << /Im0 5 0 R >>"),
+         "PDF page 1: its image is written inline in its content, which is not read"},
+        {"two images, 4094 names between", hostile::TwoImagesBeyondCounting(4094),
+         "PDF page 1 draws 2 images; only pages of one image are read"},
+        {"one image and 100 names of a missing object", page(missingNames, "/XObject << " + missingEntries + ">>"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPdfGraphic g;
+        EXPECT_EQ(pdftest::MessageOf([&] { pdftest::LoadPage(g, c.file, 1); }), c.message);
+        EXPECT_EQ(g.IsEmpty(), !c.message.empty());
+        TPdfGraphic all;
+        all.SetLoadAllFrames(true);
+        TMemoryStream stream(c.file.data(), c.file.size());
+        EXPECT_EQ(pdftest::MessageOf([&] { all.LoadFromStream(stream); }), c.message);
+    }
+}
+
+// An object stream is inflated only as far as its index and the objects sought: names of objects its index
+// does not list cost its index alone, and objects read from many streams in turn are each read whole and
+// right, the streams inflated again from their start only when more are open than are kept.
+TEST(PdfParseCost, AnObjectStreamIsReadNoFurtherThanItsIndexAndTheObjectSought) {
+    constexpr std::size_t kStream = 1u << 20;
+    const TExamined misses = ExamineAll(hostile::ObjectStreamPerMissingName(20, kStream));
+    EXPECT_EQ(misses.Usable, 1);
+    EXPECT_EQ(misses.Drawn, 1);
+    EXPECT_LT(misses.Bytes, 20u * 16 * 1024);
+
+    // Streams * 2 pages, page i and page i + Streams in object stream i, 64 KB of another object between
+    // them; each page's /MediaBox tells it. The rows are PNG-predicted.
+    constexpr int kStreams = 40;
+    std::map<int, std::string> objects;
+    std::map<int, std::pair<int, int>> compressed;
+    objects[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    std::string kids;
+    for (int i = 0; i < 2 * kStreams; ++i) kids += std::to_string(100 + i) + " 0 R ";
+    objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(2 * kStreams) + " >>";
+    objects[4] = hostile::Stream("", "/Im0 Do");
+    objects[5] = hostile::TinyImage();
+    constexpr int kColumns = 7;
+    for (int s = 0; s < kStreams; ++s) {
+        std::string head, body;
+        for (const int page : {s, s + kStreams}) {
+            if (page != s) {
+                head += "900 " + std::to_string(body.size()) + " ";
+                body += "(" + std::string(64 * 1024, 'x') + ")\n";
+            }
+            head += std::to_string(100 + page) + " " + std::to_string(body.size()) + " ";
+            body += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(10 + page) +
+                    " 8] /Contents 4 0 R /Resources << /XObject << /Im0 5 0 R >> >> >>\n";
+            compressed[100 + page] = {10 + s, page < kStreams ? 0 : 2};
+        }
+        const std::string data = head + body;
+        std::string rows, previous(kColumns, '\0');
+        for (std::size_t at = 0; at < data.size(); at += kColumns) {
+            std::string row = data.substr(at, kColumns);
+            rows += '\2';  // PNG Up
+            for (std::size_t k = 0; k < row.size(); ++k) rows += static_cast<char>(row[k] - previous[k]);
+            row.resize(kColumns, '\0');
+            previous = row;
+        }
+        objects[10 + s] = hostile::Stream("/Type /ObjStm /N 3 /First " + std::to_string(head.size()) +
+                                              " /Filter /FlateDecode /DecodeParms << /Columns " +
+                                              std::to_string(kColumns) + " /Predictor 12 >>",
+                                          hostile::Deflate(rows));
+    }
+    const std::string file = hostile::XrefStreamPdf(objects, compressed);
+    TMemoryStream stream(file.data(), file.size());
+    TPDFParser parser;
+    ASSERT_TRUE(parser.Parse(stream));
+    for (int i = 0; i < 2 * kStreams; ++i) {
+        SCOPED_TRACE(i);
+        TPdfPageInfo info;
+        EXPECT_TRUE(parser.ReadPageInfo(i));
+        ASSERT_TRUE(parser.GetPageInfo(i, info));
+        EXPECT_EQ(info.X1, 10 + i);
+        const int at = parser.FindObject(100 + i);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(parser.Objects()[static_cast<std::size_t>(at)].Text.substr(0, 12), " /Type /Page");
+    }
+}

@@ -33,6 +33,13 @@ std::uint64_t LoadedPagesBound(std::uint64_t physicalBytes, std::uint64_t addres
 // The same for this machine and this process, as they stand at the call.
 std::uint64_t LoadedPagesBound();
 
+// The rule on the pages of one file taken together, in the loader (LoadAllFrames) and in the page tools:
+// raises EOutOfResources "The pages of the file take more than <bound> MB together" when Count pages
+// whose pixels (and whatever their reading decodes beyond them) take PagesBytes, with kLoadedPageOwnBytes
+// a page, go past MaxBytes or this machine's bound (LoadedPagesBound), whichever is lower. A file of one
+// page is read alone and is bounded by its page's own checks only.
+void CheckPagesTogether(std::uint64_t pagesBytes, int count, std::uint64_t maxBytes = kMaxLoadedPagesBytes);
+
 // Raises EOutOfResources "<What> too large, <Width> x <Height> pixels" when the page is wider or taller
 // than 2^31 - 1 pixels, holds more than kMaxPagePixels, or its rows of BitsPerPixel bits take more
 // than kMaxDecodedBytes.

@@ -48,4 +48,10 @@ void CheckPagesTogether(std::uint64_t pagesBytes, int count, std::uint64_t maxBy
                                      static_cast<long long>(bound >> 20)));
 }
 
+void CheckDecodedBeyondPages(std::uint64_t beyondBytes) {
+    if (beyondBytes > kMaxLoadedPagesBytes)
+        throw EOutOfResources(Format("The pages of the file decode more than %d MB beyond their own pixels",
+                                     static_cast<long long>(kMaxLoadedPagesBytes >> 20)));
+}
+
 }  // namespace lumi

@@ -359,24 +359,21 @@ std::uint64_t TPdfGraphic::PagesBytes(TStream& stream, int count) {
     // The parse stays for the pages' reading that follows; a refusal frees the file's copy.
     try {
         parser_.Parse(stream);
-        return ParsedPagesBytes(parser_, count);
+        std::uint64_t total = 0;
+        for (int index = 1; index <= count; ++index) {
+            TPdfPageInfo info;
+            const bool usable = PageInfoOf(parser_, index, info);
+            // The load ends at the first page that cannot be read: the pages after it are never read.
+            if (!PageRefusal(info, usable, index).empty()) break;
+            const std::uint64_t rowBytes =
+                (static_cast<std::uint64_t>(info.Width) * PageBitsPerPixel(info) + 31) / 32 * 4;
+            total += rowBytes * static_cast<std::uint64_t>(info.Height);
+        }
+        return total;
     } catch (...) {
         parser_.Clear();
         throw;
     }
-}
-
-std::uint64_t TPdfGraphic::ParsedPagesBytes(TPDFParser& parser, int count) {
-    std::uint64_t total = 0;
-    for (int index = 1; index <= count; ++index) {
-        TPdfPageInfo info;
-        const bool usable = PageInfoOf(parser, index, info);
-        // The load ends at the first page that cannot be read: the pages after it are never read.
-        if (!PageRefusal(info, usable, index).empty()) break;
-        const std::uint64_t rowBytes = (static_cast<std::uint64_t>(info.Width) * PageBitsPerPixel(info) + 31) / 32 * 4;
-        total += rowBytes * static_cast<std::uint64_t>(info.Height);
-    }
-    return total;
 }
 
 void TPdfGraphic::LoadImage(TStream& stream, int index) {

@@ -109,8 +109,6 @@ public:
     void LoadParsedPage(TPDFParser& parser, int index);
     // The pixel bytes of the pages from their images' sizes and colours (DCT pages counted as colour).
     std::uint64_t PagesBytes(TStream& stream, int count) override;
-    // The same for pages 1 to Count of the file that Parser has parsed.
-    static std::uint64_t ParsedPagesBytes(TPDFParser& parser, int count);
 
     // The TIFF that carries a page image as its only strip.
     static void WrapTiffStrip(TMemoryStream& target, const std::uint8_t* data, std::size_t length, int compression,

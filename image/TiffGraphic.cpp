@@ -592,14 +592,23 @@ int TTiffGraphic::ImageCount(TStream& stream) {
     return count;
 }
 
-std::uint64_t TTiffGraphic::PagesBytes(TStream& stream, int count) {
+namespace {
+
+// The pixel bytes of the first Count pages of the TIFF at the stream's position, and what their reading
+// decodes of tiles beyond them, in one walk of the directories; the stream is moved back.
+struct TPagesBytes {
+    std::uint64_t Pixels = 0;
+    std::uint64_t BeyondPages = 0;
+};
+
+TPagesBytes PagesBytesOf(TStream& stream, int count) {
     const std::int64_t start = stream.Position();
     struct TRewind {
         TStream& stream;
         std::int64_t start;
         ~TRewind() { stream.SetPosition(start); }
     } rewind{stream, start};
-    std::uint64_t total = 0;
+    TPagesBytes bytes;
     try {
         TTiffClient client(stream, TTiffClient::TMode::tmRead, start);
         TIFF* tif = client.Handle();
@@ -616,13 +625,24 @@ std::uint64_t TTiffGraphic::PagesBytes(TStream& stream, int count) {
                               photometric == PHOTOMETRIC_PALETTE;
             const int pixelBits = !grey || samples > 1 ? 24 : bits <= 1 ? 1 : bits <= 4 ? 4 : 8;
             const int columns = static_cast<int>(std::min<uint32_t>(width, 0x7FFFFFFF));
-            total += static_cast<std::uint64_t>(CalcBytesPerScanLine(columns, pixelBits)) * height;
-            total += TileBytesBeyondPage(tif);
+            bytes.Pixels += static_cast<std::uint64_t>(CalcBytesPerScanLine(columns, pixelBits)) * height;
+            bytes.BeyondPages += TileBytesBeyondPage(tif);
         }
     } catch (const ETiffError&) {
         // A file that does not open counts what was found; each page's own read says what is wrong.
     }
-    return total;
+    return bytes;
+}
+
+}  // namespace
+
+std::uint64_t TTiffGraphic::PagesBytes(TStream& stream, int count) {
+    const TPagesBytes bytes = PagesBytesOf(stream, count);
+    return bytes.Pixels + bytes.BeyondPages;
+}
+
+std::uint64_t TTiffGraphic::TileBytesBeyondPages(TStream& stream, int count) {
+    return PagesBytesOf(stream, count).BeyondPages;
 }
 
 void TTiffGraphic::LoadImage(TStream& stream, int index) {

@@ -111,7 +111,7 @@ public:
             stream_.SetPosition(0);
             count = counter.ImageCount(stream_);
             stream_.SetPosition(0);
-            CheckPagesTogether(counter.PagesBytes(stream_, count), count);
+            CheckDecodedBeyondPages(counter.TileBytesBeyondPages(stream_, count));
         });
         return count;
     }
@@ -266,12 +266,8 @@ public:
     }
 
     int PageCount() override {
-        const int count = parser_.PageCount();
-        Led([&] {
-            if (!parsed_) throw EPdfError("The file is not a readable PDF file");
-            CheckPagesTogether(TPdfGraphic::ParsedPagesBytes(parser_, count), count);
-        });
-        return count;
+        if (!parsed_) Led([] { throw EPdfError("The file is not a readable PDF file"); });
+        return parser_.PageCount();
     }
 
     std::unique_ptr<TDibGraphic> DecodePage(int index) override {

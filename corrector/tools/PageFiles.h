@@ -39,9 +39,9 @@ public:
     static std::unique_ptr<TPageFile> Open(const std::string& path);
 
     // The number of pages; a PDF that does not parse raises the loader's refusal of it, led by the file
-    // and the reader as every refusal of a PDF page is. A TIFF or PDF whose pages the loader refuses to
-    // read at once (CheckPagesTogether: their pixels, and the tiles they decode beyond them) is refused
-    // here the same way, before any page is decoded: read one at a time, they cost the same work.
+    // and the reader as every refusal of a PDF page is. A TIFF whose pages decode far more of their tiles
+    // than they hold (CheckDecodedBeyondPages: many small pages sharing one huge tile) is refused here,
+    // before any page is decoded; a file whose pages are merely many or large is read page by page.
     virtual int PageCount() = 0;
     // Page Index (1-based) decoded; the format's error when it cannot be read.
     virtual std::unique_ptr<TDibGraphic> DecodePage(int index) = 0;

@@ -316,12 +316,13 @@ TEST_F(MultiOneEngineTest, StripsThatTogetherClaimMoreThanTheFileAreDecodedNotCo
     EXPECT_EQ(std::memcmp(seen.Bits(), kept.Bits(), seen.ImageSize()), 0);
 }
 
-// Pages that the loader refuses to hold at once are refused by every tool the same way, before any page is
-// decoded, though the tools decode one page at a time: the work is that of reading them all. 1000 16 x 16
-// CMYK pages of a TIFF all drawn from one 4096 x 4096 tile, which the library's RGBA reader decodes whole
-// (64 MB) for each page; 1000 pages of a PDF all drawing one 4096 x 4096 grey image. The progress stops
-// each run after its first page, so a tool that decodes pages one by one ends there without an error.
-TEST_F(MultiOneEngineTest, PagesTheLoaderRefusesTogetherAreRefusedBeforeAnyIsDecoded) {
+// Pages that each decode one huge shared tile again are refused before any is decoded, by every tool;
+// pages that are merely many and large are read one at a time, as the tools hold one page at once (the
+// loader refuses both, which it would hold together). 1000 16 x 16 CMYK pages of a TIFF all drawn from one
+// 4096 x 4096 tile, which the library's RGBA reader decodes whole (64 MB) for each page; 1000 pages of a
+// PDF each drawing one 4096 x 4096 grey image. The progress stops each run after its first step, so a tool
+// that reads the PDF page by page ends there without an error.
+TEST_F(MultiOneEngineTest, PagesThatDecodeFarMoreThanTheyHoldAreRefusedBeforeAnyIsDecoded) {
     constexpr int kPages = 1000;
     const std::string tiff = In("cmyk.tif"), pdf = In("grey.pdf");
     std::ofstream(tiff, std::ios::binary) << DeclaredTiff(
@@ -345,9 +346,9 @@ TEST_F(MultiOneEngineTest, PagesTheLoaderRefusesTogetherAreRefusedBeforeAnyIsDec
                        " >>\nstream\n" + image + "\nendstream";
         std::ofstream(pdf, std::ios::binary) << b.Classic();
     }
-    const std::string together = "The pages of the file take more than " +
-                                 std::to_string(std::min(kMaxLoadedPagesBytes, LoadedPagesBound()) >> 20) +
-                                 " MB together";
+    for (const std::string& file : {tiff, pdf}) EXPECT_THROW(ReadPages(file), EOutOfResources) << file;
+    const std::string wasted = "Cannot load \"" + tiff + "\" as TIFF: The pages of the file decode more than " +
+                               std::to_string(kMaxLoadedPagesBytes >> 20) + " MB beyond their own pixels";
     const struct {
         const char* what;
         TMultiOneMode mode;
@@ -356,9 +357,9 @@ TEST_F(MultiOneEngineTest, PagesTheLoaderRefusesTogetherAreRefusedBeforeAnyIsDec
                  {"convert", TMultiOneMode::Convert, TMergeFormat::Pdf},
                  {"merge to PDF", TMultiOneMode::Merge, TMergeFormat::Pdf},
                  {"merge to TIFF", TMultiOneMode::Merge, TMergeFormat::Tiff}};
-    for (const auto& [file, reader] : {std::pair{tiff, "TIFF"}, std::pair{pdf, "PDF"}}) {
+    for (const auto& [file, refusal] : {std::pair{tiff, wasted}, std::pair{pdf, std::string("(no error)")}}) {
         for (const auto& tool : tools) {
-            SCOPED_TRACE(std::string(reader) + ", " + tool.what);
+            SCOPED_TRACE(file + ", " + tool.what);
             TCountingProgress counted;
             counted.StopAfter = 1;
             std::string reason = "(no error)";
@@ -367,9 +368,11 @@ TEST_F(MultiOneEngineTest, PagesTheLoaderRefusesTogetherAreRefusedBeforeAnyIsDec
             } catch (const EToolRunError& e) {
                 reason = e.Reason;
             }
-            EXPECT_EQ(reason, "Cannot load \"" + file + "\" as " + reader + ": " + together);
-            EXPECT_EQ(counted.Position, 0);
-            EXPECT_TRUE(fs::is_empty(dir.File("out")));
+            EXPECT_EQ(reason, refusal);
+            if (file == tiff) {
+                EXPECT_EQ(counted.Position, 0);
+                EXPECT_TRUE(fs::is_empty(dir.File("out")));
+            }
         }
     }
 }

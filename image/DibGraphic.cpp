@@ -561,10 +561,7 @@ void TDibGraphic::LoadPages(TStream& stream) {
     }
     if (loadAllFrames_) {
         stream.SetPosition(start);
-        const std::uint64_t bound = std::min(MaxLoadedPagesBytes, LoadedPagesBound());
-        if (PagesBytes(stream, count) + static_cast<std::uint64_t>(count) * kLoadedPageOwnBytes > bound)
-            throw EOutOfResources(Format("The pages of the file take more than %d MB together",
-                                         static_cast<long long>(bound >> 20)));
+        CheckPagesTogether(PagesBytes(stream, count), count, MaxLoadedPagesBytes);
         LoadFrames(stream, start, count);
         SetCurrentFrame(1);
     } else {

@@ -268,7 +268,7 @@ public:
     // byte from its position on raises EVadodovaError "empty file", whatever the class. With
     // LoadAllFrames, a stream in which the class counts no page raises the class's own error for page 1,
     // and pages whose declared sizes (PagesBytes, and kLoadedPageOwnBytes a page) add up past the bound
-    // above raise EOutOfResources before any is read. Any allocation that fails raises EOutOfResources.
+    // above raise EOutOfResources before any is read (CheckPagesTogether). Any allocation that fails raises EOutOfResources.
     // When the stream is a file,
     // every error is raised again of the same kind, its message led by the file and the class's reader:
     // "Cannot load "<file>" as <ReaderName>: <reason>".

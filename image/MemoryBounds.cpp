@@ -40,4 +40,18 @@ std::uint64_t LoadedPagesBound() {
     return LoadedPagesBound(physical, addressSpace);
 }
 
+void CheckPagesTogether(std::uint64_t pagesBytes, int count, std::uint64_t maxBytes) {
+    if (count <= 1) return;
+    const std::uint64_t bound = std::min(maxBytes, LoadedPagesBound());
+    if (pagesBytes + static_cast<std::uint64_t>(count) * kLoadedPageOwnBytes > bound)
+        throw EOutOfResources(Format("The pages of the file take more than %d MB together",
+                                     static_cast<long long>(bound >> 20)));
+}
+
+void CheckDecodedBeyondPages(std::uint64_t beyondBytes) {
+    if (beyondBytes > kMaxLoadedPagesBytes)
+        throw EOutOfResources(Format("The pages of the file decode more than %d MB beyond their own pixels",
+                                     static_cast<long long>(kMaxLoadedPagesBytes >> 20)));
+}
+
 }  // namespace lumi

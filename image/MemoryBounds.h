@@ -33,6 +33,18 @@ std::uint64_t LoadedPagesBound(std::uint64_t physicalBytes, std::uint64_t addres
 // The same for this machine and this process, as they stand at the call.
 std::uint64_t LoadedPagesBound();
 
+// The rule on the pages of one file loaded at once (LoadAllFrames): raises EOutOfResources "The pages of the file take more than <bound> MB together" when Count pages
+// whose pixels (and whatever their reading decodes beyond them) take PagesBytes, with kLoadedPageOwnBytes
+// a page, go past MaxBytes or this machine's bound (LoadedPagesBound), whichever is lower. A file of one
+// page is read alone and is bounded by its page's own checks only.
+void CheckPagesTogether(std::uint64_t pagesBytes, int count, std::uint64_t maxBytes = kMaxLoadedPagesBytes);
+// The rule on the pages of one file read one at a time (the page tools), which hold one page at once and
+// so are not bounded by their pixels together: raises EOutOfResources "The pages of the file decode more
+// than <kMaxLoadedPagesBytes> MB beyond their own pixels" when what their reading decodes for nothing
+// (tiles far larger than the pages they serve, decoded again for each page) goes past kMaxLoadedPagesBytes,
+// the most that the pages loaded at once may decode in all.
+void CheckDecodedBeyondPages(std::uint64_t beyondBytes);
+
 // Raises EOutOfResources "<What> too large, <Width> x <Height> pixels" when the page is wider or taller
 // than 2^31 - 1 pixels, holds more than kMaxPagePixels, or its rows of BitsPerPixel bits take more
 // than kMaxDecodedBytes.

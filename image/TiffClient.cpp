@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <mutex>
+#include <optional>
 
 #include "image/Errors.h"
 
@@ -76,6 +78,8 @@ void RegisterTiffUserTags() {
 }
 
 TTiffClient::TTiffClient(TStream& stream, TMode mode, std::int64_t base) : stream_(stream), base_(base) {
+    // The library's walk to the last directory, before it links a new one, has no end on a chain that loops.
+    if (mode == TMode::tmAppend) CheckAppendable(stream_, base_);
     stream_.SetPosition(base_);
     RegisterTiffUserTags();
     struct TOptions {
@@ -101,6 +105,53 @@ TTiffClient::~TTiffClient() {
 }
 
 std::int64_t TTiffClient::FileBytes() const { return stream_.Size() - base_; }
+
+std::uint64_t TTiffClient::NextDirectoryOffset() const {
+    const bool big = TIFFIsBigTIFF(tif_);
+    const bool bigEndian = TIFFIsBigEndian(tif_);
+    const auto read = [&](std::int64_t at, std::size_t size) -> std::optional<std::uint64_t> {
+        std::uint8_t bytes[8] = {};
+        stream_.SetPosition(at);
+        if (stream_.Read(bytes, size) != size) return std::nullopt;
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < size; ++i) value = (value << 8) | bytes[bigEndian ? i : size - 1 - i];
+        return value;
+    };
+    const std::int64_t directory = base_ + static_cast<std::int64_t>(TIFFCurrentDirOffset(tif_));
+    const auto entries = read(directory, big ? 8 : 2);
+    if (!entries || *entries > 0xFFFFFF) return 0;
+    const std::int64_t link = directory + (big ? 8 : 2) + static_cast<std::int64_t>(*entries) * (big ? 20 : 12);
+    return read(link, big ? 8 : 4).value_or(0);
+}
+
+TDirectoryChain TTiffClient::WalkDirectories(int limit) {
+    TDirectoryChain chain;
+    chain.Count = 1;
+    std::map<std::uint64_t, int> walked{{TIFFCurrentDirOffset(tif_), 1}};
+    while (chain.Count < limit && !TIFFLastDirectory(tif_)) {
+        if (const auto back = walked.find(NextDirectoryOffset()); back != walked.end()) {
+            chain.LoopsFrom = chain.Count;
+            chain.LoopsTo = back->second;
+            break;
+        }
+        // A directory that is named but cannot be read is damage, not the end of the chain.
+        if (!TIFFReadDirectory(tif_)) Fail("TIFFReadDirectory");
+        walked.emplace(TIFFCurrentDirOffset(tif_), ++chain.Count);
+    }
+    return chain;
+}
+
+void TTiffClient::CheckAppendable(TStream& stream, std::int64_t base) {
+    TDirectoryChain chain;
+    {
+        TTiffClient reader(stream, TMode::tmRead, base);
+        chain = reader.WalkDirectories(std::numeric_limits<int>::max());
+    }
+    stream.SetPosition(base);
+    if (chain.LoopsFrom != 0)
+        throw ETiffError("Directory " + std::to_string(chain.LoopsFrom) + " links back to directory " +
+                         std::to_string(chain.LoopsTo) + ", so the file's pages never end");
+}
 
 bool TTiffClient::SetPage(int index) {
     if (index < 1) return false;

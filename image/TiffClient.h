@@ -27,13 +27,20 @@ void RegisterTiffUserTags();
 constexpr std::int64_t kMaxTiffAllocation = std::int64_t{1} << 30;
 constexpr std::int64_t kMaxTiffPixels = kMaxPagePixels;
 
+// What a walk along a TIFF's chain of directories found (TTiffClient::WalkDirectories).
+struct TDirectoryChain {
+    int Count = 0;      // the directories walked, the first included
+    int LoopsFrom = 0;  // the directory (from 1) whose link goes back to one already walked; 0 when none does
+    int LoopsTo = 0;    // the directory it goes back to
+};
+
 class TTiffClient {
 public:
     enum class TMode { tmRead, tmWrite, tmAppend };
 
     // Raises ETiffError "TIFFOpen" (with the library's reason when it gave one), or "empty file" when a
     // stream to be read holds no byte from Base on. The TIFF begins at Base in the stream: the library's
-    // offsets count from there.
+    // offsets count from there. Appending first walks the existing directories (CheckAppendable).
     TTiffClient(TStream& stream, TMode mode, std::int64_t base = 0);
     ~TTiffClient();
     TTiffClient(const TTiffClient&) = delete;
@@ -42,6 +49,16 @@ public:
     TIFF* Handle() const { return tif_; }
     // The bytes of the TIFF: those of the stream from Base on.
     std::int64_t FileBytes() const;
+
+    // Reads on from the directory the handle stands on along the chain, to its last directory or until
+    // Limit directories are walked. A link back to a directory already walked ends the walk there, as the
+    // answer says; a directory that is named but cannot be read raises ETiffError "TIFFReadDirectory: ...".
+    TDirectoryChain WalkDirectories(int limit);
+    // Raises ETiffError when pages cannot be added after the TIFF in Stream (from Base on): when its chain
+    // of directories loops ("Directory 12 links back to directory 2, so the file's pages never end"),
+    // where the library's own walk to the last directory would never end, or when a directory cannot be
+    // read. The stream is left at Base.
+    static void CheckAppendable(TStream& stream, std::int64_t base = 0);
 
     // Moves to page Index (1-based). A page ahead is reached by reading on from the page the handle stands
     // on, so that pages taken in order walk the directories once; a page behind, from the first
@@ -89,6 +106,9 @@ private:
     std::uint32_t placeColumn_ = 0;
     bool placeSet_ = false;
 
+    // The offset of the directory after the current one, as the current directory's link gives it (0 when
+    // it cannot be read).
+    std::uint64_t NextDirectoryOffset() const;
     // The library's message with the read place of SetReadPlace put in for the place it named.
     std::string Placed(std::string text) const;
 

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
-#include <optional>
-#include <set>
 #include <vector>
 
 #include "image/G4Encoder.h"
@@ -406,26 +404,6 @@ private:
 
 namespace {
 
-// The offset of the directory after the current one, as the current directory's link gives it (0 when
-// it cannot be read). Base is where the TIFF begins in Stream.
-std::uint64_t NextDirectoryOffset(TStream& stream, std::int64_t base, TIFF* tif) {
-    const bool big = TIFFIsBigTIFF(tif);
-    const bool bigEndian = TIFFIsBigEndian(tif);
-    const auto read = [&](std::int64_t at, std::size_t size) -> std::optional<std::uint64_t> {
-        std::uint8_t bytes[8] = {};
-        stream.SetPosition(at);
-        if (stream.Read(bytes, size) != size) return std::nullopt;
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < size; ++i) value = (value << 8) | bytes[bigEndian ? i : size - 1 - i];
-        return value;
-    };
-    const std::int64_t directory = base + static_cast<std::int64_t>(TIFFCurrentDirOffset(tif));
-    const auto entries = read(directory, big ? 8 : 2);
-    if (!entries || *entries > 0xFFFFFF) return 0;
-    const std::int64_t link = directory + (big ? 8 : 2) + static_cast<std::int64_t>(*entries) * (big ? 20 : 12);
-    return read(link, big ? 8 : 4).value_or(0);
-}
-
 // The most bytes that one coded byte of Compression can decode to, in a tile whose rows take RowBytes;
 // 0 for a coding without such a bound (JPEG codes a run of empty blocks in a few bits, whatever its length).
 std::uint64_t MostDecodedPerCodedByte(int compression, std::uint64_t rowBytes) {
@@ -608,29 +586,29 @@ bool TTiffGraphic::IsValidFormat(TStream& stream) {
 int TTiffGraphic::ImageCount(TStream& stream) {
     const std::int64_t start = stream.Position();
     TTiffClient client(stream, TTiffClient::TMode::tmRead, start);
-    TIFF* tif = client.Handle();
-    int count = 1;
-    std::set<std::uint64_t> seen{TIFFCurrentDirOffset(tif)};
-    while (count < 65535 && !TIFFLastDirectory(tif)) {
-        // A chain that loops back to a directory already counted ends there; a directory that is
-        // named but cannot be read is damage, not the end of the file.
-        if (seen.contains(NextDirectoryOffset(stream, start, tif))) break;
-        if (!TIFFReadDirectory(tif)) client.Fail("TIFFReadDirectory");
-        seen.insert(TIFFCurrentDirOffset(tif));
-        ++count;
-    }
+    // A chain that loops back to a directory already counted ends there.
+    const int count = client.WalkDirectories(65535).Count;
     stream.SetPosition(start);
     return count;
 }
 
-std::uint64_t TTiffGraphic::PagesBytes(TStream& stream, int count) {
+namespace {
+
+// The pixel bytes of the first Count pages of the TIFF at the stream's position, and what their reading
+// decodes of tiles beyond them, in one walk of the directories; the stream is moved back.
+struct TPagesBytes {
+    std::uint64_t Pixels = 0;
+    std::uint64_t BeyondPages = 0;
+};
+
+TPagesBytes PagesBytesOf(TStream& stream, int count) {
     const std::int64_t start = stream.Position();
     struct TRewind {
         TStream& stream;
         std::int64_t start;
         ~TRewind() { stream.SetPosition(start); }
     } rewind{stream, start};
-    std::uint64_t total = 0;
+    TPagesBytes bytes;
     try {
         TTiffClient client(stream, TTiffClient::TMode::tmRead, start);
         TIFF* tif = client.Handle();
@@ -647,13 +625,24 @@ std::uint64_t TTiffGraphic::PagesBytes(TStream& stream, int count) {
                               photometric == PHOTOMETRIC_PALETTE;
             const int pixelBits = !grey || samples > 1 ? 24 : bits <= 1 ? 1 : bits <= 4 ? 4 : 8;
             const int columns = static_cast<int>(std::min<uint32_t>(width, 0x7FFFFFFF));
-            total += static_cast<std::uint64_t>(CalcBytesPerScanLine(columns, pixelBits)) * height;
-            total += TileBytesBeyondPage(tif);
+            bytes.Pixels += static_cast<std::uint64_t>(CalcBytesPerScanLine(columns, pixelBits)) * height;
+            bytes.BeyondPages += TileBytesBeyondPage(tif);
         }
     } catch (const ETiffError&) {
         // A file that does not open counts what was found; each page's own read says what is wrong.
     }
-    return total;
+    return bytes;
+}
+
+}  // namespace
+
+std::uint64_t TTiffGraphic::PagesBytes(TStream& stream, int count) {
+    const TPagesBytes bytes = PagesBytesOf(stream, count);
+    return bytes.Pixels + bytes.BeyondPages;
+}
+
+std::uint64_t TTiffGraphic::TileBytesBeyondPages(TStream& stream, int count) {
+    return PagesBytesOf(stream, count).BeyondPages;
 }
 
 void TTiffGraphic::LoadImage(TStream& stream, int index) {

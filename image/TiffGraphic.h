@@ -95,6 +95,9 @@ public:
     // The pixel bytes of the first Count pages from their sizes and samples, and what each decodes of
     // tiles that overhang it beyond its own samples, in one walk of the directories.
     std::uint64_t PagesBytes(TStream& stream, int count) override;
+    // Of those, only what the pages' reading decodes of tiles beyond their own samples: work done for
+    // nothing on every page, however the pages are read.
+    std::uint64_t TileBytesBeyondPages(TStream& stream, int count);
     // Writes the image as a one-page TIFF at the stream's position.
     void SaveToStream(TStream& stream) override;
     // Adds the image as a further page of the TIFF in Stream (from its position 0); an empty stream

@@ -15,7 +15,8 @@ class TTiffGraphic;
 class TTiffPageWriter {
 public:
     // Pages go after those of the TIFF in Stream (counted from its position 0), whose directories the
-    // first page walks once; into an empty stream, a new TIFF. The stream is opened by the first page:
+    // first page walks (a chain that loops is refused: TTiffClient::CheckAppendable); into an empty
+    // stream, a new TIFF. The stream is opened by the first page:
     // a writer given no page leaves it as it was.
     explicit TTiffPageWriter(TStream& stream) : stream_(stream) {}
 

@@ -154,9 +154,12 @@ void TMultiOneEngine::MergePdf(const TMergeGroup& group) {
 }
 
 void TMultiOneEngine::MergeTiff(const TMergeGroup& group) {
+    // An output of an earlier run receives the new pages after its own; one whose pages never end, or
+    // cannot be followed to their end, is refused before anything is written.
+    const bool append = FileExists(group.Output);
+    if (append) CheckTiffAppendable(group.Output);
     TSafeFileWriter writer(group.Output);
-    // An output of an earlier run receives the new pages after its own.
-    if (FileExists(group.Output)) writer.CopyTarget();
+    if (append) writer.CopyTarget();
     TTiffPageWriter tiff(writer.Stream());
     if (!AddGroupPages(group, [&tiff](TPageFile& pages, int k) { AppendTiffPage(pages, k, tiff); })) return;
     tiff.Finish();

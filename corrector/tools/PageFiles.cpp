@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "image/JpegGraphic.h"
+#include "image/MemoryBounds.h"
 #include "image/PdfGraphic.h"
 #include "image/PdfParser.h"
 #include "image/TiffClient.h"
@@ -109,6 +110,8 @@ public:
             TTiffGraphic counter;
             stream_.SetPosition(0);
             count = counter.ImageCount(stream_);
+            stream_.SetPosition(0);
+            CheckDecodedBeyondPages(counter.TileBytesBeyondPages(stream_, count));
         });
         return count;
     }
@@ -429,6 +432,16 @@ void AppendGroup4Strip(const TCodedPage& page, TTiffPageWriter& dest) {
     if (TIFFWriteRawStrip(out, 0, data.data(), static_cast<tmsize_t>(data.size())) < 0)
         target.Fail("TIFFWriteRawStrip");
     dest.EndPage();
+}
+
+void CheckTiffAppendable(const std::string& path) {
+    TFileStream stream(path, TFileMode::fmOpenRead);
+    if (stream.Size() == 0) return;
+    try {
+        TTiffClient::CheckAppendable(stream);
+    } catch (...) {
+        RethrowLedBy("Cannot add pages to \"" + path + "\": ");
+    }
 }
 
 void AppendTiffPage(TPageFile& file, int index, TTiffPageWriter& dest) {

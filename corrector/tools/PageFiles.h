@@ -39,7 +39,9 @@ public:
     static std::unique_ptr<TPageFile> Open(const std::string& path);
 
     // The number of pages; a PDF that does not parse raises the loader's refusal of it, led by the file
-    // and the reader as every refusal of a PDF page is.
+    // and the reader as every refusal of a PDF page is. A TIFF whose pages decode far more of their tiles
+    // than they hold (CheckDecodedBeyondPages: many small pages sharing one huge tile) is refused here,
+    // before any page is decoded; a file whose pages are merely many or large is read page by page.
     virtual int PageCount() = 0;
     // Page Index (1-based) decoded; the format's error when it cannot be read.
     virtual std::unique_ptr<TDibGraphic> DecodePage(int index) = 0;
@@ -68,6 +70,11 @@ std::optional<TCodedPage> CodedPageOf(TPDFParser& parser, int index);
 // Writes a coded Group 4 page as the next page of Dest, one white-is-zero strip; EVadodovaError for an
 // inverted page.
 void AppendGroup4Strip(const TCodedPage& page, TTiffPageWriter& dest);
+
+// Raises when pages cannot be added after those of the TIFF at Path (TTiffClient::CheckAppendable: its
+// directories loop or cannot be read), led by "Cannot add pages to "<path>": ". An empty file takes them
+// as a new TIFF.
+void CheckTiffAppendable(const std::string& path);
 
 // Writes page Index of File as the next page of Dest: copied as coded where it can be; else decoded, a
 // TIFF page keeping the compression it was read with and any other page taking the TIFF writer's choice

@@ -8,10 +8,12 @@
 
 #include "PageToolFixtures.h"
 #include "core/DeclaredTiff.h"
+#include "core/MemoryCap.h"
 #include "core/PdfTestSupport.h"
 #include "corrector/tools/MultiOneEngine.h"
 #include "corrector/tools/PageFiles.h"
 #include "corrector/tools/ToolRunError.h"
+#include "image/MemoryBounds.h"
 #include "image/PdfPageWriter.h"
 
 namespace lumi {
@@ -160,6 +162,69 @@ TEST_F(MultiOneEngineTest, MergeToTiffAddsToAnEarlierOutputAndKeepsCompressions)
     EXPECT_EQ(schemes[3], "CCITT Group 4");
 }
 
+// An earlier output whose last directory links back to an earlier one holds pages that never end: the
+// library's walk to the last directory, before it adds a page, would never end either. The merge refuses
+// it, and one whose chain cannot be followed, before writing anything: the file stays byte for byte and
+// no temporary file is left beside it. The TIFF writer's own append refuses the looping file too. Each
+// run goes in a child whose processor time is capped, so that a run that never ends fails.
+TEST_F(MultiOneEngineTest, MergeToTiffRefusesAnEarlierOutputWhosePagesNeverEnd) {
+    const std::string page = In("1.tif");
+    WriteTiff(page, pxGray256, {1}, tcNone);
+    const std::string merged = MergedName("", TMergeFormat::Tiff);
+    // Twelve 8 x 8 grey pages (1.4 KB); the last directory's link is the file's last four bytes.
+    const std::string pages = DeclaredTiff(
+        {{256, 4, 8}, {257, 4, 8}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1}, {277, 3, 1}, {278, 4, 8}},
+        std::string(64, '\x80'), 12);
+    const auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(pages[at + static_cast<std::size_t>(i)]);
+        return v;
+    };
+    const std::uint32_t first = u32(4), second = u32(first + 2 + 12u * static_cast<std::uint8_t>(pages[first]));
+    const auto linkedTo = [&](std::uint32_t offset) {
+        std::string bytes = pages;
+        for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + static_cast<std::size_t>(i)] = static_cast<char>(offset >> (8 * i));
+        return bytes;
+    };
+    const std::string lead = "Cannot add pages to \"" + merged + "\": ";
+    const std::string loops = "Directory 12 links back to directory 2, so the file's pages never end";
+    const struct {
+        const char* what;
+        std::string bytes, reason;
+    } cases[] = {
+        {"the last page links back to the second", linkedTo(second), lead + loops},
+        {"the last page links outside the file", linkedTo(0x7FFFFFF0), lead + "TIFFReadDirectory"},
+    };
+    const auto reasonOf = [&] {
+        try {
+            Run({TMultiOneMode::Merge, {page}, OutFolder(), TMergeFormat::Tiff, "", ""});
+        } catch (const EToolRunError& e) {
+            return e.Reason;
+        }
+        return std::string("(no error)");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(merged, std::ios::binary) << c.bytes;
+        const std::string reason = RunUnderCpuCap(20, reasonOf);
+        EXPECT_EQ(reason.substr(0, c.reason.size()), c.reason) << reason;
+        EXPECT_TRUE(ReadAll(merged) == c.bytes) << "the earlier output was changed";
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("out")), fs::directory_iterator{}), 1);
+    }
+    std::ofstream(merged, std::ios::binary) << cases[0].bytes;
+    const std::string appended = RunUnderCpuCap(20, [&] {
+        try {
+            NumberedPage(pxGray256, 2)->AppendToFile(merged);
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string("(no error)");
+    });
+    EXPECT_EQ(appended, loops);
+    EXPECT_TRUE(ReadAll(merged) == cases[0].bytes) << "the looping file was changed";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("out")), fs::directory_iterator{}), 1);
+}
+
 TEST_F(MultiOneEngineTest, SplitGivesOneFilePerPage) {
     const std::string doc = In("sub/doc.tif"), pdf = In("sub/two.pdf");
     WriteTiff(doc, pxGray256, {1, 2, 3}, tcLzw);
@@ -249,6 +314,67 @@ TEST_F(MultiOneEngineTest, StripsThatTogetherClaimMoreThanTheFileAreDecodedNotCo
     ASSERT_EQ(kept.Width(), 64);
     ASSERT_EQ(kept.Height(), 128);
     EXPECT_EQ(std::memcmp(seen.Bits(), kept.Bits(), seen.ImageSize()), 0);
+}
+
+// Pages that each decode one huge shared tile again are refused before any is decoded, by every tool;
+// pages that are merely many and large are read one at a time, as the tools hold one page at once (the
+// loader refuses both, which it would hold together). 1000 16 x 16 CMYK pages of a TIFF all drawn from one
+// 4096 x 4096 tile, which the library's RGBA reader decodes whole (64 MB) for each page; 1000 pages of a
+// PDF each drawing one 4096 x 4096 grey image. The progress stops each run after its first step, so a tool
+// that reads the PDF page by page ends there without an error.
+TEST_F(MultiOneEngineTest, PagesThatDecodeFarMoreThanTheyHoldAreRefusedBeforeAnyIsDecoded) {
+    constexpr int kPages = 1000;
+    const std::string tiff = In("cmyk.tif"), pdf = In("grey.pdf");
+    std::ofstream(tiff, std::ios::binary) << DeclaredTiff(
+        {{256, 4, 16}, {257, 4, 16}, {258, 3, 8}, {259, 3, 8}, {262, 3, 5}, {277, 3, 4}, {322, 4, 4096}, {323, 4, 4096}},
+        pdftest::Deflate(std::string(std::size_t{4096} * 4096 * 4, '\0')), kPages, 324, 325);
+    {
+        pdftest::TPdfBuilder b;
+        std::string kids;
+        for (int k = 0; k < kPages; ++k) {
+            b.Objects[10 + k] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Contents 4 0 R"
+                                " /Resources << /XObject << /Im0 5 0 R >> >> >>";
+            kids += std::to_string(10 + k) + " 0 R ";
+        }
+        b.Objects[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+        b.Objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
+        const std::string content = "q 72 0 0 72 0 0 cm /Im0 Do Q";
+        b.Objects[4] = "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+        const std::string image = pdftest::Deflate(std::string(std::size_t{4096} * 4096, '\0'));
+        b.Objects[5] = "<< /Type /XObject /Subtype /Image /Width 4096 /Height 4096 /ColorSpace /DeviceGray"
+                       " /BitsPerComponent 8 /Filter /FlateDecode /Length " + std::to_string(image.size()) +
+                       " >>\nstream\n" + image + "\nendstream";
+        std::ofstream(pdf, std::ios::binary) << b.Classic();
+    }
+    for (const std::string& file : {tiff, pdf}) EXPECT_THROW(ReadPages(file), EOutOfResources) << file;
+    const std::string wasted = "Cannot load \"" + tiff + "\" as TIFF: The pages of the file decode more than " +
+                               std::to_string(kMaxLoadedPagesBytes >> 20) + " MB beyond their own pixels";
+    const struct {
+        const char* what;
+        TMultiOneMode mode;
+        TMergeFormat format;
+    } tools[] = {{"split", TMultiOneMode::Split, TMergeFormat::Pdf},
+                 {"convert", TMultiOneMode::Convert, TMergeFormat::Pdf},
+                 {"merge to PDF", TMultiOneMode::Merge, TMergeFormat::Pdf},
+                 {"merge to TIFF", TMultiOneMode::Merge, TMergeFormat::Tiff}};
+    for (const auto& [file, refusal] : {std::pair{tiff, wasted}, std::pair{pdf, std::string("(no error)")}}) {
+        for (const auto& tool : tools) {
+            SCOPED_TRACE(file + ", " + tool.what);
+            TCountingProgress counted;
+            counted.StopAfter = 1;
+            std::string reason = "(no error)";
+            try {
+                TMultiOneEngine(counted).Run({tool.mode, {file}, OutFolder(), tool.format, dir.File("in/"), OutFolder()});
+            } catch (const EToolRunError& e) {
+                reason = e.Reason;
+            }
+            EXPECT_EQ(reason, refusal);
+            if (file == tiff) {
+                EXPECT_EQ(counted.Position, 0);
+                EXPECT_TRUE(fs::is_empty(dir.File("out")));
+            }
+        }
+    }
 }
 
 // A run that ran out of memory names the file and page under way and the cause in words.

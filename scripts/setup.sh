@@ -8,7 +8,7 @@ build_pkgs=(build-essential cmake ninja-build pkg-config
             libtiff-dev libjpeg62-turbo-dev zlib1g-dev
             qt6-base-dev qt6-translations-l10n fonts-nanum)
 test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev
-           clang libclang-rt-14-dev
+           clang libclang-rt-14-dev lld
            libtiff-tools imagemagick libleptonica-dev poppler-utils qpdf libimage-exiftool-perl img2pdf xvfb xauth xdotool)
 
 wanted=("${build_pkgs[@]}")

@@ -17,6 +17,9 @@ bash scripts/build.sh build-asan -DLUMI_CORE_ONLY=OFF -DLUMI_SANITIZE=ON -DLUMI_
 (cd build-asan && ctest --output-on-failure -j "$jobs")
 
 # The fuzz targets of the README's fuzz configuration (without its tests and benchmarks, which the builds
-# above run), so that they keep compiling and meet mutated corpus files on every run.
-CXX=clang++ bash scripts/build.sh build-fuzz -DLUMI_CORE_ONLY=ON -DLUMI_FUZZ=ON -DLUMI_TESTS=OFF -DLUMI_BENCH=OFF
+# above run), so that they keep compiling and meet mutated corpus files on every run. Only the targets and
+# the libraries they use are built.
+CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DLUMI_CORE_ONLY=ON -DLUMI_FUZZ=ON -DLUMI_TESTS=OFF \
+    -DLUMI_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j "$jobs" --target lumi_fuzz
 bash scripts/fuzz.sh build-fuzz 10

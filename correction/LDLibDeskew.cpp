@@ -174,19 +174,26 @@ float MeasureRegionSkew(const TDibGraphic& Graphic, TDibGraphic* Work) {
     } catch (const std::bad_alloc&) {
         return 0.0f;
     }
-    const std::optional<double> line = OneLineAngle(*Work);
-    if (!line) return DetectOn(*Work);
+    // A region's lines are shorter than a page's: it is straightened within twice a page's precision.
     // One line of text scores high at slopes beside its own (its letters line up with their neighbours'
-    // strokes there), which the search's rival reads as a second fit and which may even outscore it; where
-    // the region holds one line whole, its answer is the search's highest score within 0.2 degree of the
-    // line's own slope, its outline's (itself within 0.3 of the line's): no peak there, or a score that
-    // does not rise above its level (a contrast below the search's least), and the line is left as it is.
-    constexpr double kAgree = 0.2;
+    // strokes there), which may outscore its own; where the region holds one line whole, the answer is the
+    // search's highest score near the slope of the line's outline (itself within 0.3 degree of the line's).
+    // Either answer stands only where the strips of the region agree on it within that precision.
     try {
-        const TDeskewTransform deskew;
-        if (!(deskew.Estimate(*Work).Contrast >= TDeskewTransform::kMinContrast)) return 0.0f;
-        const std::optional<double> angle = deskew.PeakNear(*Work, *line, kAgree);
-        return angle ? static_cast<float>(*angle) : 0.0f;
+        TDeskewTransform deskew;
+        deskew.Precision = 2 * deskew.Precision;
+        const TSkewEstimate estimate = deskew.Estimate(*Work);
+        double angle = estimate.Angle;
+        if (const std::optional<double> line = OneLineAngle(*Work)) {
+            constexpr double kAgree = 0.2;
+            const std::optional<double> near = deskew.PeakNear(*Work, *line, kAgree);
+            if (!near) return 0.0f;
+            angle = *near;
+            // Two estimates of one line, its outline's and the score's, agree: the strips need only
+            // keep it within the error a reader sees on a region (0.3 degree).
+            deskew.Precision = 1.5 * deskew.Precision;
+        }
+        return deskew.Pins(estimate, angle) ? static_cast<float>(angle) : 0.0f;
     } catch (const std::exception&) {
         return 0.0f;
     }

@@ -594,3 +594,22 @@ TEST(DeskewTransform, TurnsNoHalftoneScreenNorChart) {
         expectZero(page);
     }
 }
+
+// White text on black (a negative scanned as it is): the light pixels are the page's ink, its lines are
+// straightened as the same page in black on white is, whole and as the batch samples its middle third.
+TEST(DeskewTransform, StraightensAnInvertedPage) {
+    TDibGraphic page;
+    lumi::test::MakeTextPage(page, 2480, 3508, 300, 7);
+    const TDeskewTransform d;
+    for (double angle : {-2.4, -0.4, 0.7, 3.1}) {
+        SCOPED_TRACE("turned by " + std::to_string(angle));
+        TDibGraphic turned, third;
+        RotateBWAngleWhite(page, turned, false, 15.0, angle);
+        for (int y = 0; y < turned.Height(); ++y)
+            for (int i = 0; i < turned.BytesPerScanLine(); ++i)
+                turned.ScanLine(y)[i] = static_cast<std::uint8_t>(~turned.ScanLine(y)[i]);
+        EXPECT_NEAR(d.DetectAngle(turned), -angle, 0.05);
+        MiddleThird(turned, third);
+        EXPECT_NEAR(d.DetectAngle(third), -angle, 0.05) << "middle third";
+    }
+}

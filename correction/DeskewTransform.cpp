@@ -423,7 +423,7 @@ class TStripFit {
 public:
     static constexpr int kMaxStrips = 16;
     static constexpr int kLeastStripPixels = 48;  // strips narrower than a few letters tell nothing
-    static constexpr int kLeastStrips = 4;        // two degrees of freedom left for the scatter
+    static constexpr int kLeastStrips = 8;        // six degrees of freedom left for the scatter
     static constexpr int kReach = 24;             // rows searched for a strip's offset either way
 
     struct TFit {
@@ -442,14 +442,14 @@ public:
 
     TStripFit(const TColumnCounts& counts, int maxDrop)
         : counts_(counts), maxDrop_(maxDrop), lines_(counts.Counts(false) + 2 * maxDrop + 2) {
-        const int h = counts.Counts(false), columns = counts.Columns(), size = TColumnCounts::kColumn;
+        const int columns = counts.Columns(), size = TColumnCounts::kColumn;
         ink_.resize(static_cast<std::size_t>(columns));
         offsets_.resize(static_cast<std::size_t>(columns));
         const double centre = counts.Width() / 2.0;
         for (int c = 0; c < columns; ++c) {
-            const std::uint8_t* column = counts.Column(false, c);
+            const std::uint8_t* column = counts.Column(true, c);
             std::int64_t dark = 0;
-            for (int r = 0; r < h; ++r) dark += column[r];
+            for (int b = 0; b < counts.Counts(true); ++b) dark += column[b];
             ink_[static_cast<std::size_t>(c)] = dark;
             offsets_[static_cast<std::size_t>(c)] = std::min(c * size + size / 2.0, (c * size + counts.Width()) / 2.0) - centre;
         }
@@ -473,6 +473,25 @@ public:
     }
 
 private:
+    // Line[r] += Counts[r] for r = 0 .. N - 1.
+    static void AddCounts(int* line, const std::uint8_t* counts, int n) {
+        int r = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (; r + 16 <= n; r += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + r));
+            const __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
+            const __m128i words[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
+                                      _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
+            for (int q = 0; q < 4; ++q) {
+                __m128i* at = reinterpret_cast<__m128i*>(line + r + 4 * q);
+                _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), words[q]));
+            }
+        }
+#endif
+        for (; r < n; ++r) line[r] += counts[r];
+    }
+
     const TColumnCounts& counts_;
     const int maxDrop_;
     const int lines_;
@@ -501,8 +520,7 @@ private:
                     const int drop = static_cast<int>(std::lround(slope * x));
                     const int start = maxDrop_ + 1 - drop;
                     const std::uint8_t* column = counts_.Column(false, c);
-                    int* line = profile.data() + start;
-                    for (int r = 0; r < h; ++r) line[r] += column[r];
+                    AddCounts(profile.data() + start, column, h);
                     const auto ink = static_cast<double>(ink_[static_cast<std::size_t>(c)]);
                     inkPlace += ink * x;
                     inkSum += ink;
@@ -553,6 +571,9 @@ private:
             while (d <= 2 * kReach && self[static_cast<std::size_t>(d + 1)] >= self[static_cast<std::size_t>(d)]) ++d;
             if (d <= 2 * kReach && self[static_cast<std::size_t>(d)] > 0) reach = std::max(1, d / 2 - 1);
         }
+        std::vector<std::int64_t> allBands(static_cast<std::size_t>((lines_ + TColumnCounts::kBand - 1) / TColumnCounts::kBand));
+        for (std::size_t k = 0; k < L; ++k) allBands[k / TColumnCounts::kBand] += allInk[k];
+        std::vector<std::int64_t> ownBands(allBands.size()), restBands(allBands.size());
         int fitted = 0, lost = 0;
         double heldEnergy = 0;
         for (int s = 0; s < strips; ++s) {
@@ -568,11 +589,11 @@ private:
             const int* edge = edges.data() + i * L;
             const int* ink = inks.data() + i * L;
             const auto matchWith = [&](const int* own, const std::vector<int>& whole, int d) {
-                double sum = 0;
+                std::int64_t sum = 0;
                 const int lo = std::max(0, d), hi = std::min(lines_, lines_ + d);
                 for (int k = lo; k < hi; ++k)
-                    if (own[k] != 0) sum += static_cast<double>(own[k]) * (whole[static_cast<std::size_t>(k - d)] - own[k - d]);
-                return sum;
+                    sum += static_cast<std::int64_t>(own[k]) * (whole[static_cast<std::size_t>(k - d)] - own[k - d]);
+                return static_cast<double>(sum);
             };
             const auto climbFrom = [&](int at, const auto& match) {
                 double here = match(at);
@@ -587,16 +608,32 @@ private:
                 }
                 return at;
             };
-            const auto matchInk = [&](int d) { return matchWith(ink, allInk, d); };
             const auto match = [&](int d) { return matchWith(edge, all, d); };
+            // The ink is matched in bands of kBand rows (a line's hump is many rows high), the edges then
+            // climbed row by row from the best band.
+            constexpr int kBand = TColumnCounts::kBand;
+            const int bands = (lines_ + kBand - 1) / kBand;
+            std::fill(ownBands.begin(), ownBands.end(), 0);
+            for (int k = 0; k < lines_; ++k) ownBands[static_cast<std::size_t>(k / kBand)] += ink[k];
+            for (int b = 0; b < bands; ++b)
+                restBands[static_cast<std::size_t>(b)] = allBands[static_cast<std::size_t>(b)] - ownBands[static_cast<std::size_t>(b)];
+            const int bandReach = (reach + kBand - 1) / kBand;
+            const auto matchBands = [&](int d) {
+                std::int64_t sum = 0;
+                const int lo = std::max(0, d), hi = std::min(bands, bands + d);
+                for (int b = lo; b < hi; ++b)
+                    sum += static_cast<std::int64_t>(ownBands[static_cast<std::size_t>(b)]) * restBands[static_cast<std::size_t>(b - d)];
+                return sum;
+            };
             int at = 0;
-            double best = matchInk(0);
-            for (int d = -reach; d <= reach; ++d)
-                if (const double m = matchInk(d); m > best) best = m, at = d;
-            if (std::abs(at) == reach) {  // the best match lies beyond the reach
+            std::int64_t best = matchBands(0);
+            for (int d = -bandReach; d <= bandReach; ++d)
+                if (const std::int64_t m = matchBands(d); m > best) best = m, at = d;
+            if (bandReach > 0 && std::abs(at) == bandReach) {  // the best match lies beyond the reach
                 ++lost;
                 continue;
             }
+            at *= kBand;
             at = climbFrom(at, match);
             const double here = match(at);
             const double before = match(at - 1), after = match(at + 1);
@@ -868,14 +905,16 @@ std::optional<double> TDeskewTransform::PeakNear(const TDibGraphic& graphic, dou
     return -(peak + offset) * fine * 180.0 / std::numbers::pi;
 }
 
-bool TDeskewTransform::Pins(const TSkewEstimate& estimate, double angle) const {
-    return estimate.Contrast >= kMinContrast && estimate.Bands >= 1 && estimate.Strips > 0 &&
-           estimate.Spread <= Precision && std::fabs(estimate.Fitted - angle) <= Precision;
+std::optional<double> TDeskewTransform::Pinned(const TSkewEstimate& estimate, double angle) const {
+    if (!(estimate.Contrast >= kMinContrast && estimate.Bands >= 1 && estimate.Strips > 0 &&
+          estimate.Spread <= Precision))
+        return std::nullopt;
+    return std::fabs(estimate.Fitted - angle) <= estimate.Spread ? angle : estimate.Fitted;
 }
 
 double TDeskewTransform::DetectAngle(const TDibGraphic& graphic) const {
     const TSkewEstimate estimate = Estimate(graphic);
-    return Pins(estimate, estimate.Angle) ? estimate.Angle : 0.0;
+    return Pinned(estimate, estimate.Angle).value_or(0.0);
 }
 
 void TDeskewTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {

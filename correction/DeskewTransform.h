@@ -82,11 +82,12 @@ public:
     // region, whose lines are shorter, is straightened within twice that.
     double Precision = 0.1;
 
-    // Whether Estimate's lines pin Angle within Precision: the score peaks clearly (kMinContrast), the
-    // slope runs between bands of ink parted by white (lines of text, not a texture or an edge), the 95
-    // percent confidence interval of the strips' slope lies within Precision, and Angle within Precision
-    // of that slope.
-    bool Pins(const TSkewEstimate& estimate, double angle) const;
+    // The answer where Estimate's lines pin the slope within Precision: the score peaks clearly
+    // (kMinContrast), the slope runs between bands of ink parted by white (lines of text, not a texture),
+    // and the 95 percent confidence interval of the strips' slope (Fitted) lies within Precision. The
+    // answer is Angle (the search's, or another estimate of the same slope) where it lies inside that
+    // interval, else Fitted. Empty where the lines do not pin the slope.
+    std::optional<double> Pinned(const TSkewEstimate& estimate, double angle) const;
 
     // The number of 1 bits among the Count pixels of row Row from column X on (Count >= 1,
     // X + Count <= width).

@@ -189,11 +189,16 @@ float MeasureRegionSkew(const TDibGraphic& Graphic, TDibGraphic* Work) {
             const std::optional<double> near = deskew.PeakNear(*Work, *line, kAgree);
             if (!near) return 0.0f;
             angle = *near;
-            // Two estimates of one line, its outline's and the score's, agree: the strips need only
-            // keep it within the error a reader sees on a region (0.3 degree).
-            deskew.Precision = 1.5 * deskew.Precision;
+            // Two estimates of the line, its outline's and the score's, agree: where the strips' scatter is
+            // judged on enough of them (a line of a dozen letters or more), they need only keep it within
+            // the error a reader sees on a region (0.3 degree).
+            constexpr int kJudgedStrips = 8;
+            if (estimate.Strips >= kJudgedStrips) deskew.Precision = 1.5 * deskew.Precision;
         }
-        return deskew.Pins(estimate, angle) ? static_cast<float>(angle) : 0.0f;
+        // The strips of a short line may agree on a slope of their own: the answer stands only where they
+        // agree with it.
+        const std::optional<double> pinned = deskew.Pinned(estimate, angle);
+        return pinned && std::fabs(*pinned - angle) <= deskew.Precision ? static_cast<float>(angle) : 0.0f;
     } catch (const std::exception&) {
         return 0.0f;
     }

@@ -422,7 +422,7 @@ private:
 class TStripFit {
 public:
     static constexpr int kMaxStrips = 16;
-    static constexpr int kLeastStripPixels = 48;  // strips narrower than a few letters tell nothing
+    static constexpr int kLeastStripPixels = 40;  // strips narrower than a few letters tell nothing
     static constexpr int kLeastStrips = 8;        // six degrees of freedom left for the scatter
     static constexpr int kReach = 24;             // rows searched for a strip's offset either way
 

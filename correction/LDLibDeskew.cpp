@@ -175,30 +175,29 @@ float MeasureRegionSkew(const TDibGraphic& Graphic, TDibGraphic* Work) {
         return 0.0f;
     }
     // A region's lines are shorter than a page's: it is straightened within twice a page's precision.
+    // Other regions are answered only where the region's strips pin their slope within that and agree
+    // with the search's answer (the strips of a few short lines may agree on a slope of their own).
     // One line of text scores high at slopes beside its own (its letters line up with their neighbours'
-    // strokes there), which may outscore its own; where the region holds one line whole, the answer is the
-    // search's highest score near the slope of the line's outline (itself within 0.3 degree of the line's).
-    // Either answer stands only where the strips of the region agree on it within that precision.
+    // strokes there), which may outscore its own: where the region holds one line whole, the answer is
+    // the search's highest score within 0.2 degree of the slope of the line's outline (itself within 0.3
+    // of the line's). Two estimates of the line then agree, and the strips (a line of a dozen letters
+    // or more: a short word has too few of them to judge) need only keep the slope within 0.6 degree and
+    // agree with the answer within 0.4.
     try {
         TDeskewTransform deskew;
         deskew.Precision = 2 * deskew.Precision;
         const TSkewEstimate estimate = deskew.Estimate(*Work);
-        double angle = estimate.Angle;
         if (const std::optional<double> line = OneLineAngle(*Work)) {
             constexpr double kAgree = 0.2;
             const std::optional<double> near = deskew.PeakNear(*Work, *line, kAgree);
-            if (!near) return 0.0f;
-            angle = *near;
-            // Two estimates of the line, its outline's and the score's, agree: where the strips' scatter is
-            // judged on enough of them (a line of a dozen letters or more), they need only keep it within
-            // the error a reader sees on a region (0.3 degree).
-            constexpr int kJudgedStrips = 8;
-            if (estimate.Strips >= kJudgedStrips) deskew.Precision = 1.5 * deskew.Precision;
+            const bool judged = estimate.Strips > 0 && estimate.Contrast >= TDeskewTransform::kMinContrast &&
+                                estimate.Bands >= 1 && estimate.Spread <= 3 * deskew.Precision;
+            return near && judged && std::fabs(estimate.Fitted - *near) <= 2 * deskew.Precision ? static_cast<float>(*near)
+                                                                                               : 0.0f;
         }
-        // The strips of a short line may agree on a slope of their own: the answer stands only where they
-        // agree with it.
-        const std::optional<double> pinned = deskew.Pinned(estimate, angle);
-        return pinned && std::fabs(*pinned - angle) <= deskew.Precision ? static_cast<float>(angle) : 0.0f;
+        const std::optional<double> pinned = deskew.Pinned(estimate, estimate.Angle);
+        return pinned && std::fabs(*pinned - estimate.Angle) <= deskew.Precision ? static_cast<float>(estimate.Angle)
+                                                                                 : 0.0f;
     } catch (const std::exception&) {
         return 0.0f;
     }

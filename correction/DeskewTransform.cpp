@@ -423,7 +423,7 @@ class TStripFit {
 public:
     static constexpr int kMaxStrips = 16;
     static constexpr int kLeastStripPixels = 40;  // strips narrower than a few letters tell nothing
-    static constexpr int kLeastStrips = 8;        // six degrees of freedom left for the scatter
+    static constexpr int kLeastStrips = 9;        // seven degrees of freedom left for the scatter
     static constexpr int kReach = 24;             // rows searched for a strip's offset either way
 
     struct TFit {
@@ -859,10 +859,23 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
     for (int k : {-coarseSteps, coarseSteps})
         level = std::min(level, score(coarseSlope(k), false));
     const double contrast = level > 0 ? static_cast<double>(value(peak)) / static_cast<double>(level) : HUGE_VAL;
+    // A rival is another of the followed peaks, at least three coarse steps from the peak and far enough
+    // that its lines drop four rows more across the page (nearer, on a small page, it is the same text
+    // lines a row or two off: the peak's own shoulder). Its narrow score over the level, as a share of
+    // the peak's.
+    constexpr int kRivalSteps = 3;
+    constexpr double kRivalRows = 4.0;
+    const int apart = kEighths * std::max(kRivalSteps, static_cast<int>(std::ceil(std::atan(kRivalRows / w) / coarse)));
+    std::int64_t rivalScore = level;
+    for (int at : peaks)
+        if (std::abs(at - peak) >= apart) rivalScore = std::max(rivalScore, value(at));
+    const double height = static_cast<double>(value(peak) - level);
+    const double rival = height > 0 ? static_cast<double>(rivalScore - level) / height : 0.0;
     const double slope = std::tan((peak + offset) * fine);
     score(std::tan(peak * fine), false);
     const int bands = score.Bands(std::tan(peak * fine));
     TSkewEstimate result{0.0, contrast, bands};
+    result.Rival = rival;
     // How exactly the lines pin the slope: the strips' fit, begun at the peak's slope.
     TStripFit strips(counts, static_cast<int>(maxDrop));
     const auto toAngle = [](double s) { return -std::atan(s) * 180.0 / std::numbers::pi; };
@@ -913,8 +926,17 @@ std::optional<double> TDeskewTransform::Pinned(const TSkewEstimate& estimate, do
 }
 
 double TDeskewTransform::DetectAngle(const TDibGraphic& graphic) const {
+    // A page whose score peaks level (at its frame, or a dark edge along it) is left as it is.
     const TSkewEstimate estimate = Estimate(graphic);
-    return Pinned(estimate, estimate.Angle).value_or(0.0);
+    if (estimate.Angle == 0.0) return 0.0;
+    if (const std::optional<double> pinned = Pinned(estimate, estimate.Angle)) return *pinned;
+    // Where the strips cannot judge the slope at all (too few of them hold ink or match the rest: a page
+    // of few lines a few rows high), the score's own peak stands where it is clear and alone: a contrast
+    // of kMinContrast, two bands of ink at least, contrast times bands of kMinBandContrast and no rival of
+    // kMaxRival.
+    const bool clear = estimate.Contrast >= kMinContrast && estimate.Rival < kMaxRival && estimate.Bands >= 2 &&
+                       estimate.Contrast * estimate.Bands >= kMinBandContrast;
+    return estimate.Strips == 0 && clear ? estimate.Angle : 0.0;
 }
 
 void TDeskewTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {

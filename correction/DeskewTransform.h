@@ -24,6 +24,9 @@ struct TSkewEstimate {
     // a drawn curve smeared by its bends and a dark edge along the page's border show none. The ink is
     // the dark pixels, or the light ones on a page mostly dark (white text on black).
     int Bands = 0;
+    // The highest other peak of the search, a few steps or more from the best, as a share of the best
+    // (both over the contrast's level): near 1 where two slopes fit the page about as well.
+    double Rival = 0.0;
     // The slope that strips of the page side by side agree on, begun at the peak's (see Spread), in
     // degrees as Angle.
     double Fitted = 0.0;
@@ -60,7 +63,8 @@ public:
     // on both sides.
     // 0 for a page without dark pixels, where the best slope is no peak inside the reach (its score still
     // rises at the search's end), for a slope that drops less than one row across the page, and where the
-    // page's lines do not pin the slope within Precision (see Pins). Raises nothing of its own.
+    // page's lines do not pin the slope within Precision (see Pinned; where too few strips hold ink to
+    // judge it, where the peak is not clear and alone: kMaxRival, kMinBandContrast). Raises nothing of its own.
     double DetectAngle(const TDibGraphic& graphic) const;
 
     // The search of DetectAngle with the contrast of its peak, whatever that contrast.
@@ -77,6 +81,14 @@ public:
     // page shrunk to 20 percent 12 to 25; pictures without text (photographs, drawings, noise, a ring,
     // shaded solids, error-diffused dithers), whole or their middle thirds, 1.0 to 2.4.
     static constexpr double kMinContrast = 3.0;
+    // Where the strips cannot judge a page's slope at all (too few hold ink or match the rest), its score's
+    // peak still stands with no rival of kMaxRival or more and at least two bands
+    // whose number times the contrast reaches kMinBandContrast. Measured: printed pages and their middle
+    // thirds reach a rival of 0.81 at most, a few line ends of a poem or a score's beams and staves 0.85
+    // to 1; Korean body text and its middle thirds reach contrast times bands of 39 and up, real scans 36,
+    // an address block of four short lines 14 to 27.
+    static constexpr double kMaxRival = 0.85;
+    static constexpr double kMinBandContrast = 30.0;
 
     // The exactness, in degrees, that an answer needs: the turn a reader no longer sees on a page. A
     // region, whose lines are shorter, is straightened within twice that.

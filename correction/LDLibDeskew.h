@@ -18,7 +18,7 @@ float MeasureSkew(const TDibGraphic& Graphic, TDibGraphic* Work);
 // straightened within 0.2 degree, twice a page's precision: its answer stands only where strips of the
 // region side by side pin their slope within that and agree with the search's answer. A region that holds
 // one line whole (no white row between its dark rows along the line's slope) is answered by the search's
-// highest score within 0.2 degree of the slope of the line's outline, where the strips (eight at least,
+// highest score within 0.2 degree of the slope of the line's outline, where the strips (nine at least,
 // a line of a dozen letters or more) keep their slope within 0.6 degree and agree with it within 0.4.
 float MeasureRegionSkew(const TDibGraphic& Graphic, TDibGraphic* Work);
 

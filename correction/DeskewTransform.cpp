@@ -656,29 +656,56 @@ private:
             const auto i = static_cast<std::size_t>(s);
             if (weight[i] > 0) apart[i] = place[i] - (placeSum - weight[i] * place[i]) / (heldEnergy - weight[i]);
         }
-        // Weighted least squares of Shift = A + B x Apart, the weights scaled to a mean of 1.
-        double sw = 0, sx = 0, sy = 0;
-        for (int s = 0; s < strips; ++s) {
-            const auto i = static_cast<std::size_t>(s);
-            const double w = weight[i] * fitted / heldEnergy;
-            sw += w, sx += w * apart[i], sy += w * shift[i];
-        }
-        const double mx = sx / sw, my = sy / sw;
-        double sxx = 0, sxy = 0;
-        for (int s = 0; s < strips; ++s) {
-            const auto i = static_cast<std::size_t>(s);
-            const double w = weight[i] * fitted / heldEnergy;
-            sxx += w * (apart[i] - mx) * (apart[i] - mx);
-            sxy += w * (apart[i] - mx) * (shift[i] - my);
-        }
-        if (!(sxx > 0)) return std::nullopt;
-        const double b = sxy / sxx, a = my - b * mx;
-        double residuals = 0;
-        for (int s = 0; s < strips; ++s) {
-            const auto i = static_cast<std::size_t>(s);
-            const double w = weight[i] * fitted / heldEnergy;
-            const double r = shift[i] - a - b * apart[i];
-            residuals += w * r * r;
+        // Weighted least squares of Shift = A + B x Apart, the weights scaled to a mean of 1. One strip
+        // whose offset lies far off the line of the others (a mark, a rule's end, a picture's edge beside
+        // the text) is left out once: more than four of the others' scatter off their line.
+        double a = 0, b = 0, sxx = 0, residuals = 0;
+        const auto fitLine = [&] {
+            double sw = 0, sx = 0, sy = 0;
+            for (int s = 0; s < strips; ++s) {
+                const auto i = static_cast<std::size_t>(s);
+                const double w = weight[i] * fitted / heldEnergy;
+                sw += w, sx += w * apart[i], sy += w * shift[i];
+            }
+            const double mx = sx / sw, my = sy / sw;
+            double sxy = 0;
+            sxx = 0;
+            for (int s = 0; s < strips; ++s) {
+                const auto i = static_cast<std::size_t>(s);
+                const double w = weight[i] * fitted / heldEnergy;
+                sxx += w * (apart[i] - mx) * (apart[i] - mx);
+                sxy += w * (apart[i] - mx) * (shift[i] - my);
+            }
+            if (!(sxx > 0)) return false;
+            b = sxy / sxx, a = my - b * mx;
+            residuals = 0;
+            for (int s = 0; s < strips; ++s) {
+                const auto i = static_cast<std::size_t>(s);
+                const double w = weight[i] * fitted / heldEnergy;
+                const double r = shift[i] - a - b * apart[i];
+                residuals += w * r * r;
+            }
+            return true;
+        };
+        if (!fitLine()) return std::nullopt;
+        {
+            int worst = -1;
+            double worstShare = 0;
+            for (int s = 0; s < strips; ++s) {
+                const auto i = static_cast<std::size_t>(s);
+                if (weight[i] <= 0) continue;
+                const double w = weight[i] * fitted / heldEnergy;
+                const double r = shift[i] - a - b * apart[i];
+                if (w * r * r > worstShare) worstShare = w * r * r, worst = s;
+            }
+            const double others = (residuals - worstShare) / (fitted - 3);
+            if (worst >= 0 && fitted - 1 >= kLeastStrips && worstShare > 16 * others) {
+                const auto i = static_cast<std::size_t>(worst);
+                heldEnergy -= weight[i];
+                weight[i] = 0;
+                --fitted;
+                if (!fitLine()) return std::nullopt;
+            }
         }
         // A row's rounding of each column's drop and of the offsets themselves: no fit is closer than that.
         const double scatter = std::max(residuals / (fitted - 2), 1.0 / 12 / fitted);

@@ -14,7 +14,9 @@
 // A page is right within 0.15 degree, a region within 0.3; an answer of 0 on an unturned page is right, on
 // a turned one it is a decline; any other answer is off (the wrong way when its sign is wrong).
 // LUMI_SKEW_FIXTURES names a folder that keeps the made fixtures from one run to the next;
-// LUMI_SKEW_VERBOSE prints every answer that is not right.
+// LUMI_SKEW_VERBOSE prints every answer that is not right; LUMI_SKEW_DIAG every estimate (angle, the strips'
+// slope and spread, bands, contrast); LUMI_SKEW_KINDS picks kinds by letter (p n l i c s t r, as in
+// BM_SkewByKind).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -64,7 +66,8 @@ bool MakeFile(const std::string& file, std::vector<std::string> args) {
     if (std::filesystem::exists(file)) return true;
     args.insert(args.begin(), "convert");
     args.push_back(file + ".part.pnm");
-    if (!test::RunTool(args)) return false;
+    // convert may end with a warning (a glyph its font lacks) after writing the picture whole.
+    if (!test::RunTool(args) && !std::filesystem::exists(file + ".part.pnm")) return false;
     std::filesystem::rename(file + ".part.pnm", file);
     return true;
 }

@@ -471,8 +471,8 @@ void BM_SkewSparseMiddleThirds(benchmark::State& state) {
         const double found = deskew.DetectAngle(sample);
         const TSkewEstimate e = deskew.Estimate(sample);
         const double lept = LeptonicaSkew(sample);
-        std::printf("%-10s %6.2f %8.3f %8.3f (contrast %.2f, rival %.2f) Leptonica %8.3f\n", name, angle, right, found,
-                    e.Contrast, e.Rival, lept);
+        std::printf("%-10s %6.2f %8.3f %8.3f (contrast %.2f, spread %.3f) Leptonica %8.3f\n", name, angle, right, found,
+                    e.Contrast, e.Spread, lept);
         if (found == 0.0)
             ++declined;
         else

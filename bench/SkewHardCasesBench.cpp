@@ -199,9 +199,9 @@ void OneLineRegions(const TFixtureDir& dir, std::map<std::string, TTally>& talli
                         tallies[kind].Add(found, -turn, 0.3);
                         if (Verbose() && (found == 0.0 ? r.whole : std::fabs(found + turn) > 0.3)) {
                             const TSkewEstimate e = TDeskewTransform().Estimate(band);
-                            std::printf("  %-16s %6.2f %5.2f %4d x %3d %s: %8.3f (search %.3f, contrast %.2f, rival %.2f)\n",
+                            std::printf("  %-16s %6.2f %5.2f %4d x %3d %s: %8.3f (search %.3f, contrast %.2f, spread %.3f)\n",
                                         line.name, turn, along, width, r.h, r.whole ? "whole" : "cut", found, e.Angle,
-                                        e.Contrast, e.Rival);
+                                        e.Contrast, e.Spread);
                         }
                     }
                 }

@@ -96,6 +96,28 @@ public:
         }
     }
 
+    // The page's ink, per row and per band: its dark pixels, or its light ones where three quarters of it
+    // are dark (white text on black, whose letters leave most of it dark), so that its lines of text count
+    // as lines and the white beyond its edges as no ink. A page half dark is a picture's, whose light
+    // parts are no lines.
+    static TColumnCounts Ink(const TDibGraphic& g) {
+        const TPaletteEntry& entry0 = g.LogPalette().palPalEntry[0];
+        const bool darkIsZero = entry0.peRed == 0 && entry0.peGreen == 0 && entry0.peBlue == 0;
+        TColumnCounts counts(g, darkIsZero);
+        if (4 * counts.Total() > 3 * static_cast<std::int64_t>(g.Width()) * g.Height()) return TColumnCounts(g, !darkIsZero);
+        return counts;
+    }
+
+    // All the pixels counted.
+    std::int64_t Total() const {
+        std::int64_t total = 0;
+        for (int c = 0; c < bytes_; ++c) {
+            const std::uint8_t* column = Column(true, c);
+            for (int b = 0; b < bands_; ++b) total += column[b];
+        }
+        return total;
+    }
+
     int Width() const { return width_; }
     // The number of counts of each column: one per row, or one per band.
     int Counts(bool banded) const { return banded ? bands_ : height_; }
@@ -298,11 +320,14 @@ public:
         const auto at = [&](int k) { return profile_[static_cast<std::size_t>(k)]; };
         int most = 0;
         for (int k = first; k < end; ++k) most = std::max(most, at(k));
+        // Only bands with white beside them count: no line of a halftone's field is white.
         int bands = 0;
-        bool dark = false;
+        bool dark = false, opened = false;
         for (int k = first; k < end; ++k) {
             const bool now = 100 * at(k) > most;
-            bands += now && !dark;
+            if (now && !dark) opened = k > first;
+            if (!now && dark && !opened) ++bands;  // white after it only
+            if (now && !dark && opened) ++bands;   // white before it
             dark = now;
         }
         return bands;
@@ -382,6 +407,310 @@ private:
     std::vector<int> profile_;
     std::vector<std::uint16_t> wide_;  // the sums of the columns summed since they were last added to the profile
     std::vector<double> offsets_;      // of each column's middle from the page's middle, in pixels
+};
+
+// How exactly a page's lines pin their slope, judged by the lines themselves: the page's columns, from
+// the first to the last that holds ink, are cut into strips side by side, each strip's ink is counted
+// along lines of the slope, and each strip's count is laid against the rest of the page's: the rows by
+// which its edges (the differences between adjacent lines) sit lower than the others' are found from the
+// best match, within a row by a parabola. Where the slope is right those offsets scatter about 0 at every
+// place across the page; where it is off they grow steadily from left to right. The straight line fitted
+// through the offsets over the strips' places (weighted by each strip's edges) gives the correction to
+// the slope and, from the scatter about it, the standard error of the corrected slope: small where long
+// lines run the width of the page, large where a few short words or a picture's marks do not agree.
+// The ink is the page's dark pixels, or its light ones on a page mostly dark (white text on black).
+class TStripFit {
+public:
+    static constexpr int kMaxStrips = 16;
+    static constexpr int kLeastStripPixels = 40;  // strips narrower than a few letters tell nothing
+    static constexpr int kLeastStrips = 9;        // seven degrees of freedom left for the scatter
+    static constexpr int kReach = 24;             // rows searched for a strip's offset either way
+
+    struct TFit {
+        double Slope = 0;  // the corrected slope, rows per column
+        double Error = 0;  // the half-width of its 95 percent confidence interval, rows per column
+        int Strips = 0;    // the strips whose offsets were fitted
+    };
+
+    // The two-sided 95 percent quantile of Student's t distribution with Freedom degrees of freedom: the
+    // standard errors that a confidence interval spans, wider the fewer strips its scatter is judged on.
+    static double StudentT95(int freedom) {
+        static constexpr double kQuantiles[] = {12.71, 4.30, 3.18, 2.78, 2.57, 2.45, 2.36, 2.31,
+                                                2.26,  2.23, 2.20, 2.18, 2.16, 2.14, 2.13};
+        return freedom >= 1 && freedom <= static_cast<int>(std::size(kQuantiles)) ? kQuantiles[freedom - 1] : 2.12;
+    }
+
+    TStripFit(const TColumnCounts& counts, int maxDrop)
+        : counts_(counts), maxDrop_(maxDrop), lines_(counts.Counts(false) + 2 * maxDrop + 2) {
+        const int columns = counts.Columns(), size = TColumnCounts::kColumn;
+        ink_.resize(static_cast<std::size_t>(columns));
+        offsets_.resize(static_cast<std::size_t>(columns));
+        const double centre = counts.Width() / 2.0;
+        for (int c = 0; c < columns; ++c) {
+            const std::uint8_t* column = counts.Column(true, c);
+            std::int64_t dark = 0;
+            for (int b = 0; b < counts.Counts(true); ++b) dark += column[b];
+            ink_[static_cast<std::size_t>(c)] = dark;
+            offsets_[static_cast<std::size_t>(c)] = std::min(c * size + size / 2.0, (c * size + counts.Width()) / 2.0) - centre;
+        }
+        while (first_ < columns && ink_[static_cast<std::size_t>(first_)] == 0) ++first_;
+        last_ = columns - 1;
+        while (last_ > first_ && ink_[static_cast<std::size_t>(last_)] == 0) --last_;
+    }
+
+    // The strips' fit at Slope, followed to the slope they agree on (a few rounds at most); empty where too
+    // few strips hold ink or too many find no match.
+    std::optional<TFit> operator()(double slope) {
+        std::optional<TFit> fit;
+        for (int round = 0; round < 4; ++round) {
+            fit = FitAt(slope);
+            if (!fit) return std::nullopt;
+            const double moved = std::fabs(fit->Slope - slope) * counts_.Width() / 2.0;
+            slope = fit->Slope;
+            if (moved < 1.0) break;  // less than a row at the page's edges
+        }
+        return fit;
+    }
+
+private:
+    // Line[r] += Counts[r] for r = 0 .. N - 1.
+    static void AddCounts(int* line, const std::uint8_t* counts, int n) {
+        int r = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (; r + 16 <= n; r += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + r));
+            const __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
+            const __m128i words[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
+                                      _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
+            for (int q = 0; q < 4; ++q) {
+                __m128i* at = reinterpret_cast<__m128i*>(line + r + 4 * q);
+                _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), words[q]));
+            }
+        }
+#endif
+        for (; r < n; ++r) line[r] += counts[r];
+    }
+
+    const TColumnCounts& counts_;
+    const int maxDrop_;
+    const int lines_;
+    std::vector<std::int64_t> ink_;
+    std::vector<double> offsets_;
+    int first_ = 0, last_ = -1;
+
+    std::optional<TFit> FitAt(double slope) const {
+        const int size = TColumnCounts::kColumn, h = counts_.Counts(false);
+        const int span = last_ - first_ + 1;
+        const int strips = std::min(kMaxStrips, span * size / kLeastStripPixels);
+        if (strips < kLeastStrips || !(std::fabs(slope) * counts_.Width() / 2.0 < maxDrop_)) return std::nullopt;
+        const auto L = static_cast<std::size_t>(lines_);
+        // Each strip's ink along the lines, then its edges.
+        std::vector<int> edges(static_cast<std::size_t>(strips) * L), all(L);
+        std::vector<int> inks(static_cast<std::size_t>(strips) * L), allInk(L);
+        std::vector<double> place(static_cast<std::size_t>(strips)), weight(static_cast<std::size_t>(strips));
+        {
+            std::vector<int> profile(L);
+            for (int s = 0; s < strips; ++s) {
+                std::fill(profile.begin(), profile.end(), 0);
+                const int from = first_ + span * s / strips, to = first_ + span * (s + 1) / strips;
+                double inkPlace = 0, inkSum = 0;
+                for (int c = from; c < to; ++c) {
+                    const double x = offsets_[static_cast<std::size_t>(c)];
+                    const int drop = static_cast<int>(std::lround(slope * x));
+                    const int start = maxDrop_ + 1 - drop;
+                    const std::uint8_t* column = counts_.Column(false, c);
+                    AddCounts(profile.data() + start, column, h);
+                    const auto ink = static_cast<double>(ink_[static_cast<std::size_t>(c)]);
+                    inkPlace += ink * x;
+                    inkSum += ink;
+                }
+                place[static_cast<std::size_t>(s)] = inkSum > 0 ? inkPlace / inkSum : 0.0;
+                int* edge = edges.data() + static_cast<std::size_t>(s) * L;
+                int* ink = inks.data() + static_cast<std::size_t>(s) * L;
+                int previous = 0;
+                for (std::size_t k = 0; k < L; ++k) {
+                    const int line = profile[k];
+                    ink[k] = line;
+                    allInk[k] += line;
+                    edge[k] = line - previous;
+                    previous = line;
+                    all[k] += edge[k];
+                }
+            }
+        }
+        // Each strip's offset against the rest: the shift that best matches its edges with theirs.
+        std::vector<double> energy(static_cast<std::size_t>(strips)), shift(static_cast<std::size_t>(strips));
+        double totalEnergy = 0;
+        for (int s = 0; s < strips; ++s) {
+            const int* edge = edges.data() + static_cast<std::size_t>(s) * L;
+            double e = 0;
+            for (std::size_t k = 0; k < L; ++k) e += static_cast<double>(edge[k]) * edge[k];
+            energy[static_cast<std::size_t>(s)] = e;
+            totalEnergy += e;
+        }
+        if (!(totalEnergy > 0)) return std::nullopt;
+        // The offsets are sought within half the line pitch: the first rise of the ink's match with itself
+        // shifted to a top above the mean, after it has fallen below (the white between the lines; no more
+        // than kReach where the lines are further apart, or one line).
+        int reach = kReach;
+        {
+            double mean = 0;
+            for (int v : allInk) mean += v;
+            mean /= static_cast<double>(L);
+            std::vector<double> self(static_cast<std::size_t>(2 * kReach + 2));
+            for (int d = 0; d <= 2 * kReach + 1; ++d) {
+                double sum = 0;
+                for (std::size_t k = static_cast<std::size_t>(d); k < L; ++k)
+                    sum += (allInk[k] - mean) * (allInk[k - static_cast<std::size_t>(d)] - mean);
+                self[static_cast<std::size_t>(d)] = sum;
+            }
+            int d = 1;
+            while (d <= 2 * kReach && self[static_cast<std::size_t>(d)] > 0) ++d;
+            while (d <= 2 * kReach && self[static_cast<std::size_t>(d + 1)] < self[static_cast<std::size_t>(d)]) ++d;
+            while (d <= 2 * kReach && self[static_cast<std::size_t>(d + 1)] >= self[static_cast<std::size_t>(d)]) ++d;
+            if (d <= 2 * kReach && self[static_cast<std::size_t>(d)] > 0) reach = std::max(1, d / 2 - 1);
+        }
+        std::vector<std::int64_t> allBands(static_cast<std::size_t>((lines_ + TColumnCounts::kBand - 1) / TColumnCounts::kBand));
+        for (std::size_t k = 0; k < L; ++k) allBands[k / TColumnCounts::kBand] += allInk[k];
+        std::vector<std::int64_t> ownBands(allBands.size()), restBands(allBands.size());
+        int fitted = 0, lost = 0;
+        double heldEnergy = 0;
+        for (int s = 0; s < strips; ++s) {
+            const auto i = static_cast<std::size_t>(s);
+            weight[i] = 0;
+            // A strip with under a fortieth of an even share of the edges holds a mark or two: left out.
+            if (energy[i] * strips * 40 < totalEnergy) continue;
+            // The strip's row offset against the rest: first by its ink as a whole (each line of text a
+            // hump, whose match with the rest's has one top within half a line pitch), then by its edges,
+            // which pin the offset within a fraction of a row from there. Edges alone match at many
+            // offsets a few rows apart (a line's top, its baseline, its strokes), the nearest to where the
+            // climb starts, which would keep any slope it starts from.
+            const int* edge = edges.data() + i * L;
+            const int* ink = inks.data() + i * L;
+            const auto matchWith = [&](const int* own, const std::vector<int>& whole, int d) {
+                std::int64_t sum = 0;
+                const int lo = std::max(0, d), hi = std::min(lines_, lines_ + d);
+                for (int k = lo; k < hi; ++k)
+                    sum += static_cast<std::int64_t>(own[k]) * (whole[static_cast<std::size_t>(k - d)] - own[k - d]);
+                return static_cast<double>(sum);
+            };
+            const auto climbFrom = [&](int at, const auto& match) {
+                double here = match(at);
+                for (int step : {1, -1}) {
+                    for (;;) {
+                        if (std::abs(at + step) > kReach) break;
+                        const double next = match(at + step);
+                        if (!(next > here)) break;
+                        at += step;
+                        here = next;
+                    }
+                }
+                return at;
+            };
+            const auto match = [&](int d) { return matchWith(edge, all, d); };
+            // The ink is matched in bands of kBand rows (a line's hump is many rows high), the edges then
+            // climbed row by row from the best band.
+            constexpr int kBand = TColumnCounts::kBand;
+            const int bands = (lines_ + kBand - 1) / kBand;
+            std::fill(ownBands.begin(), ownBands.end(), 0);
+            for (int k = 0; k < lines_; ++k) ownBands[static_cast<std::size_t>(k / kBand)] += ink[k];
+            for (int b = 0; b < bands; ++b)
+                restBands[static_cast<std::size_t>(b)] = allBands[static_cast<std::size_t>(b)] - ownBands[static_cast<std::size_t>(b)];
+            const int bandReach = (reach + kBand - 1) / kBand;
+            const auto matchBands = [&](int d) {
+                std::int64_t sum = 0;
+                const int lo = std::max(0, d), hi = std::min(bands, bands + d);
+                for (int b = lo; b < hi; ++b)
+                    sum += static_cast<std::int64_t>(ownBands[static_cast<std::size_t>(b)]) * restBands[static_cast<std::size_t>(b - d)];
+                return sum;
+            };
+            int at = 0;
+            std::int64_t best = matchBands(0);
+            for (int d = -bandReach; d <= bandReach; ++d)
+                if (const std::int64_t m = matchBands(d); m > best) best = m, at = d;
+            if (bandReach > 0 && std::abs(at) == bandReach) {  // the best match lies beyond the reach
+                ++lost;
+                continue;
+            }
+            at *= kBand;
+            at = climbFrom(at, match);
+            const double here = match(at);
+            const double before = match(at - 1), after = match(at + 1);
+            if (!(here > 0) || std::abs(at) >= kReach) {
+                ++lost;
+                continue;
+            }
+            const double bend = before - 2 * here + after;
+            shift[i] = at + (bend < 0 ? std::clamp(0.5 * (before - after) / bend, -0.5, 0.5) : 0.0);
+            weight[i] = energy[i];
+            heldEnergy += energy[i];
+            ++fitted;
+        }
+        if (fitted < kLeastStrips || lost * 4 > fitted) return std::nullopt;
+        // Each strip's place from the rest's place, the rest weighted by its edges as the strip is.
+        std::vector<double> apart(static_cast<std::size_t>(strips));
+        double placeSum = 0;
+        for (int s = 0; s < strips; ++s) placeSum += weight[static_cast<std::size_t>(s)] * place[static_cast<std::size_t>(s)];
+        for (int s = 0; s < strips; ++s) {
+            const auto i = static_cast<std::size_t>(s);
+            if (weight[i] > 0) apart[i] = place[i] - (placeSum - weight[i] * place[i]) / (heldEnergy - weight[i]);
+        }
+        // Weighted least squares of Shift = A + B x Apart, the weights scaled to a mean of 1. One strip
+        // whose offset lies far off the line of the others (a mark, a rule's end, a picture's edge beside
+        // the text) is left out once: more than four of the others' scatter off their line.
+        double a = 0, b = 0, sxx = 0, residuals = 0;
+        const auto fitLine = [&] {
+            double sw = 0, sx = 0, sy = 0;
+            for (int s = 0; s < strips; ++s) {
+                const auto i = static_cast<std::size_t>(s);
+                const double w = weight[i] * fitted / heldEnergy;
+                sw += w, sx += w * apart[i], sy += w * shift[i];
+            }
+            const double mx = sx / sw, my = sy / sw;
+            double sxy = 0;
+            sxx = 0;
+            for (int s = 0; s < strips; ++s) {
+                const auto i = static_cast<std::size_t>(s);
+                const double w = weight[i] * fitted / heldEnergy;
+                sxx += w * (apart[i] - mx) * (apart[i] - mx);
+                sxy += w * (apart[i] - mx) * (shift[i] - my);
+            }
+            if (!(sxx > 0)) return false;
+            b = sxy / sxx, a = my - b * mx;
+            residuals = 0;
+            for (int s = 0; s < strips; ++s) {
+                const auto i = static_cast<std::size_t>(s);
+                const double w = weight[i] * fitted / heldEnergy;
+                const double r = shift[i] - a - b * apart[i];
+                residuals += w * r * r;
+            }
+            return true;
+        };
+        if (!fitLine()) return std::nullopt;
+        {
+            int worst = -1;
+            double worstShare = 0;
+            for (int s = 0; s < strips; ++s) {
+                const auto i = static_cast<std::size_t>(s);
+                if (weight[i] <= 0) continue;
+                const double w = weight[i] * fitted / heldEnergy;
+                const double r = shift[i] - a - b * apart[i];
+                if (w * r * r > worstShare) worstShare = w * r * r, worst = s;
+            }
+            const double others = (residuals - worstShare) / (fitted - 3);
+            if (worst >= 0 && fitted - 1 >= kLeastStrips && worstShare > 16 * others) {
+                const auto i = static_cast<std::size_t>(worst);
+                heldEnergy -= weight[i];
+                weight[i] = 0;
+                --fitted;
+                if (!fitLine()) return std::nullopt;
+            }
+        }
+        // A row's rounding of each column's drop and of the offsets themselves: no fit is closer than that.
+        const double scatter = std::max(residuals / (fitted - 2), 1.0 / 12 / fitted);
+        return TFit{slope + b, StudentT95(fitted - 2) * std::sqrt(scatter / sxx), fitted};
+    }
 };
 
 // The peak of the least-squares parabola through values at -N .. N, as an offset within -N .. N; 0
@@ -477,12 +806,10 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
     const int coarseSteps = grid.CoarseSteps, last = grid.Last;
     constexpr int kEighths = TSearchGrid::kEighths, kFitReach = TSearchGrid::kFitReach;
 
-    const TPaletteEntry& entry0 = graphic.LogPalette().palPalEntry[0];
-    const bool darkIsZero = entry0.peRed == 0 && entry0.peGreen == 0 && entry0.peBlue == 0;
     // Nothing is searched where the steepest slope is no slope (a MaxAngle of 90 degrees or more).
     const double maxDrop = grid.MaxDrop;
     if (!(maxDrop >= 1 && maxDrop < w)) return {};
-    const TColumnCounts counts(graphic, darkIsZero);
+    const TColumnCounts counts = TColumnCounts::Ink(graphic);
     TSlopeScore score(counts, static_cast<int>(maxDrop));
 
     // Coarse: on columns of 64 pixels where the page is wide enough, else of 8 (see
@@ -574,10 +901,20 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
     const double slope = std::tan((peak + offset) * fine);
     score(std::tan(peak * fine), false);
     const int bands = score.Bands(std::tan(peak * fine));
+    TSkewEstimate result{0.0, contrast, bands};
+    result.Rival = rival;
+    // How exactly the lines pin the slope: the strips' fit, begun at the peak's slope.
+    TStripFit strips(counts, static_cast<int>(maxDrop));
+    const auto toAngle = [](double s) { return -std::atan(s) * 180.0 / std::numbers::pi; };
+    if (const auto fit = strips(slope)) {
+        result.Fitted = toAngle(fit->Slope);
+        result.Spread = std::atan(fit->Error) * 180.0 / std::numbers::pi;
+        result.Strips = fit->Strips;
+    }
     // A slope that drops less than one row across the page samples the same rows as horizontal lines.
-    if (std::fabs(slope) * (w - 1) < 1.0) return {0.0, contrast, rival, bands};
     // Lines that fall to the right are straightened by turning the page anticlockwise: a negative angle.
-    return {-std::atan(slope) * 180.0 / std::numbers::pi, contrast, rival, bands};
+    if (std::fabs(slope) * (w - 1) >= 1.0) result.Angle = toAngle(slope);
+    return result;
 }
 
 std::optional<double> TDeskewTransform::PeakNear(const TDibGraphic& graphic, double angle, double reach) const {
@@ -587,8 +924,7 @@ std::optional<double> TDeskewTransform::PeakNear(const TDibGraphic& graphic, dou
     const double fine = grid.Fine, maxDrop = grid.MaxDrop;
     constexpr int kFitReach = TSearchGrid::kFitReach;
     if (!(maxDrop >= 1 && maxDrop < w)) return std::nullopt;
-    const TPaletteEntry& entry0 = graphic.LogPalette().palPalEntry[0];
-    const TColumnCounts counts(graphic, entry0.peRed == 0 && entry0.peGreen == 0 && entry0.peBlue == 0);
+    const TColumnCounts counts = TColumnCounts::Ink(graphic);
     TSlopeScore score(counts, static_cast<int>(maxDrop));
     // Fine steps of the search's slopes from Angle - Reach to Angle + Reach (within the search's own).
     const auto index = [&](double degrees) { return std::atan(std::tan(-degrees * std::numbers::pi / 180.0)) / fine; };
@@ -609,12 +945,25 @@ std::optional<double> TDeskewTransform::PeakNear(const TDibGraphic& graphic, dou
     return -(peak + offset) * fine * 180.0 / std::numbers::pi;
 }
 
+std::optional<double> TDeskewTransform::Pinned(const TSkewEstimate& estimate, double angle) const {
+    if (!(estimate.Contrast >= kMinContrast && estimate.Bands >= 1 && estimate.Strips > 0 &&
+          estimate.Spread <= Precision))
+        return std::nullopt;
+    return std::fabs(estimate.Fitted - angle) <= estimate.Spread ? angle : estimate.Fitted;
+}
+
 double TDeskewTransform::DetectAngle(const TDibGraphic& graphic) const {
+    // A page whose score peaks level (at its frame, or a dark edge along it) is left as it is.
     const TSkewEstimate estimate = Estimate(graphic);
-    return estimate.Contrast >= kMinContrast && estimate.Rival < kMaxRival && estimate.Bands >= 2 &&
-                   estimate.Contrast * estimate.Bands >= kMinBandContrast
-               ? estimate.Angle
-               : 0.0;
+    if (estimate.Angle == 0.0) return 0.0;
+    if (const std::optional<double> pinned = Pinned(estimate, estimate.Angle)) return *pinned;
+    // Where the strips cannot judge the slope at all (too few of them hold ink or match the rest: a page
+    // of few lines a few rows high), the score's own peak stands where it is clear and alone: a contrast
+    // of kMinContrast, two bands of ink at least, contrast times bands of kMinBandContrast and no rival of
+    // kMaxRival.
+    const bool clear = estimate.Contrast >= kMinContrast && estimate.Rival < kMaxRival && estimate.Bands >= 2 &&
+                       estimate.Contrast * estimate.Bands >= kMinBandContrast;
+    return estimate.Strips == 0 && clear ? estimate.Angle : 0.0;
 }
 
 void TDeskewTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {

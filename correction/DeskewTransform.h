@@ -1,6 +1,7 @@
 #pragma once
 // Skew detection of black-and-white pages by projection profiles along slanted lines.
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,21 +11,32 @@
 
 namespace lumi {
 
-// What the slope search found on a page: the angle of its best slope and how clearly the score peaks
-// there.
+// What the slope search found on a page: the angle of its best slope, how clearly the score peaks there,
+// and how exactly the page's lines pin that slope.
 struct TSkewEstimate {
     double Angle = 0.0;  // degrees, signed as TDeskewTransform::DetectAngle answers
     // The score at the peak over the level far from it, both counted per row; 0 for a page without dark
     // pixels, and where the best slope is no peak inside the search's reach (its score still rises at
     // the search's end, or the peak lies beyond MaxAngle's staircase).
     double Contrast = 0.0;
+    // The bands of ink that the lines of the peak's slope show with white on both sides: the lines of
+    // text (and the page's other rows of marks) that the slope runs between. A halftone's rows of dots,
+    // a drawn curve smeared by its bends and a dark edge along the page's border show none. The ink is
+    // the dark pixels, or the light ones on a page mostly dark (white text on black).
+    int Bands = 0;
     // The highest other peak of the search, a few steps or more from the best, as a share of the best
     // (both over the contrast's level): near 1 where two slopes fit the page about as well.
     double Rival = 0.0;
-    // The dark bands that the lines of the peak's slope show, parted by white: the lines of text (and the
-    // page's other rows of marks) that the slope runs between; 1 for a page whose marks leave no white
-    // line between them at that slope (a halftone's rows of dots, a drawn curve smeared by its bends).
-    int Bands = 0;
+    // The slope that strips of the page side by side agree on, begun at the peak's (see Spread), in
+    // degrees as Angle.
+    double Fitted = 0.0;
+    // How exactly the page's lines pin that slope: the half-width, in degrees, of the 95 percent
+    // confidence interval of Fitted, judged by how the strips' rows scatter about one straight line
+    // across the page. Long lines across the page pin it within hundredths of a degree, a few short
+    // words only within tenths or whole degrees. Infinite where too few strips hold ink or too few of them
+    // match the rest of the page.
+    double Spread = HUGE_VAL;
+    int Strips = 0;  // the strips that Spread was judged on
 };
 
 class TDeskewTransform : public TImageTransform {
@@ -50,13 +62,9 @@ public:
     // (MaxAngle x 10)); the sweep looks three coarse steps further, so that a peak there is seen to fall
     // on both sides.
     // 0 for a page without dark pixels, where the best slope is no peak inside the reach (its score still
-    // rises at the search's end), for a slope that drops less than one row across the page, where the
-    // score does not peak clearly (Estimate's contrast below kMinContrast: a photograph, a drawing, no
-    // lines of text), where another slope fits about as well (a rival of kMaxRival or more: a sample
-    // holding only a few line ends, or beams beside staves), and where the lines of the peak's slope show
-    // fewer than two dark bands parted by white (a halftone's rows of dots, a drawn curve), or too few
-    // bands for their contrast (below kMinBandContrast: a few short lines that pin the slope no closer than
-    // a fifth of a degree). Raises nothing of its own.
+    // rises at the search's end), for a slope that drops less than one row across the page, and where the
+    // page's lines do not pin the slope within Precision (see Pinned; where too few strips hold ink to
+    // judge it, where the peak is not clear and alone: kMaxRival, kMinBandContrast). Raises nothing of its own.
     double DetectAngle(const TDibGraphic& graphic) const;
 
     // The search of DetectAngle with the contrast of its peak, whatever that contrast.
@@ -73,15 +81,25 @@ public:
     // page shrunk to 20 percent 12 to 25; pictures without text (photographs, drawings, noise, a ring,
     // shaded solids, error-diffused dithers), whole or their middle thirds, 1.0 to 2.4.
     static constexpr double kMinContrast = 3.0;
-    // The highest rival peak that DetectAngle still answers beside. Measured: printed pages and their
-    // middle thirds up to 0.81 (Hangul in the serif face, whose lines are edged by thin strokes); middle
-    // thirds that hold only a few line ends of a poem or the beams and staves of a score 0.85 to 1.
+    // Where the strips cannot judge a page's slope at all (too few hold ink or match the rest), its score's
+    // peak still stands with no rival of kMaxRival or more and at least two bands
+    // whose number times the contrast reaches kMinBandContrast. Measured: printed pages and their middle
+    // thirds reach a rival of 0.81 at most, a few line ends of a poem or a score's beams and staves 0.85
+    // to 1; Korean body text and its middle thirds reach contrast times bands of 39 and up, real scans 36,
+    // an address block of four short lines 14 to 27.
     static constexpr double kMaxRival = 0.85;
-    // The least contrast times dark bands that DetectAngle answers with an angle: a few short lines
-    // standing out faintly (an address block of four lines on a blank page, 14 to 27) tilt the score's
-    // top by the ups and downs of their letters and pin the slope no closer than a fifth of a degree.
-    // Measured: Korean body text and its middle thirds 39 and up, real scans 36 and up.
     static constexpr double kMinBandContrast = 30.0;
+
+    // The exactness, in degrees, that an answer needs: the turn a reader no longer sees on a page. A
+    // region, whose lines are shorter, is straightened within twice that.
+    double Precision = 0.1;
+
+    // The answer where Estimate's lines pin the slope within Precision: the score peaks clearly
+    // (kMinContrast), the slope runs between bands of ink parted by white (lines of text, not a texture),
+    // and the 95 percent confidence interval of the strips' slope (Fitted) lies within Precision. The
+    // answer is Angle (the search's, or another estimate of the same slope) where it lies inside that
+    // interval, else Fitted. Empty where the lines do not pin the slope.
+    std::optional<double> Pinned(const TSkewEstimate& estimate, double angle) const;
 
     // The number of 1 bits among the Count pixels of row Row from column X on (Count >= 1,
     // X + Count <= width).

@@ -174,19 +174,30 @@ float MeasureRegionSkew(const TDibGraphic& Graphic, TDibGraphic* Work) {
     } catch (const std::bad_alloc&) {
         return 0.0f;
     }
-    const std::optional<double> line = OneLineAngle(*Work);
-    if (!line) return DetectOn(*Work);
+    // A region's lines are shorter than a page's: it is straightened within twice a page's precision.
+    // Other regions are answered only where the region's strips pin their slope within that and agree
+    // with the search's answer (the strips of a few short lines may agree on a slope of their own).
     // One line of text scores high at slopes beside its own (its letters line up with their neighbours'
-    // strokes there), which the search's rival reads as a second fit and which may even outscore it; where
-    // the region holds one line whole, its answer is the search's highest score within 0.2 degree of the
-    // line's own slope, its outline's (itself within 0.3 of the line's): no peak there, or a score that
-    // does not rise above its level (a contrast below the search's least), and the line is left as it is.
-    constexpr double kAgree = 0.2;
+    // strokes there), which may outscore its own: where the region holds one line whole, the answer is
+    // the search's highest score within 0.2 degree of the slope of the line's outline (itself within 0.3
+    // of the line's). Two estimates of the line then agree, and the strips (a line of a dozen letters
+    // or more: a short word has too few of them to judge) need only keep the slope within 0.6 degree and
+    // agree with the answer within 0.4.
     try {
-        const TDeskewTransform deskew;
-        if (!(deskew.Estimate(*Work).Contrast >= TDeskewTransform::kMinContrast)) return 0.0f;
-        const std::optional<double> angle = deskew.PeakNear(*Work, *line, kAgree);
-        return angle ? static_cast<float>(*angle) : 0.0f;
+        TDeskewTransform deskew;
+        deskew.Precision = 2 * deskew.Precision;
+        const TSkewEstimate estimate = deskew.Estimate(*Work);
+        if (const std::optional<double> line = OneLineAngle(*Work)) {
+            constexpr double kAgree = 0.2;
+            const std::optional<double> near = deskew.PeakNear(*Work, *line, kAgree);
+            const bool judged = estimate.Strips > 0 && estimate.Contrast >= TDeskewTransform::kMinContrast &&
+                                estimate.Bands >= 1 && estimate.Spread <= 3 * deskew.Precision;
+            return near && judged && std::fabs(estimate.Fitted - *near) <= 2 * deskew.Precision ? static_cast<float>(*near)
+                                                                                               : 0.0f;
+        }
+        const std::optional<double> pinned = deskew.Pinned(estimate, estimate.Angle);
+        return pinned && std::fabs(*pinned - estimate.Angle) <= deskew.Precision ? static_cast<float>(estimate.Angle)
+                                                                                 : 0.0f;
     } catch (const std::exception&) {
         return 0.0f;
     }

@@ -14,11 +14,12 @@ float MeasureSkew(const TDibGraphic& Graphic, TDibGraphic* Work);
 // MeasureSkew for a region of a page, which may hold only a line or two. A region whose first or last
 // row crosses dark pixels on more than a twentieth of its width cuts a line of text at that edge, and the
 // search would fit the cut edge as well as the line: it measures 0. The few letters that an edge clips
-// (dark pixels on less) are left out, the boxes of their dark components made white. A region that then
-// holds one line whole (no white row between its dark rows along the line's slope) is measured by the
-// slope of the line's outline: the answer is the search's highest score within 0.2 degree of it (0 where
-// the search's contrast is below its least, or its score still rises at either end of that stretch),
-// whatever the search's rival peak. Other regions are measured as MeasureSkew measures a page.
+// (dark pixels on less) are left out, the boxes of their dark components made white. A region is
+// straightened within 0.2 degree, twice a page's precision: its answer stands only where strips of the
+// region side by side pin their slope within that and agree with the search's answer. A region that holds
+// one line whole (no white row between its dark rows along the line's slope) is answered by the search's
+// highest score within 0.2 degree of the slope of the line's outline, where the strips (nine at least,
+// a line of a dozen letters or more) keep their slope within 0.6 degree and agree with it within 0.4.
 float MeasureRegionSkew(const TDibGraphic& Graphic, TDibGraphic* Work);
 
 // Turns Graphic in place by Angle degrees (clockwise as displayed for a positive angle) on a white

@@ -258,3 +258,33 @@ TEST(MeasureRegionSkew, StraightensOneWholeLineAndLeavesACutOneAsItIs) {
     }
     EXPECT_GE(5 * narrowStraightened, 4 * narrowRegions);
 }
+
+// One short word in a narrow band (a 300 x 200 region round "the" at 64 points, turned by ImageMagick by
+// 0.15 degree): its letters pin the slope no closer than degrees, and the band is left as it is or
+// turned within 0.3 degree of level, never the wrong way. Two whole lines in a band 2400 x 300 turned by
+// 3 degrees are straightened.
+TEST(MeasureRegionSkew, AShortWordIsNotTurnedWronglyAndTwoLinesAreStraightened) {
+    if (lumi::test::FindTool("convert").empty()) GTEST_SKIP() << "ImageMagick convert not installed";
+    const lumi::test::TTempDir dir;
+    const std::string word = dir.File("the.pbm"), lines = dir.File("lines.pbm");
+    ASSERT_TRUE(lumi::test::RunTool({"convert", "-size", "700x600", "xc:white", "-font", "DejaVu-Serif", "-pointsize", "64",
+                                     "-annotate", "+208+260", "the", "-background", "white", "-rotate", "-0.15",
+                                     "-gravity", "center", "-extent", "700x600", "+repage", "-gravity", "northwest",
+                                     "-crop", "300x200+200+200", "+repage", "-threshold", "50%", "-type", "bilevel", word}));
+    TPnmGraphic region;
+    region.LoadFromFile(word);
+    TDibGraphic work;
+    const float found = MeasureRegionSkew(region, &work);
+    if (found != 0.0f) {
+        EXPECT_NEAR(found, 0.15f, 0.3f);
+    }
+    ASSERT_TRUE(lumi::test::RunTool(
+        {"convert", "-size", "2700x600", "xc:white", "-font", "DejaVu-Sans", "-pointsize", "40", "-annotate", "+120+260",
+         "Straightening a band of two lines of text that a reader drew round them by hand", "-annotate", "+120+320",
+         "asks no more of the search than the lines themselves can tell about their slope", "-background", "white",
+         "-rotate", "3", "-gravity", "center", "-extent", "2700x600", "+repage", "-gravity", "northwest", "-crop",
+         "2400x300+150+150", "+repage", "-threshold", "50%", "-type", "bilevel", lines}));
+    TPnmGraphic band;
+    band.LoadFromFile(lines);
+    EXPECT_NEAR(MeasureRegionSkew(band, &work), -3.0f, 0.3f);
+}

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "batch/BatchEngine.h"
 #include "batch/BatchSteps.h"
+#include "correction/DeskewTransform.h"
 #include "image/Canvas.h"
 #include "image/JpegGraphic.h"
 #include "image/PdfGraphic.h"
@@ -214,9 +215,10 @@ TEST_F(TStepsFixture, EveryStepOnAMultiPagePdfWritesAllPagesAtOnce) {
     ExpectEveryStepActs(dir.File("doc.pdf"), {});
 }
 
-// A label strip lower than the skew search reaches (3000 x 240 at 300 dpi, its middle third 1000 x 80):
-// its angle is 0, so the file is corrected by the other steps and saved unturned.
-TEST_F(TStepsFixture, AStripTooLowForTheSkewSearchIsCorrectedAndSavedUnturned) {
+// A label strip lower than the skew search's largest shift (3000 x 240 at 300 dpi, its middle third
+// 1000 x 80), its words along a line that falls a row in 300 (0.19 degree): the strips of the middle third
+// pin that slope, so the file is straightened as well as despeckled, its line level in the saved page.
+TEST_F(TStepsFixture, AStripLowerThanTheSkewSearchsReachIsStraightenedAndCorrected) {
     test::WriteTiffPages(dir.File("strip.tif"), 1, [](int, TTiffGraphic& page) {
         page.NewImage(3000, 240, pxBilevel, nullptr, 300, 300);
         TDibCanvas& c = page.Canvas();
@@ -242,5 +244,9 @@ TEST_F(TStepsFixture, AStripTooLowForTheSkewSearchIsCorrectedAndSavedUnturned) {
     const auto despeckled = run({csDespeckle}, "despeckled");
     ASSERT_EQ(despeckled.size(), 1u);
     EXPECT_NE(despeckled, PagePixels(dir.File("strip.tif"))) << "the speck is gone";
-    EXPECT_EQ(run({csDeskew, csDespeckle}, "both"), despeckled);
+    EXPECT_NE(run({csDeskew, csDespeckle}, "both"), despeckled) << "the strip is turned";
+    TTiffGraphic saved;
+    saved.LoadFromFile(dir.File("both/strip.tif"));
+    TDeskewTransform deskewer;
+    EXPECT_NEAR(deskewer.DetectAngle(saved), 0.0, 0.05) << "its line is level";
 }

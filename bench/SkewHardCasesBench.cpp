@@ -34,6 +34,7 @@
 #include "image/PnmGraphic.h"
 #include "tests/TempDir.h"
 #include "tests/core/ExternalTool.h"
+#include "bench/SkewFixtureDir.h"
 #include "tests/core/FontPage.h"
 #include "tests/core/HangulPage.h"
 #include "tests/core/SyntheticPage.h"
@@ -42,23 +43,7 @@ using namespace lumi;
 
 namespace {
 
-// The folder the fixtures are made in: LUMI_SKEW_FIXTURES when set (kept), else a temporary one.
-class TFixtureDir {
-public:
-    TFixtureDir() {
-        if (const char* kept = std::getenv("LUMI_SKEW_FIXTURES")) {
-            path_ = kept;
-            std::filesystem::create_directories(path_);
-        } else {
-            path_ = temp_.Path();
-        }
-    }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    test::TTempDir temp_;
-    std::filesystem::path path_;
-};
+using TFixtureDir = bench::TSkewFixtureDir;
 
 // Makes File with Args (convert's arguments after its name, File last) unless it is there already.
 bool Make(const std::string& file, std::vector<std::string> args) {

@@ -37,6 +37,7 @@
 #include "image/TiffGraphic.h"
 #include "tests/TempDir.h"
 #include "tests/core/ExternalTool.h"
+#include "bench/SkewFixtureDir.h"
 #include "tests/core/FontPage.h"
 #include "tests/core/HangulPage.h"
 
@@ -44,22 +45,7 @@ using namespace lumi;
 
 namespace {
 
-class TKindsFixtureDir {
-public:
-    TKindsFixtureDir() {
-        if (const char* kept = std::getenv("LUMI_SKEW_FIXTURES")) {
-            path_ = kept;
-            std::filesystem::create_directories(path_);
-        } else {
-            path_ = temp_.Path();
-        }
-    }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    test::TTempDir temp_;
-    std::filesystem::path path_;
-};
+using TKindsFixtureDir = bench::TSkewFixtureDir;
 
 // Runs convert with Args and File last unless File is there already.
 bool MakeFile(const std::string& file, std::vector<std::string> args) {

@@ -1,6 +1,7 @@
 #pragma once
-// The folder the skew benchmarks make their fixtures in: LUMI_SKEW_FIXTURES when set (kept between runs),
-// else a temporary one.
+// The folder a skew benchmark makes its fixtures in: a folder of its own (Bench) in LUMI_SKEW_FIXTURES when
+// that is set (kept between runs), else a temporary one. Each benchmark has its own, so that two of them
+// that name a fixture alike never read each other's.
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,9 +13,9 @@ namespace lumi::bench {
 
 class TSkewFixtureDir {
 public:
-    TSkewFixtureDir() {
+    explicit TSkewFixtureDir(const char* bench) {
         if (const char* kept = std::getenv("LUMI_SKEW_FIXTURES")) {
-            path_ = kept;
+            path_ = std::filesystem::path(kept) / bench;
             std::filesystem::create_directories(path_);
         } else {
             path_ = temp_.Path();

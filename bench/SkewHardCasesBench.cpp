@@ -342,7 +342,7 @@ void BM_SkewHardCases(benchmark::State& state) {
         state.SkipWithError("ImageMagick convert not installed");
         return;
     }
-    const TFixtureDir dir;
+    const TFixtureDir dir("hard-cases");
     std::map<std::string, TTally> tallies;
     for (auto _ : state) {
         OneLineRegions(dir, tallies);

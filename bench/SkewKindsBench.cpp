@@ -517,7 +517,7 @@ void BM_SkewByKind(benchmark::State& state) {
         state.SkipWithError("ImageMagick convert not installed");
         return;
     }
-    const TKindsFixtureDir dir;
+    const TKindsFixtureDir dir("by-kind");
     TKinds kinds;
     const char* only = std::getenv("LUMI_SKEW_KINDS");  // a subset: letters p n l i c s t r
     const auto wanted = [&](char k) { return !only || std::string(only).find(k) != std::string::npos; };

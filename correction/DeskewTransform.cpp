@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <span>
@@ -82,18 +83,23 @@ public:
           bytes_((g.Width() + 7) / 8), words_((g.Width() + 63) / 64),
           rows_(static_cast<std::size_t>(bytes_) * Pitch(false)), banded_(static_cast<std::size_t>(bytes_) * Pitch(true)) {
         // Rows are counted a tile of kTile rows at a time, row by row, and the tile is then written
-        // out column by column: a whole tile a block of kTile columns at a time, turned as one square.
-        static_assert(kTile % kBand == 0);
-        const std::size_t stride = (static_cast<std::size_t>(words_) * 8 + kTile - 1) / kTile * kTile;
+        // out column by column (see WriteSquares).
+        static_assert(kTile % kSquare == 0 && kSquare % kBand == 0);
+        const std::size_t stride = (static_cast<std::size_t>(words_) * 8 + kSquare - 1) / kSquare * kSquare;
         std::vector<std::uint8_t> tile(kTile * stride);
         for (int y0 = 0; y0 < height_; y0 += kTile) {
             const int rows = std::min(kTile, height_ - y0);
-            for (int r = 0; r < rows; ++r) CountRow(g.ScanLine(y0 + r), darkIsZero, &tile[r * stride]);
-            if (rows == kTile)
-                WriteTile(tile.data(), stride, y0);
-            else
-                WriteRows(tile.data(), stride, y0, rows);
+            for (int r = 0; r < rows; ++r)
+                if (CountRow(g.ScanLine(y0 + r), darkIsZero, &tile[r * stride])) {
+                    if (firstInk_ > lastInk_) firstInk_ = y0 + r;
+                    lastInk_ = y0 + r;
+                }
+            const int squares = rows / kSquare * kSquare;
+            WriteSquares(tile.data(), stride, y0, squares);
+            if (squares < rows) WriteRows(tile.data() + squares * stride, stride, y0 + squares, rows - squares);
         }
+        totals_.resize(static_cast<std::size_t>(bytes_));
+        for (int c = 0; c < bytes_; ++c) totals_[static_cast<std::size_t>(c)] = CountColumn(c);
     }
 
     // The page's ink, per row and per band: its dark pixels, or its light ones where three quarters of it
@@ -111,12 +117,17 @@ public:
     // All the pixels counted.
     std::int64_t Total() const {
         std::int64_t total = 0;
-        for (int c = 0; c < bytes_; ++c) {
-            const std::uint8_t* column = Column(true, c);
-            for (int b = 0; b < bands_; ++b) total += column[b];
-        }
+        for (const std::int64_t t : totals_) total += t;
         return total;
     }
+
+    // The pixels counted in column C.
+    std::int64_t ColumnTotal(int c) const { return totals_[static_cast<std::size_t>(c)]; }
+
+    // The first and the last count, per row or per band, that any column has pixels in; the first lies
+    // after the last where no column has any.
+    int FirstInk(bool banded) const { return banded ? firstInk_ / kBand : firstInk_; }
+    int LastInk(bool banded) const { return banded ? lastInk_ / kBand : lastInk_; }
 
     int Width() const { return width_; }
     // The number of counts of each column: one per row, or one per band.
@@ -132,13 +143,34 @@ public:
     }
 
 private:
-    static constexpr int kTile = 16;
+    static constexpr int kTile = 64;
+    static constexpr int kSquare = 16;
 
     int width_;
     int height_;
     int bands_;
     int bytes_;
     int words_;
+    int firstInk_ = 0, lastInk_ = -1;
+
+    // The pixels of column C, summed from its bands.
+    std::int64_t CountColumn(int c) const {
+        const std::uint8_t* column = Column(true, c);
+        std::int64_t total = 0;
+        int b = 0;
+#if defined(__SSE2__)
+        // Sixteen bands at a time, summed in two halves of eight against 0.
+        const __m128i zero = _mm_setzero_si128();
+        __m128i sums = zero;
+        for (; b + 16 <= bands_; b += 16)
+            sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(column + b)), zero));
+        std::int64_t halves[2];
+        std::memcpy(halves, &sums, sizeof halves);
+        total = halves[0] + halves[1];
+#endif
+        for (; b < bands_; ++b) total += column[b];
+        return total;
+    }
 
     // The counts of a column and its padding.
     std::size_t Pitch(bool banded) const { return static_cast<std::size_t>(Counts(banded) + 2 * kPad); }
@@ -157,44 +189,62 @@ private:
         }
     }
 
-    // The kTile rows from Y0 on counted in Tile into the columns and their bands.
-    void WriteTile(const std::uint8_t* tile, std::size_t stride, int y0) {
+    // Rows Y0 .. Y0 + Rows - 1 counted in Tile into the columns and their bands, Rows a multiple of
+    // kSquare: each block of kSquare columns is turned a square of kSquare rows at a time, so that every
+    // column's counts of the tile are written together, whole lines of the cache at once.
+    void WriteSquares(const std::uint8_t* tile, std::size_t stride, int y0, int rows) {
 #if defined(__SSE2__)
-        static_assert(kTile == 16 && kBand == 4);
+        static_assert(kSquare == 16 && kBand == 4);
         const __m128i lowBytes = _mm_set1_epi32(0xFF);
-        for (int b0 = 0; b0 < bytes_; b0 += kTile) {
-            // Sixteen rows of sixteen counts turned into sixteen columns of sixteen rows: four rounds of
-            // interleaving the bytes of rows i and i + 8.
-            __m128i square[kTile], next[kTile];
-            for (int r = 0; r < kTile; ++r)
-                square[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tile + r * stride + b0));
-            for (int round = 0; round < 4; ++round) {
-                for (int i = 0; i < kTile / 2; ++i) {
-                    next[2 * i] = _mm_unpacklo_epi8(square[i], square[i + kTile / 2]);
-                    next[2 * i + 1] = _mm_unpackhi_epi8(square[i], square[i + kTile / 2]);
+        for (int b0 = 0; b0 < bytes_; b0 += kSquare) {
+            const int columns = std::min(kSquare, bytes_ - b0);
+            for (int r0 = 0; r0 < rows; r0 += kSquare) {
+                __m128i square[kSquare];
+                for (int r = 0; r < kSquare; ++r)
+                    square[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tile + (r0 + r) * stride + b0));
+                Turn(square);
+                for (int j = 0; j < columns; ++j) {
+                    const int b = b0 + j;
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(Column(false, b) + y0 + r0), square[j]);
+                    // Each band's four counts summed into the first byte of its four.
+                    const __m128i pairs = _mm_add_epi8(square[j], _mm_srli_epi16(square[j], 8));
+                    __m128i quads = _mm_and_si128(_mm_add_epi8(pairs, _mm_srli_epi32(pairs, 16)), lowBytes);
+                    quads = _mm_packs_epi32(quads, quads);
+                    const int four = _mm_cvtsi128_si32(_mm_packus_epi16(quads, quads));
+                    std::memcpy(Column(true, b) + (y0 + r0) / kBand, &four, kSquare / kBand);
                 }
-                std::copy(std::begin(next), std::end(next), std::begin(square));
-            }
-            for (int j = 0; j < std::min(kTile, bytes_ - b0); ++j) {
-                const int b = b0 + j;
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(Column(false, b) + y0), square[j]);
-                // Each band's four counts summed into the first byte of its four.
-                const __m128i pairs = _mm_add_epi8(square[j], _mm_srli_epi16(square[j], 8));
-                __m128i quads = _mm_and_si128(_mm_add_epi8(pairs, _mm_srli_epi32(pairs, 16)), lowBytes);
-                quads = _mm_packs_epi32(quads, quads);
-                const int four = _mm_cvtsi128_si32(_mm_packus_epi16(quads, quads));
-                std::memcpy(Column(true, b) + y0 / kBand, &four, kTile / kBand);
             }
         }
 #else
-        WriteRows(tile, stride, y0, kTile);
+        WriteRows(tile, stride, y0, rows);
 #endif
     }
 
-    // The dark pixels of each byte of Row into Bytes (words_ x 8 of them, 0 past the row).
-    void CountRow(const std::uint8_t* row, bool darkIsZero, std::uint8_t* bytes) const {
+#if defined(__SSE2__)
+    // Sixteen rows of sixteen counts turned into sixteen columns of sixteen rows: four rounds of
+    // interleaving the bytes of rows i and i + 8.
+    static void Turn(__m128i (&square)[kSquare]) {
+        __m128i next[kSquare];
+        const auto round = [](const __m128i (&from)[kSquare], __m128i (&to)[kSquare]) {
+            for (int i = 0; i < kSquare / 2; ++i) {
+                to[2 * i] = _mm_unpacklo_epi8(from[i], from[i + kSquare / 2]);
+                to[2 * i + 1] = _mm_unpackhi_epi8(from[i], from[i + kSquare / 2]);
+            }
+        };
+        round(square, next);
+        round(next, square);
+        round(square, next);
+        round(next, square);
+    }
+#endif
+
+    // The dark pixels of each byte of Row into Bytes (words_ x 8 of them, 0 past the row); whether the row
+    // has any.
+    bool CountRow(const std::uint8_t* row, bool darkIsZero, std::uint8_t* bytes) const {
         const std::uint64_t flip = darkIsZero ? ~std::uint64_t{0} : 0;
+        std::uint64_t any = 0;
         const auto count = [&](std::uint64_t v, int i) {
+            any |= v;
             // The 1 bits of each byte, in that byte, all eight at once.
             v -= (v >> 1) & 0x5555555555555555u;
             v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
@@ -202,7 +252,23 @@ private:
             std::memcpy(bytes + 8 * i, &v, 8);
         };
         const int last = words_ - 1;
-        for (int i = 0; i < last; ++i) {
+        int i = 0;
+#if defined(__SSE2__)
+        // Two words at a time, as the words are counted below.
+        const __m128i flips = _mm_set1_epi8(static_cast<char>(darkIsZero ? 0xFF : 0));
+        const __m128i ones = _mm_set1_epi8(0x55), twos = _mm_set1_epi8(0x33), fours = _mm_set1_epi8(0x0F);
+        __m128i seen = _mm_setzero_si128();
+        for (; i + 2 <= last; i += 2) {
+            __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8 * i)), flips);
+            seen = _mm_or_si128(seen, v);
+            v = _mm_sub_epi8(v, _mm_and_si128(_mm_srli_epi16(v, 1), ones));
+            v = _mm_add_epi8(_mm_and_si128(v, twos), _mm_and_si128(_mm_srli_epi16(v, 2), twos));
+            v = _mm_and_si128(_mm_add_epi8(v, _mm_srli_epi16(v, 4)), fours);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 8 * i), v);
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(seen, _mm_setzero_si128())) != 0xFFFF) any = 1;
+#endif
+        for (; i < last; ++i) {
             std::uint64_t v;
             std::memcpy(&v, row + 8 * i, 8);
             count(v ^ flip, i);
@@ -218,10 +284,12 @@ private:
         std::memcpy(&v, pixels, 8);
         std::memcpy(&mask, keep, 8);
         count((v ^ flip) & mask, last);
+        return any != 0;
     }
 
     std::vector<std::uint8_t> rows_;
     std::vector<std::uint8_t> banded_;
+    std::vector<std::int64_t> totals_;  // of each column
 };
 
 // The score of a slope: the page's dark pixels are counted along parallel lines of that slope, one line
@@ -245,8 +313,11 @@ public:
         // last), counted from the page's middle.
         const double centre = counts_.Width() / 2.0;
         const int size = TColumnCounts::kColumn;
-        for (int c = 0; c < counts.Columns(); ++c)
+        for (int c = 0; c < counts.Columns(); ++c) {
             offsets_[static_cast<std::size_t>(c)] = std::min(c * size + size / 2.0, (c * size + counts_.Width()) / 2.0) - centre;
+            if (counts.ColumnTotal(c) > 0) inked_.push_back(c);
+        }
+        starts_.resize(inked_.size());
     }
 
     // The score of Slope with the page counted per row, or per band of rows (Banded: lines a band apart),
@@ -256,8 +327,13 @@ public:
         // The drop in counts: in a band a row to spare beyond MaxDrop's own.
         const int maxDrop = banded ? maxDrop_ / unit + 2 : maxDrop_;
         const int counts = counts_.Counts(banded), lines = counts + 2 * maxDrop;
-        std::fill(profile_.begin(), profile_.begin() + static_cast<std::ptrdiff_t>(Blocks(lines)), 0);
-        const int columns = counts_.Columns(), size = TColumnCounts::kColumn;
+        // Only the columns with ink are summed, and of each only the counts from the first that any
+        // column has ink in to the last: the rest are 0 and leave the profile as it is.
+        const int top = counts_.FirstInk(banded), inked = counts_.LastInk(banded) - top + 1;
+        std::fill(profile_.begin() + dirty_.first, profile_.begin() + dirty_.second, 0);
+        dirty_ = {0, 0};
+        if (inked_.empty()) return 0;
+        const int size = TColumnCounts::kColumn;
         // Dividing by a band's rows, a power of 2, is multiplying by its inverse.
         const double perUnit = 1.0 / unit;
         // Up to Group columns whose lines start near each other are summed in bytes (a count holds at most
@@ -268,22 +344,28 @@ public:
         std::array<const std::uint8_t*, kGroup> column{};
         std::array<int, kGroup> start{};
         int n = 0, first = 0, last = 0, summed = 0;
+        // The lines that the columns summed so far reach: From .. To - 1.
+        int from = lines, to = 0;
         const auto sum = [&] {
-            // Count r of column i lies on line Start[i] + r; the lines First .. Last + Counts - 1 are
-            // summed, the columns' padding white before and after their counts.
-            std::array<const std::uint8_t*, kGroup> from{};
-            for (int i = 0; i < n; ++i) from[i] = column[i] + (first - start[i]);
-            SumColumns(from.data(), n, last + counts - first, wide_.data() + first);
+            // Count r of column i lies on line Start[i] + r; the lines First + Top .. Last + Top + Inked - 1
+            // are summed, the columns' counts 0 before Top, after their last ink and in their padding.
+            std::array<const std::uint8_t*, kGroup> at{};
+            for (int i = 0; i < n; ++i) at[i] = column[i] + (first + top - start[i]);
+            SumColumns(at.data(), n, last + inked - first, wide_.data() + first + top);
+            from = std::min(from, first + top);
+            to = std::max(to, last + top + inked);
             summed += n;
             n = 0;
             if (summed > widened) {
-                Widen(lines);
+                Widen(from, to);
                 summed = 0;
             }
         };
-        for (int c = 0; c < columns; ++c) {
-            const int drop = RoundHalfAway(slope * offsets_[static_cast<std::size_t>(c)] * perUnit);
-            const int at = maxDrop - drop;
+        // Each column's drop, worked out first in one run for all of them.
+        for (std::size_t i = 0; i < inked_.size(); ++i)
+            starts_[i] = maxDrop - RoundHalfAway(slope * offsets_[static_cast<std::size_t>(inked_[i])] * perUnit);
+        for (std::size_t i = 0; i < inked_.size(); ++i) {
+            const int c = inked_[i], at = starts_[i];
             if (n > 0 && std::max(last, at) - std::min(first, at) > kSpread) sum();
             first = n == 0 ? at : std::min(first, at);
             last = n == 0 ? at : std::max(last, at);
@@ -292,21 +374,11 @@ public:
             if (++n == group) sum();
         }
         if (n > 0) sum();
-        // The last sums are added to the profile as it is scored. The first and the last line lie beyond
-        // the page at every slope (a row to spare): the differences at both ends are those of the page's
-        // edges.
-        std::int64_t score = 0;
-        int previous = 0;
-        for (int k = 0; k < lines; ++k) {
-            const auto at = static_cast<std::size_t>(k);
-            const int line = profile_[at] + wide_[at];
-            profile_[at] = line;
-            wide_[at] = 0;
-            const std::int64_t d = line - previous;
-            score += k > 0 ? d * d : 0;
-            previous = line;
-        }
-        return score;
+        Widen(from, to);
+        dirty_ = {from, to};
+        // The first and the last line lie beyond the page at every slope (a row to spare): the differences
+        // at both ends are those of the page's edges. Lines outside From .. To - 1 are 0.
+        return SquaredSteps(std::max(from, 1), std::min(to, lines - 1));
     }
 
     // The dark bands of the lines last scored per row at Slope, among the lines that cross the whole
@@ -345,11 +417,9 @@ private:
 
     // std::lround without its library call: halves away from 0.
     static int RoundHalfAway(double v) {
-        int whole = static_cast<int>(v);
+        const int whole = static_cast<int>(v);
         const double part = v - whole;
-        if (part >= 0.5) ++whole;
-        else if (part <= -0.5) --whole;
-        return whole;
+        return whole + static_cast<int>(part >= 0.5) - static_cast<int>(part <= -0.5);
     }
 
     static TByteBlock Load(const std::uint8_t* counts) {
@@ -396,10 +466,52 @@ private:
 #endif
     }
 
-    // The 16-bit sums of Lines lines added to the profile, and made 0 (the sums past them are 0).
-    void Widen(int lines) {
-        for (std::size_t k = 0; k < static_cast<std::size_t>(lines); ++k) profile_[k] += wide_[k];
-        std::fill(wide_.begin(), wide_.begin() + lines, 0);
+    // The 16-bit sums of lines From .. To - 1 added to the profile, and made 0 (the sums beyond them are 0).
+    void Widen(int from, int to) {
+        int k = from;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (; k + 8 <= to; k += 8) {
+            __m128i* sums = reinterpret_cast<__m128i*>(wide_.data() + k);
+            const __m128i words = _mm_loadu_si128(sums);
+            _mm_storeu_si128(sums, zero);
+            __m128i* low = reinterpret_cast<__m128i*>(profile_.data() + k);
+            __m128i* high = reinterpret_cast<__m128i*>(profile_.data() + k + 4);
+            _mm_storeu_si128(low, _mm_add_epi32(_mm_loadu_si128(low), _mm_unpacklo_epi16(words, zero)));
+            _mm_storeu_si128(high, _mm_add_epi32(_mm_loadu_si128(high), _mm_unpackhi_epi16(words, zero)));
+        }
+#endif
+        for (; k < to; ++k) {
+            profile_[static_cast<std::size_t>(k)] += wide_[static_cast<std::size_t>(k)];
+            wide_[static_cast<std::size_t>(k)] = 0;
+        }
+    }
+
+    // The sum of (Profile[k] - Profile[k - 1])^2 for k = From .. To (From >= 1), in whole numbers.
+    std::int64_t SquaredSteps(int from, int to) const {
+        std::int64_t score = 0;
+        int k = from;
+#if defined(__SSE2__)
+        // Four steps at a time, their sizes squared as unsigned 32-bit numbers into 64-bit sums.
+        __m128i sums = _mm_setzero_si128();
+        for (; k + 4 <= to + 1; k += 4) {
+            const __m128i d = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(profile_.data() + k)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(profile_.data() + k - 1)));
+            const __m128i sign = _mm_srai_epi32(d, 31);
+            const __m128i size = _mm_sub_epi32(_mm_xor_si128(d, sign), sign);
+            sums = _mm_add_epi64(sums, _mm_mul_epu32(size, size));
+            const __m128i odd = _mm_srli_epi64(size, 32);
+            sums = _mm_add_epi64(sums, _mm_mul_epu32(odd, odd));
+        }
+        std::int64_t halves[2];
+        std::memcpy(halves, &sums, sizeof halves);
+        score = halves[0] + halves[1];
+#endif
+        for (; k <= to; ++k) {
+            const std::int64_t d = profile_[static_cast<std::size_t>(k)] - profile_[static_cast<std::size_t>(k - 1)];
+            score += d * d;
+        }
+        return score;
     }
 
     const TColumnCounts& counts_;
@@ -407,6 +519,9 @@ private:
     std::vector<int> profile_;
     std::vector<std::uint16_t> wide_;  // the sums of the columns summed since they were last added to the profile
     std::vector<double> offsets_;      // of each column's middle from the page's middle, in pixels
+    std::vector<int> inked_;           // the columns with ink
+    std::vector<int> starts_;          // the line of each one's first count at the slope being scored
+    std::pair<int, int> dirty_{0, 0};  // the lines of the profile that may not be 0
 };
 
 // How exactly a page's lines pin their slope, judged by the lines themselves: the page's columns, from
@@ -447,10 +562,7 @@ public:
         offsets_.resize(static_cast<std::size_t>(columns));
         const double centre = counts.Width() / 2.0;
         for (int c = 0; c < columns; ++c) {
-            const std::uint8_t* column = counts.Column(true, c);
-            std::int64_t dark = 0;
-            for (int b = 0; b < counts.Counts(true); ++b) dark += column[b];
-            ink_[static_cast<std::size_t>(c)] = dark;
+            ink_[static_cast<std::size_t>(c)] = counts.ColumnTotal(c);
             offsets_[static_cast<std::size_t>(c)] = std::min(c * size + size / 2.0, (c * size + counts.Width()) / 2.0) - centre;
         }
         while (first_ < columns && ink_[static_cast<std::size_t>(first_)] == 0) ++first_;
@@ -473,23 +585,20 @@ public:
     }
 
 private:
-    // Line[r] += Counts[r] for r = 0 .. N - 1.
-    static void AddCounts(int* line, const std::uint8_t* counts, int n) {
+    // Line[r] += Counts[r] for r = 0 .. N - 1, in 16 bits.
+    static void AddCounts(std::uint16_t* line, const std::uint8_t* counts, int n) {
         int r = 0;
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
         for (; r + 16 <= n; r += 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + r));
-            const __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
-            const __m128i words[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
-                                      _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
-            for (int q = 0; q < 4; ++q) {
-                __m128i* at = reinterpret_cast<__m128i*>(line + r + 4 * q);
-                _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), words[q]));
-            }
+            __m128i* low = reinterpret_cast<__m128i*>(line + r);
+            __m128i* high = reinterpret_cast<__m128i*>(line + r + 8);
+            _mm_storeu_si128(low, _mm_add_epi16(_mm_loadu_si128(low), _mm_unpacklo_epi8(bytes, zero)));
+            _mm_storeu_si128(high, _mm_add_epi16(_mm_loadu_si128(high), _mm_unpackhi_epi8(bytes, zero)));
         }
 #endif
-        for (; r < n; ++r) line[r] += counts[r];
+        for (; r < n; ++r) line[r] = static_cast<std::uint16_t>(line[r] + counts[r]);
     }
 
     const TColumnCounts& counts_;
@@ -500,7 +609,8 @@ private:
     int first_ = 0, last_ = -1;
 
     std::optional<TFit> FitAt(double slope) const {
-        const int size = TColumnCounts::kColumn, h = counts_.Counts(false);
+        const int size = TColumnCounts::kColumn;
+        const int top = counts_.FirstInk(false), inked = counts_.LastInk(false) - top + 1;
         const int span = last_ - first_ + 1;
         const int strips = std::min(kMaxStrips, span * size / kLeastStripPixels);
         if (strips < kLeastStrips || !(std::fabs(slope) * counts_.Width() / 2.0 < maxDrop_)) return std::nullopt;
@@ -510,21 +620,33 @@ private:
         std::vector<int> inks(static_cast<std::size_t>(strips) * L), allInk(L);
         std::vector<double> place(static_cast<std::size_t>(strips)), weight(static_cast<std::size_t>(strips));
         {
+            // Counted in 16 bits, which hold the counts of 8191 columns (8 pixels each) at least, and
+            // added to the whole profile every so many columns.
+            constexpr int kWideColumns = 0xFFFF / TColumnCounts::kColumn;
             std::vector<int> profile(L);
+            std::vector<std::uint16_t> wide(L);
+            const auto widen = [&] {
+                for (std::size_t k = 0; k < L; ++k) profile[k] += wide[k];
+                std::fill(wide.begin(), wide.end(), 0);
+            };
             for (int s = 0; s < strips; ++s) {
                 std::fill(profile.begin(), profile.end(), 0);
                 const int from = first_ + span * s / strips, to = first_ + span * (s + 1) / strips;
                 double inkPlace = 0, inkSum = 0;
                 for (int c = from; c < to; ++c) {
+                    if (ink_[static_cast<std::size_t>(c)] == 0) continue;
                     const double x = offsets_[static_cast<std::size_t>(c)];
                     const int drop = static_cast<int>(std::lround(slope * x));
                     const int start = maxDrop_ + 1 - drop;
+                    // Only the rows from the first that any column has ink in to the last.
                     const std::uint8_t* column = counts_.Column(false, c);
-                    AddCounts(profile.data() + start, column, h);
+                    AddCounts(wide.data() + start + top, column + top, inked);
+                    if ((c - from + 1) % kWideColumns == 0) widen();
                     const auto ink = static_cast<double>(ink_[static_cast<std::size_t>(c)]);
                     inkPlace += ink * x;
                     inkSum += ink;
                 }
+                widen();
                 place[static_cast<std::size_t>(s)] = inkSum > 0 ? inkPlace / inkSum : 0.0;
                 int* edge = edges.data() + static_cast<std::size_t>(s) * L;
                 int* ink = inks.data() + static_cast<std::size_t>(s) * L;
@@ -543,11 +665,12 @@ private:
         std::vector<double> energy(static_cast<std::size_t>(strips)), shift(static_cast<std::size_t>(strips));
         double totalEnergy = 0;
         for (int s = 0; s < strips; ++s) {
+            // Summed whole: the squares and their sums are whole numbers far below 2^53, exact either way.
             const int* edge = edges.data() + static_cast<std::size_t>(s) * L;
-            double e = 0;
-            for (std::size_t k = 0; k < L; ++k) e += static_cast<double>(edge[k]) * edge[k];
-            energy[static_cast<std::size_t>(s)] = e;
-            totalEnergy += e;
+            std::int64_t e = 0;
+            for (std::size_t k = 0; k < L; ++k) e += static_cast<std::int64_t>(edge[k]) * edge[k];
+            energy[static_cast<std::size_t>(s)] = static_cast<double>(e);
+            totalEnergy += static_cast<double>(e);
         }
         if (!(totalEnergy > 0)) return std::nullopt;
         // The offsets are sought within half the line pitch: the first rise of the ink's match with itself
@@ -558,12 +681,22 @@ private:
             double mean = 0;
             for (int v : allInk) mean += v;
             mean /= static_cast<double>(L);
-            std::vector<double> self(static_cast<std::size_t>(2 * kReach + 2));
-            for (int d = 0; d <= 2 * kReach + 1; ++d) {
-                double sum = 0;
-                for (std::size_t k = static_cast<std::size_t>(d); k < L; ++k)
-                    sum += (allInk[k] - mean) * (allInk[k - static_cast<std::size_t>(d)] - mean);
-                self[static_cast<std::size_t>(d)] = sum;
+            std::vector<double> centred(L);
+            for (std::size_t k = 0; k < L; ++k) centred[k] = allInk[k] - mean;
+            // The shifts are summed kLags at a time, each in its own order of rows, top to bottom.
+            constexpr int kLags = 10, kShifts = 2 * kReach + 2;
+            static_assert(kShifts % kLags == 0);
+            std::array<double, kShifts> self{};
+            for (int d0 = 0; d0 < kShifts; d0 += kLags) {
+                std::array<double, kLags> sums{};
+                const std::size_t start = static_cast<std::size_t>(d0), joint = std::min(L, start + kLags - 1);
+                for (std::size_t k = start; k < joint; ++k)
+                    for (std::size_t j = 0; j <= k - start; ++j) sums[j] += centred[k] * centred[k - start - j];
+                for (std::size_t k = joint; k < L; ++k) {
+#pragma GCC unroll 10
+                    for (std::size_t j = 0; j < kLags; ++j) sums[j] += centred[k] * centred[k - start - j];
+                }
+                for (int j = 0; j < kLags; ++j) self[static_cast<std::size_t>(d0 + j)] = sums[static_cast<std::size_t>(j)];
             }
             int d = 1;
             while (d <= 2 * kReach && self[static_cast<std::size_t>(d)] > 0) ++d;
@@ -608,13 +741,23 @@ private:
                 }
                 return at;
             };
-            const auto match = [&](int d) { return matchWith(edge, all, d); };
+            // Each shift's match is worked out once.
+            std::array<double, 2 * kReach + 3> matched;
+            matched.fill(std::numeric_limits<double>::quiet_NaN());
+            const auto match = [&](int d) {
+                double& m = matched[static_cast<std::size_t>(d + kReach + 1)];
+                if (std::isnan(m)) m = matchWith(edge, all, d);
+                return m;
+            };
             // The ink is matched in bands of kBand rows (a line's hump is many rows high), the edges then
             // climbed row by row from the best band.
             constexpr int kBand = TColumnCounts::kBand;
             const int bands = (lines_ + kBand - 1) / kBand;
-            std::fill(ownBands.begin(), ownBands.end(), 0);
-            for (int k = 0; k < lines_; ++k) ownBands[static_cast<std::size_t>(k / kBand)] += ink[k];
+            for (int b = 0; b < bands; ++b) {
+                std::int64_t sum = 0;
+                for (int k = b * kBand; k < std::min(lines_, (b + 1) * kBand); ++k) sum += ink[k];
+                ownBands[static_cast<std::size_t>(b)] = sum;
+            }
             for (int b = 0; b < bands; ++b)
                 restBands[static_cast<std::size_t>(b)] = allBands[static_cast<std::size_t>(b)] - ownBands[static_cast<std::size_t>(b)];
             const int bandReach = (reach + kBand - 1) / kBand;

@@ -160,6 +160,25 @@ TEST(DeskewTransform, DetectAngleOnTheEdgeCases) {
     EXPECT_EQ(d.Estimate(g).Contrast, 0.0);
 }
 
+// White rows above and below a page (whole bands of rows) leave the search as it was: the same angle and the
+// same contrast, with ink in the page's first and last rows and in none of the rows added.
+TEST(DeskewTransform, WhiteRowsAboveAndBelowChangeNothing) {
+    TDibGraphic text, page;
+    lumi::test::MakeTextPage(text, 1600, 1200, 300, 3);
+    RotateBWAngleWhite(text, page, false, 15.0, 1.3);
+    BlackenRun(page.ScanLine(0), 40, 900);
+    BlackenRun(page.ScanLine(page.Height() - 1), 300, page.Width());
+    constexpr int kAbove = 64, kBelow = 100;
+    TDibGraphic taller;
+    WhitePage(taller, page.Width(), page.Height() + kAbove + kBelow, 300);
+    taller.Canvas().BitBlt(0, kAbove, page.Width(), page.Height(), page, 0, 0);
+    const TDeskewTransform d;
+    const TSkewEstimate plain = d.Estimate(page), padded = d.Estimate(taller);
+    EXPECT_NEAR(plain.Angle, -1.3, 0.1);
+    EXPECT_EQ(padded.Angle, plain.Angle);
+    EXPECT_EQ(padded.Contrast, plain.Contrast);
+}
+
 // Pages of every width around the byte and word edges, random dots or a few falling lines, both palette
 // orders: the counts stay within each row's own pixels, the answer is an angle of the search or 0.
 TEST(DeskewTransform, PagesOfAnySizeAreReadWithinTheirRows) {

@@ -1095,11 +1095,19 @@ std::optional<double> TDeskewTransform::Pinned(const TSkewEstimate& estimate, do
     return std::fabs(estimate.Fitted - angle) <= estimate.Spread ? angle : estimate.Fitted;
 }
 
+std::optional<double> TDeskewTransform::LooselyPinned(const TSkewEstimate& estimate) const {
+    if (!(estimate.Angle != 0.0 && estimate.Contrast >= kMinContrast && estimate.Bands >= 1 && estimate.Strips > 0 &&
+          estimate.Spread <= kLooseSpread * Precision))
+        return std::nullopt;
+    return estimate.Fitted;
+}
+
 double TDeskewTransform::DetectAngle(const TDibGraphic& graphic) const {
     // A page whose score peaks level (at its frame, or a dark edge along it) is left as it is.
     const TSkewEstimate estimate = Estimate(graphic);
     if (estimate.Angle == 0.0) return 0.0;
     if (const std::optional<double> pinned = Pinned(estimate, estimate.Angle)) return *pinned;
+    if (const std::optional<double> loosely = LooselyPinned(estimate)) return *loosely;
     // Where the strips cannot judge the slope at all (too few of them hold ink or match the rest: a page
     // of few lines a few rows high), the score's own peak stands where it is clear and alone: a contrast
     // of kMinContrast, two bands of ink at least, contrast times bands of kMinBandContrast and no rival of

@@ -63,8 +63,9 @@ public:
     // on both sides.
     // 0 for a page without dark pixels, where the best slope is no peak inside the reach (its score still
     // rises at the search's end), for a slope that drops less than one row across the page, and where the
-    // page's lines do not pin the slope within Precision (see Pinned; where too few strips hold ink to
-    // judge it, where the peak is not clear and alone: kMaxRival, kMinBandContrast). Raises nothing of its own.
+    // page's lines do not pin the slope within Precision (see Pinned and LooselyPinned; where too few strips
+    // hold ink to judge it, where the peak is not clear and alone: kMaxRival, kMinBandContrast). Raises
+    // nothing of its own.
     double DetectAngle(const TDibGraphic& graphic) const;
 
     // The search of DetectAngle with the contrast of its peak, whatever that contrast.
@@ -100,6 +101,17 @@ public:
     // answer is Angle (the search's, or another estimate of the same slope) where it lies inside that
     // interval, else Fitted. Empty where the lines do not pin the slope.
     std::optional<double> Pinned(const TSkewEstimate& estimate, double angle) const;
+
+    // How much wider than Precision the strips' 95 percent interval of a page may be for LooselyPinned.
+    static constexpr double kLooseSpread = 1.5;
+
+    // The answer of a page whose lines pin the slope less exactly than Pinned asks, their 95 percent
+    // interval within kLooseSpread x Precision: the strips' own slope, Fitted, never the search's peak
+    // (the few short lines of such a page, an address block or the sender of an envelope, score nearly as
+    // high a little beside their slope, and the peak may lie at the edge of the interval or beyond it).
+    // One standard error of Fitted is then about two thirds of Precision. Same gates as Pinned; empty where
+    // the peak is level (a frame or a dark edge) or the interval is wider.
+    std::optional<double> LooselyPinned(const TSkewEstimate& estimate) const;
 
     // The number of 1 bits among the Count pixels of row Row from column X on (Count >= 1,
     // X + Count <= width).

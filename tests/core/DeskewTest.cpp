@@ -513,7 +513,9 @@ TEST(DeskewTransform, AMiddleThirdWithTooLittleTextDeclines) {
 // lines at the top left is straightened within a sixth of a degree, the same turned either way (on wide
 // columns the few short lines blur by their drop across a column, the more the steeper the slope, which
 // once left such pages up to half a degree short); an address block of four short lines on a blank page
-// pins the slope no closer than a fifth of a degree, and is straightened within a sixth or left as it is.
+// pins the slope no closer than a fifth of a degree at some turns, and is straightened within a sixth or
+// left as it is, and at other turns within a sixth of a degree by its strips' slope, where the score's peak
+// lies up to a quarter of a degree off.
 TEST(DeskewTransform, StraightensSparsePagesTurnedEitherWay) {
     if (lumi::test::FindTool("convert").empty()) GTEST_SKIP() << "ImageMagick convert not installed";
     if (!lumi::test::HasNanumFont("NanumMyeongjo")) GTEST_SKIP() << "fonts-nanum not installed";
@@ -525,7 +527,8 @@ TEST(DeskewTransform, StraightensSparsePagesTurnedEitherWay) {
         std::vector<double> turns;
     };
     const TCase cases[] = {{"letter", 11, 22, 300, 450, 0, false, {-4.8, -3.6, 3.6, 4.8}},
-                           {"address", 4, 12, 1300, 1600, 30, true, {-4.8, -0.5, 0.4, 1.7}}};
+                           {"address", 4, 12, 1300, 1600, 30, true, {-4.8, -0.5, 0.4, 1.7}},
+                           {"address", 4, 12, 1300, 1600, 30, false, {-4.6, -3.9, -1.7, 0.5}}};
     const TDeskewTransform d;
     for (const TCase& c : cases) {
         const std::string straight = dir.File("page.pgm"), turned = dir.File("turned.pbm");

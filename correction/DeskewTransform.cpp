@@ -15,6 +15,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define LUMI_SKEW_AVX2 1  // the sums of the slope search have an AVX2 form, taken where the processor has it
+#endif
 
 #include "correction/BilevelOps.h"
 
@@ -76,7 +80,7 @@ class TColumnCounts {
 public:
     static constexpr int kColumn = 8;
     static constexpr int kBand = 4;
-    static constexpr int kPad = 32;
+    static constexpr int kPad = 64;
 
     TColumnCounts(const TDibGraphic& g, bool darkIsZero)
         : width_(g.Width()), height_(g.Height()), bands_((g.Height() + kBand - 1) / kBand),
@@ -308,7 +312,7 @@ public:
         : counts_(counts), maxDrop_(maxDrop),
           profile_(Blocks(std::max(counts.Counts(false) + 2 * maxDrop,
                                    counts.Counts(true) + 2 * (maxDrop / TColumnCounts::kBand + 2)))),
-          wide_(profile_.size() + kBlock), offsets_(static_cast<std::size_t>(counts.Columns())) {
+          wide_(profile_.size() + kWideBlock), offsets_(static_cast<std::size_t>(counts.Columns())) {
         // A column's lines are offset by the drop at its middle (the middle of its own pixels for the
         // last), counted from the page's middle.
         const double centre = counts_.Width() / 2.0;
@@ -407,10 +411,12 @@ public:
 
 private:
     static constexpr int kBlock = 16;
+    static constexpr int kWideBlock = 32;  // of the AVX2 form
     static constexpr int kGroup = 8;
     // The most by which the first lines of the columns summed together may differ: the columns' padding
     // takes that and a block's overrun.
-    static constexpr int kSpread = TColumnCounts::kPad - kBlock;
+    static constexpr int kSpread = 16;
+    static_assert(TColumnCounts::kPad >= kSpread + kWideBlock);
     using TByteBlock = std::uint8_t __attribute__((vector_size(kBlock)));
 
     static std::size_t Blocks(int lines) { return (static_cast<std::size_t>(lines) + kBlock - 1) / kBlock * kBlock; }
@@ -436,18 +442,50 @@ private:
         for (int j = 0; j < length; j += kBlock) AddBlock((Load(at[I] + j) + ...), wide + j);
     }
 
-    static void SumColumns(const std::uint8_t* const* from, int n, int length, std::uint16_t* wide) {
+#if defined(LUMI_SKEW_AVX2)
+    // SumColumns a block of kWideBlock lines at a time, for up to a wide block past Length.
+    template <std::size_t... I>
+    __attribute__((target("avx2"))) static void SumColumnsWide(const std::uint8_t* const* from, int length,
+                                                               std::uint16_t* wide, std::index_sequence<I...>) {
+        const std::array<const std::uint8_t*, sizeof...(I)> at{from[I]...};
+        for (int j = 0; j < length; j += kWideBlock) {
+            __m256i bytes = _mm256_setzero_si256();
+            ((bytes = _mm256_add_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[I] + j)))), ...);
+            __m256i* low = reinterpret_cast<__m256i*>(wide + j);
+            __m256i* high = reinterpret_cast<__m256i*>(wide + j + kWideBlock / 2);
+            _mm256_storeu_si256(low, _mm256_add_epi16(_mm256_loadu_si256(low), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes))));
+            _mm256_storeu_si256(high,
+                                _mm256_add_epi16(_mm256_loadu_si256(high), _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1))));
+        }
+    }
+
+    static bool HasAvx2() {
+        static const bool has = __builtin_cpu_supports("avx2");
+        return has;
+    }
+#endif
+
+    // Sum(std::make_index_sequence<N>()) for N = 1 .. kGroup.
+    template <typename TSum>
+    static void ForGroupOf(int n, const TSum& sum) {
         static_assert(kGroup == 8);
         switch (n) {
-            case 1: return SumColumns(from, length, wide, std::make_index_sequence<1>());
-            case 2: return SumColumns(from, length, wide, std::make_index_sequence<2>());
-            case 3: return SumColumns(from, length, wide, std::make_index_sequence<3>());
-            case 4: return SumColumns(from, length, wide, std::make_index_sequence<4>());
-            case 5: return SumColumns(from, length, wide, std::make_index_sequence<5>());
-            case 6: return SumColumns(from, length, wide, std::make_index_sequence<6>());
-            case 7: return SumColumns(from, length, wide, std::make_index_sequence<7>());
-            default: return SumColumns(from, length, wide, std::make_index_sequence<8>());
+            case 1: return sum(std::make_index_sequence<1>());
+            case 2: return sum(std::make_index_sequence<2>());
+            case 3: return sum(std::make_index_sequence<3>());
+            case 4: return sum(std::make_index_sequence<4>());
+            case 5: return sum(std::make_index_sequence<5>());
+            case 6: return sum(std::make_index_sequence<6>());
+            case 7: return sum(std::make_index_sequence<7>());
+            default: return sum(std::make_index_sequence<8>());
         }
+    }
+
+    static void SumColumns(const std::uint8_t* const* from, int n, int length, std::uint16_t* wide) {
+#if defined(LUMI_SKEW_AVX2)
+        if (HasAvx2()) return ForGroupOf(n, [&](auto columns) { SumColumnsWide(from, length, wide, columns); });
+#endif
+        ForGroupOf(n, [&](auto columns) { SumColumns(from, length, wide, columns); });
     }
 
     // Wide[j] += Counts[j] for j = 0 .. kBlock - 1.

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/TempDir.h"
+#include "tests/core/ExternalTool.h"
 
 namespace lumi::bench {
 
@@ -27,5 +29,17 @@ private:
     test::TTempDir temp_;
     std::filesystem::path path_;
 };
+
+// Makes File by convert with Args (its arguments after its name; File is added last) unless File is there
+// already; a run cut short leaves no File behind. convert may end with a warning (a glyph its font lacks)
+// after writing the picture whole: that picture is kept.
+inline bool MakeWithConvert(const std::string& file, std::vector<std::string> args) {
+    if (std::filesystem::exists(file)) return true;
+    args.insert(args.begin(), "convert");
+    args.push_back(file + ".part.pnm");
+    if (!test::RunTool(args) && !std::filesystem::exists(file + ".part.pnm")) return false;
+    std::filesystem::rename(file + ".part.pnm", file);
+    return true;
+}
 
 }  // namespace lumi::bench

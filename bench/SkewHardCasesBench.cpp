@@ -45,16 +45,6 @@ namespace {
 
 using TFixtureDir = bench::TSkewFixtureDir;
 
-// Makes File with Args (convert's arguments after its name, File last) unless it is there already.
-bool Make(const std::string& file, std::vector<std::string> args) {
-    if (std::filesystem::exists(file)) return true;
-    args.insert(args.begin(), "convert");
-    args.push_back(file + ".part.pnm");
-    if (!test::RunTool(args)) return false;
-    std::filesystem::rename(file + ".part.pnm", file);
-    return true;
-}
-
 bool TurnAndThreshold(const std::string& in, double angle, const std::string& out, int width, int height) {
     if (std::filesystem::exists(out)) return true;
     if (!test::TurnGreyAndThreshold(in, angle, out + ".part.pbm", width, height)) return false;
@@ -145,9 +135,10 @@ void OneLineRegions(const TFixtureDir& dir, std::map<std::string, TTally>& talli
         const std::string font = hangul ? test::NanumFont(line.font) : line.font;
         const std::string straight = dir.File(std::string("line-") + line.name + ".pgm");
         const int chars = 2 * kW / line.pixels * (hangul ? 1 : 2);
-        if (!Make(straight, {"-density", "72", "-font", font, "-pointsize", std::to_string(line.pixels), "-background",
-                             "white", "label:" + LineText(hangul, chars, 40), "-gravity", "center", "-extent",
-                             std::to_string(kW) + "x" + std::to_string(kH), "-colorspace", "gray", "-depth", "8"}))
+        if (!bench::MakeWithConvert(straight, {"-density", "72", "-font", font, "-pointsize", std::to_string(line.pixels),
+                                               "-background", "white", "label:" + LineText(hangul, chars, 40), "-gravity",
+                                               "center", "-extent", std::to_string(kW) + "x" + std::to_string(kH),
+                                               "-colorspace", "gray", "-depth", "8"}))
             continue;
         for (double turn : kTurns) {
             const std::string turnedFile = dir.File(std::string("line-") + line.name + "-" + std::to_string(turn) + ".pbm");
@@ -229,7 +220,7 @@ void SparsePages(const TFixtureDir& dir, std::map<std::string, TTally>& tallies)
         std::vector<std::string> args{"-size", "2480x3508", "xc:white"};
         for (const auto& b : page.blocks) args.insert(args.end(), b.begin(), b.end());
         for (const char* a : {"-colorspace", "gray", "-depth", "8"}) args.push_back(a);
-        if (!Make(straight, args)) continue;
+        if (!bench::MakeWithConvert(straight, args)) continue;
         const TDeskewTransform deskew;
         for (double turn : kTurns) {
             const std::string turnedFile = dir.File(std::string("sparse-") + page.name + std::to_string(turn) + ".pbm");
@@ -304,7 +295,8 @@ void DarkEdgedPages(std::map<std::string, TTally>& tallies) {
 // A grey field (plasma) printed through a clustered-dot screen of Pitch pixels at Angle degrees.
 void Halftones(const TFixtureDir& dir, std::map<std::string, TTally>& tallies) {
     const std::string field = dir.File("plasma.pgm");
-    if (!Make(field, {"-seed", "3", "-size", "1654x2339", "plasma:", "-blur", "0x8", "-colorspace", "gray", "-depth", "8"}))
+    if (!bench::MakeWithConvert(field, {"-seed", "3", "-size", "1654x2339", "plasma:", "-blur", "0x8", "-colorspace", "gray",
+                                        "-depth", "8"}))
         return;
     TPnmGraphic grey;
     grey.LoadFromFile(field);

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,17 +47,6 @@ using namespace lumi;
 namespace {
 
 using TKindsFixtureDir = bench::TSkewFixtureDir;
-
-// Runs convert with Args and File last unless File is there already.
-bool MakeFile(const std::string& file, std::vector<std::string> args) {
-    if (std::filesystem::exists(file)) return true;
-    args.insert(args.begin(), "convert");
-    args.push_back(file + ".part.pnm");
-    // convert may end with a warning (a glyph its font lacks) after writing the picture whole.
-    if (!test::RunTool(args) && !std::filesystem::exists(file + ".part.pnm")) return false;
-    std::filesystem::rename(file + ".part.pnm", file);
-    return true;
-}
 
 // Grey picture In turned by Angle on Background, kept at its size about its middle, thresholded.
 bool Turn(const std::string& in, double angle, const std::string& out, const char* background = "white") {
@@ -212,6 +202,21 @@ void JudgePage(TKinds& kinds, const std::string& kind, const std::string& what, 
     }
 }
 
+// The grey page Straight turned by each of Turns on Background, thresholded and kept as Stem with the
+// turn, each judged as a page of Kind named Name with the turn (and its middle third where Third).
+template <typename TTurns>
+void JudgeTurnedPages(const TKindsFixtureDir& dir, TKinds& kinds, const std::string& kind, const std::string& stem,
+                      const std::string& name, const std::string& straight, const TTurns& turns, bool third,
+                      const char* background = "white") {
+    for (double turn : turns) {
+        const std::string file = dir.File(Name(stem, turn));
+        if (!Turn(straight, turn, file, background)) continue;
+        TDibGraphic page;
+        LoadBw(file, page);
+        JudgePage(kinds, kind, Name(name, turn), page, turn, third);
+    }
+}
+
 // Short centred lines, in stanzas, on A4 at 300 dpi.
 void Poems(const TKindsFixtureDir& dir, TKinds& kinds) {
     const std::vector<TFace> faces = Faces();
@@ -230,14 +235,8 @@ void Poems(const TKindsFixtureDir& dir, TKinds& kinds) {
         for (const char* a : {"-append", ")", "-gravity", "north", "-geometry", "+0+700", "-composite", "-colorspace",
                               "gray", "-depth", "8"})
             args.push_back(a);
-        if (!MakeFile(straight, args)) continue;
-        for (double turn : kPageTurns) {
-            const std::string file = dir.File(Name(std::string("poem-") + face.name, turn));
-            if (!Turn(straight, turn, file)) continue;
-            TDibGraphic page;
-            LoadBw(file, page);
-            JudgePage(kinds, "poem", Name(face.name, turn), page, turn, false);
-        }
+        if (!bench::MakeWithConvert(straight, args)) continue;
+        JudgeTurnedPages(dir, kinds, "poem", std::string("poem-") + face.name, face.name, straight, kPageTurns, false);
     }
 }
 
@@ -269,7 +268,7 @@ void NarrowLines(const TKindsFixtureDir& dir, TKinds& kinds) {
                 const std::string stem = std::string("word-") + face.name + "-" + std::to_string(pixels) + "-" +
                                          std::to_string(i);
                 const std::string straight = dir.File(stem + ".pgm");
-                if (!MakeFile(straight, {"-size", "900x500", "xc:white", "-font", face.font, "-pointsize",
+                if (!bench::MakeWithConvert(straight, {"-size", "900x500", "xc:white", "-font", face.font, "-pointsize",
                                          std::to_string(pixels), "-annotate", "+208+260", text, "-colorspace", "gray",
                                          "-depth", "8"}))
                     continue;
@@ -306,7 +305,7 @@ void LineRegions(const TKindsFixtureDir& dir, TKinds& kinds) {
             for (const char* a : {"-append", "-gravity", "center", "-extent", "2900x700", "-colorspace", "gray", "-depth",
                                   "8"})
                 args.push_back(a);
-            if (!MakeFile(straight, args)) continue;
+            if (!bench::MakeWithConvert(straight, args)) continue;
             for (double turn : kRegionTurns) {
                 const std::string file = dir.File(Name(stem, turn));
                 if (!Turn(straight, turn, file)) continue;
@@ -360,14 +359,9 @@ void InvertedPages(const TKindsFixtureDir& dir, TKinds& kinds) {
         const std::string page = dir.File(std::string("inverted-") + set.name + "-src.pnm");
         const std::string straight = dir.File(std::string("inverted-") + set.name + ".pgm");
         if (!std::filesystem::exists(page) && !set.make(page)) continue;
-        if (!MakeFile(straight, {page, "-negate", "-colorspace", "gray", "-depth", "8"})) continue;
-        for (double turn : {-3.1, -1.3, -0.4, 0.2, 0.7, 2.4}) {
-            const std::string file = dir.File(Name(std::string("inverted-") + set.name, turn));
-            if (!Turn(straight, turn, file, "black")) continue;
-            TDibGraphic bw;
-            LoadBw(file, bw);
-            JudgePage(kinds, "inverted page", Name(set.name, turn), bw, turn, true);
-        }
+        if (!bench::MakeWithConvert(straight, {page, "-negate", "-colorspace", "gray", "-depth", "8"})) continue;
+        JudgeTurnedPages(dir, kinds, "inverted page", std::string("inverted-") + set.name, set.name, straight,
+                         std::initializer_list<double>{-3.1, -1.3, -0.4, 0.2, 0.7, 2.4}, true, "black");
     }
 }
 
@@ -406,14 +400,9 @@ void CaptionedPhotos(const TKindsFixtureDir& dir, TKinds& kinds) {
         for (const char* a : {"-gravity", "northwest", "-extent", "x70", "-append", ")", "-geometry", "+290+2480",
                               "-composite", "-colorspace", "gray", "-depth", "8"})
             args.push_back(a);
-        if (!MakeFile(straight, args)) continue;
-        for (double turn : {-2.6, -1.1, -0.3, 0.4, 1.3, 3.0}) {
-            const std::string file = dir.File(Name(std::string("photo-") + photo.name, turn));
-            if (!Turn(straight, turn, file)) continue;
-            TDibGraphic page;
-            LoadBw(file, page);
-            JudgePage(kinds, "captioned photo", Name(photo.name, turn), page, turn, true);
-        }
+        if (!bench::MakeWithConvert(straight, args)) continue;
+        JudgeTurnedPages(dir, kinds, "captioned photo", std::string("photo-") + photo.name, photo.name, straight,
+                         std::initializer_list<double>{-2.6, -1.1, -0.3, 0.4, 1.3, 3.0}, true);
     }
 }
 
@@ -456,14 +445,9 @@ void SparsePages(const TKindsFixtureDir& dir, TKinds& kinds) {
         std::vector<std::string> args{"-size", page.size, "xc:white"};
         for (const auto& b : page.blocks) args.insert(args.end(), b.begin(), b.end());
         for (const char* a : {"-colorspace", "gray", "-depth", "8"}) args.push_back(a);
-        if (!MakeFile(straight, args)) continue;
-        for (double turn : kPageTurns) {
-            const std::string file = dir.File(Name(std::string("sparse-") + page.name, turn));
-            if (!Turn(straight, turn, file)) continue;
-            TDibGraphic bw;
-            LoadBw(file, bw);
-            JudgePage(kinds, "sparse page", Name(page.name, turn), bw, turn, true);
-        }
+        if (!bench::MakeWithConvert(straight, args)) continue;
+        JudgeTurnedPages(dir, kinds, "sparse page", std::string("sparse-") + page.name, page.name, straight, kPageTurns,
+                         true);
     }
 }
 

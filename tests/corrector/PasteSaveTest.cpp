@@ -146,6 +146,14 @@ protected:
         Settle();
         return e;
     }
+    // Editor 1 showing the page cell by cell at full size (1:1); nullptr where it did not open.
+    TFFullScreen* OpenEditorOneInCells() {
+        TFFullScreen* e = OpenEditorOne();
+        if (!e) return nullptr;
+        e->RadioGroup2->button(1)->click();
+        Settle();
+        return e;
+    }
 };
 
 // Ctrl+V, then a save at once, without a click: the file holds the paste where it was shown, at its own
@@ -191,10 +199,8 @@ TEST_F(PasteSaveTest, AQuarterTurnTurnsThePasteWithThePage) {
 
 // In editor 1's cell view a paste floats on the cell: Space saves the page with it.
 TEST_F(PasteSaveTest, APasteFloatingOnEditorOnesCellIsSavedWithThePage) {
-    TFFullScreen* e = OpenEditorOne();
+    TFFullScreen* e = OpenEditorOneInCells();
     ASSERT_NE(e, nullptr);
-    e->RadioGroup2->button(1)->click();  // 1:1 cells
-    Settle();
     ASSERT_TRUE(e->InCellView());
     w->SetMouseMode(mmSelect);  // the cells open in the erase mode; a paste needs the selection mode
     const TRect cell = e->CellRect;
@@ -233,10 +239,8 @@ TEST_F(PasteSaveTest, AStepToAnotherCellWritesTheCellsPasteIntoThePage) {
         SCOPED_TRACE(c.name);
         w->GoToFile(0);
         Settle();
-        TFFullScreen* e = OpenEditorOne();
+        TFFullScreen* e = OpenEditorOneInCells();
         ASSERT_NE(e, nullptr);
-        e->RadioGroup2->button(1)->click();  // 1:1 cells
-        Settle();
         ASSERT_TRUE(e->InCellView());
         ASSERT_GT(e->Grid().Cols(), 1) << "the page needs more than one cell across";
         w->SetMouseMode(mmSelect);
@@ -290,10 +294,8 @@ TEST_F(PasteSaveTest, AChangeOfHowEditorOneShowsThePageKeepsTheCellsPasteWhereIt
         SCOPED_TRACE(c.name);
         w->GoToFile(0);
         Settle();
-        TFFullScreen* e = OpenEditorOne();
+        TFFullScreen* e = OpenEditorOneInCells();
         ASSERT_NE(e, nullptr);
-        e->RadioGroup2->button(1)->click();  // 1:1 cells
-        Settle();
         ASSERT_GT(e->Grid().Cols(), 1) << "the page needs more than one cell across";
         if (c.before) c.before(*e);
         Settle();
@@ -327,10 +329,8 @@ TEST_F(PasteSaveTest, AnotherFileInEditorOneComesWithoutTheCellsPaste) {
     w->GoToFile(0);
     Settle();
     ASSERT_EQ(w->List.Count(), 2);
-    TFFullScreen* e = OpenEditorOne();
+    TFFullScreen* e = OpenEditorOneInCells();
     ASSERT_NE(e, nullptr);
-    e->RadioGroup2->button(1)->click();  // 1:1 cells
-    Settle();
     Key(Qt::Key_D);  // the second cell
     ASSERT_EQ(e->CellIndex(), 1);
     w->SetMouseMode(mmSelect);

@@ -269,8 +269,8 @@ void NarrowLines(const TKindsFixtureDir& dir, TKinds& kinds) {
                                          std::to_string(i);
                 const std::string straight = dir.File(stem + ".pgm");
                 if (!bench::MakeWithConvert(straight, {"-size", "900x500", "xc:white", "-font", face.font, "-pointsize",
-                                         std::to_string(pixels), "-annotate", "+208+260", text, "-colorspace", "gray",
-                                         "-depth", "8"}))
+                                                       std::to_string(pixels), "-annotate", "+208+260", text,
+                                                       "-colorspace", "gray", "-depth", "8"}))
                     continue;
                 for (double turn : kRegionTurns) {
                     const std::string file = dir.File(Name(stem, turn));

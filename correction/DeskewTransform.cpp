@@ -993,8 +993,8 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
     const TColumnCounts counts = TColumnCounts::Ink(graphic);
     TSlopeScore score(counts, static_cast<int>(maxDrop));
 
-    // Coarse: on columns of 64 pixels where the page is wide enough, else of 8 (see
-    // CoarseColumns). The smaller slope wins a tie and, at one slope, the falling lines. The slope of
+    // Coarse: the columns counted in bands of rows where the page is wide enough, else in rows (see
+    // BandedSweep). The smaller slope wins a tie and, at one slope, the falling lines. The slope of
     // the sweep's lowest score is one where the contrast's level is taken.
     const bool banded = BandedSweep(w);
     const auto coarseSlope = [&](int k) { return std::tan(k * coarse); };

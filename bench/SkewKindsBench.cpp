@@ -7,7 +7,8 @@
 //  - regions of two and three lines, 600 to 2400 pixels wide, Shift+Z;
 //  - inverted pages (white text on black), Z and the batch's middle third;
 //  - a photograph with a caption under it, as the batch's middle third samples it, and Z;
-//  - sparse pages: a letter, an address block, an envelope, a title page; Z and the middle third;
+//  - sparse pages: a letter, an address block, an envelope, a title page, a few short lines alone; Z and the
+//    middle third;
 //  - ordinary serif and sans pages (11 points, 45 lines, A4 at 300 dpi) turned by small angles, Z;
 //  - the corpus's scans turned by known angles (LUMI_CORPUS_DIR), Z and the middle third, against the mean of
 //    ImageMagick's and Leptonica's reading of each scan as it stands.
@@ -427,7 +428,9 @@ void SparsePages(const TKindsFixtureDir& dir, TKinds& kinds) {
         const char* name;
         std::string size;
         std::vector<std::vector<std::string>> blocks;
+        const char* kind = "sparse page";
     };
+    const std::string gothic = test::NanumFont("NanumGothic");
     const std::vector<TPage> pages = {
         {"letter", "2480x3508", {block(myeongjo, true, 11, 11, 22, 300, 450, 0, "west")}},
         {"address", "2480x3508", {block(myeongjo, true, 11, 4, 12, 1300, 1600, 30, "west")}},
@@ -439,15 +442,19 @@ void SparsePages(const TKindsFixtureDir& dir, TKinds& kinds) {
         {"title", "2480x3508",
          {block("DejaVu-Serif", false, 28, 2, 22, 500, 900, 1200, "center"),
           block("DejaVu-Serif", false, 14, 1, 30, 700, 1500, 1300, "center"),
-          block("DejaVu-Sans", false, 12, 2, 26, 800, 2900, 1400, "center")}}};
+          block("DejaVu-Sans", false, 12, 2, 26, 800, 2900, 1400, "center")}},
+        // A few short lines alone on a page, whose own letters may lean them by tenths of a degree.
+        {"note", "2480x3508", {block(myeongjo, true, 11, 3, 8, 1000, 1500, 170, "west")}, "sparse page, few short lines"},
+        {"tag", "2480x3508", {block(gothic, true, 11, 4, 10, 1500, 400, 250, "west")}, "sparse page, few short lines"},
+        {"note-latin", "2480x3508", {block("DejaVu-Serif", false, 11, 3, 20, 900, 1300, 1500, "west")},
+         "sparse page, few short lines"}};
     for (const TPage& page : pages) {
         const std::string straight = dir.File(std::string("sparse-") + page.name + ".pgm");
         std::vector<std::string> args{"-size", page.size, "xc:white"};
         for (const auto& b : page.blocks) args.insert(args.end(), b.begin(), b.end());
         for (const char* a : {"-colorspace", "gray", "-depth", "8"}) args.push_back(a);
         if (!bench::MakeWithConvert(straight, args)) continue;
-        JudgeTurnedPages(dir, kinds, "sparse page", std::string("sparse-") + page.name, page.name, straight, kPageTurns,
-                         true);
+        JudgeTurnedPages(dir, kinds, page.kind, std::string("sparse-") + page.name, page.name, straight, kPageTurns, true);
     }
 }
 

@@ -571,6 +571,8 @@ private:
 // through the offsets over the strips' places (weighted by each strip's edges) gives the correction to
 // the slope and, from the scatter about it, the standard error of the corrected slope: small where long
 // lines run the width of the page, large where a few short words or a picture's marks do not agree.
+// The same fit on each line of text alone then sets the lines against each other: where they disagree
+// beyond their own fits, the error is theirs (see LinesApart).
 // The ink is the page's dark pixels, or its light ones on a page mostly dark (white text on black).
 class TStripFit {
 public:
@@ -611,15 +613,19 @@ public:
     // The strips' fit at Slope, followed to the slope they agree on (a few rounds at most); empty where too
     // few strips hold ink or too many find no match.
     std::optional<TFit> operator()(double slope) {
-        std::optional<TFit> fit;
-        for (int round = 0; round < 4; ++round) {
-            fit = FitAt(slope);
-            if (!fit) return std::nullopt;
-            const double moved = std::fabs(fit->Slope - slope) * counts_.Width() / 2.0;
-            slope = fit->Slope;
-            if (moved < 1.0) break;  // less than a row at the page's edges
+        for (int round = 0;; ++round) {
+            const std::optional<TStrips> strips = StripsAt(slope);
+            if (!strips) return std::nullopt;
+            const std::optional<TLines> whole = FitLines(*strips, 0, lines_);
+            if (!whole) return std::nullopt;
+            // Followed while it moves a row or more at the page's edges, for a few rounds at most.
+            if (round < 3 && std::fabs(whole->Correction) * counts_.Width() / 2.0 >= 1.0) {
+                slope += whole->Correction;
+                continue;
+            }
+            const double variance = std::max(whole->Variance, LinesApart(*strips));
+            return TFit{slope + whole->Correction, StudentT95(whole->Fitted - 2) * std::sqrt(variance), whole->Fitted};
         }
-        return fit;
     }
 
 private:
@@ -646,7 +652,25 @@ private:
     std::vector<double> offsets_;
     int first_ = 0, last_ = -1;
 
-    std::optional<TFit> FitAt(double slope) const {
+    // The page's strips counted along the lines of one slope.
+    struct TStrips {
+        int Strips = 0;
+        int Reach = 0;              // the rows either way that a strip's offset is sought within
+        std::vector<int> Edges;     // of each strip, line by line: the differences between adjacent lines
+        std::vector<int> Inks;      // of each strip, line by line
+        std::vector<int> All;       // the strips' edges summed
+        std::vector<int> AllInk;    // the strips' ink summed
+        std::vector<double> Place;  // of each strip's ink, from the page's middle
+    };
+
+    // A straight line fitted through the strips' offsets (see FitLines).
+    struct TLines {
+        double Correction = 0;  // to the slope, rows per column
+        double Variance = 0;    // of the correction, judged by the offsets' scatter about the line
+        int Fitted = 0;         // the strips whose offsets were fitted
+    };
+
+    std::optional<TStrips> StripsAt(double slope) const {
         const int size = TColumnCounts::kColumn;
         const int top = counts_.FirstInk(false), inked = counts_.LastInk(false) - top + 1;
         const int span = last_ - first_ + 1;
@@ -656,7 +680,7 @@ private:
         // Each strip's ink along the lines, then its edges.
         std::vector<int> edges(static_cast<std::size_t>(strips) * L), all(L);
         std::vector<int> inks(static_cast<std::size_t>(strips) * L), allInk(L);
-        std::vector<double> place(static_cast<std::size_t>(strips)), weight(static_cast<std::size_t>(strips));
+        std::vector<double> place(static_cast<std::size_t>(strips));
         {
             // Counted in 16 bits, which hold the counts of 8191 columns (8 pixels each) at least, and
             // added to the whole profile every so many columns.
@@ -699,18 +723,6 @@ private:
                 }
             }
         }
-        // Each strip's offset against the rest: the shift that best matches its edges with theirs.
-        std::vector<double> energy(static_cast<std::size_t>(strips)), shift(static_cast<std::size_t>(strips));
-        double totalEnergy = 0;
-        for (int s = 0; s < strips; ++s) {
-            // Summed whole: the squares and their sums are whole numbers far below 2^53, exact either way.
-            const int* edge = edges.data() + static_cast<std::size_t>(s) * L;
-            std::int64_t e = 0;
-            for (std::size_t k = 0; k < L; ++k) e += static_cast<std::int64_t>(edge[k]) * edge[k];
-            energy[static_cast<std::size_t>(s)] = static_cast<double>(e);
-            totalEnergy += static_cast<double>(e);
-        }
-        if (!(totalEnergy > 0)) return std::nullopt;
         // The offsets are sought within half the line pitch: the first rise of the ink's match with itself
         // shifted to a top above the mean, after it has fallen below (the white between the lines; no more
         // than kReach where the lines are further apart, or one line).
@@ -742,9 +754,81 @@ private:
             while (d <= 2 * kReach && self[static_cast<std::size_t>(d + 1)] >= self[static_cast<std::size_t>(d)]) ++d;
             if (d <= 2 * kReach && self[static_cast<std::size_t>(d)] > 0) reach = std::max(1, d / 2 - 1);
         }
-        std::vector<std::int64_t> allBands(static_cast<std::size_t>((lines_ + TColumnCounts::kBand - 1) / TColumnCounts::kBand));
-        for (std::size_t k = 0; k < L; ++k) allBands[k / TColumnCounts::kBand] += allInk[k];
-        std::vector<std::int64_t> ownBands(allBands.size()), restBands(allBands.size());
+        return TStrips{strips, reach, std::move(edges), std::move(inks), std::move(all), std::move(allInk), std::move(place)};
+    }
+
+    // Sum of A[k] x B[k] for k = 0 .. N - 1, the values and their products whole numbers held exactly,
+    // so that the sum is the same in any order: two lanes at a time, in two sums.
+    static double Dot(const double* a, const double* b, int n) {
+        double sum = 0;
+        int k = 0;
+#if defined(__SSE2__)
+        __m128d even = _mm_setzero_pd(), odd = _mm_setzero_pd();
+        for (; k + 4 <= n; k += 4) {
+            even = _mm_add_pd(even, _mm_mul_pd(_mm_loadu_pd(a + k), _mm_loadu_pd(b + k)));
+            odd = _mm_add_pd(odd, _mm_mul_pd(_mm_loadu_pd(a + k + 2), _mm_loadu_pd(b + k + 2)));
+        }
+        double lanes[2];
+        _mm_storeu_pd(lanes, _mm_add_pd(even, odd));
+        sum = lanes[0] + lanes[1];
+#endif
+        for (; k < n; ++k) sum += a[k] * b[k];
+        return sum;
+    }
+
+    // Sum of Own[k] x (Whole[k] - Other[k]) for k = 0 .. N - 1, in doubles, which hold the products and
+    // their sums exactly (far below 2^53): the same in any order, four lines at a time.
+    static double MatchRest(const int* own, const int* whole, const int* other, int n) {
+        double sum = 0;
+        int k = 0;
+#if defined(__SSE2__)
+        __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
+        for (; k + 4 <= n; k += 4) {
+            const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(own + k));
+            const __m128i rest = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(whole + k)),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(other + k)));
+            low = _mm_add_pd(low, _mm_mul_pd(_mm_cvtepi32_pd(o), _mm_cvtepi32_pd(rest)));
+            high = _mm_add_pd(high, _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(o, 8)), _mm_cvtepi32_pd(_mm_srli_si128(rest, 8))));
+        }
+        double lanes[2];
+        _mm_storeu_pd(lanes, _mm_add_pd(low, high));
+        sum = lanes[0] + lanes[1];
+#endif
+        for (; k < n; ++k) sum += static_cast<double>(own[k]) * static_cast<double>(whole[k] - other[k]);
+        return sum;
+    }
+
+    // The strips' fit over lines Lo .. Hi - 1 of their counts at the slope that StripsAt began at: each
+    // strip's offset against the rest, and the straight line through the offsets over the strips' places.
+    std::optional<TLines> FitLines(const TStrips& counted, int lo, int hi) const {
+        const int strips = counted.Strips, reach = counted.Reach;
+        const std::vector<int>& edges = counted.Edges;
+        const std::vector<int>& inks = counted.Inks;
+        const std::vector<int>& all = counted.All;
+        const std::vector<int>& allInk = counted.AllInk;
+        const std::vector<double>& place = counted.Place;
+        constexpr int kBand = TColumnCounts::kBand;
+        const auto L = static_cast<std::size_t>(lines_);
+        // Each strip's offset against the rest over those lines: the shift that best matches its edges with
+        // theirs.
+        std::vector<double> energy(static_cast<std::size_t>(strips)), shift(static_cast<std::size_t>(strips)),
+            weight(static_cast<std::size_t>(strips));
+        double totalEnergy = 0;
+        for (int s = 0; s < strips; ++s) {
+            // Summed whole: the squares and their sums are whole numbers far below 2^53, exact either way.
+            const int* edge = edges.data() + static_cast<std::size_t>(s) * L;
+            std::int64_t e = 0;
+            for (int k = lo; k < hi; ++k) e += static_cast<std::int64_t>(edge[k]) * edge[k];
+            energy[static_cast<std::size_t>(s)] = static_cast<double>(e);
+            totalEnergy += static_cast<double>(e);
+        }
+        if (!(totalEnergy > 0)) return std::nullopt;
+        // The ink in bands of kBand rows, of the bands that the lines reach into.
+        const int bandLo = lo / kBand, bandHi = (hi + kBand - 1) / kBand;
+        // Whole numbers, held in doubles (exactly: the products and their sums lie far below 2^53).
+        std::vector<double> allBands(static_cast<std::size_t>(bandHi)), ownBands(allBands.size()), restBands(allBands.size());
+        for (int k = bandLo * kBand, end = std::min(lines_, bandHi * kBand); k < end; ++k)
+            allBands[static_cast<std::size_t>(k / kBand)] += allInk[static_cast<std::size_t>(k)];
         int fitted = 0, lost = 0;
         double heldEnergy = 0;
         for (int s = 0; s < strips; ++s) {
@@ -760,11 +844,8 @@ private:
             const int* edge = edges.data() + i * L;
             const int* ink = inks.data() + i * L;
             const auto matchWith = [&](const int* own, const std::vector<int>& whole, int d) {
-                std::int64_t sum = 0;
-                const int lo = std::max(0, d), hi = std::min(lines_, lines_ + d);
-                for (int k = lo; k < hi; ++k)
-                    sum += static_cast<std::int64_t>(own[k]) * (whole[static_cast<std::size_t>(k - d)] - own[k - d]);
-                return static_cast<double>(sum);
+                const int from = std::max(lo, lo + d), to = std::min(hi, hi + d);
+                return MatchRest(own + from, whole.data() + (from - d), own + (from - d), to - from);
             };
             const auto climbFrom = [&](int at, const auto& match) {
                 double here = match(at);
@@ -789,27 +870,23 @@ private:
             };
             // The ink is matched in bands of kBand rows (a line's hump is many rows high), the edges then
             // climbed row by row from the best band.
-            constexpr int kBand = TColumnCounts::kBand;
-            const int bands = (lines_ + kBand - 1) / kBand;
-            for (int b = 0; b < bands; ++b) {
-                std::int64_t sum = 0;
-                for (int k = b * kBand; k < std::min(lines_, (b + 1) * kBand); ++k) sum += ink[k];
+            for (int b = bandLo; b < bandHi; ++b) {
+                int sum = 0;
+                const int end = std::min(lines_, (b + 1) * kBand);
+                for (int k = b * kBand; k < end; ++k) sum += ink[k];
                 ownBands[static_cast<std::size_t>(b)] = sum;
             }
-            for (int b = 0; b < bands; ++b)
+            for (int b = bandLo; b < bandHi; ++b)
                 restBands[static_cast<std::size_t>(b)] = allBands[static_cast<std::size_t>(b)] - ownBands[static_cast<std::size_t>(b)];
             const int bandReach = (reach + kBand - 1) / kBand;
             const auto matchBands = [&](int d) {
-                std::int64_t sum = 0;
-                const int lo = std::max(0, d), hi = std::min(bands, bands + d);
-                for (int b = lo; b < hi; ++b)
-                    sum += static_cast<std::int64_t>(ownBands[static_cast<std::size_t>(b)]) * restBands[static_cast<std::size_t>(b - d)];
-                return sum;
+                const int from = std::max(bandLo, bandLo + d), to = std::min(bandHi, bandHi + d);
+                return Dot(ownBands.data() + from, restBands.data() + (from - d), to - from);
             };
             int at = 0;
-            std::int64_t best = matchBands(0);
+            double best = matchBands(0);
             for (int d = -bandReach; d <= bandReach; ++d)
-                if (const std::int64_t m = matchBands(d); m > best) best = m, at = d;
+                if (const double m = matchBands(d); m > best) best = m, at = d;
             if (bandReach > 0 && std::abs(at) == bandReach) {  // the best match lies beyond the reach
                 ++lost;
                 continue;
@@ -890,7 +967,38 @@ private:
         }
         // A row's rounding of each column's drop and of the offsets themselves: no fit is closer than that.
         const double scatter = std::max(residuals / (fitted - 2), 1.0 / 12 / fitted);
-        return TFit{slope + b, StudentT95(fitted - 2) * std::sqrt(scatter / sxx), fitted};
+        return TLines{b, scatter / sxx, fitted};
+    }
+
+    // How exactly the page's lines of text, set against each other, pin the slope: each line of text (a
+    // run of lines that count more than a tenth of the most any line counts, with the white around it
+    // within Reach) fitted on its own, and the variance of their mean (weighted by their own variances),
+    // widened by as much as they scatter about it beyond their own fits. A few short lines each lean by the
+    // shapes of their own few letters (a line that ends on letters reaching lower than those it begins with
+    // leans down): the strips across all of them see that lean as the slope, and only the lines set
+    // against each other show it. 0 where fewer than two lines can be fitted on their own, and where they
+    // scatter no more than their own fits allow (the strips across the page then judge the slope).
+    double LinesApart(const TStrips& counted) const {
+        const std::vector<int>& allInk = counted.AllInk;
+        const int most = *std::max_element(allInk.begin(), allInk.end());
+        const auto inked = [&](int k) { return 10 * allInk[static_cast<std::size_t>(k)] > most; };
+        std::vector<TLines> own;
+        for (int k = 0; k < lines_;) {
+            while (k < lines_ && !inked(k)) ++k;
+            const int start = k;
+            while (k < lines_ && inked(k)) ++k;
+            if (k > start)
+                if (const auto fit = FitLines(counted, std::max(0, start - counted.Reach), std::min(lines_, k + counted.Reach)))
+                    own.push_back(*fit);
+        }
+        if (own.size() < 2) return 0.0;
+        double weights = 0, sum = 0;
+        for (const TLines& line : own) weights += 1 / line.Variance, sum += line.Correction / line.Variance;
+        const double mean = sum / weights;
+        double scatter = 0;
+        for (const TLines& line : own) scatter += (line.Correction - mean) * (line.Correction - mean) / line.Variance;
+        const double ratio = scatter / static_cast<double>(own.size() - 1);
+        return ratio > 1 ? ratio / weights : 0.0;
     }
 };
 

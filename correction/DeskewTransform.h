@@ -32,9 +32,11 @@ struct TSkewEstimate {
     double Fitted = 0.0;
     // How exactly the page's lines pin that slope: the half-width, in degrees, of the 95 percent
     // confidence interval of Fitted, judged by how the strips' rows scatter about one straight line
-    // across the page. Long lines across the page pin it within hundredths of a degree, a few short
-    // words only within tenths or whole degrees. Infinite where too few strips hold ink or too few of them
-    // match the rest of the page.
+    // across the page, and by how the lines of text, each fitted on its own, scatter about their mean
+    // (a few short lines each lean by their own few letters, a lean the strips across all of them take
+    // for the slope). Long lines across the page pin it within hundredths of a degree, a few short words
+    // only within tenths or whole degrees. Infinite where too few strips hold ink or too few of them match
+    // the rest of the page.
     double Spread = HUGE_VAL;
     int Strips = 0;  // the strips that Spread was judged on
 };

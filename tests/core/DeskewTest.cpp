@@ -510,29 +510,33 @@ TEST(DeskewTransform, AMiddleThirdWithTooLittleTextDeclines) {
 }
 
 // Sparse pages turned either way by up to 4.8 degrees, Hangul at 11 points on A4: a letter of 11 short
-// lines at the top left is straightened within a sixth of a degree, the same turned either way (on wide
-// columns the few short lines blur by their drop across a column, the more the steeper the slope, which
-// once left such pages up to half a degree short); an address block of four short lines on a blank page
-// pins the slope no closer than a fifth of a degree at some turns, and is straightened within a sixth or
-// left as it is, and at other turns within a sixth of a degree by its strips' slope, where the score's peak
-// lies up to a quarter of a degree off.
+// lines at the top left and a block of six lines of about 18 syllables are straightened within a sixth of
+// a degree, the same turned either way (on wide columns the few short lines blur by their drop across a
+// column, the more the steeper the slope, which once left such pages up to half a degree short). An
+// address block of four short lines, and three lines of eight syllables, lean by their own few letters
+// as much as a fifth to a third of a degree, the lines each their own way: such a page is straightened
+// within a sixth of a degree or left as it is (the three lines were once turned 0.2 to 0.3 degrees off,
+// their strips across the page agreeing on the lean).
 TEST(DeskewTransform, StraightensSparsePagesTurnedEitherWay) {
     if (lumi::test::FindTool("convert").empty()) GTEST_SKIP() << "ImageMagick convert not installed";
-    if (!lumi::test::HasNanumFont("NanumMyeongjo")) GTEST_SKIP() << "fonts-nanum not installed";
+    if (!lumi::test::HasNanumFont("NanumMyeongjo") || !lumi::test::HasNanumFont("NanumGothic"))
+        GTEST_SKIP() << "fonts-nanum not installed";
     const lumi::test::TTempDir dir;
     struct TCase {
         const char* name;
+        const char* face;
         int lines, chars, x, y, skip;
         bool mayDecline;
         std::vector<double> turns;
     };
-    const TCase cases[] = {{"letter", 11, 22, 300, 450, 0, false, {-4.8, -3.6, 3.6, 4.8}},
-                           {"address", 4, 12, 1300, 1600, 30, true, {-4.8, -0.5, 0.4, 1.7}},
-                           {"address", 4, 12, 1300, 1600, 30, false, {-4.6, -3.9, -1.7, 0.5}}};
+    const TCase cases[] = {{"letter", "NanumMyeongjo", 11, 22, 300, 450, 0, false, {-4.8, -3.6, 3.6, 4.8}},
+                           {"block", "NanumGothic", 6, 18, 800, 1300, 50, false, {-4.6, -3.9, -1.7, 0.5}},
+                           {"address", "NanumMyeongjo", 4, 12, 1300, 1600, 30, true, {-4.8, -0.5, 0.4, 1.7}},
+                           {"three short lines", "NanumMyeongjo", 3, 8, 1000, 1500, 17, true, {-4.1, -1.6}}};
     const TDeskewTransform d;
     for (const TCase& c : cases) {
         const std::string straight = dir.File("page.pgm"), turned = dir.File("turned.pbm");
-        ASSERT_TRUE(lumi::test::MakeSparseHangulPage(straight, "NanumMyeongjo", c.lines, c.chars, c.x, c.y, c.skip));
+        ASSERT_TRUE(lumi::test::MakeSparseHangulPage(straight, c.face, c.lines, c.chars, c.x, c.y, c.skip));
         for (double angle : c.turns) {
             SCOPED_TRACE(std::string(c.name) + " turned by " + std::to_string(angle));
             ASSERT_TRUE(lumi::test::TurnGreyAndThreshold(straight, angle, turned, 2480, 3508));

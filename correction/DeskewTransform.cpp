@@ -825,10 +825,11 @@ private:
         if (!(totalEnergy > 0)) return std::nullopt;
         // The ink in bands of kBand rows, of the bands that the lines reach into.
         const int bandLo = lo / kBand, bandHi = (hi + kBand - 1) / kBand;
-        // Whole numbers, held in doubles (exactly: the products and their sums lie far below 2^53).
-        std::vector<double> allBands(static_cast<std::size_t>(bandHi)), ownBands(allBands.size()), restBands(allBands.size());
+        // Whole numbers, held in doubles (exactly: the products and their sums lie far below 2^53), band B
+        // at B - BandLo.
+        std::vector<double> allBands(static_cast<std::size_t>(bandHi - bandLo)), ownBands(allBands.size()), restBands(allBands.size());
         for (int k = bandLo * kBand, end = std::min(lines_, bandHi * kBand); k < end; ++k)
-            allBands[static_cast<std::size_t>(k / kBand)] += allInk[static_cast<std::size_t>(k)];
+            allBands[static_cast<std::size_t>(k / kBand - bandLo)] += allInk[static_cast<std::size_t>(k)];
         int fitted = 0, lost = 0;
         double heldEnergy = 0;
         for (int s = 0; s < strips; ++s) {
@@ -874,14 +875,13 @@ private:
                 int sum = 0;
                 const int end = std::min(lines_, (b + 1) * kBand);
                 for (int k = b * kBand; k < end; ++k) sum += ink[k];
-                ownBands[static_cast<std::size_t>(b)] = sum;
+                ownBands[static_cast<std::size_t>(b - bandLo)] = sum;
             }
-            for (int b = bandLo; b < bandHi; ++b)
-                restBands[static_cast<std::size_t>(b)] = allBands[static_cast<std::size_t>(b)] - ownBands[static_cast<std::size_t>(b)];
+            for (std::size_t b = 0; b < restBands.size(); ++b) restBands[b] = allBands[b] - ownBands[b];
             const int bandReach = (reach + kBand - 1) / kBand;
             const auto matchBands = [&](int d) {
                 const int from = std::max(bandLo, bandLo + d), to = std::min(bandHi, bandHi + d);
-                return Dot(ownBands.data() + from, restBands.data() + (from - d), to - from);
+                return Dot(ownBands.data() + (from - bandLo), restBands.data() + (from - d - bandLo), to - from);
             };
             int at = 0;
             double best = matchBands(0);

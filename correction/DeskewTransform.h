@@ -60,8 +60,9 @@ public:
     // black, else the 1 bits. Each slope is scored by counting the dark pixels along lines of that slope,
     // one line per row, and summing the squared differences between the counts of adjacent lines: the
     // score peaks where the lines run along baselines, also where columns of text sit at different
-    // heights. Every line that crosses the page at the slope is counted, the page white beyond its edges,
-    // so that every slope counts every pixel once. A coarse sweep in steps of MaxAngle / (MaxAngle x 10)
+    // heights. Every line that crosses the page at the slope is counted, the page white beyond its edges
+    // (its first and last rows going on beyond them where EdgesCut), so that every slope counts every pixel
+    // once. A coarse sweep in steps of MaxAngle / (MaxAngle x 10)
     // on columns of 8 pixels counted in bands of 4 rows (in rows on a page too narrow for such bands to
     // keep its text lines apart), its highest few peaks followed on the rows in coarse steps while their
     // score grows, finer steps around the best of them, and a parabola through the peak. The answers

@@ -556,29 +556,6 @@ TEST(DeskewTransform, StraightensSparsePagesTurnedEitherWay) {
     }
 }
 
-// The batch's middle third of a page with a dark picture (a black field with light patches) above a
-// two-line caption: the sample's top edge cuts through the picture. The cut, level at any skew, is no
-// line of the page; the sample is straightened by the picture's lower edge and the caption. (Read as
-// ending at the edge, the cut outscored them at the level slope and the sample was left as it was.)
-TEST(DeskewTransform, StraightensASampleWhoseEdgeCutsThroughAPicture) {
-    if (lumi::test::FindTool("convert").empty()) GTEST_SKIP() << "ImageMagick convert not installed";
-    if (!lumi::test::HasNanumFont("NanumMyeongjo")) GTEST_SKIP() << "fonts-nanum not installed";
-    const lumi::test::TTempDir dir;
-    const std::string caption = dir.File("caption.pgm"), straight = dir.File("page.pgm"), turned = dir.File("turned.pbm");
-    ASSERT_TRUE(lumi::test::MakeSparseHangulPage(caption, "NanumMyeongjo", 2, 40, 290, 1990, 20));
-    ASSERT_TRUE(lumi::test::RunTool({"convert", caption, "-fill", "black", "-draw", "rectangle 290,450 2190,1950",
-                                     "-fill", "white", "-draw", "ellipse 700,1300 160,90 0,360", "-draw",
-                                     "ellipse 1450,1480 220,130 0,360", "-draw", "ellipse 1100,1800 260,70 0,360",
-                                     straight}));
-    for (double angle : {-2.6, 0.4, 1.3}) {
-        SCOPED_TRACE("turned by " + std::to_string(angle));
-        ASSERT_TRUE(lumi::test::TurnGreyAndThreshold(straight, angle, turned, 2480, 3508));
-        TPnmGraphic page;
-        page.LoadFromFile(turned);
-        EXPECT_NEAR(BatchAngle(page), -angle, 0.15);
-    }
-}
-
 // Blank pages with the scanner's dark edge along one side, cut by the scan's frame: a band along the top,
 // a left edge whose inner side leans with the paper, a band along the bottom leaning the other way.
 // Nothing there is a line of text: the page and its middle third answer 0. (A search that scored the

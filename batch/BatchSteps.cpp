@@ -21,6 +21,7 @@ TBatchSteps::TBatchSteps(const TEnvSettings& settings, const std::vector<TRect>&
     BWTransform.Format = pxBilevel;
     BWTransform.OptimizePalette = false;
     BWTransform.Dither = false;
+    Deskewer.EdgesCut = true;  // the deskew step measures a sample cut out of the page
     RotateTransform.Angle = kRestAngle;
 }
 

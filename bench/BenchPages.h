@@ -7,6 +7,7 @@
 #include <random>
 
 #include "correction/BilevelOps.h"
+#include "correction/DeskewTransform.h"
 #include "image/DibGraphic.h"
 #include "image/PnmGraphic.h"
 #include "tests/TempDir.h"
@@ -14,6 +15,11 @@
 #include "tests/core/SyntheticPage.h"
 
 namespace lumi::bench {
+
+// The deskew of the batch step, which measures the middle third cut out of a page.
+struct TSampleDeskew : TDeskewTransform {
+    TSampleDeskew() { EdgesCut = true; }
+};
 
 constexpr int kA4Width = 2480;
 constexpr int kA4Height = 3508;

@@ -128,6 +128,7 @@ void Report(benchmark::State& state, const char* name, const TErrors& e) {
 
 void Sweep(benchmark::State& state, const std::vector<double>& angles, bool thirds) {
     const TDeskewTransform deskew;
+    const bench::TSampleDeskew sampleDeskew;
     TErrors whole, third, leptonica;
     for (auto _ : state) {
         for (double angle : angles) {
@@ -139,7 +140,7 @@ void Sweep(benchmark::State& state, const std::vector<double>& angles, bool thir
             whole.Add(error);
             if (thirds) {
                 MiddleThird(turned, sample);
-                third.Add(deskew.DetectAngle(sample) + angle);
+                third.Add(sampleDeskew.DetectAngle(sample) + angle);
             }
             leptonica.Add(LeptonicaSkew(turned) + angle);
         }
@@ -272,6 +273,7 @@ void BM_SkewTitlePage(benchmark::State& state) {
         page.SaveToFile(straight);
     }
     const TDeskewTransform deskew;
+    const bench::TSampleDeskew sampleDeskew;
     TPeerTable whole, third;
     for (auto _ : state) {
         std::printf("whole page (Lept conf) and middle third (ours, Leptonica):\n");
@@ -290,9 +292,9 @@ void BM_SkewTitlePage(benchmark::State& state) {
             MiddleThird(page, sample);
             std::printf("%-14s %7.2f %8.3f %8.3f   (contrast whole %.2f, middle third %.2f; Leptonica's confidence "
                         "%.2f)\n",
-                        "  middle 1/3", angle, deskew.DetectAngle(sample), LeptonicaSkew(sample),
-                        deskew.Estimate(page).Contrast, deskew.Estimate(sample).Contrast, leptonica.Confidence);
-            third.Ours.Add(deskew.DetectAngle(sample) + angle);
+                        "  middle 1/3", angle, sampleDeskew.DetectAngle(sample), LeptonicaSkew(sample),
+                        deskew.Estimate(page).Contrast, sampleDeskew.Estimate(sample).Contrast, leptonica.Confidence);
+            third.Ours.Add(sampleDeskew.DetectAngle(sample) + angle);
             third.Leptonica.Add(LeptonicaSkew(sample) + angle);
         }
     }
@@ -324,6 +326,7 @@ void BM_SkewTextlessPictures(benchmark::State& state) {
         {"shaded", {corpus + "/libtiff/quad-lzw-compat.tiff"}},
     };
     const TDeskewTransform deskew;
+    const bench::TSampleDeskew sampleDeskew;
     int turned = 0;
     for (auto _ : state) {
         std::printf("%-14s %8s %8s %10s %8s %10s %10s\n", "picture", "ours", "contrast", "middle 1/3", "contrast",
@@ -347,8 +350,8 @@ void BM_SkewTextlessPictures(benchmark::State& state) {
             try {
                 whole = deskew.Estimate(page);
                 whole.Angle = deskew.DetectAngle(page);
-                middle = deskew.Estimate(sample);
-                middle.Angle = deskew.DetectAngle(sample);
+                middle = sampleDeskew.Estimate(sample);
+                middle.Angle = sampleDeskew.DetectAngle(sample);
             } catch (const std::exception&) {
             }
             const TPeerSkew leptonica = LeptonicaFindSkew(page);
@@ -369,6 +372,7 @@ void BM_SkewCorpusScans(benchmark::State& state) {
         return;
     }
     const TDeskewTransform deskew;
+    const bench::TSampleDeskew sampleDeskew;
     for (auto _ : state) {
         std::vector<std::filesystem::path> files;
         for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(corpus) / "scans"))
@@ -394,8 +398,8 @@ void BM_SkewCorpusScans(benchmark::State& state) {
             MiddleThird(scan, third);
             TSkewEstimate middle{NAN, NAN};
             try {
-                middle = deskew.Estimate(third);
-                middle.Angle = deskew.DetectAngle(third);
+                middle = sampleDeskew.Estimate(third);
+                middle.Angle = sampleDeskew.DetectAngle(third);
             } catch (const std::exception&) {
             }
             const TSkewEstimate whole = deskew.Estimate(scan);
@@ -466,10 +470,11 @@ BENCHMARK(BM_SkewKoreanPages)->Iterations(1)->Unit(benchmark::kSecond);
 void BM_SkewSparseMiddleThirds(benchmark::State& state) {
     const test::TTempDir dir;
     const TDeskewTransform deskew;
+    const bench::TSampleDeskew sampleDeskew;
     int wrong = 0, declined = 0, answered = 0;
     const auto judge = [&](const char* name, double angle, const TDibGraphic& sample, double right) {
-        const double found = deskew.DetectAngle(sample);
-        const TSkewEstimate e = deskew.Estimate(sample);
+        const double found = sampleDeskew.DetectAngle(sample);
+        const TSkewEstimate e = sampleDeskew.Estimate(sample);
         const double lept = LeptonicaSkew(sample);
         std::printf("%-10s %6.2f %8.3f %8.3f (contrast %.2f, spread %.3f) Leptonica %8.3f\n", name, angle, right, found,
                     e.Contrast, e.Spread, lept);

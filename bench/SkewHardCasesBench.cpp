@@ -222,6 +222,7 @@ void SparsePages(const TFixtureDir& dir, std::map<std::string, TTally>& tallies)
         for (const char* a : {"-colorspace", "gray", "-depth", "8"}) args.push_back(a);
         if (!bench::MakeWithConvert(straight, args)) continue;
         const TDeskewTransform deskew;
+        const bench::TSampleDeskew sampleDeskew;
         for (double turn : kTurns) {
             const std::string turnedFile = dir.File(std::string("sparse-") + page.name + std::to_string(turn) + ".pbm");
             if (!TurnAndThreshold(straight, turn, turnedFile, 2480, 3508)) continue;
@@ -230,7 +231,7 @@ void SparsePages(const TFixtureDir& dir, std::map<std::string, TTally>& tallies)
             TDibGraphic work, third;
             const double whole = MeasureSkew(turned, &work);
             CopyPart(turned, 2480 / 3, 3508 / 3, 2480 / 3, 3508 / 3, third);
-            const double middle = deskew.DetectAngle(third);
+            const double middle = sampleDeskew.DetectAngle(third);
             tallies["sparse page whole"].Add(whole, -turn, 0.15);
             tallies["sparse page middle third"].Add(middle, -turn, 0.15);
             if (Verbose())
@@ -244,14 +245,15 @@ void SparsePages(const TFixtureDir& dir, std::map<std::string, TTally>& tallies)
 void NotToTurn(const TDibGraphic& page, const std::string& name, const std::string& kind,
                std::map<std::string, TTally>& tallies) {
     const TDeskewTransform deskew;
+    const bench::TSampleDeskew sampleDeskew;
     TDibGraphic third;
     CopyPart(page, page.Width() / 3, page.Height() / 3, page.Width() / 3, page.Height() / 3, third);
-    const double whole = deskew.DetectAngle(page), middle = deskew.DetectAngle(third);
+    const double whole = deskew.DetectAngle(page), middle = sampleDeskew.DetectAngle(third);
     tallies[kind + " whole"].Add(whole, 0.0, 0.0);
     tallies[kind + " middle third"].Add(middle, 0.0, 0.0);
     if (Verbose() && (whole != 0.0 || middle != 0.0))
         std::printf("  %-24s whole %8.3f (contrast %.2f)  middle third %8.3f (contrast %.2f)\n", name.c_str(), whole,
-                    deskew.Estimate(page).Contrast, middle, deskew.Estimate(third).Contrast);
+                    deskew.Estimate(page).Contrast, middle, sampleDeskew.Estimate(third).Contrast);
 }
 
 void WhitePage(TDibGraphic& page, int w, int h) {

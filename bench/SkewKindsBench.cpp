@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchPages.h"
 #include "correction/DeskewTransform.h"
 #include "correction/LDLibDeskew.h"
 #include "image/Canvas.h"
@@ -96,9 +97,10 @@ struct TKindTally {
 struct TKinds {
     std::map<std::string, TKindTally> Tallies;
     std::vector<std::string> Order;
-    void Diag(const std::string& kind, const std::string& what, const TDibGraphic& g, double right) {
+    void Diag(const std::string& kind, const std::string& what, const TDibGraphic& g, double right,
+              const TDeskewTransform& deskew = TDeskewTransform()) {
         if (!std::getenv("LUMI_SKEW_DIAG")) return;
-        const TSkewEstimate e = TDeskewTransform().Estimate(g);
+        const TSkewEstimate e = deskew.Estimate(g);
         std::printf("D %-26s %-34s right %7.3f est %7.3f fit %7.3f spread %7.4f n %2d bands %3d contrast %6.2f\n",
                     kind.c_str(), what.c_str(), right, e.Angle, e.Fitted, e.Spread, e.Strips, e.Bands, e.Contrast);
     }
@@ -198,8 +200,8 @@ void JudgePage(TKinds& kinds, const std::string& kind, const std::string& what, 
     if (third) {
         TDibGraphic sample;
         MiddleThirdOf(page, sample);
-        kinds.Add(kind + ", middle third", what, TDeskewTransform().DetectAngle(sample), -turn, 0.15);
-        kinds.Diag(kind + ", middle third", what, sample, -turn);
+        kinds.Add(kind + ", middle third", what, bench::TSampleDeskew().DetectAngle(sample), -turn, 0.15);
+        kinds.Diag(kind + ", middle third", what, sample, -turn, bench::TSampleDeskew());
     }
 }
 
@@ -496,9 +498,9 @@ void CorpusScans(const TKindsFixtureDir& dir, TKinds& kinds) {
             kinds.Add("real scan turned, Z", Name(scan.name, turn), MeasureSkew(page, &work), right, 0.15);
             kinds.Diag("real scan turned, Z", Name(scan.name, turn), page, right);
             MiddleThirdOf(page, sample);
-            kinds.Add("real scan turned, middle third", Name(scan.name, turn), TDeskewTransform().DetectAngle(sample),
+            kinds.Add("real scan turned, middle third", Name(scan.name, turn), bench::TSampleDeskew().DetectAngle(sample),
                       right, 0.15);
-            kinds.Diag("real scan turned, middle third", Name(scan.name, turn), sample, right);
+            kinds.Diag("real scan turned, middle third", Name(scan.name, turn), sample, right, bench::TSampleDeskew());
         }
     }
 }

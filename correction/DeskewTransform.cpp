@@ -304,15 +304,18 @@ private:
 // fall to the right. The lines turn about the page's middle column, and every line that crosses the page
 // at the slope is counted, the page white beyond its edges: every slope counts every pixel of the page
 // once, so that no slope gains or loses the pixels near the top and bottom (a line cut by the edge of a
-// region, a dark band along the edge of a page) that another slope leaves out.
+// region, a dark band along the edge of a page) that another slope leaves out. Where the image is a
+// sample cut out of a page, its first and last rows go on beyond its edges instead (see EdgesGoingOn).
 class TSlopeScore {
 public:
-    // Lines that drop up to MaxDrop rows either side of the middle column.
-    TSlopeScore(const TColumnCounts& counts, int maxDrop)
-        : counts_(counts), maxDrop_(maxDrop),
+    // Lines that drop up to MaxDrop rows either side of the middle column; the first and last rows go on
+    // beyond the edges where EdgesCut.
+    TSlopeScore(const TColumnCounts& counts, int maxDrop, bool edgesCut)
+        : counts_(counts), maxDrop_(maxDrop), edgesCut_(edgesCut),
           profile_(Blocks(std::max(counts.Counts(false) + 2 * maxDrop,
                                    counts.Counts(true) + 2 * (maxDrop / TColumnCounts::kBand + 2)))),
-          wide_(profile_.size() + kWideBlock), offsets_(static_cast<std::size_t>(counts.Columns())) {
+          wide_(profile_.size() + kWideBlock), offsets_(static_cast<std::size_t>(counts.Columns())),
+          edgeSteps_(profile_.size() + 1) {
         // A column's lines are offset by the drop at its middle (the middle of its own pixels for the
         // last), counted from the page's middle.
         const double centre = counts_.Width() / 2.0;
@@ -382,7 +385,8 @@ public:
         dirty_ = {from, to};
         // The first and the last line lie beyond the page at every slope (a row to spare): the differences
         // at both ends are those of the page's edges. Lines outside From .. To - 1 are 0.
-        return SquaredSteps(std::max(from, 1), std::min(to, lines - 1));
+        const std::int64_t steps = SquaredSteps(std::max(from, 1), std::min(to, lines - 1));
+        return edgesCut_ ? steps + EdgesGoingOn(banded, counts) : steps;
     }
 
     // The dark bands of the lines last scored per row at Slope, among the lines that cross the whole
@@ -410,6 +414,39 @@ public:
     }
 
 private:
+    // What the score of the lines just summed gains where the page's first and last rows go on beyond its
+    // edges instead of meeting white there: a mark that the edge of a sample cuts (a photograph that a
+    // page's middle third cuts through, its top row all ink) would otherwise step from white along that
+    // edge, a step as long as the mark is wide at the level slope and spread over many lines at any other,
+    // and outscore the page's lines. Each column's first count then steps from nothing where it starts no
+    // more, and its last count steps to nothing where it ends no more. 0 on a page whose first and last
+    // rows are white.
+    std::int64_t EdgesGoingOn(bool banded, int counts) {
+        const bool top = counts_.FirstInk(banded) == 0, bottom = counts_.LastInk(banded) == counts - 1;
+        if (!top && !bottom) return 0;
+        touched_.clear();
+        const auto add = [&](int line, int change) {
+            if (change == 0) return;
+            touched_.push_back(line);
+            edgeSteps_[static_cast<std::size_t>(line)] += change;
+        };
+        for (std::size_t i = 0; i < inked_.size(); ++i) {
+            const std::uint8_t* column = counts_.Column(banded, inked_[i]);
+            if (top) add(starts_[i], -column[0]);
+            if (bottom) add(starts_[i] + counts, column[counts - 1]);
+        }
+        std::sort(touched_.begin(), touched_.end());
+        touched_.erase(std::unique(touched_.begin(), touched_.end()), touched_.end());
+        std::int64_t gain = 0;
+        for (const int k : touched_) {
+            const auto line = static_cast<std::size_t>(k);
+            const std::int64_t step = profile_[line] - profile_[line - 1], change = edgeSteps_[line];
+            gain += (step + change) * (step + change) - step * step;
+            edgeSteps_[line] = 0;
+        }
+        return gain;
+    }
+
     static constexpr int kBlock = 16;
     static constexpr int kWideBlock = 32;  // of the AVX2 form
     static constexpr int kGroup = 8;
@@ -554,12 +591,15 @@ private:
 
     const TColumnCounts& counts_;
     const int maxDrop_;
+    const bool edgesCut_;
     std::vector<int> profile_;
     std::vector<std::uint16_t> wide_;  // the sums of the columns summed since they were last added to the profile
     std::vector<double> offsets_;      // of each column's middle from the page's middle, in pixels
     std::vector<int> inked_;           // the columns with ink
     std::vector<int> starts_;          // the line of each one's first count at the slope being scored
     std::pair<int, int> dirty_{0, 0};  // the lines of the profile that may not be 0
+    std::vector<int> edgeSteps_;       // per line, the change EdgesGoingOn makes to its step; 0 between calls
+    std::vector<int> touched_;         // the lines whose step EdgesGoingOn changes
 };
 
 // How exactly a page's lines pin their slope, judged by the lines themselves: the page's columns, from
@@ -595,8 +635,8 @@ public:
         return freedom >= 1 && freedom <= static_cast<int>(std::size(kQuantiles)) ? kQuantiles[freedom - 1] : 2.12;
     }
 
-    TStripFit(const TColumnCounts& counts, int maxDrop)
-        : counts_(counts), maxDrop_(maxDrop), lines_(counts.Counts(false) + 2 * maxDrop + 2) {
+    TStripFit(const TColumnCounts& counts, int maxDrop, bool edgesCut)
+        : counts_(counts), maxDrop_(maxDrop), edgesCut_(edgesCut), lines_(counts.Counts(false) + 2 * maxDrop + 2) {
         const int columns = counts.Columns(), size = TColumnCounts::kColumn;
         ink_.resize(static_cast<std::size_t>(columns));
         offsets_.resize(static_cast<std::size_t>(columns));
@@ -647,6 +687,7 @@ private:
 
     const TColumnCounts& counts_;
     const int maxDrop_;
+    const bool edgesCut_;  // the first and last rows go on beyond the edges, as the score reads them
     const int lines_;
     std::vector<std::int64_t> ink_;
     std::vector<double> offsets_;
@@ -691,8 +732,12 @@ private:
                 for (std::size_t k = 0; k < L; ++k) profile[k] += wide[k];
                 std::fill(wide.begin(), wide.end(), 0);
             };
+            const int rows = counts_.Counts(false);
+            const bool goesUp = edgesCut_ && top == 0, goesDown = edgesCut_ && counts_.LastInk(false) == rows - 1;
+            std::vector<std::pair<int, int>> goingOn;  // lines and the change to their edges
             for (int s = 0; s < strips; ++s) {
                 std::fill(profile.begin(), profile.end(), 0);
+                goingOn.clear();
                 const int from = first_ + span * s / strips, to = first_ + span * (s + 1) / strips;
                 double inkPlace = 0, inkSum = 0;
                 for (int c = from; c < to; ++c) {
@@ -703,6 +748,8 @@ private:
                     // Only the rows from the first that any column has ink in to the last.
                     const std::uint8_t* column = counts_.Column(false, c);
                     AddCounts(wide.data() + start + top, column + top, inked);
+                    if (goesUp && column[0] > 0) goingOn.emplace_back(start, -column[0]);
+                    if (goesDown && column[rows - 1] > 0) goingOn.emplace_back(start + rows, column[rows - 1]);
                     if ((c - from + 1) % kWideColumns == 0) widen();
                     const auto ink = static_cast<double>(ink_[static_cast<std::size_t>(c)]);
                     inkPlace += ink * x;
@@ -713,11 +760,12 @@ private:
                 int* edge = edges.data() + static_cast<std::size_t>(s) * L;
                 int* ink = inks.data() + static_cast<std::size_t>(s) * L;
                 int previous = 0;
+                for (const auto& [line, change] : goingOn) edge[line] += change;
                 for (std::size_t k = 0; k < L; ++k) {
                     const int line = profile[k];
                     ink[k] = line;
                     allInk[k] += line;
-                    edge[k] = line - previous;
+                    edge[k] += line - previous;
                     previous = line;
                     all[k] += edge[k];
                 }
@@ -1099,7 +1147,7 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
     const double maxDrop = grid.MaxDrop;
     if (!(maxDrop >= 1 && maxDrop < w)) return {};
     const TColumnCounts counts = TColumnCounts::Ink(graphic);
-    TSlopeScore score(counts, static_cast<int>(maxDrop));
+    TSlopeScore score(counts, static_cast<int>(maxDrop), EdgesCut);
 
     // Coarse: the columns counted in bands of rows where the page is wide enough, else in rows (see
     // BandedSweep). The smaller slope wins a tie and, at one slope, the falling lines. The slope of
@@ -1193,7 +1241,7 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
     TSkewEstimate result{0.0, contrast, bands};
     result.Rival = rival;
     // How exactly the lines pin the slope: the strips' fit, begun at the peak's slope.
-    TStripFit strips(counts, static_cast<int>(maxDrop));
+    TStripFit strips(counts, static_cast<int>(maxDrop), EdgesCut);
     const auto toAngle = [](double s) { return -std::atan(s) * 180.0 / std::numbers::pi; };
     if (const auto fit = strips(slope)) {
         result.Fitted = toAngle(fit->Slope);
@@ -1214,7 +1262,7 @@ std::optional<double> TDeskewTransform::PeakNear(const TDibGraphic& graphic, dou
     constexpr int kFitReach = TSearchGrid::kFitReach;
     if (!(maxDrop >= 1 && maxDrop < w)) return std::nullopt;
     const TColumnCounts counts = TColumnCounts::Ink(graphic);
-    TSlopeScore score(counts, static_cast<int>(maxDrop));
+    TSlopeScore score(counts, static_cast<int>(maxDrop), EdgesCut);
     // Fine steps of the search's slopes from Angle - Reach to Angle + Reach (within the search's own).
     const auto index = [&](double degrees) { return std::atan(std::tan(-degrees * std::numbers::pi / 180.0)) / fine; };
     const int inside = grid.Last - kFitReach;
@@ -1243,7 +1291,8 @@ std::optional<double> TDeskewTransform::Pinned(const TSkewEstimate& estimate, do
 
 std::optional<double> TDeskewTransform::LooselyPinned(const TSkewEstimate& estimate) const {
     if (!(estimate.Angle != 0.0 && estimate.Contrast >= kMinContrast && estimate.Bands >= 1 && estimate.Strips > 0 &&
-          estimate.Spread <= kLooseSpread * Precision))
+          estimate.Spread <= kLooseSpread * Precision &&
+          std::fabs(estimate.Angle - estimate.Fitted) <= kLooseAgreement * estimate.Spread))
         return std::nullopt;
     return estimate.Fitted;
 }

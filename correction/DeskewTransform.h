@@ -48,14 +48,21 @@ public:
     // The largest skew searched in either direction, in degrees.
     double MaxAngle = 5.0;
 
+    // Whether the images measured are samples cut out of a page (the batch's middle third): their top and
+    // bottom edges then cut through whatever the page holds there (a photograph, a line of text), which
+    // does not end there as a page's marks end at its edges. The first and last rows are then read as
+    // going on beyond those edges, so that the cut itself, level at any skew, scores nothing.
+    bool EdgesCut = false;
+
     // The skew of a 1-bit image in degrees: negative for text lines whose right end is lower, positive
     // for lines that rise to the right, so that turning the page by the result straightens it. The rows
     // are read as 1-bit rows whatever the format; dark pixels are the 0 bits when palette entry 0 is
     // black, else the 1 bits. Each slope is scored by counting the dark pixels along lines of that slope,
     // one line per row, and summing the squared differences between the counts of adjacent lines: the
     // score peaks where the lines run along baselines, also where columns of text sit at different
-    // heights. Every line that crosses the page at the slope is counted, the page white beyond its edges,
-    // so that every slope counts every pixel once. A coarse sweep in steps of MaxAngle / (MaxAngle x 10)
+    // heights. Every line that crosses the page at the slope is counted, the page white beyond its edges
+    // (its first and last rows going on beyond them where EdgesCut), so that every slope counts every pixel
+    // once. A coarse sweep in steps of MaxAngle / (MaxAngle x 10)
     // on columns of 8 pixels counted in bands of 4 rows (in rows on a page too narrow for such bands to
     // keep its text lines apart), its highest few peaks followed on the rows in coarse steps while their
     // score grows, finer steps around the best of them, and a parabola through the peak. The answers
@@ -106,13 +113,19 @@ public:
 
     // How much wider than Precision the strips' 95 percent interval of a page may be for LooselyPinned.
     static constexpr double kLooseSpread = 1.5;
+    // How far, in those intervals, the search's peak may lie from the strips' slope for LooselyPinned. The
+    // two measure the same lines, each within about that interval: a peak further off shows lines that do
+    // not lean as one (the columns of a curled page each at their own slope), which the strips' straight
+    // line across the page only averages.
+    static constexpr double kLooseAgreement = 2.0;
 
     // The answer of a page whose lines pin the slope less exactly than Pinned asks, their 95 percent
     // interval within kLooseSpread x Precision: the strips' own slope, Fitted, never the search's peak
     // (the few short lines of such a page, an address block or the sender of an envelope, score nearly as
     // high a little beside their slope, and the peak may lie at the edge of the interval or beyond it).
     // One standard error of Fitted is then about two thirds of Precision. Same gates as Pinned; empty where
-    // the peak is level (a frame or a dark edge) or the interval is wider.
+    // the peak is level (a frame or a dark edge), where the interval is wider, and where the peak lies more
+    // than kLooseAgreement intervals from Fitted.
     std::optional<double> LooselyPinned(const TSkewEstimate& estimate) const;
 
     // The number of 1 bits among the Count pixels of row Row from column X on (Count >= 1,

@@ -68,6 +68,18 @@ void MiddleThird(const TDibGraphic& page, TDibGraphic& third) {
     third.Canvas().BitBlt(0, 0, w, h, page, w, h);
 }
 
+// The deskew of the batch step, which measures a sample cut out of the page.
+struct TSampleDeskew : TDeskewTransform {
+    TSampleDeskew() { EdgesCut = true; }
+};
+
+// The angle that the batch deskew step finds on Page: on its middle third, a sample cut out of it.
+double BatchAngle(const TDibGraphic& page) {
+    TDibGraphic third;
+    MiddleThird(page, third);
+    return TSampleDeskew().DetectAngle(third);
+}
+
 }  // namespace
 
 TEST(ProfileVariance, SumsSquaredDeviationsFromTheTruncatedMean) {
@@ -298,11 +310,10 @@ TEST(DeskewTransform, StraightensASparseTitlePage) {
     const TDeskewTransform d;
     for (double angle : {-4.0, -2.5, -1.0, -0.5, 0.5, 1.5, 3.0, 4.0}) {
         SCOPED_TRACE("turned by " + std::to_string(angle));
-        TDibGraphic turned, third;
+        TDibGraphic turned;
         RotateBWAngleWhite(title, turned, false, 15.0, angle);
         EXPECT_NEAR(d.DetectAngle(turned), -angle, 0.15);
-        MiddleThird(turned, third);
-        EXPECT_NEAR(d.DetectAngle(third), -angle, 0.15) << "middle third";
+        EXPECT_NEAR(BatchAngle(turned), -angle, 0.15) << "middle third";
     }
 }
 
@@ -336,11 +347,13 @@ TEST(DeskewTransform, FindsPagesOfOrdinaryFontsTurnedByImageMagick) {
 TEST(DeskewTransform, TurnsNoPageWithoutLinesOfText) {
     LUMI_REQUIRE_CORPUS();
     const auto expectZero = [](const TDibGraphic& bw) {
-        const TDeskewTransform d;
+        const TDeskewTransform whole;
+        const TSampleDeskew sample;
         TDibGraphic third;
         MiddleThird(bw, third);
         for (const TDibGraphic* picture : {&bw, static_cast<const TDibGraphic*>(&third)}) {
             SCOPED_TRACE(picture == &bw ? "whole" : "middle third");
+            const TDeskewTransform& d = picture == &bw ? whole : sample;
             const TSkewEstimate e = d.Estimate(*picture);
             EXPECT_TRUE(e.Contrast < TDeskewTransform::kMinContrast || e.Angle == 0.0) << e.Angle << " " << e.Contrast;
             EXPECT_EQ(d.DetectAngle(*picture), 0.0);
@@ -395,11 +408,8 @@ TEST(DeskewTransform, TurnsNoPageWithoutLinesOfText) {
         ASSERT_TRUE(lumi::test::RunTool(args));
         TPnmGraphic bw;
         bw.LoadFromFile(dir.File("screen.pbm"));
-        const TDeskewTransform d;
-        TDibGraphic third;
-        MiddleThird(bw, third);
-        EXPECT_EQ(d.DetectAngle(bw), 0.0);
-        EXPECT_EQ(d.DetectAngle(third), 0.0) << "middle third";
+        EXPECT_EQ(TDeskewTransform().DetectAngle(bw), 0.0);
+        EXPECT_EQ(BatchAngle(bw), 0.0) << "middle third";
     }
 }
 
@@ -473,11 +483,7 @@ TEST(DeskewTransform, AMiddleThirdWithTooLittleTextDeclines) {
     LUMI_REQUIRE_CORPUS();
     const lumi::test::TTempDir dir;
     const TDeskewTransform d;
-    const auto middleThird = [&](const TDibGraphic& page) {
-        TDibGraphic third;
-        MiddleThird(page, third);
-        return d.DetectAngle(third);
-    };
+    const auto middleThird = [](const TDibGraphic& page) { return BatchAngle(page); };
     std::vector<std::string> args{"convert", "-density", "300", "-font", lumi::test::NanumFont("NanumMyeongjo"),
                                   "-pointsize", "12", "-background", "white", "-gravity", "northwest"};
     const std::vector<std::string> words = lumi::test::KoreanWords();
@@ -571,7 +577,7 @@ TEST(DeskewTransform, TurnsNoBlankPageWithADarkEdge) {
     const auto lean = [](double degrees) { return std::tan(degrees * std::numbers::pi / 180.0); };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TDibGraphic page, third;
+        TDibGraphic page;
         WhitePage(page, kW, kH, 300);
         for (int y = 0; y < kH; ++y) {
             if (y < c.topRows) BlackenRun(page.ScanLine(y), 0, kW);
@@ -582,8 +588,7 @@ TEST(DeskewTransform, TurnsNoBlankPageWithADarkEdge) {
             for (int x = 0; x < kW; ++x)
                 for (int y = kH - 1; y > kH - 150 + (x - kW / 2) * lean(c.bottomLean); --y) BlackenRun(page.ScanLine(y), x, x + 1);
         EXPECT_EQ(d.DetectAngle(page), 0.0);
-        MiddleThird(page, third);
-        EXPECT_EQ(d.DetectAngle(third), 0.0) << "middle third";
+        EXPECT_EQ(BatchAngle(page), 0.0) << "middle third";
     }
 }
 
@@ -595,10 +600,8 @@ TEST(DeskewTransform, TurnsNoBlankPageWithADarkEdge) {
 TEST(DeskewTransform, TurnsNoHalftoneScreenNorChart) {
     const TDeskewTransform d;
     const auto expectZero = [&](const TDibGraphic& page) {
-        TDibGraphic third;
-        MiddleThird(page, third);
         EXPECT_EQ(d.DetectAngle(page), 0.0);
-        EXPECT_EQ(d.DetectAngle(third), 0.0) << "middle third";
+        EXPECT_EQ(BatchAngle(page), 0.0) << "middle third";
     };
     constexpr int kW = 1654, kH = 2339;
     for (const auto& [angle, pitch] : {std::pair{15.0, 10.0}, std::pair{75.0, 10.0}, std::pair{22.5, 6.0},
@@ -632,13 +635,12 @@ TEST(DeskewTransform, StraightensAnInvertedPage) {
     const TDeskewTransform d;
     for (double angle : {-2.4, -0.4, 0.7, 3.1}) {
         SCOPED_TRACE("turned by " + std::to_string(angle));
-        TDibGraphic turned, third;
+        TDibGraphic turned;
         RotateBWAngleWhite(page, turned, false, 15.0, angle);
         for (int y = 0; y < turned.Height(); ++y)
             for (int i = 0; i < turned.BytesPerScanLine(); ++i)
                 turned.ScanLine(y)[i] = static_cast<std::uint8_t>(~turned.ScanLine(y)[i]);
         EXPECT_NEAR(d.DetectAngle(turned), -angle, 0.05);
-        MiddleThird(turned, third);
-        EXPECT_NEAR(d.DetectAngle(third), -angle, 0.05) << "middle third";
+        EXPECT_NEAR(BatchAngle(turned), -angle, 0.05) << "middle third";
     }
 }

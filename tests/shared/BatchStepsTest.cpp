@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "TestSupport.h"
@@ -250,3 +251,29 @@ TEST_F(TStepsFixture, AStripLowerThanTheSkewSearchsReachIsStraightenedAndCorrect
     TDeskewTransform deskewer;
     EXPECT_NEAR(deskewer.DetectAngle(saved), 0.0, 0.05) << "its line is level";
 }
+
+// A page whose middle third, the deskew step's sample, is cut out of a dark field (a picture's lower part,
+// its lower edge ragged but for a straight stretch) above a line of words, all turned by 1.2 degrees: the
+// sample's top edge cuts through the field, level at any skew, and the step still finds the turn that
+// the field's straight edge and the words show, and straightens the page.
+TEST_F(TStepsFixture, TheDeskewSampleCutThroughAPictureIsStraightened) {
+    TDibGraphic page;
+    page.NewImage(2400, 3000, pxBilevel, nullptr, 300, 300);
+    TDibCanvas& c = page.Canvas();
+    c.FillRect({0, 0, 2400, 3000});
+    c.BrushColor = kBlack;
+    const double slope = std::tan(1.2 * 3.14159265358979 / 180);
+    for (int x = 300; x < 2100; ++x) {
+        const int drop = static_cast<int>(std::lround((x - 300) * slope));
+        const int ragged = 1500 + std::abs(x / 37 % 20 - 10) * 15;
+        c.FillRect({x, 400 + drop, x + 1, (x < 1300 ? ragged : 1700) + drop});
+        if ((x - 300) % 60 < 20) c.FillRect({x, 1760 + drop, x + 1, 1800 + drop});
+    }
+    c.BrushColor = kWhite;
+    TDibGraphic before;
+    before.Assign(&page);
+    runner.StepDeskew(page);
+    EXPECT_NEAR(TDeskewTransform().DetectAngle(page), 0.0, 0.1) << "the field's edge and the words are level";
+    EXPECT_NEAR(TDeskewTransform().DetectAngle(before), -1.2, 0.1);
+}
+

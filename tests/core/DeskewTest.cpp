@@ -191,12 +191,15 @@ TEST(DeskewTransform, WhiteRowsAboveAndBelowChangeNothing) {
     EXPECT_EQ(padded.Contrast, plain.Contrast);
 }
 
-// Pages of every width around the byte and word edges, random dots or a few falling lines, both palette
-// orders: the counts stay within each row's own pixels, the answer is an angle of the search or 0.
+// Pages of every width around the byte and word edges (and one wide enough to be swept in bands of rows),
+// random dots or a few falling lines, both palette orders, whole or read as a sample whose first and last
+// rows go on beyond its edges: the counts stay within each row's own pixels, the answer is an angle of the
+// search or 0.
 TEST(DeskewTransform, PagesOfAnySizeAreReadWithinTheirRows) {
     std::mt19937 rng(11);
-    const TDeskewTransform d;
-    for (int w : {1, 7, 8, 9, 63, 64, 65, 127, 130, 401})
+    TDeskewTransform whole, sample;
+    sample.EdgesCut = true;
+    for (int w : {1, 7, 8, 9, 63, 64, 65, 127, 130, 401, 1101})
         for (int h : {1, 5, 40, 300}) {
             SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
             TDibGraphic g;
@@ -209,8 +212,7 @@ TEST(DeskewTransform, PagesOfAnySizeAreReadWithinTheirRows) {
                     std::swap(g.LogPalette().palPalEntry[0], g.LogPalette().palPalEntry[1]);
                     g.SyncColorTable();
                 }
-                const double angle = d.DetectAngle(g);
-                EXPECT_LE(std::fabs(angle), 6.0);
+                for (const TDeskewTransform* d : {&whole, &sample}) EXPECT_LE(std::fabs(d->DetectAngle(g)), 6.0);
             }
         }
 }

@@ -419,8 +419,10 @@ private:
     // page's middle third cuts through, its top row all ink) would otherwise step from white along that
     // edge, a step as long as the mark is wide at the level slope and spread over many lines at any other,
     // and outscore the page's lines. Each column's first count then steps from nothing where it starts no
-    // more, and its last count steps to nothing where it ends no more. 0 on a page whose first and last
-    // rows are white.
+    // more, and its last count steps to nothing where it ends no more. A last band cut short by the page's
+    // height (fewer rows than a band) is counted as a whole band of its rows' ink, as the bands beyond it
+    // are, so that its own shortfall is no level step either. 0 on a page whose first and last rows are
+    // white.
     std::int64_t EdgesGoingOn(bool banded, int counts) {
         const bool top = counts_.FirstInk(banded) == 0, bottom = counts_.LastInk(banded) == counts - 1;
         if (!top && !bottom) return 0;
@@ -430,10 +432,18 @@ private:
             touched_.push_back(line);
             edgeSteps_[static_cast<std::size_t>(line)] += change;
         };
+        // The rows of the last count, and a count of those rows raised to a whole count's.
+        const int unit = banded ? TColumnCounts::kBand : 1;
+        const int lastRows = counts_.Counts(false) - (counts - 1) * unit;
+        const auto whole = [&](int count) { return (count * unit + lastRows / 2) / lastRows; };
         for (std::size_t i = 0; i < inked_.size(); ++i) {
             const std::uint8_t* column = counts_.Column(banded, inked_[i]);
-            if (top) add(starts_[i], -column[0]);
-            if (bottom) add(starts_[i] + counts, column[counts - 1]);
+            const int first = column[0], last = column[counts - 1];
+            if (top) add(starts_[i], -(counts == 1 ? whole(first) : first));
+            if (bottom) {
+                add(starts_[i] + counts - 1, whole(last) - last);
+                add(starts_[i] + counts, last);
+            }
         }
         std::sort(touched_.begin(), touched_.end());
         touched_.erase(std::unique(touched_.begin(), touched_.end()), touched_.end());

@@ -62,14 +62,13 @@ public:
     // score peaks where the lines run along baselines, also where columns of text sit at different
     // heights. Every line that crosses the page at the slope is counted, the page white beyond its edges
     // (its first and last rows going on beyond them where EdgesCut), so that every slope counts every pixel
-    // once. A coarse sweep in steps of MaxAngle / (MaxAngle x 10)
-    // on columns of 8 pixels counted in bands of 4 rows (in rows on a page too narrow for such bands to
-    // keep its text lines apart), its highest few peaks followed on the rows in coarse steps while their
-    // score grows, finer steps around the best of them, and a parabola through the peak. The answers
-    // reach MaxAngle and the steepest staircase of the whole-shift grid (one row every W div (s + 1)
-    // columns, s = Round(sin MaxAngle x W) rounded down to a multiple of its step maxShift div
-    // (MaxAngle x 10)); the sweep looks three coarse steps further, so that a peak there is seen to fall
-    // on both sides.
+    // once. A coarse sweep in steps of MaxAngle / (MaxAngle x 10) on columns of 8 pixels counted in bands
+    // of 4 rows (in rows on a page too narrow for such bands to keep its text lines apart), its highest few
+    // peaks followed on the rows in coarse steps while their score grows, finer steps around the best of
+    // them, and a parabola through the peak. The answers reach MaxAngle and the steepest staircase of the
+    // whole-shift grid (one row every W div (s + 1) columns, s = Round(sin MaxAngle x W) rounded down to a
+    // multiple of its step maxShift div (MaxAngle x 10)); the sweep looks three coarse steps further, so
+    // that a peak there is seen to fall on both sides.
     // 0 for a page without dark pixels, where the best slope is no peak inside the reach (its score still
     // rises at the search's end), for a slope that drops less than one row across the page, and where the
     // page's lines do not pin the slope within Precision (see Pinned and LooselyPinned; where too few strips

@@ -276,4 +276,3 @@ TEST_F(TStepsFixture, TheDeskewSampleCutThroughAPictureIsStraightened) {
     EXPECT_NEAR(TDeskewTransform().DetectAngle(page), 0.0, 0.1) << "the field's edge and the words are level";
     EXPECT_NEAR(TDeskewTransform().DetectAngle(before), -1.2, 0.1);
 }
-

@@ -1139,11 +1139,12 @@ public:
         };
         std::vector<TRun> open, closed;
         std::vector<std::pair<bool, double>> edges;
+        std::vector<TRun> next;
         for (int c = 0; c < columns; ++c) {
             edges.clear();
             const std::uint8_t* column = counts.Column(false, c);
-            // Runs of white rows, and the field before and after each.
-            int y = 0;
+            // Runs of white rows, and the field before and after each, in a column with a field.
+            int y = HasField(counts, c) ? 0 : rows;
             while (y < rows) {
                 if (column[y] != 0) {
                     ++y;
@@ -1160,7 +1161,7 @@ public:
                     edges.emplace_back(true, y + 1 + kDepth - Dark(column, y, y + 1 + kDepth) / size);
             }
             const double x = c * size + size / 2.0;
-            std::vector<TRun> next;
+            next.clear();
             for (const auto& [below, row] : edges) {
                 auto linked = std::find_if(open.begin(), open.end(), [&](const TRun& run) {
                     return run.Below == below && run.LastColumn == c - 1 && std::fabs(run.LastRow - row) <= kLink;
@@ -1179,7 +1180,7 @@ public:
             }
             for (TRun& run : open)
                 if (run.Points.size() >= kLeastColumns) closed.push_back(std::move(run));
-            open = std::move(next);
+            std::swap(open, next);
         }
         for (TRun& run : open)
             if (run.Points.size() >= kLeastColumns) closed.push_back(std::move(run));
@@ -1192,6 +1193,24 @@ public:
     }
 
 private:
+    // Whether column C may hold a field: the rows of kDepth rows a field's seven eighths dark hold two
+    // adjacent bands of rows each at least 20 of its 32 pixels dark, however the bands fall. Eight bands at
+    // a time, each load a band on from the last one's end: a band's count (at most 32) plus 108 reaches 128
+    // from 20 on, and no band carries into the next.
+    static bool HasField(const TColumnCounts& counts, int c) {
+        static_assert(TColumnCounts::kColumn * TColumnCounts::kBand == 32 && TColumnCounts::kPad >= 8);
+        const std::uint8_t* bands = counts.Column(true, c);
+        std::uint64_t pairs = 0;
+        // The padding after the last band is 0.
+        for (int b = 0; b < counts.Counts(true); b += 7) {
+            std::uint64_t v;
+            std::memcpy(&v, bands + b, 8);
+            const std::uint64_t high = (v + 0x6C6C6C6C6C6C6C6Cu) & 0x8080808080808080u;
+            pairs |= high & (high >> 8);
+        }
+        return pairs != 0;
+    }
+
     // Whether rows From .. To - 1 of Column are a field: no more than one pixel in eight white.
     static bool Solid(const std::uint8_t* column, int from, int to) {
         int dark = 0;

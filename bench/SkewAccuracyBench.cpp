@@ -346,7 +346,8 @@ void BM_SkewTextlessPictures(benchmark::State& state) {
             page.LoadFromFile(file);
             TDibGraphic sample;
             MiddleThird(page, sample);
-            TSkewEstimate whole, middle{NAN, NAN};
+            TSkewEstimate whole, middle;
+            middle.Angle = middle.Contrast = NAN;
             try {
                 whole = deskew.Estimate(page);
                 whole.Angle = deskew.DetectAngle(page);
@@ -396,7 +397,8 @@ void BM_SkewCorpusScans(benchmark::State& state) {
             }
             TDibGraphic third;
             MiddleThird(scan, third);
-            TSkewEstimate middle{NAN, NAN};
+            TSkewEstimate middle;
+            middle.Angle = middle.Contrast = NAN;
             try {
                 middle = sampleDeskew.Estimate(third);
                 middle.Angle = sampleDeskew.DetectAngle(third);

@@ -6,7 +6,8 @@
 //    lines 600 and 1000 pixels wide, Shift+Z;
 //  - regions of two and three lines, 600 to 2400 pixels wide, Shift+Z;
 //  - inverted pages (white text on black), Z and the batch's middle third;
-//  - a photograph with a caption under it, as the batch's middle third samples it, and Z;
+//  - a photograph with a caption under it, as the batch's middle third samples it, and Z; three of them also
+//    set crooked on the page (turned within it by 0.6 to 1.2 degrees), whose text alone is right;
 //  - sparse pages: a letter, an address block, an envelope, a title page, a few short lines alone; Z and the
 //    middle third;
 //  - ordinary serif and sans pages (11 points, 45 lines, A4 at 300 dpi) turned by small angles, Z;
@@ -383,10 +384,23 @@ void CaptionedPhotos(const TKindsFixtureDir& dir, TKinds& kinds) {
         {"rose", {"rose:", "-resize", "1900x1500!"}, 1},
         {"granite", {"granite:", "-resize", "1900x1500!"}, 3},
         {"plasma2", {"-seed", "9", "-size", "1900x1500", "plasma:", "-blur", "0x2"}, 2}};
-    for (const TPhoto& photo : photos) {
-        const std::string straight = dir.File(std::string("photo-") + photo.name + ".pgm");
+    // Each photograph set square on the page, and three of them also set crooked (turned by Crooked degrees
+    // within the page), whose text alone is right.
+    struct TSetting {
+        const TPhoto& photo;
+        double crooked;
+    };
+    std::vector<TSetting> settings;
+    for (const TPhoto& photo : photos) settings.push_back({photo, 0.0});
+    settings.push_back({photos[0], 0.9});
+    settings.push_back({photos[1], 0.6});
+    settings.push_back({photos[2], -1.2});
+    for (const auto& [photo, crooked] : settings) {
+        const std::string stem = std::string(crooked == 0.0 ? "photo-" : "crooked-photo-") + photo.name;
+        const std::string straight = dir.File(stem + ".pgm");
         std::vector<std::string> args{"-size", "2480x3508", "xc:white", "(", "+size"};
         args.insert(args.end(), photo.source.begin(), photo.source.end());
+        if (crooked != 0.0) args.insert(args.end(), {"-background", "white", "-rotate", std::to_string(crooked)});
         for (const char* a : {"-colorspace", "gray", ")", "-geometry", "+290+450", "-composite", "(", "+size", "-density", "300",
                               "-font"})
             args.push_back(a);
@@ -404,7 +418,7 @@ void CaptionedPhotos(const TKindsFixtureDir& dir, TKinds& kinds) {
                               "-composite", "-colorspace", "gray", "-depth", "8"})
             args.push_back(a);
         if (!bench::MakeWithConvert(straight, args)) continue;
-        JudgeTurnedPages(dir, kinds, "captioned photo", std::string("photo-") + photo.name, photo.name, straight,
+        JudgeTurnedPages(dir, kinds, crooked == 0.0 ? "captioned photo" : "photo set crooked", stem, photo.name, straight,
                          std::initializer_list<double>{-2.6, -1.1, -0.3, 0.4, 1.3, 3.0}, true);
     }
 }

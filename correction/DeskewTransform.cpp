@@ -118,6 +118,47 @@ public:
         return counts;
     }
 
+    // The same counts with the solid fields left out (a photograph's dark parts, a printed block): every
+    // row of a column within Depth rows nearly all dark (no more than one pixel in eight white), and Margin
+    // rows either side (those that the field's edge crosses), counted as white. What is left is the page's
+    // text and its finer marks.
+    TColumnCounts WithoutFields(int depth, int margin) const {
+        TColumnCounts left = *this;
+        std::vector<int> sums(static_cast<std::size_t>(height_) + 1);
+        std::vector<int> opened(static_cast<std::size_t>(height_) + 1);  // fields that start at a row, less those that end
+        for (int c = 0; c < bytes_; ++c) {
+            std::uint8_t* column = left.Column(false, c);
+            for (int y = 0; y < height_; ++y) sums[static_cast<std::size_t>(y) + 1] = sums[static_cast<std::size_t>(y)] + column[y];
+            std::fill(opened.begin(), opened.end(), 0);
+            bool any = false;
+            for (int y = 0; y + depth <= height_; ++y)
+                if (8 * (sums[static_cast<std::size_t>(y + depth)] - sums[static_cast<std::size_t>(y)]) >= 7 * kColumn * depth) {
+                    ++opened[static_cast<std::size_t>(std::max(0, y - margin))];
+                    --opened[static_cast<std::size_t>(std::min(height_, y + depth + margin))];
+                    any = true;
+                }
+            if (!any) continue;
+            for (int y = 0, open = 0; y < height_; ++y)
+                if ((open += opened[static_cast<std::size_t>(y)]) > 0) column[y] = 0;
+            std::uint8_t* bands = left.Column(true, c);
+            for (int b = 0; b < bands_; ++b) {
+                int band = 0;
+                for (int y = b * kBand; y < std::min(height_, (b + 1) * kBand); ++y) band += column[y];
+                bands[b] = static_cast<std::uint8_t>(band);
+            }
+            left.totals_[static_cast<std::size_t>(c)] = left.CountColumn(c);
+        }
+        left.firstInk_ = 0, left.lastInk_ = -1;
+        for (int y = 0; y < height_; ++y)
+            for (int c = 0; c < bytes_; ++c)
+                if (left.Column(false, c)[y] != 0) {
+                    if (left.firstInk_ > left.lastInk_) left.firstInk_ = y;
+                    left.lastInk_ = y;
+                    break;
+                }
+        return left;
+    }
+
     // All the pixels counted.
     std::int64_t Total() const {
         std::int64_t total = 0;
@@ -1060,6 +1101,147 @@ private:
     }
 };
 
+// The straightest long edge of a solid field on a page: a photograph's frame, a printed block or bar, whose
+// edge is a straight line along the page's rows (unless the field is set crooked), which a line of text
+// beside it (a caption) pins less exactly than its own length would: the text's few letters lean by their
+// shapes. Each column of 8 pixels is read top to bottom for edges between a field (rows nearly all dark for
+// kDepth rows) and white (kDepth rows without a dark pixel), either way round; the edge's place within a
+// row is the share of the rows around it that are dark. Edges of adjacent columns within a row and a half
+// of each other (a slope of up to 10 degrees) are linked into runs, and a straight line is fitted through
+// each run of kLeastColumns or more: its slope and, from the edge's scatter about it, the 95 percent
+// interval of that slope; the best pinned is the answer. A field's curved or ragged outline (a
+// landscape's hills, a photograph's thresholded shapes) bends away from any straight line within a few
+// columns and makes no long run; text at reading sizes makes no field kDepth rows deep and kLeastColumns
+// wide.
+class TFieldEdge {
+public:
+    static constexpr int kDepth = 12;          // rows of field and of white either side of an edge
+    static constexpr int kLeastColumns = 24;   // of a run: 192 pixels, two fifths of an inch at 300 dpi
+    static constexpr double kLink = 1.5;       // rows between the edges of adjacent columns in one run
+    static constexpr int kCrossing = 2;        // rows either side of a field that its edge may cross
+
+    struct TLine {
+        double Slope = 0;         // rows per column of pixels
+        double Error = HUGE_VAL;  // the half-width of the slope's 95 percent interval, rows per column of pixels
+        int Columns = 0;          // of 8 pixels that the edge runs through
+    };
+
+    // The best pinned of the field edges of Counts (read per row), if any run is long enough.
+    static std::optional<TLine> Straightest(const TColumnCounts& counts) {
+        const int size = TColumnCounts::kColumn, rows = counts.Counts(false);
+        // Only whole columns: the last may hold fewer pixels than a field's row needs.
+        const int columns = counts.Width() / size;
+        struct TRun {
+            bool Below = false;  // the field lies below the edge
+            int LastColumn = 0;
+            double LastRow = 0;
+            std::vector<std::pair<double, double>> Points;  // x of the column's middle, row of the edge
+        };
+        std::vector<TRun> open, closed;
+        std::vector<std::pair<bool, double>> edges;
+        std::vector<TRun> next;
+        for (int c = 0; c < columns; ++c) {
+            edges.clear();
+            const std::uint8_t* column = counts.Column(false, c);
+            // Runs of white rows, and the field before and after each, in a column with a field.
+            int y = HasField(counts, c) ? 0 : rows;
+            while (y < rows) {
+                if (column[y] != 0) {
+                    ++y;
+                    continue;
+                }
+                const int start = y;
+                while (y < rows && column[y] == 0) ++y;
+                if (y - start < kDepth) continue;
+                // The field above the white: kDepth rows ending at the white, but for the one row the
+                // edge may cross.
+                if (start - 1 - kDepth >= 0 && Solid(column, start - 1 - kDepth, start - 1))
+                    edges.emplace_back(false, start - 1 - kDepth + Dark(column, start - 1 - kDepth, start) / size);
+                if (y + 1 + kDepth <= rows && Solid(column, y + 1, y + 1 + kDepth))
+                    edges.emplace_back(true, y + 1 + kDepth - Dark(column, y, y + 1 + kDepth) / size);
+            }
+            const double x = c * size + size / 2.0;
+            next.clear();
+            for (const auto& [below, row] : edges) {
+                auto linked = std::find_if(open.begin(), open.end(), [&](const TRun& run) {
+                    return run.Below == below && run.LastColumn == c - 1 && std::fabs(run.LastRow - row) <= kLink;
+                });
+                TRun run;
+                if (linked != open.end()) {
+                    run = std::move(*linked);
+                    open.erase(linked);
+                } else {
+                    run.Below = below;
+                }
+                run.LastColumn = c;
+                run.LastRow = row;
+                run.Points.emplace_back(x, row);
+                next.push_back(std::move(run));
+            }
+            for (TRun& run : open)
+                if (run.Points.size() >= kLeastColumns) closed.push_back(std::move(run));
+            std::swap(open, next);
+        }
+        for (TRun& run : open)
+            if (run.Points.size() >= kLeastColumns) closed.push_back(std::move(run));
+        std::optional<TLine> best;
+        for (const TRun& run : closed) {
+            const TLine line = Fit(run.Points);
+            if (!best || line.Error < best->Error) best = line;
+        }
+        return best;
+    }
+
+private:
+    // Whether column C may hold a field: the rows of kDepth rows a field's seven eighths dark hold two
+    // adjacent bands of rows each at least 20 of its 32 pixels dark, however the bands fall. Eight bands at
+    // a time, each load a band on from the last one's end: a band's count (at most 32) plus 108 reaches 128
+    // from 20 on, and no band carries into the next.
+    static bool HasField(const TColumnCounts& counts, int c) {
+        static_assert(TColumnCounts::kColumn * TColumnCounts::kBand == 32 && TColumnCounts::kPad >= 8);
+        const std::uint8_t* bands = counts.Column(true, c);
+        std::uint64_t pairs = 0;
+        // The padding after the last band is 0.
+        for (int b = 0; b < counts.Counts(true); b += 7) {
+            std::uint64_t v;
+            std::memcpy(&v, bands + b, 8);
+            const std::uint64_t high = (v + 0x6C6C6C6C6C6C6C6Cu) & 0x8080808080808080u;
+            pairs |= high & (high >> 8);
+        }
+        return pairs != 0;
+    }
+
+    // Whether rows From .. To - 1 of Column are a field: no more than one pixel in eight white.
+    static bool Solid(const std::uint8_t* column, int from, int to) {
+        int dark = 0;
+        for (int y = from; y < to; ++y) dark += column[y];
+        return 8 * dark >= 7 * TColumnCounts::kColumn * (to - from);
+    }
+
+    static double Dark(const std::uint8_t* column, int from, int to) {
+        int dark = 0;
+        for (int y = from; y < to; ++y) dark += column[y];
+        return dark;
+    }
+
+    // The least-squares line through Points and its 95 percent interval, judged by their scatter about it
+    // (no closer than the rounding of a row).
+    static TLine Fit(const std::vector<std::pair<double, double>>& points) {
+        const auto n = static_cast<double>(points.size());
+        double mx = 0, my = 0;
+        for (const auto& [x, y] : points) mx += x, my += y;
+        mx /= n, my /= n;
+        double sxx = 0, sxy = 0;
+        for (const auto& [x, y] : points) sxx += (x - mx) * (x - mx), sxy += (x - mx) * (y - my);
+        const double b = sxy / sxx;
+        double residuals = 0;
+        for (const auto& [x, y] : points) residuals += (y - my - b * (x - mx)) * (y - my - b * (x - mx));
+        const double scatter = std::max(residuals / (n - 2), 1.0 / 12);
+        const int freedom = static_cast<int>(points.size()) - 2;
+        return TLine{b, TStripFit::StudentT95(freedom) * std::sqrt(scatter / sxx), static_cast<int>(points.size())};
+    }
+};
+
 // The peak of the least-squares parabola through values at -N .. N, as an offset within -N .. N; 0
 // when the values do not bend down. A wide fit is less swayed by the small steps of a flat peak.
 double ParabolaPeak(std::span<const double> v) {
@@ -1144,11 +1326,20 @@ struct TSearchGrid {
 
 }  // namespace
 
-TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
-    const int w = graphic.Width();
-    const int h = graphic.Height();
-    if (w <= 0 || h <= 0 || !(MaxAngle > 0)) return {};  // nothing to search
-    const TSearchGrid grid(w, MaxAngle);
+namespace {
+
+// What the slope search found: the estimate, and the slope of its peak in rows per column (also where the
+// estimate's Angle is 0: a slope that drops less than a row across the page).
+struct TSearched {
+    TSkewEstimate Estimate;
+    double Slope = 0.0;
+};
+
+// The search of TDeskewTransform::Estimate on the ink Counts; the strips judge the peak where
+// JudgeStrips.
+TSearched SearchSlopes(const TColumnCounts& counts, double maxAngle, bool edgesCut, bool judgeStrips) {
+    const int w = counts.Width();
+    const TSearchGrid grid(w, maxAngle);
     const double limit = grid.Limit, coarse = grid.Coarse, fine = grid.Fine;
     const int coarseSteps = grid.CoarseSteps, last = grid.Last;
     constexpr int kEighths = TSearchGrid::kEighths, kFitReach = TSearchGrid::kFitReach;
@@ -1156,8 +1347,7 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
     // Nothing is searched where the steepest slope is no slope (a MaxAngle of 90 degrees or more).
     const double maxDrop = grid.MaxDrop;
     if (!(maxDrop >= 1 && maxDrop < w)) return {};
-    const TColumnCounts counts = TColumnCounts::Ink(graphic);
-    TSlopeScore score(counts, static_cast<int>(maxDrop), EdgesCut);
+    TSlopeScore score(counts, static_cast<int>(maxDrop), edgesCut);
 
     // Coarse: the columns counted in bands of rows where the page is wide enough, else in rows (see
     // BandedSweep). The smaller slope wins a tie and, at one slope, the falling lines. The slope of
@@ -1248,19 +1438,51 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
     const double slope = std::tan((peak + offset) * fine);
     score(std::tan(peak * fine), false);
     const int bands = score.Bands(std::tan(peak * fine));
-    TSkewEstimate result{0.0, contrast, bands};
+    TSkewEstimate result;
+    result.Contrast = contrast;
+    result.Bands = bands;
     result.Rival = rival;
     // How exactly the lines pin the slope: the strips' fit, begun at the peak's slope.
-    TStripFit strips(counts, static_cast<int>(maxDrop), EdgesCut);
     const auto toAngle = [](double s) { return -std::atan(s) * 180.0 / std::numbers::pi; };
-    if (const auto fit = strips(slope)) {
-        result.Fitted = toAngle(fit->Slope);
-        result.Spread = std::atan(fit->Error) * 180.0 / std::numbers::pi;
-        result.Strips = fit->Strips;
+    if (judgeStrips) {
+        TStripFit strips(counts, static_cast<int>(maxDrop), edgesCut);
+        if (const auto fit = strips(slope)) {
+            result.Fitted = toAngle(fit->Slope);
+            result.Spread = std::atan(fit->Error) * 180.0 / std::numbers::pi;
+            result.Strips = fit->Strips;
+        }
     }
     // A slope that drops less than one row across the page samples the same rows as horizontal lines.
     // Lines that fall to the right are straightened by turning the page anticlockwise: a negative angle.
     if (std::fabs(slope) * (w - 1) >= 1.0) result.Angle = toAngle(slope);
+    return {result, slope};
+}
+
+}  // namespace
+
+TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
+    const int w = graphic.Width();
+    if (w <= 0 || graphic.Height() <= 0 || !(MaxAngle > 0)) return {};  // nothing to search
+    // Nothing is searched where the steepest slope is no slope (a MaxAngle of 90 degrees or more).
+    if (const double maxDrop = TSearchGrid(w, MaxAngle).MaxDrop; !(maxDrop >= 1 && maxDrop < w)) return {};
+    const TColumnCounts counts = TColumnCounts::Ink(graphic);
+    TSkewEstimate result = SearchSlopes(counts, MaxAngle, EdgesCut, true).Estimate;
+    // The straightest field edge, and the text beside the field searched on its own.
+    const auto toAngle = [](double s) { return -std::atan(s) * 180.0 / std::numbers::pi; };
+    if (result.Contrast > 0)
+        if (const auto edge = TFieldEdge::Straightest(counts)) {
+            result.Edge = toAngle(edge->Slope);
+            result.EdgeSpread = std::atan(edge->Error) * 180.0 / std::numbers::pi;
+            if (result.EdgeSpread <= Precision) {
+                const TSearched beside = SearchSlopes(counts.WithoutFields(TFieldEdge::kDepth, TFieldEdge::kCrossing),
+                                                      MaxAngle, EdgesCut, true);
+                const TSkewEstimate& text = beside.Estimate;
+                if (text.Contrast >= kMinContrast && text.Bands >= 1) {
+                    result.BesideEdge = toAngle(beside.Slope);
+                    if (text.Angle != 0.0) result.BesidePinned = Pinned(text, text.Angle);
+                }
+            }
+        }
     return result;
 }
 
@@ -1307,19 +1529,42 @@ std::optional<double> TDeskewTransform::LooselyPinned(const TSkewEstimate& estim
     return estimate.Fitted;
 }
 
+std::optional<double> TDeskewTransform::EdgePinned(const TSkewEstimate& estimate, int width) const {
+    if (!(EdgesCut && estimate.Contrast >= kMinContrast && estimate.EdgeSpread <= Precision && estimate.BesideEdge &&
+          std::fabs(estimate.Edge - *estimate.BesideEdge) <= kEdgeAgreement * Precision))
+        return std::nullopt;
+    // An edge that drops less than a row across the page is level.
+    if (std::fabs(std::tan(estimate.Edge * std::numbers::pi / 180.0)) * (width - 1) < 1.0) return std::nullopt;
+    return estimate.Edge;
+}
+
 double TDeskewTransform::DetectAngle(const TDibGraphic& graphic) const {
-    // A page whose score peaks level (at its frame, or a dark edge along it) is left as it is.
     const TSkewEstimate estimate = Estimate(graphic);
-    if (estimate.Angle == 0.0) return 0.0;
-    if (const std::optional<double> pinned = Pinned(estimate, estimate.Angle)) return *pinned;
-    if (const std::optional<double> loosely = LooselyPinned(estimate)) return *loosely;
-    // Where the strips cannot judge the slope at all (too few of them hold ink or match the rest: a page
-    // of few lines a few rows high), the score's own peak stands where it is clear and alone: a contrast
-    // of kMinContrast, two bands of ink at least, contrast times bands of kMinBandContrast and no rival of
-    // kMaxRival.
-    const bool clear = estimate.Contrast >= kMinContrast && estimate.Rival < kMaxRival && estimate.Bands >= 2 &&
-                       estimate.Contrast * estimate.Bands >= kMinBandContrast;
-    return estimate.Strips == 0 && clear ? estimate.Angle : 0.0;
+    const auto answer = [&]() -> double {
+        // A page whose score peaks level (at its frame, or a dark edge along it) is left as it is.
+        if (estimate.Angle == 0.0) return 0.0;
+        if (const std::optional<double> pinned = Pinned(estimate, estimate.Angle)) return *pinned;
+        if (const std::optional<double> loosely = LooselyPinned(estimate)) return *loosely;
+        if (const std::optional<double> edge = EdgePinned(estimate, graphic.Width())) return *edge;
+        // Where the strips cannot judge the slope at all (too few of them hold ink or match the rest: a
+        // page of few lines a few rows high), the score's own peak stands where it is clear and alone: a
+        // contrast of kMinContrast, two bands of ink at least, contrast times bands of kMinBandContrast and
+        // no rival of kMaxRival.
+        const bool clear = estimate.Contrast >= kMinContrast && estimate.Rival < kMaxRival && estimate.Bands >= 2 &&
+                           estimate.Contrast * estimate.Bands >= kMinBandContrast;
+        return estimate.Strips == 0 && clear ? estimate.Angle : 0.0;
+    }();
+    // A page with a field whose straight edge pins its slope: the search and the strips follow that long
+    // edge as readily as the text, and the text's own lines, searched without the field, decide where the
+    // page's answer is none or disagrees with that text while the field's edge does too (a photograph set
+    // crooked on its page).
+    if (estimate.EdgeSpread <= Precision && estimate.BesideEdge) {
+        const double agreement = kEdgeAgreement * Precision;
+        const bool crooked = std::fabs(estimate.Edge - *estimate.BesideEdge) > agreement;
+        if (answer == 0.0 || (crooked && std::fabs(answer - *estimate.BesideEdge) > agreement))
+            return estimate.BesidePinned.value_or(0.0);
+    }
+    return answer;
 }
 
 void TDeskewTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {

@@ -39,6 +39,18 @@ struct TSkewEstimate {
     // the rest of the page.
     double Spread = HUGE_VAL;
     int Strips = 0;  // the strips that Spread was judged on
+    // The slope, in degrees as Angle, of the straightest long edge of a solid field (a photograph's or a
+    // printed block's frame, a black bar), and the half-width of its 95 percent interval; infinite where the
+    // page has no such edge.
+    double Edge = 0.0;
+    double EdgeSpread = HUGE_VAL;
+    // Where that edge pins its slope within Precision: the angle of the search's peak on the page without
+    // its solid fields (the text beside them, a caption), where that peak is clear (kMinContrast) and runs
+    // between bands of ink; empty where there is no such text.
+    std::optional<double> BesideEdge;
+    // The answer that the lines of that text pin on their own (Pinned, or else LooselyPinned); empty where
+    // they do not.
+    std::optional<double> BesidePinned;
 };
 
 class TDeskewTransform : public TImageTransform {
@@ -72,8 +84,13 @@ public:
     // 0 for a page without dark pixels, where the best slope is no peak inside the reach (its score still
     // rises at the search's end), for a slope that drops less than one row across the page, and where the
     // page's lines do not pin the slope within Precision (see Pinned and LooselyPinned; where too few strips
-    // hold ink to judge it, where the peak is not clear and alone: kMaxRival, kMinBandContrast). Raises
-    // nothing of its own.
+    // hold ink to judge it, where the peak is not clear and alone: kMaxRival, kMinBandContrast). A sample
+    // whose lines do not pin it may be held by a field's straight edge (EdgePinned). On a page with a
+    // field whose straight edge pins its slope, the text beside the field decides by its own pinned answer
+    // (BesidePinned, or 0) where the page's answer is 0, and where the field's edge and that text disagree
+    // by more than kEdgeAgreement x Precision and the answer disagrees with the text too: the search and
+    // the strips follow a long edge as readily as the text, and a photograph may be set crooked on its
+    // page. Raises nothing of its own.
     double DetectAngle(const TDibGraphic& graphic) const;
 
     // The search of DetectAngle with the contrast of its peak, whatever that contrast.
@@ -126,6 +143,17 @@ public:
     // the peak is level (a frame or a dark edge), where the interval is wider, and where the peak lies more
     // than kLooseAgreement intervals from Fitted.
     std::optional<double> LooselyPinned(const TSkewEstimate& estimate) const;
+
+    // How far, in Precisions, a field's straight edge and the text beside it may lie apart and still be
+    // read as one page's slope: a caption of a line or two pins its own peak within about that.
+    static constexpr double kEdgeAgreement = 2.0;
+
+    // The answer of a sample cut out of a page (EdgesCut) whose lines do not pin the slope but whose
+    // field's straight edge does (a photograph's frame above its caption): the edge's slope, where its
+    // interval lies within Precision and the text beside the field (BesideEdge) lies within
+    // kEdgeAgreement x Precision of it. Empty otherwise, and where the edge is level. On a whole page a
+    // field may be the scanner's dark frame round the paper, whose edge is not the page's.
+    std::optional<double> EdgePinned(const TSkewEstimate& estimate, int width) const;
 
     // The number of 1 bits among the Count pixels of row Row from column X on (Count >= 1,
     // X + Count <= width).

@@ -207,12 +207,21 @@ TEST(DeskewTransform, PagesOfAnySizeAreReadWithinTheirRows) {
             for (int y = 0; y < h; ++y)
                 for (int i = 0; i < g.BytesPerScanLine(); ++i) g.ScanLine(y)[i] = static_cast<std::uint8_t>(rng() | rng());
             for (int y = 10; y + 20 < h; y += 30) BlackenRun(g.ScanLine(y + w / 200), 0, w);
+            // A solid field over the lower half, a leaning edge above it with white before it: its edge is
+            // measured, and the page searched again without it.
+            for (int y = h / 2 - 20; y < h / 2; ++y)
+                if (y >= 0) std::memset(g.ScanLine(y), 0xFF, static_cast<std::size_t>(g.BytesPerScanLine()));
+            for (int x = 0; x < w; ++x)
+                for (int y = h / 2 + x / 100; y < h; ++y) BlackenRun(g.ScanLine(y), x, x + 1);
             for (bool inverted : {false, true}) {
                 if (inverted) {
                     std::swap(g.LogPalette().palPalEntry[0], g.LogPalette().palPalEntry[1]);
                     g.SyncColorTable();
                 }
                 for (const TDeskewTransform* d : {&whole, &sample}) EXPECT_LE(std::fabs(d->DetectAngle(g)), 6.0);
+                if (w >= 401 && h == 300) {
+                    EXPECT_LT(whole.Estimate(g).EdgeSpread, 0.1) << "the field's edge";
+                }
             }
         }
 }
@@ -644,5 +653,79 @@ TEST(DeskewTransform, StraightensAnInvertedPage) {
                 turned.ScanLine(y)[i] = static_cast<std::uint8_t>(~turned.ScanLine(y)[i]);
         EXPECT_NEAR(d.DetectAngle(turned), -angle, 0.05);
         EXPECT_NEAR(BatchAngle(turned), -angle, 0.05) << "middle third";
+    }
+}
+
+namespace {
+
+// A page whose middle third holds the lower part of a photograph and its caption, as the batch samples it:
+// the photograph's field reaches above the sample, its lower edge straight along its right half and cut
+// by a hill of white on its left (slopes of 45 degrees), and the caption under it a line of short words
+// whose syllables reach up and down by their shapes; BodyLines lines of such words across the page
+// further down. The field's edge is turned by EdgeTurn degrees, the text by TextTurn, both about the
+// page's middle.
+void CaptionedPhotograph(TDibGraphic& page, double edgeTurn, double textTurn, int bodyLines = 0) {
+    constexpr int kW = 2400, kH = 3000;
+    WhitePage(page, kW, kH, 300);
+    const double edgeSlope = std::tan(edgeTurn * std::numbers::pi / 180);
+    const double textSlope = std::tan(textTurn * std::numbers::pi / 180);
+    for (int x = 300; x < 2100; ++x) {
+        const int drop = static_cast<int>(std::lround((x - kW / 2) * edgeSlope));
+        const int hill = std::max(0, 450 - std::abs(x - 750));
+        for (int y = 400 + drop; y < 1650 - hill + drop; ++y) BlackenRun(page.ScanLine(y), x, x + 1);
+    }
+    // Words of two to five syllables, each a square of 36 pixels whose top and bottom strokes lie a few
+    // rows above or below those of the others, as the parts of Hangul syllables do, 8 pixels apart, the
+    // words 30 apart.
+    std::mt19937 letters(5);
+    std::uniform_int_distribution<int> high(-2, 2), low(-4, 4);
+    const auto line = [&](int top, int from, int to) {
+        for (int x = from; x < to; x += 30) {
+            const int count = 2 + static_cast<int>(letters() % 4);
+            for (int i = 0; i < count && x + 36 < to; ++i, x += 44) {
+                const int up = top + high(letters), down = top + 36 + low(letters);
+                for (int dx = 0; dx < 36; ++dx) {
+                    const int drop = static_cast<int>(std::lround((x + dx - kW / 2) * textSlope));
+                    for (int y = up + drop; y < down + drop; ++y)
+                        if (dx < 4 || dx >= 32 || y < up + drop + 4 || y >= down + drop - 4 || (dx >= 16 && dx < 20))
+                            BlackenRun(page.ScanLine(y), x + dx, x + dx + 1);
+                }
+            }
+        }
+    };
+    line(1712, 820, 1580);
+    for (int n = 0; n < bodyLines; ++n) line(2100 + 80 * n, 300, 2100);
+}
+
+}  // namespace
+
+// The batch's sample of a page with a photograph and a caption of a line of short words: the caption
+// alone leans by its syllables' shapes and the strips across the photograph's outline agree on nothing,
+// but the photograph's straight lower edge pins the slope, and the caption agrees with it. A photograph
+// set crooked on its page (its edge at another slope than its caption) never turns it.
+TEST(DeskewTransform, ASampleOfAPhotographIsHeldByItsStraightEdgeWhereItsCaptionAgrees) {
+    for (const auto& [turn, crooked] : {std::pair{-2.6, 0.0}, std::pair{-1.1, 0.0}, std::pair{-0.3, 0.0},
+                                        std::pair{3.0, 0.0}, std::pair{-1.1, 1.0}, std::pair{0.4, -1.0},
+                                        std::pair{-0.3, 1.0}, std::pair{1.3, 0.3}}) {
+        SCOPED_TRACE("turned by " + std::to_string(turn) + ", the photograph by " + std::to_string(crooked) + " more");
+        TDibGraphic page;
+        CaptionedPhotograph(page, turn + crooked, turn);
+        const double found = BatchAngle(page);
+        if (crooked == 0.0)
+            EXPECT_NEAR(found, -turn, 0.05);
+        else  // straightened by the caption, or left as it is
+            EXPECT_TRUE(found == 0.0 || std::fabs(found + turn) <= 0.15) << found;
+    }
+}
+
+// A photograph set crooked on a page of text: its long straight edges outscore the text's lines, and Z
+// straightens the text that the page's lines pin without the photograph, not the photograph.
+TEST(DeskewTransform, APageIsStraightenedByItsTextNotByAPhotographSetCrookedOnIt) {
+    const TDeskewTransform d;
+    for (const auto& [turn, crooked] : {std::pair{-0.7, 1.0}, std::pair{0.9, -1.2}, std::pair{1.8, 0.8}}) {
+        SCOPED_TRACE("turned by " + std::to_string(turn) + ", the photograph by " + std::to_string(crooked) + " more");
+        TDibGraphic page;
+        CaptionedPhotograph(page, turn + crooked, turn, 4);
+        EXPECT_NEAR(d.DetectAngle(page), -turn, 0.1);
     }
 }

@@ -1211,17 +1211,16 @@ private:
         return pairs != 0;
     }
 
-    // Whether rows From .. To - 1 of Column are a field: no more than one pixel in eight white.
-    static bool Solid(const std::uint8_t* column, int from, int to) {
-        int dark = 0;
-        for (int y = from; y < to; ++y) dark += column[y];
-        return 8 * dark >= 7 * TColumnCounts::kColumn * (to - from);
-    }
-
+    // The dark pixels of rows From .. To - 1 of Column.
     static double Dark(const std::uint8_t* column, int from, int to) {
         int dark = 0;
         for (int y = from; y < to; ++y) dark += column[y];
         return dark;
+    }
+
+    // Whether rows From .. To - 1 of Column are a field: no more than one pixel in eight white.
+    static bool Solid(const std::uint8_t* column, int from, int to) {
+        return 8 * Dark(column, from, to) >= 7 * TColumnCounts::kColumn * (to - from);
     }
 
     // The least-squares line through Points and its 95 percent interval, judged by their scatter about it

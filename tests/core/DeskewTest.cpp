@@ -718,6 +718,24 @@ TEST(DeskewTransform, ASampleOfAPhotographIsHeldByItsStraightEdgeWhereItsCaption
     }
 }
 
+// A scan of a short page (eight lines) with the scanner's dark lid along its top edge, level, and the
+// page's text turned: the band's long edge holds the search level, and the text alone, searched without
+// the band, straightens the page.
+TEST(DeskewTransform, AShortPageWithADarkBandAlongItsTopIsStraightenedByItsText) {
+    TDibGraphic page;
+    lumi::test::MakeTextPage(page, 2480, 3508, 300, 3);
+    for (int y = 800; y < page.Height(); ++y)
+        std::memset(page.ScanLine(y), 0xFF, static_cast<std::size_t>(page.BytesPerScanLine()));
+    const TDeskewTransform d;
+    for (double angle : {-1.1, -0.3, 0.2, 1.4}) {
+        SCOPED_TRACE("turned by " + std::to_string(angle));
+        TDibGraphic turned;
+        RotateBWAngleWhite(page, turned, false, 15.0, angle);
+        for (int y = 0; y < 110; ++y) BlackenRun(turned.ScanLine(y), 0, turned.Width());
+        EXPECT_NEAR(d.DetectAngle(turned), -angle, 0.05);
+    }
+}
+
 // A photograph set crooked on a page of text: its long straight edges outscore the text's lines, and Z
 // straightens the text that the page's lines pin without the photograph, not the photograph.
 TEST(DeskewTransform, APageIsStraightenedByItsTextNotByAPhotographSetCrookedOnIt) {

@@ -1475,7 +1475,7 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
         if (const auto edge = TFieldEdge::Straightest(counts)) {
             result.Edge = toAngle(edge->Slope);
             result.EdgeSpread = std::atan(edge->Error) * 180.0 / std::numbers::pi;
-            if (result.EdgeSpread <= Precision) {
+            if (result.EdgeSpread <= kEdgeAgreement * Precision) {
                 const TSearched beside = SearchSlopes(counts.WithoutFields(TFieldEdge::kDepth, TFieldEdge::kCrossing),
                                                       MaxAngle, EdgesCut, true);
                 const TSkewEstimate& text = beside.Estimate;
@@ -1560,10 +1560,13 @@ double TDeskewTransform::DetectAngle(const TDibGraphic& graphic) const {
     // edge as readily as the text, and the text's own lines, searched without the field, decide where the
     // page's answer is none or disagrees with that text while the field's edge does too (a photograph set
     // crooked on its page).
-    if (estimate.EdgeSpread <= Precision && estimate.BesideEdge) {
+    // An edge pinned less exactly (a short one, on a small copy) is crooked only where it lies further from
+    // the text than its own interval too.
+    if (estimate.BesideEdge) {
         const double agreement = kEdgeAgreement * Precision;
-        const bool crooked = std::fabs(estimate.Edge - *estimate.BesideEdge) > agreement;
-        if (answer == 0.0 || (crooked && std::fabs(answer - *estimate.BesideEdge) > agreement))
+        const bool crooked = std::fabs(estimate.Edge - *estimate.BesideEdge) > agreement + estimate.EdgeSpread;
+        if ((answer == 0.0 && estimate.EdgeSpread <= Precision) ||
+            (crooked && std::fabs(answer - *estimate.BesideEdge) > agreement))
             return estimate.BesidePinned.value_or(0.0);
     }
     return answer;

@@ -118,10 +118,9 @@ public:
         return counts;
     }
 
-    // The same counts with the solid fields left out (a photograph's dark parts, a printed block): every
-    // row of a column within Depth rows nearly all dark (no more than one pixel in eight white), and Margin
-    // rows either side (those that the field's edge crosses), counted as white. What is left is the page's
-    // text and its finer marks.
+    // The same counts with the solid fields left out: every row of a column within Depth rows that make a
+    // Field, and Margin rows either side (those that the field's edge crosses), counted as white. What is
+    // left is the page's text and its finer marks.
     TColumnCounts WithoutFields(int depth, int margin) const {
         TColumnCounts left = *this;
         std::vector<int> sums(static_cast<std::size_t>(height_) + 1);
@@ -132,7 +131,7 @@ public:
             std::fill(opened.begin(), opened.end(), 0);
             bool any = false;
             for (int y = 0; y + depth <= height_; ++y)
-                if (8 * (sums[static_cast<std::size_t>(y + depth)] - sums[static_cast<std::size_t>(y)]) >= 7 * kColumn * depth) {
+                if (Field(sums[static_cast<std::size_t>(y + depth)] - sums[static_cast<std::size_t>(y)], depth)) {
                     ++opened[static_cast<std::size_t>(std::max(0, y - margin))];
                     --opened[static_cast<std::size_t>(std::min(height_, y + depth + margin))];
                     any = true;
@@ -158,6 +157,10 @@ public:
                 }
         return left;
     }
+
+    // Whether Dark pixels over Rows counts of one column make a solid field: no more than one pixel in
+    // eight white (a photograph's dark parts, a printed block).
+    static bool Field(double dark, int rows) { return 8 * dark >= 7 * kColumn * rows; }
 
     // All the pixels counted.
     std::int64_t Total() const {
@@ -1218,9 +1221,9 @@ private:
         return dark;
     }
 
-    // Whether rows From .. To - 1 of Column are a field: no more than one pixel in eight white.
+    // Whether rows From .. To - 1 of Column are a field.
     static bool Solid(const std::uint8_t* column, int from, int to) {
-        return 8 * Dark(column, from, to) >= 7 * TColumnCounts::kColumn * (to - from);
+        return TColumnCounts::Field(Dark(column, from, to), to - from);
     }
 
     // The least-squares line through Points and its 95 percent interval, judged by their scatter about it
@@ -1472,7 +1475,7 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
         if (const auto edge = TFieldEdge::Straightest(counts)) {
             result.Edge = toAngle(edge->Slope);
             result.EdgeSpread = std::atan(edge->Error) * 180.0 / std::numbers::pi;
-            if (result.EdgeSpread <= Precision) {
+            if (result.EdgeSpread <= kEdgeAgreement * Precision) {
                 const TSearched beside = SearchSlopes(counts.WithoutFields(TFieldEdge::kDepth, TFieldEdge::kCrossing),
                                                       MaxAngle, EdgesCut, true);
                 const TSkewEstimate& text = beside.Estimate;
@@ -1557,10 +1560,13 @@ double TDeskewTransform::DetectAngle(const TDibGraphic& graphic) const {
     // edge as readily as the text, and the text's own lines, searched without the field, decide where the
     // page's answer is none or disagrees with that text while the field's edge does too (a photograph set
     // crooked on its page).
-    if (estimate.EdgeSpread <= Precision && estimate.BesideEdge) {
+    // An edge pinned less exactly (a short one, on a small copy) is crooked only where it lies further from
+    // the text than its own interval too.
+    if (estimate.BesideEdge) {
         const double agreement = kEdgeAgreement * Precision;
-        const bool crooked = std::fabs(estimate.Edge - *estimate.BesideEdge) > agreement;
-        if (answer == 0.0 || (crooked && std::fabs(answer - *estimate.BesideEdge) > agreement))
+        const bool crooked = std::fabs(estimate.Edge - *estimate.BesideEdge) > agreement + estimate.EdgeSpread;
+        if ((answer == 0.0 && estimate.EdgeSpread <= Precision) ||
+            (crooked && std::fabs(answer - *estimate.BesideEdge) > agreement))
             return estimate.BesidePinned.value_or(0.0);
     }
     return answer;

@@ -44,12 +44,11 @@ struct TSkewEstimate {
     // page has no such edge.
     double Edge = 0.0;
     double EdgeSpread = HUGE_VAL;
-    // Where that edge pins its slope within Precision: the angle of the search's peak on the page without
-    // its solid fields (the text beside them, a caption), where that peak is clear (kMinContrast) and runs
-    // between bands of ink; empty where there is no such text.
+    // Where that edge pins its slope within kEdgeAgreement x Precision: the angle of the search's peak on
+    // the page without its solid fields (the text beside them, a caption), where that peak is clear
+    // (kMinContrast) and runs between bands of ink; empty where there is no such text.
     std::optional<double> BesideEdge;
-    // The answer that the lines of that text pin on their own (Pinned, or else LooselyPinned); empty where
-    // they do not.
+    // The answer that the lines of that text pin on their own (Pinned); empty where they do not.
     std::optional<double> BesidePinned;
 };
 
@@ -86,11 +85,11 @@ public:
     // page's lines do not pin the slope within Precision (see Pinned and LooselyPinned; where too few strips
     // hold ink to judge it, where the peak is not clear and alone: kMaxRival, kMinBandContrast). A sample
     // whose lines do not pin it may be held by a field's straight edge (EdgePinned). On a page with a
-    // field whose straight edge pins its slope, the text beside the field decides by its own pinned answer
-    // (BesidePinned, or 0) where the page's answer is 0, and where the field's edge and that text disagree
-    // by more than kEdgeAgreement x Precision and the answer disagrees with the text too: the search and
-    // the strips follow a long edge as readily as the text, and a photograph may be set crooked on its
-    // page. Raises nothing of its own.
+    // field's straight edge and text beside it, the text decides by its own pinned answer (BesidePinned,
+    // or 0) where the page's answer is 0 and the edge pins its slope within Precision, and where the edge
+    // and that text disagree by more than kEdgeAgreement x Precision beyond the edge's own interval and
+    // the answer disagrees with the text too: the search and the strips follow a long edge as readily as
+    // the text, and a photograph may be set crooked on its page. Raises nothing of its own.
     double DetectAngle(const TDibGraphic& graphic) const;
 
     // The search of DetectAngle with the contrast of its peak, whatever that contrast.

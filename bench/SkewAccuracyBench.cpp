@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "bench/BenchPages.h"
+#include "bench/PeerSkew.h"
 #include "correction/BilevelOps.h"
 #include "correction/DeskewTransform.h"
 #include "correction/LDLibDeskew.h"
@@ -52,9 +53,6 @@
 #include "tests/core/HangulPage.h"
 #include "tests/core/SyntheticPage.h"
 
-#ifdef LUMI_HAVE_LEPTONICA
-#include <leptonica/allheaders.h>
-#endif
 
 using namespace lumi;
 
@@ -78,33 +76,8 @@ void MiddleThird(const TDibGraphic& page, TDibGraphic& third) {
     }
 }
 
-struct TPeerSkew {
-    double Angle = NAN;
-    double Confidence = NAN;
-};
-
-// NaN where the yardstick is not built in. Leptonica gives the angle in our sign convention.
-TPeerSkew LeptonicaFindSkew(const TDibGraphic& g) {
-#ifdef LUMI_HAVE_LEPTONICA
-    setMsgSeverity(L_SEVERITY_NONE);
-    PIX* pix = pixCreate(g.Width(), g.Height(), 1);
-    const int wpl = pixGetWpl(pix);
-    l_uint32* data = pixGetData(pix);
-    for (int y = 0; y < g.Height(); ++y)
-        for (int i = 0; i < wpl; ++i) {
-            std::uint32_t v;
-            std::memcpy(&v, g.ScanLine(y) + 4 * i, 4);
-            data[static_cast<std::size_t>(y) * wpl + i] = ~__builtin_bswap32(v);  // 1 is black there
-        }
-    l_float32 angle = 0, conf = 0;
-    const bool ok = pixFindSkew(pix, &angle, &conf) == 0;
-    pixDestroy(&pix);
-    return ok ? TPeerSkew{angle, conf} : TPeerSkew{};
-#else
-    (void)g;
-    return {};
-#endif
-}
+using bench::LeptonicaFindSkew;
+using bench::TPeerSkew;
 
 double LeptonicaSkew(const TDibGraphic& g) { return LeptonicaFindSkew(g).Angle; }
 

@@ -9,7 +9,8 @@
 //  - a photograph with a caption under it, as the batch's middle third samples it, and Z; three of them also
 //    set crooked on the page (turned within it by 0.6 to 1.2 degrees), whose text alone is right;
 //  - sparse pages: a letter, an address block, an envelope, a title page, a few short lines alone; Z and the
-//    middle third;
+//    middle third, with Leptonica's pixFindSkew on the same pages beside them where the build found it (every
+//    reading, and only those it is confident of);
 //  - ordinary serif and sans pages (11 points, 45 lines, A4 at 300 dpi) turned by small angles, Z;
 //  - the corpus's scans turned by known angles (LUMI_CORPUS_DIR), Z and the middle third, against the mean of
 //    ImageMagick's and Leptonica's reading of each scan as it stands.
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "bench/BenchPages.h"
+#include "bench/PeerSkew.h"
 #include "correction/DeskewTransform.h"
 #include "correction/LDLibDeskew.h"
 #include "image/Canvas.h"
@@ -113,12 +115,14 @@ struct TKinds {
             std::printf("  %-28s %-40s right %7.3f found %7.3f\n", kind.c_str(), what.c_str(), right, found);
     }
     void Print() const {
-        std::printf("%-30s %6s %6s %6s %9s %9s %9s %9s\n", "kind", "count", "right", "off", "wrong way", "declined",
+        int width = 30;
+        for (const std::string& kind : Order) width = std::max(width, static_cast<int>(kind.size()));
+        std::printf("%-*s %6s %6s %6s %9s %9s %9s %9s\n", width, "kind", "count", "right", "off", "wrong way", "declined",
                     "mean err", "max err");
         for (const std::string& kind : Order) {
             const TKindTally& t = Tallies.at(kind);
-            std::printf("%-30s %6d %6d %6d %9d %9d %9.3f %9.3f\n", kind.c_str(), t.Count, t.Right, t.Off, t.WrongWay,
-                        t.Declined, t.Answered ? t.SumError / t.Answered : 0.0, t.MaxError);
+            std::printf("%-*s %6d %6d %6d %9d %9d %9.3f %9.3f\n", width, kind.c_str(), t.Count, t.Right, t.Off,
+                        t.WrongWay, t.Declined, t.Answered ? t.SumError / t.Answered : 0.0, t.MaxError);
         }
     }
 };
@@ -193,16 +197,29 @@ std::vector<TFace> Faces() {
 const double kPageTurns[] = {-4.1, -2.3, -1.2, -0.5, -0.2, 0.0, 0.3, 0.9, 1.7, 3.2};
 
 // Pages: Z measures the whole page (MeasureSkew), the batch its middle third (DetectAngle).
+// Leptonica's reading of Page beside ours, where the build found it: every reading, and only those of a
+// confidence of kPeerConfidence or more; a page it reads no angle on is declined.
+constexpr double kPeerConfidence = 3.0;
+void AddPeer(TKinds& kinds, const std::string& kind, const std::string& what, const TDibGraphic& page, double right) {
+    if (!bench::kHaveLeptonica) return;
+    const bench::TPeerSkew peer = bench::LeptonicaFindSkew(page);
+    const double angle = std::isnan(peer.Angle) ? 0.0 : peer.Angle;
+    kinds.Add("Leptonica, " + kind, what, angle, right, 0.15);
+    kinds.Add("Leptonica confident, " + kind, what, peer.Confidence >= kPeerConfidence ? angle : 0.0, right, 0.15);
+}
+
 void JudgePage(TKinds& kinds, const std::string& kind, const std::string& what, const TDibGraphic& page, double turn,
-               bool third) {
+               bool third, bool peer = false) {
     TDibGraphic work;
     kinds.Add(kind + ", Z", what, MeasureSkew(page, &work), -turn, 0.15);
     kinds.Diag(kind + ", Z", what, page, -turn);
+    if (peer) AddPeer(kinds, kind + ", Z", what, page, -turn);
     if (third) {
         TDibGraphic sample;
         MiddleThirdOf(page, sample);
         kinds.Add(kind + ", middle third", what, bench::TSampleDeskew().DetectAngle(sample), -turn, 0.15);
         kinds.Diag(kind + ", middle third", what, sample, -turn, bench::TSampleDeskew());
+        if (peer) AddPeer(kinds, kind + ", middle third", what, sample, -turn);
     }
 }
 
@@ -211,13 +228,13 @@ void JudgePage(TKinds& kinds, const std::string& kind, const std::string& what, 
 template <typename TTurns>
 void JudgeTurnedPages(const TKindsFixtureDir& dir, TKinds& kinds, const std::string& kind, const std::string& stem,
                       const std::string& name, const std::string& straight, const TTurns& turns, bool third,
-                      const char* background = "white") {
+                      const char* background = "white", bool peer = false) {
     for (double turn : turns) {
         const std::string file = dir.File(Name(stem, turn));
         if (!Turn(straight, turn, file, background)) continue;
         TDibGraphic page;
         LoadBw(file, page);
-        JudgePage(kinds, kind, Name(name, turn), page, turn, third);
+        JudgePage(kinds, kind, Name(name, turn), page, turn, third, peer);
     }
 }
 
@@ -470,7 +487,8 @@ void SparsePages(const TKindsFixtureDir& dir, TKinds& kinds) {
         for (const auto& b : page.blocks) args.insert(args.end(), b.begin(), b.end());
         for (const char* a : {"-colorspace", "gray", "-depth", "8"}) args.push_back(a);
         if (!bench::MakeWithConvert(straight, args)) continue;
-        JudgeTurnedPages(dir, kinds, page.kind, std::string("sparse-") + page.name, page.name, straight, kPageTurns, true);
+        JudgeTurnedPages(dir, kinds, page.kind, std::string("sparse-") + page.name, page.name, straight, kPageTurns, true,
+                         "white", true);
     }
 }
 
@@ -540,7 +558,8 @@ void BM_SkewByKind(benchmark::State& state) {
     }
     kinds.Print();
     int off = 0;
-    for (const auto& [kind, t] : kinds.Tallies) off += t.Off;
+    for (const auto& [kind, t] : kinds.Tallies)
+        if (!kind.starts_with("Leptonica")) off += t.Off;  // ours only
     state.counters["off"] = off;
 }
 BENCHMARK(BM_SkewByKind)->Iterations(1)->Unit(benchmark::kSecond);

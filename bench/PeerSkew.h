@@ -25,10 +25,13 @@ struct TPeerSkew {
     double Confidence = NAN;  // Leptonica's: its peak's score over the lowest of its sweep
 };
 
-// Palette entry 0 black (our pages' 0 bits dark), as Leptonica holds 1 for black.
+// The page's dark pixels as Leptonica holds them, 1 for black: our 0 bits where palette entry 0 is black,
+// else our 1 bits.
 inline TPeerSkew LeptonicaFindSkew(const TDibGraphic& g) {
 #ifdef LUMI_HAVE_LEPTONICA
     setMsgSeverity(L_SEVERITY_NONE);
+    const TPaletteEntry& entry0 = g.LogPalette().palPalEntry[0];
+    const std::uint32_t flip = entry0.peRed == 0 && entry0.peGreen == 0 && entry0.peBlue == 0 ? ~0u : 0u;
     PIX* pix = pixCreate(g.Width(), g.Height(), 1);
     if (!pix) return {};
     const int wpl = pixGetWpl(pix);
@@ -37,7 +40,7 @@ inline TPeerSkew LeptonicaFindSkew(const TDibGraphic& g) {
         for (int i = 0; i < wpl; ++i) {
             std::uint32_t v;
             std::memcpy(&v, g.ScanLine(y) + 4 * i, 4);
-            data[static_cast<std::size_t>(y) * wpl + i] = ~__builtin_bswap32(v);
+            data[static_cast<std::size_t>(y) * wpl + i] = __builtin_bswap32(v) ^ flip;
         }
     l_float32 angle = 0, conf = 0;
     const bool ok = pixFindSkew(pix, &angle, &conf) == 0;

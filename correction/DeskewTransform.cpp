@@ -1330,6 +1330,10 @@ struct TSearchGrid {
 
 namespace {
 
+// A slope in rows per column as an angle in degrees, signed as DetectAngle answers (lines that fall to the
+// right are straightened by a negative turn).
+double ToAngle(double slope) { return -std::atan(slope) * 180.0 / std::numbers::pi; }
+
 // What the slope search found: the estimate, and the slope of its peak in rows per column (also where the
 // estimate's Angle is 0: a slope that drops less than a row across the page).
 struct TSearched {
@@ -1337,9 +1341,8 @@ struct TSearched {
     double Slope = 0.0;
 };
 
-// The search of TDeskewTransform::Estimate on the ink Counts; the strips judge the peak where
-// JudgeStrips.
-TSearched SearchSlopes(const TColumnCounts& counts, double maxAngle, bool edgesCut, bool judgeStrips) {
+// The search of TDeskewTransform::Estimate on the ink Counts, its peak judged by the strips.
+TSearched SearchSlopes(const TColumnCounts& counts, double maxAngle, bool edgesCut) {
     const int w = counts.Width();
     const TSearchGrid grid(w, maxAngle);
     const double limit = grid.Limit, coarse = grid.Coarse, fine = grid.Fine;
@@ -1445,18 +1448,15 @@ TSearched SearchSlopes(const TColumnCounts& counts, double maxAngle, bool edgesC
     result.Bands = bands;
     result.Rival = rival;
     // How exactly the lines pin the slope: the strips' fit, begun at the peak's slope.
-    const auto toAngle = [](double s) { return -std::atan(s) * 180.0 / std::numbers::pi; };
-    if (judgeStrips) {
-        TStripFit strips(counts, static_cast<int>(maxDrop), edgesCut);
-        if (const auto fit = strips(slope)) {
-            result.Fitted = toAngle(fit->Slope);
-            result.Spread = std::atan(fit->Error) * 180.0 / std::numbers::pi;
-            result.Strips = fit->Strips;
-        }
+    TStripFit strips(counts, static_cast<int>(maxDrop), edgesCut);
+    if (const auto fit = strips(slope)) {
+        result.Fitted = ToAngle(fit->Slope);
+        result.Spread = std::atan(fit->Error) * 180.0 / std::numbers::pi;
+        result.Strips = fit->Strips;
     }
     // A slope that drops less than one row across the page samples the same rows as horizontal lines.
     // Lines that fall to the right are straightened by turning the page anticlockwise: a negative angle.
-    if (std::fabs(slope) * (w - 1) >= 1.0) result.Angle = toAngle(slope);
+    if (std::fabs(slope) * (w - 1) >= 1.0) result.Angle = ToAngle(slope);
     return {result, slope};
 }
 
@@ -1468,19 +1468,18 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
     // Nothing is searched where the steepest slope is no slope (a MaxAngle of 90 degrees or more).
     if (const double maxDrop = TSearchGrid(w, MaxAngle).MaxDrop; !(maxDrop >= 1 && maxDrop < w)) return {};
     const TColumnCounts counts = TColumnCounts::Ink(graphic);
-    TSkewEstimate result = SearchSlopes(counts, MaxAngle, EdgesCut, true).Estimate;
+    TSkewEstimate result = SearchSlopes(counts, MaxAngle, EdgesCut).Estimate;
     // The straightest field edge, and the text beside the field searched on its own.
-    const auto toAngle = [](double s) { return -std::atan(s) * 180.0 / std::numbers::pi; };
     if (result.Contrast > 0)
         if (const auto edge = TFieldEdge::Straightest(counts)) {
-            result.Edge = toAngle(edge->Slope);
+            result.Edge = ToAngle(edge->Slope);
             result.EdgeSpread = std::atan(edge->Error) * 180.0 / std::numbers::pi;
             if (result.EdgeSpread <= kEdgeAgreement * Precision) {
                 const TSearched beside = SearchSlopes(counts.WithoutFields(TFieldEdge::kDepth, TFieldEdge::kCrossing),
-                                                      MaxAngle, EdgesCut, true);
+                                                      MaxAngle, EdgesCut);
                 const TSkewEstimate& text = beside.Estimate;
                 if (text.Contrast >= kMinContrast && text.Bands >= 1) {
-                    result.BesideEdge = toAngle(beside.Slope);
+                    result.BesideEdge = ToAngle(beside.Slope);
                     if (text.Angle != 0.0) result.BesidePinned = Pinned(text, text.Angle);
                 }
             }

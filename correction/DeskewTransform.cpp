@@ -1165,7 +1165,10 @@ public:
             }
             const double x = c * size + size / 2.0;
             next.clear();
-            for (const auto& [below, row] : edges) {
+            for (const auto& edge : edges) {
+                // Named copies: a lambda may not capture a structured binding before C++20.
+                const bool below = edge.first;
+                const double row = edge.second;
                 auto linked = std::find_if(open.begin(), open.end(), [&](const TRun& run) {
                     return run.Below == below && run.LastColumn == c - 1 && std::fabs(run.LastRow - row) <= kLink;
                 });

@@ -1,0 +1,94 @@
+#pragma once
+// The dark pixels of a 1-bit image counted in columns of 8 pixels, per row and per band of rows.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "image/DibGraphic.h"
+
+namespace lumi::skew {
+
+// The dark pixels of a 1-bit image counted in columns of 8 pixels (one byte of a row), each column held
+// as one count per row, top to bottom, so that a column is read as one run, and again as one count per
+// band of kBand rows. Each column has kPad zero counts before its first count and after its last.
+class TColumnCounts {
+public:
+    static constexpr int kColumn = 8;
+    static constexpr int kBand = 4;
+    static constexpr int kPad = 64;
+
+    // The dark pixels of G, dark being its 0 bits where DarkIsZero, else its 1 bits.
+    TColumnCounts(const TDibGraphic& g, bool darkIsZero);
+
+    // The page's ink, per row and per band: its dark pixels, or its light ones where three quarters of it
+    // are dark (white text on black, whose letters leave most of it dark), so that its lines of text count
+    // as lines and the white beyond its edges as no ink. A page half dark is a picture's, whose light
+    // parts are no lines.
+    static TColumnCounts Ink(const TDibGraphic& g);
+
+    // The same counts with the solid fields left out: every row of a column within Depth rows that make a
+    // Field, and Margin rows either side (those that the field's edge crosses), counted as white. What is
+    // left is the page's text and its finer marks.
+    TColumnCounts WithoutFields(int depth, int margin) const;
+
+    // Whether Dark pixels over Rows counts of one column make a solid field: no more than one pixel in
+    // eight white (a photograph's dark parts, a printed block).
+    static bool Field(double dark, int rows) { return 8 * dark >= 7 * kColumn * rows; }
+
+    // All the pixels counted.
+    std::int64_t Total() const;
+
+    // The pixels counted in column C.
+    std::int64_t ColumnTotal(int c) const { return totals_[static_cast<std::size_t>(c)]; }
+
+    // The first and the last count, per row or per band, that any column has pixels in; the first lies
+    // after the last where no column has any.
+    int FirstInk(bool banded) const { return banded ? firstInk_ / kBand : firstInk_; }
+    int LastInk(bool banded) const { return banded ? lastInk_ / kBand : lastInk_; }
+
+    int Width() const { return width_; }
+    // The number of counts of each column: one per row, or one per band.
+    int Counts(bool banded) const { return banded ? bands_ : height_; }
+    // The number of columns; the last may be narrower.
+    int Columns() const { return bytes_; }
+    // Dark pixels of column C, per row or per band, top to bottom.
+    const std::uint8_t* Column(bool banded, int c) const {
+        return (banded ? banded_.data() : rows_.data()) + static_cast<std::size_t>(c) * Pitch(banded) + kPad;
+    }
+    std::uint8_t* Column(bool banded, int c) {
+        return (banded ? banded_.data() : rows_.data()) + static_cast<std::size_t>(c) * Pitch(banded) + kPad;
+    }
+
+private:
+    // The pixels of column C, summed from its bands.
+    std::int64_t CountColumn(int c) const;
+
+    // The counts of a column and its padding.
+    std::size_t Pitch(bool banded) const { return static_cast<std::size_t>(Counts(banded) + 2 * kPad); }
+
+    // Rows Y0 .. Y0 + Rows - 1 counted in Tile (a row every Stride bytes) into the columns and their
+    // bands, a count at a time.
+    void WriteRows(const std::uint8_t* tile, std::size_t stride, int y0, int rows);
+
+    // Rows Y0 .. Y0 + Rows - 1 counted in Tile into the columns and their bands, Rows a multiple of
+    // kSquare: each block of kSquare columns is turned a square of kSquare rows at a time, so that every
+    // column's counts of the tile are written together, whole lines of the cache at once.
+    void WriteSquares(const std::uint8_t* tile, std::size_t stride, int y0, int rows);
+
+    // The dark pixels of each byte of Row into Bytes (words_ x 8 of them, 0 past the row); whether the row
+    // has any.
+    bool CountRow(const std::uint8_t* row, bool darkIsZero, std::uint8_t* bytes) const;
+
+    int width_;
+    int height_;
+    int bands_;
+    int bytes_;
+    int words_;
+    int firstInk_ = 0, lastInk_ = -1;
+    std::vector<std::uint8_t> rows_;
+    std::vector<std::uint8_t> banded_;
+    std::vector<std::int64_t> totals_;  // of each column
+};
+
+}  // namespace lumi::skew

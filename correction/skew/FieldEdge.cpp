@@ -1,0 +1,133 @@
+#include "correction/skew/FieldEdge.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "correction/skew/StripFit.h"
+
+namespace lumi::skew {
+
+namespace {
+
+// Whether column C may hold a field: the rows of kDepth rows a field's seven eighths dark hold two
+// adjacent bands of rows each at least 20 of its 32 pixels dark, however the bands fall. Eight bands at
+// a time, each load a band on from the last one's end: a band's count (at most 32) plus 108 reaches 128
+// from 20 on, and no band carries into the next.
+bool HasField(const TColumnCounts& counts, int c) {
+    static_assert(TColumnCounts::kColumn * TColumnCounts::kBand == 32 && TColumnCounts::kPad >= 8);
+    const std::uint8_t* bands = counts.Column(true, c);
+    std::uint64_t pairs = 0;
+    // The padding after the last band is 0.
+    for (int b = 0; b < counts.Counts(true); b += 7) {
+        std::uint64_t v;
+        std::memcpy(&v, bands + b, 8);
+        const std::uint64_t high = (v + 0x6C6C6C6C6C6C6C6Cu) & 0x8080808080808080u;
+        pairs |= high & (high >> 8);
+    }
+    return pairs != 0;
+}
+
+// The dark pixels of rows From .. To - 1 of Column.
+double Dark(const std::uint8_t* column, int from, int to) {
+    int dark = 0;
+    for (int y = from; y < to; ++y) dark += column[y];
+    return dark;
+}
+
+// Whether rows From .. To - 1 of Column are a field.
+bool Solid(const std::uint8_t* column, int from, int to) {
+    return TColumnCounts::Field(Dark(column, from, to), to - from);
+}
+
+// The least-squares line through Points and its 95 percent interval, judged by their scatter about it
+// (no closer than the rounding of a row).
+TFieldEdge::TLine Fit(const std::vector<std::pair<double, double>>& points) {
+    const auto n = static_cast<double>(points.size());
+    double mx = 0, my = 0;
+    for (const auto& [x, y] : points) mx += x, my += y;
+    mx /= n, my /= n;
+    double sxx = 0, sxy = 0;
+    for (const auto& [x, y] : points) sxx += (x - mx) * (x - mx), sxy += (x - mx) * (y - my);
+    const double b = sxy / sxx;
+    double residuals = 0;
+    for (const auto& [x, y] : points) residuals += (y - my - b * (x - mx)) * (y - my - b * (x - mx));
+    const double scatter = std::max(residuals / (n - 2), 1.0 / 12);
+    const int freedom = static_cast<int>(points.size()) - 2;
+    return TFieldEdge::TLine{b, TStripFit::StudentT95(freedom) * std::sqrt(scatter / sxx), static_cast<int>(points.size())};
+}
+
+}  // namespace
+
+std::optional<TFieldEdge::TLine> TFieldEdge::Straightest(const TColumnCounts& counts) {
+    const int size = TColumnCounts::kColumn, rows = counts.Counts(false);
+    // Only whole columns: the last may hold fewer pixels than a field's row needs.
+    const int columns = counts.Width() / size;
+    struct TRun {
+        bool Below = false;  // the field lies below the edge
+        int LastColumn = 0;
+        double LastRow = 0;
+        std::vector<std::pair<double, double>> Points;  // x of the column's middle, row of the edge
+    };
+    std::vector<TRun> open, closed;
+    std::vector<std::pair<bool, double>> edges;
+    std::vector<TRun> next;
+    for (int c = 0; c < columns; ++c) {
+        edges.clear();
+        const std::uint8_t* column = counts.Column(false, c);
+        // Runs of white rows, and the field before and after each, in a column with a field.
+        int y = HasField(counts, c) ? 0 : rows;
+        while (y < rows) {
+            if (column[y] != 0) {
+                ++y;
+                continue;
+            }
+            const int start = y;
+            while (y < rows && column[y] == 0) ++y;
+            if (y - start < kDepth) continue;
+            // The field above the white: kDepth rows ending at the white, but for the one row the
+            // edge may cross.
+            if (start - 1 - kDepth >= 0 && Solid(column, start - 1 - kDepth, start - 1))
+                edges.emplace_back(false, start - 1 - kDepth + Dark(column, start - 1 - kDepth, start) / size);
+            if (y + 1 + kDepth <= rows && Solid(column, y + 1, y + 1 + kDepth))
+                edges.emplace_back(true, y + 1 + kDepth - Dark(column, y, y + 1 + kDepth) / size);
+        }
+        const double x = c * size + size / 2.0;
+        next.clear();
+        for (const auto& edge : edges) {
+            // Named copies: a lambda may not capture a structured binding before C++20.
+            const bool below = edge.first;
+            const double row = edge.second;
+            auto linked = std::find_if(open.begin(), open.end(), [&](const TRun& run) {
+                return run.Below == below && run.LastColumn == c - 1 && std::fabs(run.LastRow - row) <= kLink;
+            });
+            TRun run;
+            if (linked != open.end()) {
+                run = std::move(*linked);
+                open.erase(linked);
+            } else {
+                run.Below = below;
+            }
+            run.LastColumn = c;
+            run.LastRow = row;
+            run.Points.emplace_back(x, row);
+            next.push_back(std::move(run));
+        }
+        for (TRun& run : open)
+            if (run.Points.size() >= kLeastColumns) closed.push_back(std::move(run));
+        std::swap(open, next);
+    }
+    for (TRun& run : open)
+        if (run.Points.size() >= kLeastColumns) closed.push_back(std::move(run));
+    std::optional<TLine> best;
+    for (const TRun& run : closed) {
+        const TLine line = Fit(run.Points);
+        if (!best || line.Error < best->Error) best = line;
+    }
+    return best;
+}
+
+}  // namespace lumi::skew

@@ -1,0 +1,69 @@
+#pragma once
+// The score of a slope of a page's lines: the squared steps between the ink counts of adjacent lines.
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "correction/skew/ColumnCounts.h"
+
+namespace lumi::skew {
+
+// The score of a slope: the page's dark pixels are counted along parallel lines of that slope, one line
+// per row, and the score is the sum of the squared differences between the counts of adjacent lines.
+// It peaks where the lines run along the text lines, whose baselines and tops are sharp edges in the
+// profile; a column of text whose lines sit between those of its neighbour does not blur it, as long
+// as each column's lines are straight. A slope is the drop in rows per column: positive for lines that
+// fall to the right. The lines turn about the page's middle column, and every line that crosses the page
+// at the slope is counted, the page white beyond its edges: every slope counts every pixel of the page
+// once, so that no slope gains or loses the pixels near the top and bottom (a line cut by the edge of a
+// region, a dark band along the edge of a page) that another slope leaves out. Where the image is a
+// sample cut out of a page, its first and last rows go on beyond its edges instead (see EdgesGoingOn).
+class TSlopeScore {
+public:
+    // Lines that drop up to MaxDrop rows either side of the middle column; the first and last rows go on
+    // beyond the edges where EdgesCut.
+    TSlopeScore(const TColumnCounts& counts, int maxDrop, bool edgesCut);
+
+    // The score of Slope with the page counted per row, or per band of rows (Banded: lines a band apart),
+    // each column's lines offset by the drop at its middle.
+    std::int64_t operator()(double slope, bool banded);
+
+    // The dark bands of the lines last scored per row at Slope, among the lines that cross the whole
+    // page at that slope: runs of lines that count more than a hundredth of the most any of them counts,
+    // parted by lines that count no more. (A line that crosses only a corner of the page counts only a
+    // few pixels, which may be none on a page with no white line.)
+    int Bands(double slope) const;
+
+private:
+    // What the score of the lines just summed gains where the page's first and last rows go on beyond its
+    // edges instead of meeting white there: a mark that the edge of a sample cuts (a photograph that a
+    // page's middle third cuts through, its top row all ink) would otherwise step from white along that
+    // edge, a step as long as the mark is wide at the level slope and spread over many lines at any other,
+    // and outscore the page's lines. Each column's first count then steps from nothing where it starts no
+    // more, and its last count steps to nothing where it ends no more. A last band cut short by the page's
+    // height (fewer rows than a band) is counted as a whole band of its rows' ink, as the bands beyond it
+    // are, so that its own shortfall is no level step either. 0 on a page whose first and last rows are
+    // white.
+    std::int64_t EdgesGoingOn(bool banded, int counts);
+
+    // The 16-bit sums of lines From .. To - 1 added to the profile, and made 0 (the sums beyond them are 0).
+    void Widen(int from, int to);
+
+    // The sum of (Profile[k] - Profile[k - 1])^2 for k = From .. To (From >= 1), in whole numbers.
+    std::int64_t SquaredSteps(int from, int to) const;
+
+    const TColumnCounts& counts_;
+    const int maxDrop_;
+    const bool edgesCut_;
+    std::vector<int> profile_;
+    std::vector<std::uint16_t> wide_;  // the sums of the columns summed since they were last added to the profile
+    std::vector<double> offsets_;      // of each column's middle from the page's middle, in pixels
+    std::vector<int> inked_;           // the columns with ink
+    std::vector<int> starts_;          // the line of each one's first count at the slope being scored
+    std::pair<int, int> dirty_{0, 0};  // the lines of the profile that may not be 0
+    std::vector<int> edgeSteps_;       // per line, the change EdgesGoingOn makes to its step; 0 between calls
+    std::vector<int> touched_;         // the lines whose step EdgesGoingOn changes
+};
+
+}  // namespace lumi::skew

@@ -1,0 +1,402 @@
+#include "correction/skew/StripFit.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <iterator>
+#include <limits>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace lumi::skew {
+
+namespace {
+
+// Line[r] += Counts[r] for r = 0 .. N - 1, in 16 bits.
+void AddCounts(std::uint16_t* line, const std::uint8_t* counts, int n) {
+    int r = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; r + 16 <= n; r += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + r));
+        __m128i* low = reinterpret_cast<__m128i*>(line + r);
+        __m128i* high = reinterpret_cast<__m128i*>(line + r + 8);
+        _mm_storeu_si128(low, _mm_add_epi16(_mm_loadu_si128(low), _mm_unpacklo_epi8(bytes, zero)));
+        _mm_storeu_si128(high, _mm_add_epi16(_mm_loadu_si128(high), _mm_unpackhi_epi8(bytes, zero)));
+    }
+#endif
+    for (; r < n; ++r) line[r] = static_cast<std::uint16_t>(line[r] + counts[r]);
+}
+
+// Sum of A[k] x B[k] for k = 0 .. N - 1, the values and their products whole numbers held exactly,
+// so that the sum is the same in any order: two lanes at a time, in two sums.
+double Dot(const double* a, const double* b, int n) {
+    double sum = 0;
+    int k = 0;
+#if defined(__SSE2__)
+    __m128d even = _mm_setzero_pd(), odd = _mm_setzero_pd();
+    for (; k + 4 <= n; k += 4) {
+        even = _mm_add_pd(even, _mm_mul_pd(_mm_loadu_pd(a + k), _mm_loadu_pd(b + k)));
+        odd = _mm_add_pd(odd, _mm_mul_pd(_mm_loadu_pd(a + k + 2), _mm_loadu_pd(b + k + 2)));
+    }
+    double lanes[2];
+    _mm_storeu_pd(lanes, _mm_add_pd(even, odd));
+    sum = lanes[0] + lanes[1];
+#endif
+    for (; k < n; ++k) sum += a[k] * b[k];
+    return sum;
+}
+
+// Sum of Own[k] x (Whole[k] - Other[k]) for k = 0 .. N - 1, in doubles, which hold the products and
+// their sums exactly (far below 2^53): the same in any order, four lines at a time.
+double MatchRest(const int* own, const int* whole, const int* other, int n) {
+    double sum = 0;
+    int k = 0;
+#if defined(__SSE2__)
+    __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
+    for (; k + 4 <= n; k += 4) {
+        const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(own + k));
+        const __m128i rest = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(whole + k)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(other + k)));
+        low = _mm_add_pd(low, _mm_mul_pd(_mm_cvtepi32_pd(o), _mm_cvtepi32_pd(rest)));
+        high = _mm_add_pd(high, _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(o, 8)), _mm_cvtepi32_pd(_mm_srli_si128(rest, 8))));
+    }
+    double lanes[2];
+    _mm_storeu_pd(lanes, _mm_add_pd(low, high));
+    sum = lanes[0] + lanes[1];
+#endif
+    for (; k < n; ++k) sum += static_cast<double>(own[k]) * static_cast<double>(whole[k] - other[k]);
+    return sum;
+}
+
+}  // namespace
+
+double TStripFit::StudentT95(int freedom) {
+    static constexpr double kQuantiles[] = {12.71, 4.30, 3.18, 2.78, 2.57, 2.45, 2.36, 2.31,
+                                            2.26,  2.23, 2.20, 2.18, 2.16, 2.14, 2.13};
+    return freedom >= 1 && freedom <= static_cast<int>(std::size(kQuantiles)) ? kQuantiles[freedom - 1] : 2.12;
+}
+
+TStripFit::TStripFit(const TColumnCounts& counts, int maxDrop, bool edgesCut)
+    : counts_(counts), maxDrop_(maxDrop), edgesCut_(edgesCut), lines_(counts.Counts(false) + 2 * maxDrop + 2) {
+    const int columns = counts.Columns(), size = TColumnCounts::kColumn;
+    ink_.resize(static_cast<std::size_t>(columns));
+    offsets_.resize(static_cast<std::size_t>(columns));
+    const double centre = counts.Width() / 2.0;
+    for (int c = 0; c < columns; ++c) {
+        ink_[static_cast<std::size_t>(c)] = counts.ColumnTotal(c);
+        offsets_[static_cast<std::size_t>(c)] = std::min(c * size + size / 2.0, (c * size + counts.Width()) / 2.0) - centre;
+    }
+    while (first_ < columns && ink_[static_cast<std::size_t>(first_)] == 0) ++first_;
+    last_ = columns - 1;
+    while (last_ > first_ && ink_[static_cast<std::size_t>(last_)] == 0) --last_;
+}
+
+std::optional<TStripFit::TFit> TStripFit::operator()(double slope) {
+    for (int round = 0;; ++round) {
+        const std::optional<TStrips> strips = StripsAt(slope);
+        if (!strips) return std::nullopt;
+        const std::optional<TLines> whole = FitLines(*strips, 0, lines_);
+        if (!whole) return std::nullopt;
+        // Followed while it moves a row or more at the page's edges, for a few rounds at most.
+        if (round < 3 && std::fabs(whole->Correction) * counts_.Width() / 2.0 >= 1.0) {
+            slope += whole->Correction;
+            continue;
+        }
+        const double variance = std::max(whole->Variance, LinesApart(*strips));
+        return TFit{slope + whole->Correction, StudentT95(whole->Fitted - 2) * std::sqrt(variance), whole->Fitted};
+    }
+}
+
+std::optional<TStripFit::TStrips> TStripFit::StripsAt(double slope) const {
+    const int size = TColumnCounts::kColumn;
+    const int top = counts_.FirstInk(false), inked = counts_.LastInk(false) - top + 1;
+    const int span = last_ - first_ + 1;
+    const int strips = std::min(kMaxStrips, span * size / kLeastStripPixels);
+    if (strips < kLeastStrips || !(std::fabs(slope) * counts_.Width() / 2.0 < maxDrop_)) return std::nullopt;
+    const auto L = static_cast<std::size_t>(lines_);
+    // Each strip's ink along the lines, then its edges.
+    std::vector<int> edges(static_cast<std::size_t>(strips) * L), all(L);
+    std::vector<int> inks(static_cast<std::size_t>(strips) * L), allInk(L);
+    std::vector<double> place(static_cast<std::size_t>(strips));
+    {
+        // Counted in 16 bits, which hold the counts of 8191 columns (8 pixels each) at least, and
+        // added to the whole profile every so many columns.
+        constexpr int kWideColumns = 0xFFFF / TColumnCounts::kColumn;
+        std::vector<int> profile(L);
+        std::vector<std::uint16_t> wide(L);
+        const auto widen = [&] {
+            for (std::size_t k = 0; k < L; ++k) profile[k] += wide[k];
+            std::fill(wide.begin(), wide.end(), 0);
+        };
+        const int rows = counts_.Counts(false);
+        const bool goesUp = edgesCut_ && top == 0, goesDown = edgesCut_ && counts_.LastInk(false) == rows - 1;
+        std::vector<std::pair<int, int>> goingOn;  // lines and the change to their edges
+        for (int s = 0; s < strips; ++s) {
+            std::fill(profile.begin(), profile.end(), 0);
+            goingOn.clear();
+            const int from = first_ + span * s / strips, to = first_ + span * (s + 1) / strips;
+            double inkPlace = 0, inkSum = 0;
+            for (int c = from; c < to; ++c) {
+                if (ink_[static_cast<std::size_t>(c)] == 0) continue;
+                const double x = offsets_[static_cast<std::size_t>(c)];
+                const int drop = static_cast<int>(std::lround(slope * x));
+                const int start = maxDrop_ + 1 - drop;
+                // Only the rows from the first that any column has ink in to the last.
+                const std::uint8_t* column = counts_.Column(false, c);
+                AddCounts(wide.data() + start + top, column + top, inked);
+                if (goesUp && column[0] > 0) goingOn.emplace_back(start, -column[0]);
+                if (goesDown && column[rows - 1] > 0) goingOn.emplace_back(start + rows, column[rows - 1]);
+                if ((c - from + 1) % kWideColumns == 0) widen();
+                const auto ink = static_cast<double>(ink_[static_cast<std::size_t>(c)]);
+                inkPlace += ink * x;
+                inkSum += ink;
+            }
+            widen();
+            place[static_cast<std::size_t>(s)] = inkSum > 0 ? inkPlace / inkSum : 0.0;
+            int* edge = edges.data() + static_cast<std::size_t>(s) * L;
+            int* ink = inks.data() + static_cast<std::size_t>(s) * L;
+            int previous = 0;
+            for (const auto& [line, change] : goingOn) edge[line] += change;
+            for (std::size_t k = 0; k < L; ++k) {
+                const int line = profile[k];
+                ink[k] = line;
+                allInk[k] += line;
+                edge[k] += line - previous;
+                previous = line;
+                all[k] += edge[k];
+            }
+        }
+    }
+    // The offsets are sought within half the line pitch: the first rise of the ink's match with itself
+    // shifted to a top above the mean, after it has fallen below (the white between the lines; no more
+    // than kReach where the lines are further apart, or one line).
+    int reach = kReach;
+    {
+        double mean = 0;
+        for (int v : allInk) mean += v;
+        mean /= static_cast<double>(L);
+        std::vector<double> centred(L);
+        for (std::size_t k = 0; k < L; ++k) centred[k] = allInk[k] - mean;
+        // The shifts are summed kLags at a time, each in its own order of rows, top to bottom.
+        constexpr int kLags = 10, kShifts = 2 * kReach + 2;
+        static_assert(kShifts % kLags == 0);
+        std::array<double, kShifts> self{};
+        for (int d0 = 0; d0 < kShifts; d0 += kLags) {
+            std::array<double, kLags> sums{};
+            const std::size_t start = static_cast<std::size_t>(d0), joint = std::min(L, start + kLags - 1);
+            for (std::size_t k = start; k < joint; ++k)
+                for (std::size_t j = 0; j <= k - start; ++j) sums[j] += centred[k] * centred[k - start - j];
+            for (std::size_t k = joint; k < L; ++k) {
+#pragma GCC unroll 10
+                for (std::size_t j = 0; j < kLags; ++j) sums[j] += centred[k] * centred[k - start - j];
+            }
+            for (int j = 0; j < kLags; ++j) self[static_cast<std::size_t>(d0 + j)] = sums[static_cast<std::size_t>(j)];
+        }
+        int d = 1;
+        while (d <= 2 * kReach && self[static_cast<std::size_t>(d)] > 0) ++d;
+        while (d <= 2 * kReach && self[static_cast<std::size_t>(d + 1)] < self[static_cast<std::size_t>(d)]) ++d;
+        while (d <= 2 * kReach && self[static_cast<std::size_t>(d + 1)] >= self[static_cast<std::size_t>(d)]) ++d;
+        if (d <= 2 * kReach && self[static_cast<std::size_t>(d)] > 0) reach = std::max(1, d / 2 - 1);
+    }
+    return TStrips{strips, reach, std::move(edges), std::move(inks), std::move(all), std::move(allInk), std::move(place)};
+}
+
+std::optional<TStripFit::TLines> TStripFit::FitLines(const TStrips& counted, int lo, int hi) const {
+    const int strips = counted.Strips, reach = counted.Reach;
+    const std::vector<int>& edges = counted.Edges;
+    const std::vector<int>& inks = counted.Inks;
+    const std::vector<int>& all = counted.All;
+    const std::vector<int>& allInk = counted.AllInk;
+    const std::vector<double>& place = counted.Place;
+    constexpr int kBand = TColumnCounts::kBand;
+    const auto L = static_cast<std::size_t>(lines_);
+    // Each strip's offset against the rest over those lines: the shift that best matches its edges with
+    // theirs.
+    std::vector<double> energy(static_cast<std::size_t>(strips)), shift(static_cast<std::size_t>(strips)),
+        weight(static_cast<std::size_t>(strips));
+    double totalEnergy = 0;
+    for (int s = 0; s < strips; ++s) {
+        // Summed whole: the squares and their sums are whole numbers far below 2^53, exact either way.
+        const int* edge = edges.data() + static_cast<std::size_t>(s) * L;
+        std::int64_t e = 0;
+        for (int k = lo; k < hi; ++k) e += static_cast<std::int64_t>(edge[k]) * edge[k];
+        energy[static_cast<std::size_t>(s)] = static_cast<double>(e);
+        totalEnergy += static_cast<double>(e);
+    }
+    if (!(totalEnergy > 0)) return std::nullopt;
+    // The ink in bands of kBand rows, of the bands that the lines reach into.
+    const int bandLo = lo / kBand, bandHi = (hi + kBand - 1) / kBand;
+    // Whole numbers, held in doubles (exactly: the products and their sums lie far below 2^53), band B
+    // at B - BandLo.
+    std::vector<double> allBands(static_cast<std::size_t>(bandHi - bandLo)), ownBands(allBands.size()), restBands(allBands.size());
+    for (int k = bandLo * kBand, end = std::min(lines_, bandHi * kBand); k < end; ++k)
+        allBands[static_cast<std::size_t>(k / kBand - bandLo)] += allInk[static_cast<std::size_t>(k)];
+    int fitted = 0, lost = 0;
+    double heldEnergy = 0;
+    for (int s = 0; s < strips; ++s) {
+        const auto i = static_cast<std::size_t>(s);
+        weight[i] = 0;
+        // A strip with under a fortieth of an even share of the edges holds a mark or two: left out.
+        if (energy[i] * strips * 40 < totalEnergy) continue;
+        // The strip's row offset against the rest: first by its ink as a whole (each line of text a
+        // hump, whose match with the rest's has one top within half a line pitch), then by its edges,
+        // which pin the offset within a fraction of a row from there. Edges alone match at many
+        // offsets a few rows apart (a line's top, its baseline, its strokes), the nearest to where the
+        // climb starts, which would keep any slope it starts from.
+        const int* edge = edges.data() + i * L;
+        const int* ink = inks.data() + i * L;
+        const auto matchWith = [&](const int* own, const std::vector<int>& whole, int d) {
+            const int from = std::max(lo, lo + d), to = std::min(hi, hi + d);
+            return MatchRest(own + from, whole.data() + (from - d), own + (from - d), to - from);
+        };
+        const auto climbFrom = [&](int at, const auto& match) {
+            double here = match(at);
+            for (int step : {1, -1}) {
+                for (;;) {
+                    if (std::abs(at + step) > kReach) break;
+                    const double next = match(at + step);
+                    if (!(next > here)) break;
+                    at += step;
+                    here = next;
+                }
+            }
+            return at;
+        };
+        // Each shift's match is worked out once.
+        std::array<double, 2 * kReach + 3> matched;
+        matched.fill(std::numeric_limits<double>::quiet_NaN());
+        const auto match = [&](int d) {
+            double& m = matched[static_cast<std::size_t>(d + kReach + 1)];
+            if (std::isnan(m)) m = matchWith(edge, all, d);
+            return m;
+        };
+        // The ink is matched in bands of kBand rows (a line's hump is many rows high), the edges then
+        // climbed row by row from the best band.
+        for (int b = bandLo; b < bandHi; ++b) {
+            int sum = 0;
+            const int end = std::min(lines_, (b + 1) * kBand);
+            for (int k = b * kBand; k < end; ++k) sum += ink[k];
+            ownBands[static_cast<std::size_t>(b - bandLo)] = sum;
+        }
+        for (std::size_t b = 0; b < restBands.size(); ++b) restBands[b] = allBands[b] - ownBands[b];
+        const int bandReach = (reach + kBand - 1) / kBand;
+        const auto matchBands = [&](int d) {
+            const int from = std::max(bandLo, bandLo + d), to = std::min(bandHi, bandHi + d);
+            return Dot(ownBands.data() + (from - bandLo), restBands.data() + (from - d - bandLo), to - from);
+        };
+        int at = 0;
+        double best = matchBands(0);
+        for (int d = -bandReach; d <= bandReach; ++d)
+            if (const double m = matchBands(d); m > best) best = m, at = d;
+        if (bandReach > 0 && std::abs(at) == bandReach) {  // the best match lies beyond the reach
+            ++lost;
+            continue;
+        }
+        at *= kBand;
+        at = climbFrom(at, match);
+        const double here = match(at);
+        const double before = match(at - 1), after = match(at + 1);
+        if (!(here > 0) || std::abs(at) >= kReach) {
+            ++lost;
+            continue;
+        }
+        const double bend = before - 2 * here + after;
+        shift[i] = at + (bend < 0 ? std::clamp(0.5 * (before - after) / bend, -0.5, 0.5) : 0.0);
+        weight[i] = energy[i];
+        heldEnergy += energy[i];
+        ++fitted;
+    }
+    if (fitted < kLeastStrips || lost * 4 > fitted) return std::nullopt;
+    // Each strip's place from the rest's place, the rest weighted by its edges as the strip is.
+    std::vector<double> apart(static_cast<std::size_t>(strips));
+    double placeSum = 0;
+    for (int s = 0; s < strips; ++s) placeSum += weight[static_cast<std::size_t>(s)] * place[static_cast<std::size_t>(s)];
+    for (int s = 0; s < strips; ++s) {
+        const auto i = static_cast<std::size_t>(s);
+        if (weight[i] > 0) apart[i] = place[i] - (placeSum - weight[i] * place[i]) / (heldEnergy - weight[i]);
+    }
+    // Weighted least squares of Shift = A + B x Apart, the weights scaled to a mean of 1. One strip
+    // whose offset lies far off the line of the others (a mark, a rule's end, a picture's edge beside
+    // the text) is left out once: more than four of the others' scatter off their line.
+    double a = 0, b = 0, sxx = 0, residuals = 0;
+    const auto fitLine = [&] {
+        double sw = 0, sx = 0, sy = 0;
+        for (int s = 0; s < strips; ++s) {
+            const auto i = static_cast<std::size_t>(s);
+            const double w = weight[i] * fitted / heldEnergy;
+            sw += w, sx += w * apart[i], sy += w * shift[i];
+        }
+        const double mx = sx / sw, my = sy / sw;
+        double sxy = 0;
+        sxx = 0;
+        for (int s = 0; s < strips; ++s) {
+            const auto i = static_cast<std::size_t>(s);
+            const double w = weight[i] * fitted / heldEnergy;
+            sxx += w * (apart[i] - mx) * (apart[i] - mx);
+            sxy += w * (apart[i] - mx) * (shift[i] - my);
+        }
+        if (!(sxx > 0)) return false;
+        b = sxy / sxx, a = my - b * mx;
+        residuals = 0;
+        for (int s = 0; s < strips; ++s) {
+            const auto i = static_cast<std::size_t>(s);
+            const double w = weight[i] * fitted / heldEnergy;
+            const double r = shift[i] - a - b * apart[i];
+            residuals += w * r * r;
+        }
+        return true;
+    };
+    if (!fitLine()) return std::nullopt;
+    {
+        int worst = -1;
+        double worstShare = 0;
+        for (int s = 0; s < strips; ++s) {
+            const auto i = static_cast<std::size_t>(s);
+            if (weight[i] <= 0) continue;
+            const double w = weight[i] * fitted / heldEnergy;
+            const double r = shift[i] - a - b * apart[i];
+            if (w * r * r > worstShare) worstShare = w * r * r, worst = s;
+        }
+        const double others = (residuals - worstShare) / (fitted - 3);
+        if (worst >= 0 && fitted - 1 >= kLeastStrips && worstShare > 16 * others) {
+            const auto i = static_cast<std::size_t>(worst);
+            heldEnergy -= weight[i];
+            weight[i] = 0;
+            --fitted;
+            if (!fitLine()) return std::nullopt;
+        }
+    }
+    // A row's rounding of each column's drop and of the offsets themselves: no fit is closer than that.
+    const double scatter = std::max(residuals / (fitted - 2), 1.0 / 12 / fitted);
+    return TLines{b, scatter / sxx, fitted};
+}
+
+double TStripFit::LinesApart(const TStrips& counted) const {
+    const std::vector<int>& allInk = counted.AllInk;
+    const int most = *std::max_element(allInk.begin(), allInk.end());
+    const auto inked = [&](int k) { return 10 * allInk[static_cast<std::size_t>(k)] > most; };
+    std::vector<TLines> own;
+    for (int k = 0; k < lines_;) {
+        while (k < lines_ && !inked(k)) ++k;
+        const int start = k;
+        while (k < lines_ && inked(k)) ++k;
+        if (k > start)
+            if (const auto fit = FitLines(counted, std::max(0, start - counted.Reach), std::min(lines_, k + counted.Reach)))
+                own.push_back(*fit);
+    }
+    if (own.size() < 2) return 0.0;
+    double weights = 0, sum = 0;
+    for (const TLines& line : own) weights += 1 / line.Variance, sum += line.Correction / line.Variance;
+    const double mean = sum / weights;
+    double scatter = 0;
+    for (const TLines& line : own) scatter += (line.Correction - mean) * (line.Correction - mean) / line.Variance;
+    const double ratio = scatter / static_cast<double>(own.size() - 1);
+    return ratio > 1 ? ratio / weights : 0.0;
+}
+
+}  // namespace lumi::skew

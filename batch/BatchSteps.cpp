@@ -22,6 +22,7 @@ TBatchSteps::TBatchSteps(const TEnvSettings& settings, const std::vector<TRect>&
     BWTransform.OptimizePalette = false;
     BWTransform.Dither = false;
     Deskewer.EdgesCut = true;  // the deskew step measures a sample cut out of the page
+    Deskewer.Road = kSampleRoad;
     RotateTransform.Angle = kRestAngle;
 }
 

@@ -18,7 +18,10 @@ namespace lumi::bench {
 
 // The deskew of the batch step, which measures the middle third cut out of a page.
 struct TSampleDeskew : TDeskewTransform {
-    TSampleDeskew() { EdgesCut = true; }
+    TSampleDeskew() {
+        EdgesCut = true;
+        Road = kSampleRoad;
+    }
 };
 
 constexpr int kA4Width = 2480;

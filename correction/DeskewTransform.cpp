@@ -1,4 +1,5 @@
 #include "correction/DeskewTransform.h"
+#include "correction/skew/SkewAnswer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,7 +77,7 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
                 const TSkewEstimate& text = beside.Estimate;
                 if (text.Contrast >= kMinContrast && text.Bands >= 1) {
                     result.BesideEdge = ToAngle(beside.Slope);
-                    if (text.Angle != 0.0) result.BesidePinned = Pinned(text, text.Angle);
+                    if (const double answer = SkewAnswer(text, Road); answer != 0.0) result.BesidePinned = answer;
                 }
             }
         }
@@ -111,21 +112,6 @@ std::optional<double> TDeskewTransform::PeakNear(const TDibGraphic& graphic, dou
     return -(peak + offset) * fine * 180.0 / std::numbers::pi;
 }
 
-std::optional<double> TDeskewTransform::Pinned(const TSkewEstimate& estimate, double angle) const {
-    if (!(estimate.Contrast >= kMinContrast && estimate.Bands >= 1 && estimate.Strips > 0 &&
-          estimate.Spread <= Precision))
-        return std::nullopt;
-    return std::fabs(estimate.Fitted - angle) <= estimate.Spread ? angle : estimate.Fitted;
-}
-
-std::optional<double> TDeskewTransform::LooselyPinned(const TSkewEstimate& estimate) const {
-    if (!(estimate.Angle != 0.0 && estimate.Contrast >= kMinContrast && estimate.Bands >= 1 && estimate.Strips > 0 &&
-          estimate.Spread <= kLooseSpread * Precision &&
-          std::fabs(estimate.Angle - estimate.Fitted) <= kLooseAgreement * estimate.Spread))
-        return std::nullopt;
-    return estimate.Fitted;
-}
-
 std::optional<double> TDeskewTransform::EdgePinned(const TSkewEstimate& estimate, int width) const {
     if (!(EdgesCut && estimate.Contrast >= kMinContrast && estimate.EdgeSpread <= Precision && estimate.BesideEdge &&
           std::fabs(estimate.Edge - *estimate.BesideEdge) <= kEdgeAgreement * Precision))
@@ -135,36 +121,23 @@ std::optional<double> TDeskewTransform::EdgePinned(const TSkewEstimate& estimate
     return estimate.Edge;
 }
 
+bool TDeskewTransform::FieldSetCrooked(const TSkewEstimate& estimate, double answer) const {
+    if (!estimate.BesideEdge) return false;
+    const double agreement = kEdgeAgreement * Precision;
+    const bool crooked = std::fabs(estimate.Edge - *estimate.BesideEdge) > agreement + estimate.EdgeSpread;
+    return (answer == 0.0 && estimate.EdgeSpread <= Precision) ||
+           (crooked && std::fabs(answer - *estimate.BesideEdge) > agreement);
+}
+
 double TDeskewTransform::DetectAngle(const TDibGraphic& graphic) const {
     const TSkewEstimate estimate = Estimate(graphic);
-    const auto answer = [&]() -> double {
-        // A page whose score peaks level (at its frame, or a dark edge along it) is left as it is.
-        if (estimate.Angle == 0.0) return 0.0;
-        if (const std::optional<double> pinned = Pinned(estimate, estimate.Angle)) return *pinned;
-        if (const std::optional<double> loosely = LooselyPinned(estimate)) return *loosely;
-        if (const std::optional<double> edge = EdgePinned(estimate, graphic.Width())) return *edge;
-        // Where the strips cannot judge the slope at all (too few of them hold ink or match the rest: a
-        // page of few lines a few rows high), the score's own peak stands where it is clear and alone: a
-        // contrast of kMinContrast, two bands of ink at least, contrast times bands of kMinBandContrast and
-        // no rival of kMaxRival.
-        const bool clear = estimate.Contrast >= kMinContrast && estimate.Rival < kMaxRival && estimate.Bands >= 2 &&
-                           estimate.Contrast * estimate.Bands >= kMinBandContrast;
-        return estimate.Strips == 0 && clear ? estimate.Angle : 0.0;
-    }();
-    // A page with a field whose straight edge pins its slope: the search and the strips follow that long
-    // edge as readily as the text, and the text's own lines, searched without the field, decide where the
-    // page's answer is none or disagrees with that text while the field's edge does too (a photograph set
-    // crooked on its page).
-    // An edge pinned less exactly (a short one, on a small copy) is crooked only where it lies further from
-    // the text than its own interval too.
-    if (estimate.BesideEdge) {
-        const double agreement = kEdgeAgreement * Precision;
-        const bool crooked = std::fabs(estimate.Edge - *estimate.BesideEdge) > agreement + estimate.EdgeSpread;
-        if ((answer == 0.0 && estimate.EdgeSpread <= Precision) ||
-            (crooked && std::fabs(answer - *estimate.BesideEdge) > agreement))
-            return estimate.BesidePinned.value_or(0.0);
-    }
-    return answer;
+    // The peak where it leaves the page straighter than it came beyond doubt.
+    double answer = SkewAnswer(estimate, Road);
+    // A sample whose peak is in doubt, held by a photograph's straight edge that its caption agrees with.
+    if (answer == 0.0)
+        if (const std::optional<double> edge = EdgePinned(estimate, graphic.Width())) answer = *edge;
+    // The text beside a field decides where the field's edge may have led the search.
+    return FieldSetCrooked(estimate, answer) ? estimate.BesidePinned.value_or(0.0) : answer;
 }
 
 void TDeskewTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {

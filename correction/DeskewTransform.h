@@ -7,6 +7,7 @@
 #include <span>
 
 #include "image/DibGraphic.h"
+#include "correction/skew/SkewRoad.h"
 #include "image/Transforms.h"
 
 namespace lumi {
@@ -48,7 +49,8 @@ struct TSkewEstimate {
     // the page without its solid fields (the text beside them, a caption), where that peak is clear
     // (kMinContrast) and runs between bands of ink; empty where there is no such text.
     std::optional<double> BesideEdge;
-    // The answer that the lines of that text pin on their own (Pinned); empty where they do not.
+    // The answer of that text on its own (SkewAnswer on the road of the search); empty where the text
+    // is no clear peak.
     std::optional<double> BesidePinned;
 };
 
@@ -65,6 +67,9 @@ public:
     // going on beyond those edges, so that the cut itself, level at any skew, scores nothing.
     bool EdgesCut = false;
 
+    // What an answer is held to: the whole page's road, a sample's or a region's.
+    TSkewRoad Road = kWholePageRoad;
+
     // The skew of a 1-bit image in degrees: negative for text lines whose right end is lower, positive
     // for lines that rise to the right, so that turning the page by the result straightens it. The rows
     // are read as 1-bit rows whatever the format; dark pixels are the 0 bits when palette entry 0 is
@@ -80,16 +85,13 @@ public:
     // whole-shift grid (one row every W div (s + 1) columns, s = Round(sin MaxAngle x W) rounded down to a
     // multiple of its step maxShift div (MaxAngle x 10)); the sweep looks three coarse steps further, so
     // that a peak there is seen to fall on both sides.
-    // 0 for a page without dark pixels, where the best slope is no peak inside the reach (its score still
-    // rises at the search's end), for a slope that drops less than one row across the page, and where the
-    // page's lines do not pin the slope within Precision (see Pinned and LooselyPinned; where too few strips
-    // hold ink to judge it, where the peak is not clear and alone: kMaxRival, kMinBandContrast). A sample
-    // whose lines do not pin it may be held by a field's straight edge (EdgePinned). On a page with a
-    // field's straight edge and text beside it, the text decides by its own pinned answer (BesidePinned,
-    // or 0) where the page's answer is 0 and the edge pins its slope within Precision, and where the edge
-    // and that text disagree by more than kEdgeAgreement x Precision beyond the edge's own interval and
-    // the answer disagrees with the text too: the search and the strips follow a long edge as readily as
-    // the text, and a photograph may be set crooked on its page. Raises nothing of its own.
+    // The answer is the search's peak where it leaves the page straighter than it came beyond doubt
+    // (SkewAnswer on Road), else 0: also for a page without dark pixels, where the best slope is no peak
+    // inside the reach (its score still rises at the search's end), and for a slope that drops less than
+    // one row across the page. A sample whose peak is in doubt may be held by a field's straight edge
+    // (EdgePinned); on a page where a field's edge may have led the search, the text beside the field
+    // decides (FieldSetCrooked): the search follows a long edge as readily as the text, and a photograph
+    // may be set crooked on its page. Raises nothing of its own.
     double DetectAngle(const TDibGraphic& graphic) const;
 
     // The search of DetectAngle with the contrast of its peak, whatever that contrast.
@@ -106,53 +108,31 @@ public:
     // page shrunk to 20 percent 12 to 25; pictures without text (photographs, drawings, noise, a ring,
     // shaded solids, error-diffused dithers), whole or their middle thirds, 1.0 to 2.4.
     static constexpr double kMinContrast = 3.0;
-    // Where the strips cannot judge a page's slope at all (too few hold ink or match the rest), its score's
-    // peak still stands with no rival of kMaxRival or more and at least two bands
-    // whose number times the contrast reaches kMinBandContrast. Measured: printed pages and their middle
-    // thirds reach a rival of 0.81 at most, a few line ends of a poem or a score's beams and staves 0.85
-    // to 1; Korean body text and its middle thirds reach contrast times bands of 39 and up, real scans 36,
-    // an address block of four short lines 14 to 27.
-    static constexpr double kMaxRival = 0.85;
-    static constexpr double kMinBandContrast = 30.0;
+    // A rival peak of this share of the best or more (a line's letters lining up with their neighbours'
+    // strokes at another slope) leaves a one-line region's answer in doubt.
+    static constexpr double kMaxRival = 0.9;
 
-    // The exactness, in degrees, that an answer needs: the turn a reader no longer sees on a page. A
-    // region, whose lines are shorter, is straightened within twice that.
+    // The exactness, in degrees, that a field's straight edge must pin its slope within to hold a page:
+    // the turn a reader no longer sees on a page. A region, whose lines are shorter, takes twice that.
     double Precision = 0.1;
-
-    // The answer where Estimate's lines pin the slope within Precision: the score peaks clearly
-    // (kMinContrast), the slope runs between bands of ink parted by white (lines of text, not a texture),
-    // and the 95 percent confidence interval of the strips' slope (Fitted) lies within Precision. The
-    // answer is Angle (the search's, or another estimate of the same slope) where it lies inside that
-    // interval, else Fitted. Empty where the lines do not pin the slope.
-    std::optional<double> Pinned(const TSkewEstimate& estimate, double angle) const;
-
-    // How much wider than Precision the strips' 95 percent interval of a page may be for LooselyPinned.
-    static constexpr double kLooseSpread = 1.5;
-    // How far, in those intervals, the search's peak may lie from the strips' slope for LooselyPinned. The
-    // two measure the same lines, each within about that interval: a peak further off shows lines that do
-    // not lean as one (the columns of a curled page each at their own slope), which the strips' straight
-    // line across the page only averages.
-    static constexpr double kLooseAgreement = 2.0;
-
-    // The answer of a page whose lines pin the slope less exactly than Pinned asks, their 95 percent
-    // interval within kLooseSpread x Precision: the strips' own slope, Fitted, never the search's peak
-    // (the few short lines of such a page, an address block or the sender of an envelope, score nearly as
-    // high a little beside their slope, and the peak may lie at the edge of the interval or beyond it).
-    // One standard error of Fitted is then about two thirds of Precision. Same gates as Pinned; empty where
-    // the peak is level (a frame or a dark edge), where the interval is wider, and where the peak lies more
-    // than kLooseAgreement intervals from Fitted.
-    std::optional<double> LooselyPinned(const TSkewEstimate& estimate) const;
 
     // How far, in Precisions, a field's straight edge and the text beside it may lie apart and still be
     // read as one page's slope: a caption of a line or two pins its own peak within about that.
     static constexpr double kEdgeAgreement = 2.0;
 
-    // The answer of a sample cut out of a page (EdgesCut) whose lines do not pin the slope but whose
-    // field's straight edge does (a photograph's frame above its caption): the edge's slope, where its
+    // The answer of a sample cut out of a page (EdgesCut) whose peak is in doubt but whose field's
+    // straight edge pins its slope (a photograph's frame above its caption): the edge's slope, where its
     // interval lies within Precision and the text beside the field (BesideEdge) lies within
     // kEdgeAgreement x Precision of it. Empty otherwise, and where the edge is level. On a whole page a
     // field may be the scanner's dark frame round the paper, whose edge is not the page's.
     std::optional<double> EdgePinned(const TSkewEstimate& estimate, int width) const;
+
+    // Whether a page's Answer may follow a field's straight edge rather than its text: where the answer
+    // is 0 and the edge pins its slope within Precision, or where the edge and the text beside the field
+    // disagree by more than kEdgeAgreement x Precision beyond the edge's own interval and the answer
+    // disagrees with the text too (a photograph set crooked on its page). The text's own answer
+    // (BesidePinned, or 0) then stands.
+    bool FieldSetCrooked(const TSkewEstimate& estimate, double answer) const;
 
     // The number of 1 bits among the Count pixels of row Row from column X on (Count >= 1,
     // X + Count <= width).

@@ -13,6 +13,7 @@
 #include "correction/BilevelOps.h"
 #include "correction/DeskewTransform.h"
 #include "correction/NoiseData.h"
+#include "correction/skew/SkewAnswer.h"
 #include "image/Canvas.h"
 #include "image/Transforms.h"
 #include "platform/BusyCursor.h"
@@ -164,40 +165,41 @@ float MeasureRegionSkew(const TDibGraphic& Graphic, TDibGraphic* Work) {
     const TBusyCursorScope busy;
     BlackAndWhiteCopy(Graphic, *Work);
     // A region whose top or bottom edge cuts through a line of text (dark pixels on more than a twentieth
-    // of that row) is left as it is: the search fits the cut, a level edge across the cut letters, as
-    // well as the line, and what is left of the line leans between the two, nor do the pieces of its
-    // letters that do not reach the edge make a line. A few letters clipped by an edge are left out.
+    // of that row) is read as a sample cut out of the page, its first and last rows going on beyond its
+    // edges, so that the cut, level at any skew, scores nothing; what is left of the cut line leans as it
+    // will, so such a region is answered only by two lines of text or more. A few letters clipped by an
+    // edge are left out.
     constexpr double kCutShare = 1.0 / 20;
-    if (DarkShareOfRow(*Work, 0) > kCutShare || DarkShareOfRow(*Work, Work->Height() - 1) > kCutShare) return 0.0f;
-    try {
+    const bool cut = DarkShareOfRow(*Work, 0) > kCutShare || DarkShareOfRow(*Work, Work->Height() - 1) > kCutShare;
+    if (!cut) try {
         LeaveOutClippedLetters(*Work);
     } catch (const std::bad_alloc&) {
         return 0.0f;
     }
-    // A region's lines are shorter than a page's: it is straightened within twice a page's precision.
-    // Other regions are answered only where the region's strips pin their slope within that and agree
-    // with the search's answer (the strips of a few short lines may agree on a slope of their own).
-    // One line of text scores high at slopes beside its own (its letters line up with their neighbours'
-    // strokes there), which may outscore its own: where the region holds one line whole, the answer is
-    // the search's highest score within 0.2 degree of the slope of the line's outline (itself within 0.3
-    // of the line's). Two estimates of the line then agree, and the strips (a line of a dozen letters
-    // or more: a short word has too few of them to judge) need only keep the slope within 0.6 degree and
-    // agree with the answer within 0.4.
+    // A region's lines are shorter than a page's: its answers are held to the region's road. One line of
+    // text scores high at slopes beside its own (its letters line up with their neighbours' strokes
+    // there), which may outscore its own: where the region holds one line whole, the answer is the
+    // search's highest score within 0.2 degree of the slope of the line's outline (itself within 0.3 of
+    // the line's), where the strips (a line of a dozen letters or more: a short word has too few of them
+    // to judge) keep the slope within 0.6 degree and agree with it within 0.4, and no rival peak nearly
+    // as high leaves the line's slope in doubt.
     try {
         TDeskewTransform deskew;
+        deskew.Road = kRegionRoad;
         deskew.Precision = 2 * deskew.Precision;
+        deskew.EdgesCut = cut;
         const TSkewEstimate estimate = deskew.Estimate(*Work);
+        if (cut) return estimate.Bands >= 2 ? static_cast<float>(SkewAnswer(estimate, kRegionRoad)) : 0.0f;
         if (const std::optional<double> line = OneLineAngle(*Work)) {
             constexpr double kAgree = 0.2;
             const std::optional<double> near = deskew.PeakNear(*Work, *line, kAgree);
             const bool judged = estimate.Strips > 0 && estimate.Contrast >= TDeskewTransform::kMinContrast &&
-                                estimate.Bands >= 1 && estimate.Spread <= 3 * deskew.Precision;
+                                estimate.Bands >= 1 && estimate.Spread <= 3 * deskew.Precision &&
+                                estimate.Rival < TDeskewTransform::kMaxRival;
             return near && judged && std::fabs(estimate.Fitted - *near) <= 2 * deskew.Precision ? static_cast<float>(*near)
                                                                                                : 0.0f;
         }
-        const std::optional<double> pinned = deskew.Pinned(estimate, estimate.Angle);
-        return pinned && std::fabs(*pinned - estimate.Angle) <= deskew.Precision ? static_cast<float>(estimate.Angle)
-                                                                                 : 0.0f;
+        return static_cast<float>(SkewAnswer(estimate, kRegionRoad));
     } catch (const std::exception&) {
         return 0.0f;
     }

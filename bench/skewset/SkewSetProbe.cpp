@@ -80,6 +80,7 @@ TAnswers Third(const TDibGraphic& page) {
     MiddleThird(work, third);
     TDeskewTransform deskew;
     deskew.EdgesCut = true;
+    deskew.Road = kSampleRoad;
     a.Ours = deskew.DetectAngle(third);
     const bench::TPeerSkew peer = bench::LeptonicaFindSkew(third);
     a.Lept = std::isnan(peer.Angle) ? 0 : peer.Angle;

@@ -18,6 +18,7 @@
 #include "core/SyntheticPage.h"
 #include "correction/BilevelOps.h"
 #include "correction/DeskewTransform.h"
+#include "correction/LDLibDeskew.h"
 #include "image/Canvas.h"
 #include "image/PdfGraphic.h"
 #include "image/PnmGraphic.h"
@@ -70,8 +71,21 @@ void MiddleThird(const TDibGraphic& page, TDibGraphic& third) {
 
 // The deskew of the batch step, which measures a sample cut out of the page.
 struct TSampleDeskew : TDeskewTransform {
-    TSampleDeskew() { EdgesCut = true; }
+    TSampleDeskew() {
+        EdgesCut = true;
+        Road = kSampleRoad;
+    }
 };
+
+// The skew an answer leaves on a page whose right answer is Right, judged as a reader sees it: level within
+// Tolerance, and never more crooked than the page came (beyond a third of the tolerance); a page left as
+// it came keeps its whole skew.
+::testing::AssertionResult LeftStraighter(double answer, double right, double tolerance) {
+    const double left = std::fabs(answer - right);
+    if (left <= tolerance || left <= std::fabs(right) + tolerance / 3) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "answer " << answer << " leaves " << left << " deg where the page came "
+                                         << std::fabs(right) << " deg crooked";
+}
 
 // The angle that the batch deskew step finds on Page: on its middle third, a sample cut out of it.
 double BatchAngle(const TDibGraphic& page) {
@@ -487,8 +501,9 @@ TEST(DeskewTransform, FindsKoreanPagesInTheNanumFaces) {
 }
 
 // The middle third of a sparse page, where only the ends of a few short lines reach (a poem of 16 lines
-// set at the left): the search cannot tell the angle there within a sixth of a degree, and answers 0.
-TEST(DeskewTransform, AMiddleThirdWithTooLittleTextDeclines) {
+// set at the left), and the middle third of a music page whose staves run across it: each is left no
+// more crooked than it came, straightened where its answer stands.
+TEST(DeskewTransform, AMiddleThirdIsLeftNoMoreCrookedThanItCame) {
     if (lumi::test::FindTool("convert").empty()) GTEST_SKIP() << "ImageMagick convert not installed";
     if (!lumi::test::HasNanumFont("NanumMyeongjo")) GTEST_SKIP() << "fonts-nanum not installed";
     LUMI_REQUIRE_CORPUS();
@@ -513,17 +528,14 @@ TEST(DeskewTransform, AMiddleThirdWithTooLittleTextDeclines) {
         SCOPED_TRACE("poem turned by " + std::to_string(angle));
         TDibGraphic page;
         RotateBWAngleWhite(poem, page, false, 15.0, angle);
-        EXPECT_EQ(middleThird(page), 0.0);
+        EXPECT_TRUE(LeftStraighter(middleThird(page), -angle, 0.15));
     }
-    // The music page's middle third, whose staves run across it, is left as it is or straightened as its
-    // whole page is.
+    // The music page's own skew is what its whole page answers (within hundredths on such scans).
     TTiffGraphic scan;
     scan.LoadFromFile((lumi::test::CorpusDir() / "scans" / "bois-2.tif").string());
     TDibGraphic page;
     RotateBWAngleWhite(scan, page, false, 15.0, -0.4);
-    if (const double third = middleThird(page); third != 0.0) {
-        EXPECT_NEAR(third, d.DetectAngle(page), 0.15) << "bois-2 turned by -0.4";
-    }
+    EXPECT_TRUE(LeftStraighter(middleThird(page), d.DetectAngle(page), 0.15)) << "bois-2 turned by -0.4";
 }
 
 // Sparse pages turned either way by up to 4.8 degrees, Hangul at 11 points on A4: a letter of 11 short
@@ -531,9 +543,8 @@ TEST(DeskewTransform, AMiddleThirdWithTooLittleTextDeclines) {
 // a degree, the same turned either way (on wide columns the few short lines blur by their drop across a
 // column, the more the steeper the slope, which once left such pages up to half a degree short). An
 // address block of four short lines, and three lines of eight syllables, lean by their own few letters
-// as much as a fifth to a third of a degree, the lines each their own way: such a page is straightened
-// within a sixth of a degree or left as it is (the three lines were once turned 0.2 to 0.3 degrees off,
-// their strips across the page agreeing on the lean).
+// as much as a fifth to a third of a degree, the lines each their own way: such a page is left straighter
+// than it came, never more crooked.
 TEST(DeskewTransform, StraightensSparsePagesTurnedEitherWay) {
     if (lumi::test::FindTool("convert").empty()) GTEST_SKIP() << "ImageMagick convert not installed";
     if (!lumi::test::HasNanumFont("NanumMyeongjo") || !lumi::test::HasNanumFont("NanumGothic"))
@@ -543,7 +554,7 @@ TEST(DeskewTransform, StraightensSparsePagesTurnedEitherWay) {
         const char* name;
         const char* face;
         int lines, chars, x, y, skip;
-        bool mayDecline;
+        bool leansByItsLetters;
         std::vector<double> turns;
     };
     const TCase cases[] = {{"letter", "NanumMyeongjo", 11, 22, 300, 450, 0, false, {-4.8, -3.6, 3.6, 4.8}},
@@ -560,9 +571,10 @@ TEST(DeskewTransform, StraightensSparsePagesTurnedEitherWay) {
             TPnmGraphic page;
             page.LoadFromFile(turned);
             const double found = d.DetectAngle(page);
-            if (!c.mayDecline || found != 0.0) {
+            if (c.leansByItsLetters)
+                EXPECT_TRUE(LeftStraighter(found, -angle, 0.15));
+            else
                 EXPECT_NEAR(found, -angle, 0.15);
-            }
         }
     }
 }
@@ -745,5 +757,50 @@ TEST(DeskewTransform, APageIsStraightenedByItsTextNotByAPhotographSetCrookedOnIt
         TDibGraphic page;
         CaptionedPhotograph(page, turn + crooked, turn, 4);
         EXPECT_NEAR(d.DetectAngle(page), -turn, 0.1);
+    }
+}
+
+// Pages and regions of the shared skew set on which earlier rules left the page more crooked or as
+// crooked as it came, through the road each is measured by: Z on the whole page, the batch step's middle
+// third, Shift+Z on a region. Each is left level, or at least straighter than it came; a chart is left
+// as it is.
+TEST(DeskewTransform, TheSkewSetsHardCasesAreLeftStraighter) {
+    const std::filesystem::path set = lumi::test::CorpusDir().parent_path() / "skewset";
+    if (!std::filesystem::is_directory(set)) GTEST_SKIP() << "skew set not found: " << set;
+    enum class TRoad { Page, Third, Region };
+    struct TCase {
+        const char* file;
+        TRoad road;
+        double right;  // the answer that straightens it
+        bool level;    // level, or only straighter than it came
+    };
+    const TCase cases[] = {
+        {"pages/sparse/letter2_t0.1.tif", TRoad::Page, -0.1, false},      // once answered +0.096
+        {"pages/sparse/toc_t-4.8.tif", TRoad::Page, 4.8, true},           // once left 4.8 crooked
+        {"pages/sparse/title_t4.8.tif", TRoad::Page, -4.8, true},
+        {"pages/sparse/title_t4.8.tif", TRoad::Third, -4.8, true},         // once answered 0.17 off
+        {"pages/sparse/toc_t-4.8.tif", TRoad::Third, 4.8, true},
+        {"pages/sparse/poem_centre_t4.8.tif", TRoad::Third, -4.8, true},
+        {"pages/sparse/pen_t-4.8.tif", TRoad::Page, 4.8, true},
+        {"regions/short/01096_line_myeongjo_e64_w600_h80_top_whole_t0.35.tif", TRoad::Region, -0.35, false},
+        {"unturned/graph_t3.9_lzw.tif", TRoad::Page, 0.0, true},
+        {"unturned/graph_t3.9_lzw.tif", TRoad::Third, 0.0, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        TTiffGraphic page;
+        page.LoadFromFile((set / c.file).string());
+        TDibGraphic work;
+        double found = 0;
+        switch (c.road) {
+            case TRoad::Page: found = MeasureSkew(page, &work); break;
+            case TRoad::Third: found = BatchAngle(page); break;
+            case TRoad::Region: found = MeasureRegionSkew(page, &work); break;
+        }
+        const double tolerance = c.road == TRoad::Region ? 0.3 : 0.15;
+        if (c.level)
+            EXPECT_NEAR(found, c.right, tolerance);
+        else
+            EXPECT_TRUE(LeftStraighter(found, c.right, tolerance));
     }
 }

@@ -204,8 +204,9 @@ TEST(RotateImage, BilevelPagesTurnAsTheGenericRotationDoes) {
 
 // Regions drawn round one line of Myeongjo text (letters 40 pixels high) turned by ImageMagick, as Shift+Z
 // measures them. A region holding the line whole, 8 rows of white above and below it, is straightened
-// within 0.3 degree: at least 4 in 5 of those 600 pixels wide (taken at 5 places along the line), every
-// one 1500 wide. A region whose top or bottom edge cuts through the line (the rest of it white) is left as
+// within 0.3 degree: at least 3 in 4 of those 600 pixels wide (taken at 5 places along the line; where a
+// rival slope that the letters fit nearly as well leaves the line's own in doubt, it is left as it is),
+// every one 1500 wide. A region whose top or bottom edge cuts through the line (the rest of it white) is left as
 // it is: the search fits the cut as well as the line.
 TEST(MeasureRegionSkew, StraightensOneWholeLineAndLeavesACutOneAsItIs) {
     if (lumi::test::FindTool("convert").empty()) GTEST_SKIP() << "ImageMagick convert not installed";
@@ -256,7 +257,7 @@ TEST(MeasureRegionSkew, StraightensOneWholeLineAndLeavesACutOneAsItIs) {
                 EXPECT_EQ(measure(cut - 200, 200), 0.0f) << "cut by its bottom edge";
             }
     }
-    EXPECT_GE(5 * narrowStraightened, 4 * narrowRegions);
+    EXPECT_GE(4 * narrowStraightened, 3 * narrowRegions);
 }
 
 // One short word in a narrow band (a 300 x 200 region round "the" at 64 points, turned by ImageMagick by

@@ -1,0 +1,27 @@
+#include "correction/skew/SkewAnswer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumi {
+
+double PeakDoubt(const TSkewEstimate& estimate, const TSkewRoad& road) {
+    if (!(estimate.Contrast > 1.0)) return HUGE_VAL;
+    const double peak = road.Doubt / (estimate.Contrast - 1.0);
+    // Strips that fit the page's lines at another slope than the peak's (columns whose lines are offset, a
+    // rival slope that a few lines fit nearly as well) leave the peak in doubt by as much.
+    return estimate.Strips > 0 ? std::max(peak, std::fabs(estimate.Angle - estimate.Fitted)) : peak;
+}
+
+double SkewAnswer(const TSkewEstimate& estimate, const TSkewRoad& road) {
+    const bool strips = road.StripReach == HUGE_VAL || (estimate.Strips > 0 && estimate.Spread <= road.StripReach);
+    const bool text = estimate.Contrast >= road.MinContrast && estimate.Bands >= road.MinBands &&
+                      estimate.Rival < road.MaxRival && strips;
+    if (!text || estimate.Angle == 0.0) return 0.0;
+    // Turned by the peak, a page of skew s is left |peak - s| crooked; that exceeds s (beyond a third of
+    // the tolerance) only where s may lie below |peak| - doubt while the error reaches doubt.
+    const double doubt = PeakDoubt(estimate, road);
+    return std::fabs(estimate.Angle) >= 2 * doubt - road.Tolerance / 3 ? estimate.Angle : 0.0;
+}
+
+}  // namespace lumi

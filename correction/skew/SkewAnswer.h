@@ -1,0 +1,19 @@
+#pragma once
+// Whether the slope search's peak is the answer: judged by the skew it would leave on the page.
+
+#include "correction/DeskewTransform.h"
+#include "correction/skew/SkewRoad.h"
+
+namespace lumi {
+
+// The most, in degrees, that Estimate's peak may lie off the page's skew on Road: the road's doubt at the
+// peak's contrast, or the distance from the peak to the slope that the page's strips fit, the larger.
+double PeakDoubt(const TSkewEstimate& estimate, const TSkewRoad& road);
+
+// The answer of a page: the search's peak where turning the page by it leaves the page straighter than it
+// came beyond doubt, else 0 (the page left as it came). A page whose skew may be smaller than the peak's
+// doubt may be left more crooked by it: the peak is answered only where it lies at least twice its doubt,
+// less a third of the tolerance, from level. 0 for what does not read as text (see TSkewRoad).
+double SkewAnswer(const TSkewEstimate& estimate, const TSkewRoad& road);
+
+}  // namespace lumi

@@ -1,0 +1,33 @@
+#pragma once
+// The roads by which the programs measure skew, and what an answer is held to on each.
+
+#include <cmath>
+
+namespace lumi {
+
+// What an answer is held to on one of the roads by which the programs measure skew: the whole page (Z), a
+// sample cut out of it (the batch step's middle third) or a region (Shift+Z).
+struct TSkewRoad {
+    // The most, in degrees, that the peak lies off the page's skew where its contrast is 2; it falls as
+    // 1 / (contrast - 1). Measured on half of a set of 1,015 turned pages and regions (letters, poems,
+    // title pages, tables of contents, Korean body text, one- to three-line regions), held on the other.
+    double Doubt = 0.0;
+    // What a page must show to be read as text (a chart's curves, a drawn line and a halftone's rows of
+    // dots peak somewhere too): the least contrast; the least bands of ink parted by white along the
+    // peak's slope (one is a single stroke); how near the best a rival peak may come (a page that fits
+    // two slopes about as well may lie at either); and how closely, in degrees, the page's strips must
+    // pin the slope (infinite where the road does not judge the strips: a sample or a region may hold too
+    // few lines for them).
+    double MinContrast = 0.0;
+    int MinBands = 1;
+    double MaxRival = HUGE_VAL;
+    double StripReach = HUGE_VAL;
+    // The skew left that a reader takes for level.
+    double Tolerance = 0.0;
+};
+
+inline constexpr TSkewRoad kWholePageRoad{0.3, 2.0, 1, HUGE_VAL, 1.0, 0.15};
+inline constexpr TSkewRoad kSampleRoad{2.0, 3.0, 2, 0.95, HUGE_VAL, 0.15};
+inline constexpr TSkewRoad kRegionRoad{0.4, 2.5, 1, 0.95, HUGE_VAL, 0.3};
+
+}  // namespace lumi

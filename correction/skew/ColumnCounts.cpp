@@ -72,6 +72,7 @@ TColumnCounts TColumnCounts::WithoutFields(int depth, int margin) const {
     std::vector<int> sums(static_cast<std::size_t>(height_) + 1);
     std::vector<int> opened(static_cast<std::size_t>(height_) + 1);  // fields that start at a row, less those that end
     for (int c = 0; c < bytes_; ++c) {
+        if (depth >= kFieldDepth && !MayHoldField(c)) continue;
         std::uint8_t* column = left.Column(false, c);
         for (int y = 0; y < height_; ++y) sums[static_cast<std::size_t>(y) + 1] = sums[static_cast<std::size_t>(y)] + column[y];
         std::fill(opened.begin(), opened.end(), 0);
@@ -102,6 +103,22 @@ TColumnCounts TColumnCounts::WithoutFields(int depth, int margin) const {
                 break;
             }
     return left;
+}
+
+bool TColumnCounts::MayHoldField(int c) const {
+    static_assert(kColumn * kBand == 32 && kPad >= 8);
+    const std::uint8_t* bands = Column(true, c);
+    std::uint64_t pairs = 0;
+    // Eight bands at a time, each load a band on from the last one's end: a band's count (at most 32)
+    // plus 108 reaches 128 from 20 on, and no band carries into the next. The padding after the last band
+    // is 0.
+    for (int b = 0; b < bands_; b += 7) {
+        std::uint64_t v;
+        std::memcpy(&v, bands + b, 8);
+        const std::uint64_t high = (v + 0x6C6C6C6C6C6C6C6Cu) & 0x8080808080808080u;
+        pairs |= high & (high >> 8);
+    }
+    return pairs != 0;
 }
 
 std::int64_t TColumnCounts::Total() const {

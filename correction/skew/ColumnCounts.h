@@ -29,12 +29,19 @@ public:
 
     // The same counts with the solid fields left out: every row of a column within Depth rows that make a
     // Field, and Margin rows either side (those that the field's edge crosses), counted as white. What is
-    // left is the page's text and its finer marks.
+    // left is the page's text and its finer marks. Columns that cannot hold a field (MayHoldField, where
+    // Depth is kFieldDepth or more) are not read row by row.
     TColumnCounts WithoutFields(int depth, int margin) const;
 
     // Whether Dark pixels over Rows counts of one column make a solid field: no more than one pixel in
     // eight white (a photograph's dark parts, a printed block).
     static bool Field(double dark, int rows) { return 8 * dark >= 7 * kColumn * rows; }
+
+    // The least Depth of a Field that MayHoldField rules out by its bands alone.
+    static constexpr int kFieldDepth = 12;
+    // Whether column C may hold a Field kFieldDepth rows deep or deeper: such rows hold two adjacent bands
+    // each at least 20 of their 32 pixels dark, however the bands fall. False rules the field out.
+    bool MayHoldField(int c) const;
 
     // All the pixels counted.
     std::int64_t Total() const;

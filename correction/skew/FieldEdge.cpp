@@ -13,24 +13,6 @@ namespace lumi::skew {
 
 namespace {
 
-// Whether column C may hold a field: the rows of kDepth rows a field's seven eighths dark hold two
-// adjacent bands of rows each at least 20 of its 32 pixels dark, however the bands fall. Eight bands at
-// a time, each load a band on from the last one's end: a band's count (at most 32) plus 108 reaches 128
-// from 20 on, and no band carries into the next.
-bool HasField(const TColumnCounts& counts, int c) {
-    static_assert(TColumnCounts::kColumn * TColumnCounts::kBand == 32 && TColumnCounts::kPad >= 8);
-    const std::uint8_t* bands = counts.Column(true, c);
-    std::uint64_t pairs = 0;
-    // The padding after the last band is 0.
-    for (int b = 0; b < counts.Counts(true); b += 7) {
-        std::uint64_t v;
-        std::memcpy(&v, bands + b, 8);
-        const std::uint64_t high = (v + 0x6C6C6C6C6C6C6C6Cu) & 0x8080808080808080u;
-        pairs |= high & (high >> 8);
-    }
-    return pairs != 0;
-}
-
 // The dark pixels of rows From .. To - 1 of Column.
 double Dark(const std::uint8_t* column, int from, int to) {
     int dark = 0;
@@ -79,7 +61,7 @@ std::optional<TFieldEdge::TLine> TFieldEdge::Straightest(const TColumnCounts& co
         edges.clear();
         const std::uint8_t* column = counts.Column(false, c);
         // Runs of white rows, and the field before and after each, in a column with a field.
-        int y = HasField(counts, c) ? 0 : rows;
+        int y = counts.MayHoldField(c) ? 0 : rows;
         while (y < rows) {
             if (column[y] != 0) {
                 ++y;

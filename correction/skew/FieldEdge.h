@@ -22,7 +22,7 @@ namespace lumi::skew {
 // wide.
 class TFieldEdge {
 public:
-    static constexpr int kDepth = 12;          // rows of field and of white either side of an edge
+    static constexpr int kDepth = TColumnCounts::kFieldDepth;  // rows of field and of white either side of an edge
     static constexpr int kLeastColumns = 24;   // of a run: 192 pixels, two fifths of an inch at 300 dpi
     static constexpr double kLink = 1.5;       // rows between the edges of adjacent columns in one run
     static constexpr int kCrossing = 2;        // rows either side of a field that its edge may cross

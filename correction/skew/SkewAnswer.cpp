@@ -8,9 +8,13 @@ namespace lumi {
 double PeakDoubt(const TSkewEstimate& estimate, const TSkewRoad& road) {
     if (!(estimate.Contrast > 1.0)) return HUGE_VAL;
     const double peak = road.Doubt / (estimate.Contrast - 1.0);
-    // Strips that fit the page's lines at another slope than the peak's (columns whose lines are offset, a
-    // rival slope that a few lines fit nearly as well) leave the peak in doubt by as much.
-    return estimate.Strips > 0 ? std::max(peak, std::fabs(estimate.Angle - estimate.Fitted)) : peak;
+    // Where a rival slope fits the page nearly as well as the peak's, strips that fit the page's lines at
+    // another slope leave the peak in doubt by as much. A clear peak without a rival stands against them:
+    // the strips' one straight line across the page is biased where the page's lines do not share one
+    // phase (columns whose baselines are offset, a table of contents with its leaders).
+    constexpr double kRivalNear = 0.8;
+    return estimate.Strips > 0 && estimate.Rival >= kRivalNear ? std::max(peak, std::fabs(estimate.Angle - estimate.Fitted))
+                                                               : peak;
 }
 
 double SkewAnswer(const TSkewEstimate& estimate, const TSkewRoad& road) {

@@ -7,7 +7,8 @@
 namespace lumi {
 
 // The most, in degrees, that Estimate's peak may lie off the page's skew on Road: the road's doubt at the
-// peak's contrast, or the distance from the peak to the slope that the page's strips fit, the larger.
+// peak's contrast, or, where a rival peak comes near the best, the distance from the peak to the slope that
+// the page's strips fit, the larger.
 double PeakDoubt(const TSkewEstimate& estimate, const TSkewRoad& road);
 
 // The answer of a page: the search's peak where turning the page by it leaves the page straighter than it

@@ -26,7 +26,7 @@ struct TSkewRoad {
     double Tolerance = 0.0;
 };
 
-inline constexpr TSkewRoad kWholePageRoad{0.3, 2.0, 1, HUGE_VAL, 1.0, 0.15};
+inline constexpr TSkewRoad kWholePageRoad{0.3, 1.5, 1, HUGE_VAL, 1.0, 0.15};
 inline constexpr TSkewRoad kSampleRoad{2.0, 3.0, 2, 0.95, HUGE_VAL, 0.15};
 inline constexpr TSkewRoad kRegionRoad{0.4, 2.5, 1, 0.95, HUGE_VAL, 0.3};
 

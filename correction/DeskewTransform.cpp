@@ -77,7 +77,7 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
                 const TSkewEstimate& text = beside.Estimate;
                 if (text.Contrast >= kMinContrast && text.Bands >= 1) {
                     result.BesideEdge = ToAngle(beside.Slope);
-                    if (const double answer = SkewAnswer(text, Road); answer != 0.0) result.BesidePinned = answer;
+                    if (const double answer = SkewAnswer(text, Road); answer != 0.0) result.BesideAnswer = answer;
                 }
             }
         }
@@ -137,7 +137,7 @@ double TDeskewTransform::DetectAngle(const TDibGraphic& graphic) const {
     if (answer == 0.0)
         if (const std::optional<double> edge = EdgePinned(estimate, graphic.Width())) answer = *edge;
     // The text beside a field decides where the field's edge may have led the search.
-    return FieldSetCrooked(estimate, answer) ? estimate.BesidePinned.value_or(0.0) : answer;
+    return FieldSetCrooked(estimate, answer) ? estimate.BesideAnswer.value_or(0.0) : answer;
 }
 
 void TDeskewTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {

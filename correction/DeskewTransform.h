@@ -51,7 +51,7 @@ struct TSkewEstimate {
     std::optional<double> BesideEdge;
     // The answer of that text on its own (SkewAnswer on the road of the search); empty where the text
     // is no clear peak.
-    std::optional<double> BesidePinned;
+    std::optional<double> BesideAnswer;
 };
 
 class TDeskewTransform : public TImageTransform {
@@ -131,7 +131,7 @@ public:
     // is 0 and the edge pins its slope within Precision, or where the edge and the text beside the field
     // disagree by more than kEdgeAgreement x Precision beyond the edge's own interval and the answer
     // disagrees with the text too (a photograph set crooked on its page). The text's own answer
-    // (BesidePinned, or 0) then stands.
+    // (BesideAnswer, or 0) then stands.
     bool FieldSetCrooked(const TSkewEstimate& estimate, double answer) const;
 
     // The number of 1 bits among the Count pixels of row Row from column X on (Count >= 1,

@@ -6,7 +6,7 @@
 
 namespace lumi {
 
-// The most, in degrees, that Estimate's peak may lie off the page's skew on Road: the road's doubt at the
+// The doubt, in degrees, of Estimate's peak on Road: the road's doubt at the
 // peak's contrast, or, where a rival peak comes near the best, the distance from the peak to the slope that
 // the page's strips fit, the larger.
 double PeakDoubt(const TSkewEstimate& estimate, const TSkewRoad& road);

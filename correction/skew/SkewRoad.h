@@ -8,9 +8,12 @@ namespace lumi {
 // What an answer is held to on one of the roads by which the programs measure skew: the whole page (Z), a
 // sample cut out of it (the batch step's middle third) or a region (Shift+Z).
 struct TSkewRoad {
-    // The most, in degrees, that the peak lies off the page's skew where its contrast is 2; it falls as
-    // 1 / (contrast - 1). Measured on half of a set of 1,015 turned pages and regions (letters, poems,
-    // title pages, tables of contents, Korean body text, one- to three-line regions), held on the other.
+    // The peak's doubt, in degrees, where its contrast is 2; it falls as 1 / (contrast - 1). A scale of the
+    // peak's error, not a bound on it: on a set of 1,015 turned pages and regions (letters, poems, title
+    // pages, tables of contents, Korean body text, one- to three-line regions) it reaches the error of 76
+    // to 95 percent of the answers, of 84 to 86 percent of those on pages turned by less than a degree,
+    // and no answer that it lets stand left a page more crooked. Chosen on the set's even files of each
+    // kind, held on the odd ones.
     double Doubt = 0.0;
     // What a page must show to be read as text (a chart's curves, a drawn line and a halftone's rows of
     // dots peak somewhere too): the least contrast; the least bands of ink parted by white along the

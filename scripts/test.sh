@@ -8,6 +8,10 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh --test
 
 jobs=$(nproc)
+# The pictures the tests have ImageMagick make (pages turned by known angles) are made once for both
+# builds: a fresh cache each run, its files named by what made them.
+export LUMI_TOOL_CACHE="$PWD/build-tool-cache"
+rm -rf "$LUMI_TOOL_CACHE"
 bash scripts/build.sh build -DLUMI_TESTS=ON -DLUMI_BENCH=ON
 (cd build && ctest --output-on-failure -j "$jobs")
 

@@ -6,10 +6,15 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumi::test {
@@ -28,8 +33,64 @@ inline std::string FindTool(const std::string& program) {
     return {};
 }
 
-// Stdout of the tool, or nothing when it could not run or did not exit with 0.
+namespace detail {
+
+// FNV-1a over Bytes, on from Hash.
+inline std::uint64_t Fnv1a(std::string_view bytes, std::uint64_t hash = 14695981039346656037u) {
+    for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    return hash;
+}
+
+// Where a picture that ImageMagick's convert writes from Args (its last argument, a picture file) is kept
+// in the folder LUMI_TOOL_CACHE names, so that the normal and the sanitizer builds' tests, and the tests of
+// one build that make the same fixture, turn a page once: the file's name is a hash of the arguments, each
+// argument that names a file taken by its contents. Empty where nothing is cached.
+inline std::filesystem::path ToolCachePath(const std::vector<std::string>& args) {
+    const char* folder = std::getenv("LUMI_TOOL_CACHE");
+    if (folder == nullptr || *folder == '\0' || args.size() < 3 || args.front() != "convert") return {};
+    const std::filesystem::path out = args.back();
+    const std::string ext = out.extension().string();
+    if (ext != ".pbm" && ext != ".pgm" && ext != ".ppm" && ext != ".tif" && ext != ".png") return {};
+    std::uint64_t hash = Fnv1a(ext);
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(args[i], error)) {
+            std::ifstream in(args[i], std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            hash = Fnv1a(bytes, Fnv1a("file", hash));
+        } else {
+            hash = Fnv1a(args[i], Fnv1a("arg", hash));
+        }
+        hash = Fnv1a(std::string_view("\0", 1), hash);
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
+    return std::filesystem::path(folder) / (name + ext);
+}
+
+}  // namespace detail
+
+// Stdout of the tool, or nothing when it could not run or did not exit with 0. A picture that convert
+// writes is taken from the tool cache where it is there already (see detail::ToolCachePath).
+inline std::optional<std::string> RunUncachedTool(const std::vector<std::string>& args);
+
 inline std::optional<std::string> RunTool(const std::vector<std::string>& args) {
+    const std::filesystem::path cached = detail::ToolCachePath(args);
+    std::error_code error;
+    if (!cached.empty() && std::filesystem::copy_file(cached, args.back(), std::filesystem::copy_options::overwrite_existing, error))
+        return std::string();
+    std::optional<std::string> out = RunUncachedTool(args);
+    if (out && out->empty() && !cached.empty()) {
+        // Written beside and renamed, so that tests running at once never read half a file.
+        std::filesystem::create_directories(cached.parent_path(), error);
+        const std::filesystem::path part = cached.string() + "." + std::to_string(getpid()) + ".part";
+        if (std::filesystem::copy_file(args.back(), part, std::filesystem::copy_options::overwrite_existing, error))
+            std::filesystem::rename(part, cached, error);
+    }
+    return out;
+}
+
+inline std::optional<std::string> RunUncachedTool(const std::vector<std::string>& args) {
     int fds[2];
     if (pipe(fds) != 0) return std::nullopt;
     posix_spawn_file_actions_t actions;

@@ -7,7 +7,8 @@ namespace lumi {
 
 double PeakDoubt(const TSkewEstimate& estimate, const TSkewRoad& road) {
     if (!(estimate.Contrast > 1.0)) return HUGE_VAL;
-    const double peak = road.Doubt / (estimate.Contrast - 1.0);
+    const int bands = std::clamp(estimate.Bands, 1, std::max(1, road.BandsCounted));
+    const double peak = road.Doubt / ((estimate.Contrast - 1.0) * bands);
     // Where a rival slope fits the page nearly as well as the peak's, strips that fit the page's lines at
     // another slope leave the peak in doubt by as much. A clear peak without a rival stands against them:
     // the strips' one straight line across the page is biased where the page's lines do not share one

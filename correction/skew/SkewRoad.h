@@ -8,13 +8,16 @@ namespace lumi {
 // What an answer is held to on one of the roads by which the programs measure skew: the whole page (Z), a
 // sample cut out of it (the batch step's middle third) or a region (Shift+Z).
 struct TSkewRoad {
-    // The peak's doubt, in degrees, where its contrast is 2; it falls as 1 / (contrast - 1). A scale of the
-    // peak's error, not a bound on it: on a set of 1,015 turned pages and regions (letters, poems, title
-    // pages, tables of contents, Korean body text, one- to three-line regions) it reaches the error of 76
-    // to 95 percent of the answers, of 84 to 86 percent of those on pages turned by less than a degree,
-    // and no answer that it lets stand left a page more crooked. Chosen on the set's even files of each
-    // kind, held on the odd ones.
+    // The peak's doubt, in degrees, where its contrast is 2 and it runs between one band of ink; it falls
+    // as 1 / (contrast - 1), and on a sample as 1 / bands too, up to BandsCounted bands (the lines of a
+    // sample pin its slope the better the more of them there are; on a whole page and a region the bands
+    // told nothing more). A scale of the peak's error, not a bound on it: on a set of 1,015 turned pages
+    // and regions (letters, poems, title pages, tables of contents, Korean body text, one- to three-line
+    // regions) it reaches the error of 76 to 95 percent of the answers, of 84 to 86 percent of those on
+    // pages turned by less than a degree, and no answer that it lets stand left a page more crooked.
+    // Chosen on the set's even files of each kind, held on the odd ones.
     double Doubt = 0.0;
+    int BandsCounted = 1;
     // What a page must show to be read as text (a chart's curves, a drawn line and a halftone's rows of
     // dots peak somewhere too): the least contrast; the least bands of ink parted by white along the
     // peak's slope (one is a single stroke); how near the best a rival peak may come (a page that fits
@@ -29,8 +32,8 @@ struct TSkewRoad {
     double Tolerance = 0.0;
 };
 
-inline constexpr TSkewRoad kWholePageRoad{0.3, 1.5, 1, HUGE_VAL, 1.0, 0.15};
-inline constexpr TSkewRoad kSampleRoad{2.0, 3.0, 2, 0.95, HUGE_VAL, 0.15};
-inline constexpr TSkewRoad kRegionRoad{0.4, 2.5, 1, 0.95, HUGE_VAL, 0.3};
+inline constexpr TSkewRoad kWholePageRoad{0.3, 1, 1.5, 1, HUGE_VAL, 1.0, 0.15};
+inline constexpr TSkewRoad kSampleRoad{10.0, 16, 3.0, 2, 0.95, HUGE_VAL, 0.15};
+inline constexpr TSkewRoad kRegionRoad{0.4, 1, 2.5, 1, 0.95, HUGE_VAL, 0.3};
 
 }  // namespace lumi

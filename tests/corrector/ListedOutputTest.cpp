@@ -8,18 +8,13 @@
 #include <map>
 
 #include "CorrectorTestSupport.h"
+#include "SaveRig.h"
 #include "TestSupport.h"
-#include "corrector/Saving.h"
 
 namespace lumi {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct THost : INavigationHost {
-    void DropSelectionAndUndo() override {}
-    void ShowPaneStatus(int, const std::string&) override {}
-};
 
 struct TSetUp {
     const char* how;
@@ -32,16 +27,9 @@ struct TSetUp {
     std::string output;        // where it goes
 };
 
-class ListedOutputTest : public ::testing::Test {
+class ListedOutputTest : public ::testing::Test, protected test::TSaveRig {
 protected:
     test::TTempDir dir;
-    test::TFoldersScope folders{"", ""};
-    TFileList list;
-    TGraphicPane left, right;
-    THost host;
-    TNavigator nav{list, left, right, host};
-    TSaveCommand save{nav, list, left, right};
-    test::TMsgBoxRecorder boxes;
     fs::path root;  // the folder of the case at hand
 
     std::string At(const std::string& name) const { return (root / name).string(); }

@@ -93,7 +93,8 @@ std::optional<std::string> TBatchEngine::ListedFileAt(const std::string& output,
 
 void TBatchEngine::NoteConvertedOthers() {
     for (TFileProblem& p : problems_)
-        if (p.Kind == TFileProblemKind::fpOutputTaken && p.OtherOriginal) p.OtherConverted = converted_.contains(p.OtherInput);
+        if (p.Kind == TFileProblemKind::fpOutputTaken && p.OtherOriginal)
+            p.OtherConverted = converted_.contains(p.OtherInput);
 }
 
 void TBatchEngine::RunSteps(TDibGraphic& page) {

@@ -341,9 +341,10 @@ TEST_F(EndToEndTest, NoSaveReplacesAnotherListedFile) {
         Focus(main);
 
         if (!c.before.isEmpty()) {
-            const QByteArray was = Sha256Of(listed / "p.tif");
+            const fs::path inPlace = listed / "p.tif";
+            const QByteArray was = Sha256Of(inPlace);
             Keys(c.before);
-            ASSERT_TRUE(WaitUntil([&] { return TiffinfoAccepts(listed / "p.tif") && Sha256Of(listed / "p.tif") != was; }))
+            ASSERT_TRUE(WaitUntil([&] { return TiffinfoAccepts(inPlace) && Sha256Of(inPlace) != was; }))
                 << "the save in place wrote nothing";
             const QString last = NewWindow("lumidoc", {main});  // "마지막 이미지입니다."
             ASSERT_FALSE(last.isEmpty()) << "no notice after the last file";

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/BusyCursor.h"
@@ -49,37 +48,9 @@ std::optional<TWrittenFiles::TWritten> TWrittenFiles::Reached(const std::string&
     return written->second.Written;
 }
 
-namespace {
-
-// The place Path resolves to: its links followed as far as they lead to existing folders and files.
-std::string PlaceOf(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path place = std::filesystem::weakly_canonical(path, error);
-    return error ? std::filesystem::path(path).lexically_normal().string() : place.string();
-}
-
-}  // namespace
-
-std::optional<std::string> TListedNames::NameOf(const std::string& output, const std::vector<std::string>& listed,
-                                                const std::string& except) {
-    struct stat info {};
-    if (::stat(output.c_str(), &info) != 0) return std::nullopt;
-    const TFileId id{info.st_dev, info.st_ino};
-    const bool manyNames = info.st_nlink > 1;
-    const std::string place = PlaceOf(output);
-    for (const std::string& name : listed) {
-        if (name == except) continue;
-        auto seen = seen_.find(name);
-        if (seen == seen_.end()) seen = seen_.emplace(name, TSeen{FileIdOf(name), PlaceOf(name)}).first;
-        const bool mayBe = manyNames || seen->second.Id == id || seen->second.Place == place;
-        if (mayBe && FileIdOf(name) == id) return name;
-    }
-    return std::nullopt;
-}
-
 EOutputTaken::EOutputTaken(std::string output, std::string otherInput, bool sameFile, bool original)
     : std::runtime_error(original ? "The output " + output + " is the listed file " + otherInput +
-                                        ", whose original the run has not corrected"
+                                        ", which the run has not written over"
                                   : "The output " + output + " was written already from " + otherInput),
       Output(std::move(output)),
       OtherInput(std::move(otherInput)),
@@ -117,10 +88,13 @@ std::string TBatchEngine::OutputFor(const std::string& inputPath, const TOutputR
 
 std::optional<std::string> TBatchEngine::ListedFileAt(const std::string& output, const std::string& inputPath) {
     if (!listed_) return std::nullopt;
-    const std::optional<TFileId> id = FileIdOf(output);
-    // Most outputs do not exist yet, or are the input's own file (written over in place).
-    if (!id || id == FileIdOf(inputPath)) return std::nullopt;
-    return listedNames_.NameOf(output, (*listed_)(), inputPath);
+    return listedNames_.OtherListedFileAt(output, inputPath, *listed_);
+}
+
+void TBatchEngine::NoteConvertedOthers() {
+    for (TFileProblem& p : problems_)
+        if (p.Kind == TFileProblemKind::fpOutputTaken && p.OtherOriginal)
+            p.OtherConverted = converted_.contains(p.OtherInput);
 }
 
 void TBatchEngine::RunSteps(TDibGraphic& page) {
@@ -206,7 +180,10 @@ void TBatchEngine::CorrectFile(const std::string& path, const TOutputRules& rule
     RaiseResolutionFloor(*curImage_);
     CorrectPages(path, rules, false);
     curImage_.reset();
-    if (savedTo_) NotePlace(path, *savedTo_, rules);
+    if (savedTo_) {
+        NotePlace(path, *savedTo_, rules);
+        converted_.insert(path);
+    }
 }
 
 TRunResult TBatchEngine::RunBatch(const std::vector<std::string>& files, const TOutputRules& rules) {
@@ -217,13 +194,18 @@ TRunResult TBatchEngine::RunBatch(const TFileSource& listed, const TOutputRules&
     TBusyScope busyScope(*this);
     TBusyCursorScope busy;
     struct TRunning {
-        bool& flag;
-        ~TRunning() { flag = false; }
-    } running{Running};
+        TBatchEngine& engine;
+        ~TRunning() {
+            engine.Running = false;
+            // A listed file a refused output would have gone over may have been converted since.
+            engine.NoteConvertedOthers();
+        }
+    } running{*this};
     Running = true;
     if (Place.Empty()) {
         problems_.clear();
         places_.clear();
+        converted_.clear();
         written_.Clear();
         listedNames_.Clear();
         runRules_ = rules;

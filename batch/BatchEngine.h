@@ -10,13 +10,13 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "batch/StepList.h"
 #include "image/DibGraphic.h"
 #include "shared/FileMonitor.h"
+#include "shared/ListedFiles.h"
 #include "shared/Utils.h"
 
 namespace lumi {
@@ -61,9 +61,14 @@ struct TFileProblem {
     TFailStage Stage = TFailStage::stReading;  // for fpFailed: loading, a step, or writing the output
     std::string Output{};      // for fpOutputTaken: the output path, which holds the result of OtherInput
     std::string OtherInput{};  // for fpOutputTaken
-    // For fpOutputTaken: the output is OtherInput itself, a listed original that the run has not written
-    // over (still to come, passed over or failed), which the save would have destroyed.
+    // For fpOutputTaken: the output is OtherInput itself, a listed file that the run has not written
+    // over (still to come, passed over, failed, or converted with its result saved elsewhere), which the
+    // save would have destroyed.
     bool OtherOriginal = false;
+    // With OtherOriginal: by the time the run ended or paused it had converted OtherInput, its result
+    // saved elsewhere (a folder scan that holds its save folder lists earlier outputs beside the
+    // originals, and converts them too).
+    bool OtherConverted = false;
 };
 
 // A file's error with the stage it came in; the text is the error's own.
@@ -116,33 +121,11 @@ private:
     std::map<TFileId, TEntry> files_;
 };
 
-// The listed files of a run, to tell which of them a file about to be written over is. What a listed name
-// held when first looked at (its identity and the place it resolved to) only picks the names to look at
-// again; each answer is judged on the disk as it is when asked, so a listed file replaced since (a new
-// file under its name, a hard link to it) is known by what its name holds now. Only a link on a listed
-// name changed to point elsewhere after it was first looked at goes unseen.
-class TListedNames {
-public:
-    // The name among Listed, other than Except, that names the file Output names now; none when no
-    // listed name does. A name is looked at again when it was first seen naming that file or resolving
-    // to Output's place, or when that file has more than one name.
-    std::optional<std::string> NameOf(const std::string& output, const std::vector<std::string>& listed,
-                                      const std::string& except);
-    void Clear() { seen_.clear(); }
-
-private:
-    struct TSeen {
-        std::optional<TFileId> Id;
-        std::string Place;
-    };
-    std::unordered_map<std::string, TSeen> seen_;
-};
-
 // Raised by FinishPage, before anything is written, when the output of a file reaches a file that the run
-// (or the watch) has written from another input, or (Original) a listed original that the run has not
-// written over itself, whatever became of it in the run (still to come, passed over, failed). SameFile:
-// the input is another name of that file, whose result went over it: the file is done already under
-// that name.
+// (or the watch) has written from another input, or (Original) a listed file that the run has not
+// written over itself, whatever became of it in the run (still to come, passed over, failed, or
+// converted with its result saved elsewhere). SameFile: the input is another name of that file, whose
+// result went over it: the file is done already under that name.
 class EOutputTaken : public std::runtime_error {
 public:
     EOutputTaken(std::string output, std::string otherInput, bool sameFile, bool original = false);
@@ -158,9 +141,6 @@ struct TSavePlace {
     std::string Folder;
     int Files = 0;
 };
-
-// The listed files, looked at again before each file of a run.
-using TFileSource = std::function<std::vector<std::string>()>;
 
 // How RunBatch ended.
 enum class TRunResult {
@@ -245,6 +225,8 @@ private:
     std::vector<TSavePlace> places_;
     // What the run under way or paused, or the watch, has written.
     TWrittenFiles written_;
+    // The listed files the run under way or paused has converted and saved.
+    std::unordered_set<std::string> converted_;
     // The listed files of the run under way (null outside a run), looked at when an output is chosen,
     // so that no output is written over a listed original.
     const TFileSource* listed_ = nullptr;
@@ -269,6 +251,8 @@ private:
     // it; none when Output names no such file (or none outside a run). A listed file that the run has
     // written over itself is found before this, among the files written.
     std::optional<std::string> ListedFileAt(const std::string& output, const std::string& inputPath);
+    // Marks the refused files whose other listed file the run has converted by now (OtherConverted).
+    void NoteConvertedOthers();
 
     void LoadCurImage(const std::string& path);
     void CorrectPages(const std::string& path, const TOutputRules& rules, bool forWatch);

@@ -424,6 +424,12 @@ static std::string PlacesText(const std::vector<TSavePlace>& places) {
     return text + " 나누어 저장했습니다.";
 }
 
+// What the file at a refused output is, for the end message.
+static const char* OtherFileLabel(const TFileProblem& p) {
+    if (!p.OtherOriginal) return ", 먼저 저장한 파일: ";
+    return p.OtherConverted ? ", 이번 작업에서 변환한 목록의 파일: " : ", 아직 변환하지 않은 원본파일: ";
+}
+
 std::string EndMessage(const std::vector<TFileProblem>& problems, const std::vector<TSavePlace>& places) {
     constexpr const char* kHeadings[] = {"찾지 못했거나 읽지 못한 파일", "읽기 오류로 변환하지 못한 파일",
                                          "보정 중 오류로 변환하지 못한 파일", "저장 오류로 저장하지 못한 파일",
@@ -443,8 +449,7 @@ std::string EndMessage(const std::vector<TFileProblem>& problems, const std::vec
                 case TFileProblemKind::fpNotReadable: lines += "읽을 수 없음"; break;
                 case TFileProblemKind::fpFailed: lines += "오류: " + p.Message; break;
                 case TFileProblemKind::fpOutputTaken:
-                    lines += "저장 위치: " + p.Output +
-                             (p.OtherOriginal ? ", 아직 변환하지 않은 원본파일: " : ", 먼저 저장한 파일: ") + p.OtherInput;
+                    lines += "저장 위치: " + p.Output + OtherFileLabel(p) + p.OtherInput;
                     break;
             }
             lines += ")";

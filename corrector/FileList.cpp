@@ -25,6 +25,13 @@ void TFileList::SetCurrent(int index) {
     Changed();
 }
 
+std::vector<std::string> TFileList::Paths() const {
+    std::vector<std::string> paths;
+    paths.reserve(entries_.size());
+    for (const TEntry& entry : entries_) paths.push_back(entry.Path);
+    return paths;
+}
+
 void TFileList::Add(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         const auto at = std::upper_bound(entries_.begin(), entries_.end(), path,

@@ -26,6 +26,8 @@ public:
     int Current() const { return current_; }
     void SetCurrent(int index);
     const std::string& CurrentPath() const { return Path(current_); }
+    // Every entry's path, in list order.
+    std::vector<std::string> Paths() const;
 
     // Inserts each path at its place in the order (after equal ones); the current entry stays current.
     void Add(const std::vector<std::string>& paths);

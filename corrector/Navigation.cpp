@@ -75,6 +75,10 @@ std::string TNavigator::OutputPathOf(const std::string& inputPath) const {
     return lumi::OutputPathOf(inputPath, list_.Mode());
 }
 
+std::optional<std::string> TNavigator::ListedFileAt(const std::string& output, const std::string& inputPath) {
+    return listedNames_.OtherListedFileAt(output, inputPath, [this] { return list_.Paths(); });
+}
+
 std::string TNavigator::ShowStatus(const TDibGraphic& graphic, std::string fileName, int x, int y) const {
     if (fileName.empty() && list_.Current() >= 0) fileName = list_.CurrentPath();
     TStatusCounters counters;
@@ -111,8 +115,9 @@ void TNavigator::LoadCurrentEntry() {
     }
     left_.LoadFile(name_);
     outputPath_ = OutputPathOf(name_);
-    // A multi-page output is edited in place page by page, so it starts as a copy of its source.
-    if (left_.PageCount() > 0) PrepareMultiPageOutput(name_, outputPath_);
+    // A multi-page output is edited in place page by page, so it starts as a copy of its source; never
+    // over another listed file, whose pages it would replace (the save then says so).
+    if (left_.PageCount() > 0 && !ListedFileAt(outputPath_, name_)) PrepareMultiPageOutput(name_, outputPath_);
     if (FileExists(outputPath_))
         right_.LoadFile(outputPath_);
     else

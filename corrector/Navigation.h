@@ -15,15 +15,18 @@
 // empties both panes and both status lines.
 //
 // Output files of multi-page sources: before the first page is shown, the output is made a copy of the
-// source when it is missing or holds another number of pages (never onto the source itself). Only a
-// source of more than one page does this, so viewing a single-page entry never replaces an output, and
-// every copy goes through a temporary file that replaces the target only when complete.
+// source when it is missing or holds another number of pages (never onto the source itself, nor onto
+// another listed file: see ListedFileAt). Only a source of more than one page does this, so viewing a
+// single-page entry never replaces an output, and every copy goes through a temporary file that
+// replaces the target only when complete.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "corrector/FileList.h"
 #include "corrector/Pane.h"
+#include "shared/ListedFiles.h"
 
 namespace lumi {
 
@@ -73,6 +76,10 @@ public:
 
     // The output path of an entry by the list mode, SourceFolder and SaveFolder.
     std::string OutputPathOf(const std::string& inputPath) const;
+    // The listed entry, other than InputPath's own file, that Output names now (a save in place goes
+    // on); none when writing Output loses no listed file's page. Every write of an entry's output asks
+    // this first, on the disk as it is then (shared/ListedFiles.h).
+    std::optional<std::string> ListedFileAt(const std::string& output, const std::string& inputPath);
 
     // ShowStatus: the status text of Graphic for the cursor at X, Y; an empty FileName stands for the
     // current entry. Pages are counted on the left pane.
@@ -86,6 +93,7 @@ private:
     std::string name_;
     std::string outputPath_;
     std::string loadedEntry_;
+    TListedNames listedNames_;
 
     bool AtFileBoundary(int delta) const;
     void StepPages(int delta);

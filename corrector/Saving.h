@@ -6,12 +6,14 @@
 // no entry's pages or another entry's than the current one (after a load that failed), saying
 // "현재 파일의 이미지가 아니므로 저장하지 않았습니다."; without a save folder and without the
 // overwrite mode nothing is written either, saying "저장할 폴더가 없습니다. 저장 폴더를 먼저
-// 선택하세요."; then the busy cursor; a page corrected
-// outside the right pane (the left pane or an editor) is copied into it; for a multi-page entry the
-// right pane's page is stored back among its pages; the output path of the current entry; then a
-// single image is written through the right pane's save (the before-save handler puts the compression
-// or quality on the written copy), a multi-page PDF all at once, a multi-page TIFF page by page;
-// finally GoToFile(+1). Every write goes into a temporary file that replaces the target only when
+// 선택하세요."; then the output path of the current entry is chosen, and nothing is written when it
+// names another listed file (the entry's own file is not another: a save in place goes on), whose page
+// would be lost: the box of ListedOutputText names that file, and the page stays on screen as it is,
+// with no move on; then the busy cursor; a page corrected outside the right pane (the left pane or an
+// editor) is copied into it; for a multi-page entry the right pane's page is stored back among its
+// pages; then a single image is written through the right pane's save (the before-save handler puts
+// the compression or quality on the written copy), a multi-page PDF all at once, a multi-page TIFF
+// page by page; finally GoToFile(+1). Every write goes into a temporary file that replaces the target only when
 // complete, so a full disk leaves the file that was there byte for byte; the error propagates, and no
 // navigation happens.
 //
@@ -26,6 +28,9 @@
 #include "shared/SaveRules.h"
 
 namespace lumi {
+
+// The operator's text for a save refused because Output names the listed file Listed.
+std::string ListedOutputText(const std::string& output, const std::string& listed);
 
 class TSaveCommand {
 public:

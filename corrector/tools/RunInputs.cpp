@@ -6,8 +6,12 @@
 
 namespace lumi {
 
-TRunInputs::TRunInputs(const std::vector<std::string>& files) {
+TRunInputs::TRunInputs(const std::vector<std::string>& files) : files_(files) {
     for (const std::string& file : files) keys_.insert(Key(file));
+}
+
+bool TRunInputs::Contains(const std::string& path) const {
+    return keys_.count(Key(path)) != 0 || names_.NameOf(path, files_, "").has_value();
 }
 
 std::string TRunInputs::Key(const std::string& path) {

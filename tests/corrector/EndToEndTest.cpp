@@ -1,20 +1,24 @@
 // Lumidoc as its operator uses it: the program started on its own X display (Xvfb) with a settings file
 // and a folder of copies of real scans, driven by keys only (xdotool) through adding the folder, moving
 // through the files, deskew, border removal, despeckle, saving and the start of Lumirun, whose batch run is
-// started with two clicks; the outputs are then checked on disk with tiffinfo and by their pixels.
-// Every wait is on a condition (a window, a file) with a deadline.
+// started with two clicks; the outputs are then checked on disk with tiffinfo and by their pixels. Then
+// the saves that would replace another listed file: each shows a box and leaves every file as it was.
+// Every wait is on a condition (a window, a file) with a deadline of minutes, for a busy machine.
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <bit>
 #include <iostream>
+#include <map>
 #include <QProcess>
 #include <QThread>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
+#include "CorrectorTestSupport.h"
 #include "TestSupport.h"
 #include "core/ExternalTool.h"
 #include "image/TiffGraphic.h"
@@ -26,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kDeadlineMs = 30000;
+constexpr int kDeadlineMs = 180000;
 
 // Polls Done every 50 ms until it holds or the deadline passes.
 bool WaitUntil(const std::function<bool()>& done, int deadlineMs = kDeadlineMs) {
@@ -49,7 +53,7 @@ TRunResult RunTool(const QString& program, const QStringList& args, const QProce
     p.setProcessEnvironment(env);
     p.start(program, args);
     TRunResult r;
-    if (!p.waitForFinished(10000)) {
+    if (!p.waitForFinished(kDeadlineMs)) {
         p.kill();
         p.waitForFinished();
         return r;
@@ -64,7 +68,7 @@ class TXvfb {
 public:
     TXvfb() {
         server_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
-        if (!server_.waitForStarted(10000)) return;
+        if (!server_.waitForStarted(kDeadlineMs)) return;
         WaitUntil([&] {
             server_.waitForReadyRead(50);
             display_ += QString::fromUtf8(server_.readAllStandardOutput());
@@ -94,21 +98,37 @@ protected:
     void SetUp() override {
         for (const char* tool : {"Xvfb", "xdotool", "tiffinfo"})
             if (test::FindTool(tool).empty()) GTEST_SKIP() << tool << " not installed";
-        const fs::path corpus = fs::path(LUMI_CORPUS_DIR) / "scans";
-        if (!fs::exists(corpus / "feyn.tif")) GTEST_SKIP() << "corpus scans not found at " << corpus;
         source = dir.Path() / "src";
         save = dir.Path() / "out";
         config = dir.Path() / "config";
         runtime = dir.Path() / "run";
         for (const fs::path& p : {source, save, config / "Norvale", runtime}) fs::create_directories(p);
         fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-        for (const char* name : {"bois-2.tif", "feyn.tif"}) {
-            fs::copy_file(corpus / name, source / name);
-            fs::permissions(source / name, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
-        }
-        // The folders the choosers open at: Enter takes them.
+        WriteSettings(source, save);
+    }
+
+    // The folders the choosers open at: Enter takes them.
+    void WriteSettings(const fs::path& open, const fs::path& saveTo) const {
         std::ofstream(config / "Norvale" / "Lumidoc.ini")
-            << "[General]\nopen=" << source.string() << "/\nsave=" << save.string() << "/\n";
+            << "[General]\nopen=" << open.string() << "/\nsave=" << saveTo.string() << "/\n";
+    }
+
+    // The programs' environment on Display, with the settings and runtime folders of the test.
+    void UseDisplay(const QString& display) {
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.string()));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+    }
+
+    // Starts Lumidoc; its main window, focused, or empty when none shows.
+    QString StartLumidoc(QProcess& lumidoc) const {
+        lumidoc.setProcessEnvironment(env);
+        lumidoc.start(LUMIDOC_PATH, {});
+        if (!lumidoc.waitForStarted(kDeadlineMs)) return {};
+        return NewWindow("lumidoc", {});
     }
 
     // The visible windows of a program (by its executable's name), in the server's order.
@@ -154,7 +174,7 @@ std::unique_ptr<TTiffGraphic> ReadPage(const fs::path& path) {
 bool TiffinfoAccepts(const fs::path& path) {
     QProcess p;
     p.start("tiffinfo", {QString::fromStdString(path.string())});
-    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
+    return p.waitForFinished(kDeadlineMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
            p.readAllStandardError().isEmpty();
 }
 
@@ -173,20 +193,18 @@ std::int64_t BlackPixels(const TDibGraphic& page) {
 TEST_F(EndToEndTest, KeysOnlyFromAFolderOfScansToSavedAndBatchCorrectedFiles) {
     QElapsedTimer took;
     took.start();
+    const fs::path corpus = fs::path(LUMI_CORPUS_DIR) / "scans";
+    if (!fs::exists(corpus / "feyn.tif")) GTEST_SKIP() << "corpus scans not found at " << corpus;
+    for (const char* name : {"bois-2.tif", "feyn.tif"}) {
+        fs::copy_file(corpus / name, source / name);
+        fs::permissions(source / name, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    }
     const TXvfb xvfb;
     ASSERT_FALSE(xvfb.Display().isEmpty()) << "Xvfb did not start";
-    env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", xvfb.Display());
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.remove("WAYLAND_DISPLAY");
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.string()));
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+    UseDisplay(xvfb.Display());
 
     QProcess lumidoc;
-    lumidoc.setProcessEnvironment(env);
-    lumidoc.start(LUMIDOC_PATH, {});
-    ASSERT_TRUE(lumidoc.waitForStarted(10000));
-    const QString main = NewWindow("lumidoc", {});
+    const QString main = StartLumidoc(lumidoc);
     ASSERT_FALSE(main.isEmpty()) << "no Lumidoc window";
 
     // Ctrl+O: the folder chooser, then the save-folder chooser; Enter takes the folders of the settings.
@@ -254,9 +272,101 @@ TEST_F(EndToEndTest, KeysOnlyFromAFolderOfScansToSavedAndBatchCorrectedFiles) {
     Keys({"e"});
     Focus(main);
     Keys({"ctrl+F4"});
-    EXPECT_TRUE(lumidoc.waitForFinished(10000));
-    EXPECT_TRUE(WaitUntil([&] { return Windows("lumirun").isEmpty(); }, 10000));
+    EXPECT_TRUE(lumidoc.waitForFinished(kDeadlineMs));
+    EXPECT_TRUE(WaitUntil([&] { return Windows("lumirun").isEmpty(); }));
     std::cout << "[ timing ] end-to-end " << took.elapsed() << " ms\n";
+}
+
+
+QByteArray Sha256Of(const fs::path& file) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(test::ReadAll(file.string())), QCryptographicHash::Sha256);
+}
+
+// Every file below Folder with the sha256 of its bytes.
+std::map<std::string, QByteArray> Hashes(const fs::path& folder) {
+    std::map<std::string, QByteArray> hashes;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) hashes[entry.path().string()] = Sha256Of(entry.path());
+    return hashes;
+}
+
+// The three ways a save of Lumidoc replaced a listed file, each in a fresh Lumidoc: the save shows a box
+// (Enter closes it), a second Space the box again, and no file changes. Single files s/0/p.tif and
+// s/p.tif into s/: Space on s/0/p.tif (whose output is s/p.tif); the same after s/p.tif was saved in
+// place, which still writes; a folder scan of t/ (p.tif, out/p.tif) into t/out/: Space on its last entry.
+TEST_F(EndToEndTest, NoSaveReplacesAnotherListedFile) {
+    const TXvfb xvfb;
+    ASSERT_FALSE(xvfb.Display().isEmpty()) << "Xvfb did not start";
+    UseDisplay(xvfb.Display());
+    const auto writePages = [](const fs::path& path) {
+        fs::create_directories(path.parent_path());
+        test::WriteTiff(path.string(), 1, pxBilevel, static_cast<int>(path.string().size()));
+    };
+
+    struct TCase {
+        const char* how;
+        bool folderScan;
+        QStringList before;  // keys before the refused save: saved in place first when not empty
+        QStringList keys;    // the keys of the refused save
+    };
+    const TCase cases[] = {
+        {"Space on s/0/p.tif", false, {}, {"2", "space"}},
+        {"s/p.tif saved in place, then Space on s/0/p.tif", false, {"Down", "2", "space"}, {"Home", "3", "space"}},
+        {"a folder scan listing its save folder: End, Space", true, {}, {"End", "2", "space"}},
+    };
+    int number = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.how);
+        const fs::path root = dir.Path() / ("case" + std::to_string(number++));
+        const fs::path listed = root / (c.folderScan ? "t" : "s");
+        const fs::path saveTo = c.folderScan ? listed / "out" : listed;
+        writePages(c.folderScan ? listed / "p.tif" : listed / "0/p.tif");
+        writePages(c.folderScan ? listed / "out/p.tif" : listed / "p.tif");
+        WriteSettings(listed, saveTo);
+
+        QProcess lumidoc;
+        const QString main = StartLumidoc(lumidoc);
+        ASSERT_FALSE(main.isEmpty()) << "no Lumidoc window";
+        // O with both files typed into the open dialog, or Ctrl+O taking the folder; then the save folder.
+        Keys({c.folderScan ? "ctrl+o" : "o"});
+        const QString chooser = NewWindow("lumidoc", {main});
+        ASSERT_FALSE(chooser.isEmpty()) << "no chooser";
+        // The open dialog opens at the listed folder and takes names typed relative to it.
+        if (!c.folderScan) RunTool("xdotool", {"type", "--delay", "20", "\"0/p.tif\" \"p.tif\""}, env);
+        Keys({"Return"});
+        const QString saveChooser = NewWindow("lumidoc", {main, chooser});
+        ASSERT_FALSE(saveChooser.isEmpty()) << "no save-folder chooser";
+        Keys({"Return"});
+        ASSERT_TRUE(WaitUntil([&] { return Gone("lumidoc", saveChooser) && Gone("lumidoc", chooser); }));
+        Focus(main);
+
+        if (!c.before.isEmpty()) {
+            const fs::path inPlace = listed / "p.tif";
+            const QByteArray was = Sha256Of(inPlace);
+            Keys(c.before);
+            ASSERT_TRUE(WaitUntil([&] { return TiffinfoAccepts(inPlace) && Sha256Of(inPlace) != was; }))
+                << "the save in place wrote nothing";
+            const QString last = NewWindow("lumidoc", {main});  // "마지막 이미지입니다."
+            ASSERT_FALSE(last.isEmpty()) << "no notice after the last file";
+            Keys({"Return"});
+            ASSERT_TRUE(WaitUntil([&] { return Gone("lumidoc", last); }));
+            Focus(main);
+        }
+        const std::map<std::string, QByteArray> before = Hashes(root);
+        for (int press = 0; press < 2; ++press) {
+            SCOPED_TRACE(press);
+            Keys(press == 0 ? c.keys : QStringList{"space"});
+            const QString box = NewWindow("lumidoc", {main});
+            ASSERT_FALSE(box.isEmpty()) << "no box";
+            Keys({"Return"});
+            ASSERT_TRUE(WaitUntil([&] { return Gone("lumidoc", box); }));
+            Focus(main);
+            EXPECT_EQ(Hashes(root), before);
+        }
+        Keys({"ctrl+F4"});
+        EXPECT_TRUE(lumidoc.waitForFinished(kDeadlineMs));
+        EXPECT_EQ(Hashes(root), before);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "CorrectorTestSupport.h"
 #include "FileSizeLimit.h"
+#include "SaveRig.h"
 #include "TestSupport.h"
 #include "core/ExternalTool.h"
 #include "image/Errors.h"
@@ -19,24 +20,11 @@
 namespace lumi {
 namespace {
 
-using test::TMsgBoxRecorder;
 namespace fs = std::filesystem;
 
-struct THost : INavigationHost {
-    void DropSelectionAndUndo() override {}
-    void ShowPaneStatus(int, const std::string&) override {}
-};
-
-class SaveTest : public ::testing::Test {
+class SaveTest : public ::testing::Test, protected test::TSaveRig {
 protected:
     test::TTempDir dir;
-    test::TFoldersScope folders{"", ""};
-    TFileList list;
-    TGraphicPane left, right;
-    THost host;
-    TNavigator nav{list, left, right, host};
-    TSaveCommand save{nav, list, left, right};
-    TMsgBoxRecorder boxes;
     std::string out;
 
     void SetUp() override {

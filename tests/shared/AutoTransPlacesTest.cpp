@@ -382,7 +382,7 @@ TEST_F(TWindowFixture, NoRunWritesTwoFilesToOneOutput) {
 
 // An output that names another listed file still to be corrected is not written: that original would be
 // lost before the run reads it. Single files with the save folder the folder of one of them: x/0/p.tif
-// goes to x/p.tif, which is listed after it.
+// goes to x/p.tif, which is listed after it; by the end the run has converted x/p.tif, and says so.
 TEST_F(TWindowFixture, NoOutputGoesOverAListedFileStillToBeCorrected) {
     const std::string root = dir.File("s") + "/";
     fs::create_directories(root + "0");
@@ -397,11 +397,38 @@ TEST_F(TWindowFixture, NoOutputGoesOverAListedFileStillToBeCorrected) {
     EXPECT_EQ(messages.Shown,
               std::vector<std::string>{"변환작업을 마쳤지만 변환하지 못한 파일이 있습니다.\n\n저장 위치가 다른 파일과 "
                                        "겹쳐 저장하지 않은 파일: 1개\n" +
-                                       root + "0/p.tif (저장 위치: " + root + "p.tif, 아직 변환하지 않은 원본파일: " +
+                                       root + "0/p.tif (저장 위치: " + root + "p.tif, 이번 작업에서 변환한 목록의 파일: " +
                                        root + "p.tif)"});
     EXPECT_EQ(PageCount(root + "p.tif"), 3) << "its own pages, corrected in place";
     EXPECT_EQ(FirstPageWidth(root + "p.tif"), 90);
     EXPECT_EQ(ReadAll(root + "0/p.tif"), inner);
+}
+
+// A folder scan whose save folder lies inside the scanned folder lists earlier outputs beside the
+// originals. Ctrl+O of r/ into r/out/ with r/out/z/p.tif, an earlier output: the run refuses r/z/p.tif,
+// whose output is that listed file, and converts r/out/z/p.tif into r/out/out/z/p.tif; the end box names
+// it as a file the run has converted, not as an original still to be converted.
+TEST_F(TWindowFixture, ARefusedOutputThatTheRunHasConvertedIsNamedSo) {
+    const std::string root = dir.File("r") + "/";
+    fs::create_directories(root + "z");
+    fs::create_directories(root + "out/z");
+    WriteBilevelTiff(root + "z/p.tif", 1);
+    WriteBilevelTiff(root + "out/z/p.tif", 2);
+    const std::string original = ReadAll(root + "z/p.tif");
+    const std::string earlier = ReadAll(root + "out/z/p.tif");
+    TFoldersByCaption folders(dir.File("r"), "", dir.File("r/out"));
+    Key(form.FileListBox, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(form.FileListBox->count(), 2);
+    messages.Shown.clear();
+    form.StartButton->click();
+    EXPECT_EQ(messages.Shown,
+              std::vector<std::string>{"변환작업을 마쳤지만 변환하지 못한 파일이 있습니다.\n\n저장 위치가 다른 파일과 "
+                                       "겹쳐 저장하지 않은 파일: 1개\n" +
+                                       root + "z/p.tif (저장 위치: " + root + "out/z/p.tif, 이번 작업에서 변환한 "
+                                       "목록의 파일: " + root + "out/z/p.tif)"});
+    EXPECT_EQ(PageCount(root + "out/out/z/p.tif"), 2) << "the earlier output, converted";
+    EXPECT_EQ(ReadAll(root + "out/z/p.tif"), earlier);
+    EXPECT_EQ(ReadAll(root + "z/p.tif"), original);
 }
 
 // A listed original that the run could not correct is still an original: the next Start writes no other
@@ -513,7 +540,7 @@ TEST_F(TWindowFixture, AListedFileReplacedDuringAPauseIsNotWrittenOver) {
                                        dir.File("out") + "/ 폴더에, 1개는 원본파일 자리에 나누어 저장했습니다.\n\n"
                                        "저장 위치가 다른 파일과 겹쳐 저장하지 않은 파일: 1개\n" +
                                        dir.File("b/p.tif") + " (저장 위치: " + dir.File("out/p.tif") +
-                                       ", 아직 변환하지 않은 원본파일: " + dir.File("out/p.tif") + ")"});
+                                       ", 이번 작업에서 변환한 목록의 파일: " + dir.File("out/p.tif") + ")"});
     EXPECT_EQ(PageCount(dir.File("out/p.tif")), 3) << "the new file, corrected in place";
     EXPECT_EQ(FirstPageWidth(dir.File("out/p.tif")), 90);
     EXPECT_EQ(ReadAll(dir.File("b/p.tif")), bBytes);

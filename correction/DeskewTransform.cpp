@@ -84,34 +84,6 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
     return result;
 }
 
-std::optional<double> TDeskewTransform::PeakNear(const TDibGraphic& graphic, double angle, double reach) const {
-    const int w = graphic.Width();
-    if (w <= 0 || graphic.Height() <= 0 || !(MaxAngle > 0) || !(reach > 0)) return std::nullopt;
-    const TSearchGrid grid(w, MaxAngle);
-    const double fine = grid.Fine, maxDrop = grid.MaxDrop;
-    constexpr int kFitReach = TSearchGrid::kFitReach;
-    if (!(maxDrop >= 1 && maxDrop < w)) return std::nullopt;
-    const TColumnCounts counts = TColumnCounts::Ink(graphic);
-    TSlopeScore score(counts, static_cast<int>(maxDrop), EdgesCut);
-    // Fine steps of the search's slopes from Angle - Reach to Angle + Reach (within the search's own).
-    const auto index = [&](double degrees) { return std::atan(std::tan(-degrees * std::numbers::pi / 180.0)) / fine; };
-    const int inside = grid.Last - kFitReach;
-    const int from = std::max(-inside, static_cast<int>(std::ceil(index(angle + reach))));
-    const int to = std::min(inside, static_cast<int>(std::floor(index(angle - reach))));
-    if (to - from < 2) return std::nullopt;
-    std::vector<double> values(static_cast<std::size_t>(to - from + 1 + 2 * kFitReach));
-    for (int i = from - kFitReach; i <= to + kFitReach; ++i)
-        values[static_cast<std::size_t>(i - from + kFitReach)] = static_cast<double>(score(std::tan(i * fine), false));
-    const auto at = [&](int i) { return values[static_cast<std::size_t>(i - from + kFitReach)]; };
-    int peak = from;
-    for (int i = from + 1; i <= to; ++i)
-        if (at(i) > at(peak)) peak = i;
-    // The highest at either end of the stretch: the score still rises beyond it.
-    if (peak == from || peak == to) return std::nullopt;
-    const double offset = ParabolaPeak(std::span<const double>(&values[static_cast<std::size_t>(peak - from)], 2 * kFitReach + 1));
-    return -(peak + offset) * fine * 180.0 / std::numbers::pi;
-}
-
 std::optional<double> TDeskewTransform::EdgePinned(const TSkewEstimate& estimate, int width) const {
     if (!(EdgesCut && estimate.Contrast >= kMinContrast && estimate.EdgeSpread <= Precision && estimate.BesideEdge &&
           std::fabs(estimate.Edge - *estimate.BesideEdge) <= kEdgeAgreement * Precision))

@@ -97,11 +97,6 @@ public:
     // The search of DetectAngle with the contrast of its peak, whatever that contrast.
     TSkewEstimate Estimate(const TDibGraphic& graphic) const;
 
-    // The angle, as DetectAngle answers it, of the highest score of the search's fine slopes within
-    // Reach degrees of Angle; empty where that score lies at either end of the stretch (the score still
-    // rises beyond it: no peak within reach) or where nothing can be searched.
-    std::optional<double> PeakNear(const TDibGraphic& graphic, double angle, double reach) const;
-
     // The least contrast that DetectAngle answers with an angle. Measured with pages turned by up to
     // 5 degrees, whole and their middle thirds: Latin pages and real scans 11 to 140; Korean body text in the
     // Nanum faces at 200 and 300 dpi 4.9 (the serif face) to 11 whole, 3.6 to 7 their middle thirds; a

@@ -178,11 +178,8 @@ float MeasureRegionSkew(const TDibGraphic& Graphic, TDibGraphic* Work) {
     }
     // A region's lines are shorter than a page's: its answers are held to the region's road. One line of
     // text scores high at slopes beside its own (its letters line up with their neighbours' strokes
-    // there), which may outscore its own: where the region holds one line whole, the answer is the
-    // search's highest score within 0.2 degree of the slope of the line's outline (itself within 0.3 of
-    // the line's), where the strips (a line of a dozen letters or more: a short word has too few of them
-    // to judge) keep the slope within 0.6 degree and agree with it within 0.4, and no rival peak nearly
-    // as high leaves the line's slope in doubt.
+    // there), which may outscore its own: where the region holds one line whole, the slope of the line's
+    // outline (within 0.3 degree of the line's) doubts the peak by as far as it lies from it.
     try {
         TDeskewTransform deskew;
         deskew.Road = kRegionRoad;
@@ -191,13 +188,9 @@ float MeasureRegionSkew(const TDibGraphic& Graphic, TDibGraphic* Work) {
         const TSkewEstimate estimate = deskew.Estimate(*Work);
         if (cut) return estimate.Bands >= 2 ? static_cast<float>(SkewAnswer(estimate, kRegionRoad)) : 0.0f;
         if (const std::optional<double> line = OneLineAngle(*Work)) {
-            constexpr double kAgree = 0.2;
-            const std::optional<double> near = deskew.PeakNear(*Work, *line, kAgree);
-            const bool judged = estimate.Strips > 0 && estimate.Contrast >= TDeskewTransform::kMinContrast &&
-                                estimate.Bands >= 1 && estimate.Spread <= 3 * deskew.Precision &&
-                                estimate.Rival < TDeskewTransform::kMaxRival;
-            return near && judged && std::fabs(estimate.Fitted - *near) <= 2 * deskew.Precision ? static_cast<float>(*near)
-                                                                                               : 0.0f;
+            // The line's outline is a second estimate of its slope: where it disagrees with the peak, the
+            // peak is in doubt by as much.
+            return static_cast<float>(SkewAnswer(estimate, kRegionRoad, std::fabs(estimate.Angle - *line)));
         }
         return static_cast<float>(SkewAnswer(estimate, kRegionRoad));
     } catch (const std::exception&) {

@@ -18,14 +18,16 @@ double PeakDoubt(const TSkewEstimate& estimate, const TSkewRoad& road) {
                                                                : peak;
 }
 
-double SkewAnswer(const TSkewEstimate& estimate, const TSkewRoad& road) {
+double SkewAnswer(const TSkewEstimate& estimate, const TSkewRoad& road) { return SkewAnswer(estimate, road, 0.0); }
+
+double SkewAnswer(const TSkewEstimate& estimate, const TSkewRoad& road, double disagreement) {
     const bool strips = road.StripReach == HUGE_VAL || (estimate.Strips > 0 && estimate.Spread <= road.StripReach);
     const bool text = estimate.Contrast >= road.MinContrast && estimate.Bands >= road.MinBands &&
                       estimate.Rival < road.MaxRival && strips;
     if (!text || estimate.Angle == 0.0) return 0.0;
     // Turned by the peak, a page of skew s is left |peak - s| crooked; that exceeds s (beyond a third of
     // the tolerance) only where s may lie below |peak| - doubt while the error reaches doubt.
-    const double doubt = PeakDoubt(estimate, road);
+    const double doubt = std::max(PeakDoubt(estimate, road), disagreement);
     return std::fabs(estimate.Angle) >= 2 * doubt - road.Tolerance / 3 ? estimate.Angle : 0.0;
 }
 

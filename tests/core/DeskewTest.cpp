@@ -15,6 +15,7 @@
 #include "core/ExternalTool.h"
 #include "core/FontPage.h"
 #include "core/HangulPage.h"
+#include "core/SkewLeft.h"
 #include "core/SyntheticPage.h"
 #include "correction/BilevelOps.h"
 #include "correction/DeskewTransform.h"
@@ -28,6 +29,7 @@
 
 using namespace lumi;
 using lumi::test::BlackenRun;
+using lumi::test::LeftStraighter;
 
 namespace {
 
@@ -76,16 +78,6 @@ struct TSampleDeskew : TDeskewTransform {
         Road = kSampleRoad;
     }
 };
-
-// The skew an answer leaves on a page whose right answer is Right, judged as a reader sees it: level within
-// Tolerance, and never more crooked than the page came (beyond a third of the tolerance); a page left as
-// it came keeps its whole skew.
-::testing::AssertionResult LeftStraighter(double answer, double right, double tolerance) {
-    const double left = std::fabs(answer - right);
-    if (left <= tolerance || left <= std::fabs(right) + tolerance / 3) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "answer " << answer << " leaves " << left << " deg where the page came "
-                                         << std::fabs(right) << " deg crooked";
-}
 
 // The angle that the batch deskew step finds on Page: on its middle third, a sample cut out of it.
 double BatchAngle(const TDibGraphic& page) {

@@ -8,6 +8,7 @@
 
 #include "TestSupport.h"
 #include "core/HangulPage.h"
+#include "core/SkewLeft.h"
 #include "core/SyntheticPage.h"
 #include "correction/BilevelOps.h"
 #include "correction/LDLibDeskew.h"
@@ -204,10 +205,9 @@ TEST(RotateImage, BilevelPagesTurnAsTheGenericRotationDoes) {
 
 // Regions drawn round one line of Myeongjo text (letters 40 pixels high) turned by ImageMagick, as Shift+Z
 // measures them. A region holding the line whole, 8 rows of white above and below it, is straightened
-// within 0.3 degree: at least 3 in 4 of those 600 pixels wide (taken at 5 places along the line; where a
-// rival slope that the letters fit nearly as well leaves the line's own in doubt, it is left as it is),
-// every one 1500 wide. A region whose top or bottom edge cuts through the line (the rest of it white) is left as
-// it is: the search fits the cut as well as the line.
+// within 0.3 degree: at least 4 in 5 of those 600 pixels wide (taken at 5 places along the line), the
+// rest left straighter than they came, every one 1500 wide. A region whose top or bottom edge cuts through
+// the line (the rest of it white) is left as it is: what is left of a cut line leans as it will.
 TEST(MeasureRegionSkew, StraightensOneWholeLineAndLeavesACutOneAsItIs) {
     if (lumi::test::FindTool("convert").empty()) GTEST_SKIP() << "ImageMagick convert not installed";
     if (!lumi::test::HasNanumFont("NanumMyeongjo")) GTEST_SKIP() << "fonts-nanum not installed";
@@ -246,9 +246,7 @@ TEST(MeasureRegionSkew, StraightensOneWholeLineAndLeavesACutOneAsItIs) {
                 if (width == 600) {
                     ++narrowRegions;
                     narrowStraightened += whole != 0.0f && std::fabs(whole + turn) <= 0.3;
-                    if (whole != 0.0f) {
-                        EXPECT_NEAR(whole, -turn, 0.3);
-                    }
+                    EXPECT_TRUE(lumi::test::LeftStraighter(whole, -turn, 0.3));
                 } else {
                     EXPECT_NEAR(whole, -turn, 0.3);
                 }
@@ -257,7 +255,7 @@ TEST(MeasureRegionSkew, StraightensOneWholeLineAndLeavesACutOneAsItIs) {
                 EXPECT_EQ(measure(cut - 200, 200), 0.0f) << "cut by its bottom edge";
             }
     }
-    EXPECT_GE(4 * narrowStraightened, 3 * narrowRegions);
+    EXPECT_GE(5 * narrowStraightened, 4 * narrowRegions);
 }
 
 // One short word in a narrow band (a 300 x 200 region round "the" at 64 points, turned by ImageMagick by

@@ -104,10 +104,7 @@ void TPdfContentScan::Step(char c) {
             }
             return;
         case TState::Literal:
-            if (escape_) escape_ = false;
-            else if (c == '\\') escape_ = true;
-            else if (c == '(') ++depth_;
-            else if (c == ')' && --depth_ == 0) state_ = TState::Normal;
+            if (literal_.Closes(c)) state_ = TState::Normal;
             return;
         case TState::Angle:
             // "<<" is a delimiter, its second "<" read again; any other "<" opens a hexadecimal string.
@@ -148,8 +145,7 @@ void TPdfContentScan::StartToken(char c) {
     if (c == '(') {
         haveOperand_ = false;
         state_ = TState::Literal;
-        depth_ = 1;
-        escape_ = false;
+        literal_ = TPdfLiteralString();
     } else if (c == '<') {
         haveOperand_ = false;
         state_ = TState::Angle;

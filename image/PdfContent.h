@@ -11,6 +11,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "image/PdfDictionary.h"
+
 namespace lumi {
 
 // What one content stream draws, read on its own. A page's streams are one content: a name that ends one
@@ -53,8 +55,7 @@ private:
     bool haveOperand_ = false;
     bool unreadableOperand_ = false;  // that name cannot be read
     std::size_t nameBytes_ = 0;       // bytes of the names drawn kept
-    int depth_ = 0;          // of a literal string's brackets
-    bool escape_ = false;    // a backslash in a literal string escapes the next byte
+    TPdfLiteralString literal_;
     int match_ = 0;          // progress through "ID" or " EI " of an inline image
 
     void Step(char c);

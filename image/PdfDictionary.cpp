@@ -201,8 +201,7 @@ std::optional<int> TPdfDictionary::Reference(std::string_view value) {
 void TPdfDictionaryEnd::Body(char c) {
     if (c == '(') {
         state_ = TState::Literal;
-        literalDepth_ = 1;
-        escape_ = false;
+        literal_ = TPdfLiteralString();
     } else if (c == '<') {
         state_ = TState::Less;
     } else if (c == '>') {
@@ -253,10 +252,7 @@ std::size_t TPdfDictionaryEnd::Feed(const char* bytes, std::size_t size) {
                 if (c == '>') state_ = TState::Body;
                 break;
             case TState::Literal:
-                if (escape_) escape_ = false;
-                else if (c == '\\') escape_ = true;
-                else if (c == '(') ++literalDepth_;
-                else if (c == ')' && --literalDepth_ == 0) state_ = TState::Body;
+                if (literal_.Closes(c)) state_ = TState::Body;
                 break;
             case TState::Comment:
                 if (c == '\r' || c == '\n') state_ = TState::Body;

@@ -25,6 +25,24 @@ inline bool PdfIsDelimiter(char c) {
 // hexadecimal digits. None for a "#" not followed by two hexadecimal digits, or one that gives byte 0.
 std::optional<std::string> DecodePdfName(std::string_view raw);
 
+// A literal string read a byte at a time after its opening "(": brackets nest, a backslash escapes the
+// byte after it.
+class TPdfLiteralString {
+public:
+    // Whether C, the next byte, closes the string.
+    bool Closes(char c) {
+        if (escape_) escape_ = false;
+        else if (c == '\\') escape_ = true;
+        else if (c == '(') ++depth_;
+        else if (c == ')' && --depth_ == 0) return true;
+        return false;
+    }
+
+private:
+    std::size_t depth_ = 1;
+    bool escape_ = false;
+};
+
 class TPdfDictionary {
 public:
     // Text: a dictionary "<< ... >>" (text after its closing ">>" is not read), or the text between
@@ -69,9 +87,8 @@ public:
 private:
     enum class TState : std::uint8_t { Start, Open, Body, Less, Greater, Hex, Literal, Comment, NoDictionary, Ended };
     TState state_ = TState::Start;
-    std::size_t depth_ = 0;         // dictionaries open
-    std::size_t literalDepth_ = 0;  // brackets open in a literal string
-    bool escape_ = false;           // a backslash in a literal string escapes the next byte
+    std::size_t depth_ = 0;  // dictionaries open
+    TPdfLiteralString literal_;
 
     void Body(char c);
 };

@@ -2,44 +2,21 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "image/PdfDictionary.h"
 #include "image/PdfParser.h"
 
 namespace lumi {
 
 namespace {
 
-bool IsWhite(char c) { return static_cast<std::uint8_t>(c) <= 32; }
-bool IsDelimiter(char c) {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
-           c == '/' || c == '%';
-}
-
-std::string_view TrimWhite(std::string_view text) {
-    while (!text.empty() && IsWhite(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsWhite(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-// The dictionary that opens Text, up to its matching ">>" (all of Text when it does not close).
-std::string_view LeadingDictionary(std::string_view text) {
-    text = TrimWhite(text);
-    if (!text.starts_with("<<")) return text;
-    int depth = 0;
-    for (std::size_t p = 0; p + 1 < text.size(); ++p) {
-        if (text[p] == '<' && text[p + 1] == '<') {
-            ++depth;
-            ++p;
-        } else if (text[p] == '>' && text[p + 1] == '>') {
-            ++p;
-            if (--depth == 0) return text.substr(0, p + 1);
-        }
-    }
-    return text;
-}
+bool IsWhite(char c) { return PdfIsWhite(c); }
+bool IsDelimiter(char c) { return PdfIsDelimiter(c); }
 
 // Whether the /Subtype of an object's dictionary text is Subtype.
 bool SubtypeIs(std::string_view text, std::string_view subtype) {
@@ -47,37 +24,8 @@ bool SubtypeIs(std::string_view text, std::string_view subtype) {
     return at != std::string_view::npos && TPDFParser::FindKey(text.substr(at), subtype) == 0;
 }
 
-// The entries of a dictionary text that refer to objects, name (without its slash) to object number, in one
-// pass: "<< /A 1 0 R /B 2 0 R >>", or "/A 1 0 R /B 2 0 R" as the text of a dictionary stored as an object of
-// its own. A name given twice keeps its first object; entries whose value is no reference are left out.
-std::unordered_map<std::string_view, int> ReferenceEntries(std::string_view dictionary) {
-    std::unordered_map<std::string_view, int> entries;
-    const int outer = TrimWhite(dictionary).starts_with("<<") ? 1 : 0;
-    int depth = 0;
-    for (std::size_t p = 0; p < dictionary.size(); ++p) {
-        const char c = dictionary[p];
-        if (c == '<' && p + 1 < dictionary.size() && dictionary[p + 1] == '<') {
-            ++depth;
-            ++p;
-        } else if (c == '>' && p + 1 < dictionary.size() && dictionary[p + 1] == '>') {
-            --depth;
-            ++p;
-        } else if (c == '/' && depth == outer) {
-            std::size_t end = p + 1;
-            while (end < dictionary.size() && !IsWhite(dictionary[end]) && !IsDelimiter(dictionary[end])) ++end;
-            const std::string_view name = dictionary.substr(p, end - p);
-            // The key found at once where it stands: the value is read from here on, never searched for.
-            if (int number = 0; TPDFParser::DictReference(dictionary.substr(p), name, number))
-                entries.try_emplace(name.substr(1), number);
-            // The value: a reference, or a name skipped as the next entry's key would be.
-            p = end - 1;
-            while (p + 1 < dictionary.size() && dictionary[p + 1] != '/' && dictionary[p + 1] != '<' &&
-                   dictionary[p + 1] != '>')
-                ++p;
-        }
-    }
-    return entries;
-}
+// The key of a form's verdict where it draws from its own resources.
+constexpr std::int64_t kOwnResources = std::numeric_limits<std::int64_t>::min();
 
 }  // namespace
 
@@ -103,6 +51,8 @@ TPdfContentSummary TPdfContentScan::Finish() {
     Step('\n');
     summary_.EndsInside = state_ != TState::Normal;
     if (haveOperand_) summary_.Trailing = operand_;
+    // A name that cannot be read ends the stream: the next stream's "Do" would draw it.
+    if (haveOperand_ && unreadableOperand_) summary_.UnreadableName = true;
     TPdfContentSummary summary = std::move(summary_);
     *this = TPdfContentScan();
     return summary;
@@ -130,12 +80,14 @@ void TPdfContentScan::Step(char c) {
             return;
         case TState::Name:
             if (IsWhite(c) || IsDelimiter(c)) {
-                // A name too long for an XObject's is an operand that draws nothing.
-                operand_ = longName_ ? std::string() : name_;
+                std::optional<std::string> decoded;
+                if (!longName_) decoded = DecodePdfName(name_);
+                unreadableOperand_ = !decoded;
+                operand_ = decoded ? std::move(*decoded) : std::string();
                 haveOperand_ = true;
                 state_ = TState::Normal;
                 Step(c);
-            } else if (name_.size() < kMaxNameLength) {
+            } else if (name_.size() < kMaxNameBytes) {
                 name_ += c;
             } else {
                 longName_ = true;
@@ -152,10 +104,7 @@ void TPdfContentScan::Step(char c) {
             }
             return;
         case TState::Literal:
-            if (escape_) escape_ = false;
-            else if (c == '\\') escape_ = true;
-            else if (c == '(') ++depth_;
-            else if (c == ')' && --depth_ == 0) state_ = TState::Normal;
+            if (literal_.Closes(c)) state_ = TState::Normal;
             return;
         case TState::Angle:
             // "<<" is a delimiter, its second "<" read again; any other "<" opens a hexadecimal string.
@@ -196,8 +145,7 @@ void TPdfContentScan::StartToken(char c) {
     if (c == '(') {
         haveOperand_ = false;
         state_ = TState::Literal;
-        depth_ = 1;
-        escape_ = false;
+        literal_ = TPdfLiteralString();
     } else if (c == '<') {
         haveOperand_ = false;
         state_ = TState::Angle;
@@ -220,13 +168,19 @@ void TPdfContentScan::EndToken() {
     if (token == "Do") {
         if (firstToken_) {
             summary_.OpensWithDo = true;
-        } else if (operand && !operand_.empty()) {
-            if (const auto known = summary_.Drawn.find(operand_); known != summary_.Drawn.end())
+        } else if (operand && unreadableOperand_) {
+            summary_.UnreadableName = true;
+        } else if (operand) {
+            if (const auto known = summary_.Drawn.find(operand_); known != summary_.Drawn.end()) {
                 ++known->second;
-            else if (summary_.Drawn.size() < kMaxDrawnNames)
-                summary_.Drawn.emplace(operand_, 1);
-            else
+            } else if (summary_.Drawn.size() >= kMaxDrawnNames) {
                 summary_.TooManyNames = true;
+            } else if (operand_.size() > kMaxNameBytes - nameBytes_) {
+                summary_.TooManyNameBytes = true;
+            } else {
+                nameBytes_ += operand_.size();
+                summary_.Drawn.emplace(operand_, 1);
+            }
         }
     } else if (token == "BI") {
         ++summary_.InlineImages;
@@ -237,52 +191,98 @@ void TPdfContentScan::EndToken() {
 
 // --- the parser's side: a page's content streams and XObjects -----------------------------------------
 
-std::vector<int> TPDFParser::ContentStreams(std::string_view pageText) {
+std::vector<int> TPDFParser::ContentStreams(std::string_view contents) {
     // An array of references, written in the page or stored as an object of its own, or one reference.
     std::vector<int> numbers;
-    if (ReadArray(pageText, "/Contents")) {
+    if (ReadArray(contents, "/Contents")) {
         for (const TItem& item : items_)
             if (item.IsReference) numbers.push_back(item.First);
-    } else if (int number = 0; DictReference(pageText, "/Contents", number)) {
+    } else if (int number = 0; DictReference(contents, "/Contents", number)) {
         numbers.push_back(number);
     }
     return numbers;
 }
 
-void TPDFParser::ListXObjects(std::string_view text, TXObjects& xobjects) {
-    std::string dictionary;
-    if (!ValueText(text, "/XObject", dictionary)) return;
-    xobjects.Listed = true;
-    memory_.BytesExamined += dictionary.size();
-    for (const auto& [name, number] : ReferenceEntries(LeadingDictionary(dictionary)))
-        xobjects.Entries.emplace(name, number);
+const TPDFParser::TXObjects& TPDFParser::UnreadableXObjects() {
+    return memory_.XObjects.try_emplace(-2, TXObjects{-2, -1, false, false, {}}).first->second;
 }
 
-TPDFParser::TDrawnImages TPDFParser::DrawnImages(const std::string& pageText, const TXObjects& xobjects) {
+const TPDFParser::TXObjects& TPDFParser::NoXObjects() {
+    return memory_.XObjects.try_emplace(-1, TXObjects{-1, -1, true, true, {}}).first->second;
+}
+
+const TPDFParser::TXObjects& TPDFParser::ResourcesXObjects(int holder, std::string_view value) {
+    // Resources stored as an object of their own are known by that object, those written in a dictionary by
+    // the object that holds them.
+    const std::optional<int> reference = TPdfDictionary::Reference(value);
+    const std::int64_t key = reference ? std::int64_t{*reference} * 2 : std::int64_t{holder} * 2 + 1;
+    if (const auto known = memory_.XObjects.find(key); known != memory_.XObjects.end()) return known->second;
+    TXObjects xobjects;
+    xobjects.Key = key;
+    // The text of a value that may be a reference; false when the object it refers to cannot be read.
+    const auto resolve = [this](std::string_view v, std::string& text) {
+        const std::optional<int> number = TPdfDictionary::Reference(v);
+        int index = 0;
+        if (!number) text = std::string(v);
+        else if (LoadObject(*number, index)) text = objects_[static_cast<std::size_t>(index)].Text;
+        else return false;
+        return true;
+    };
+    std::string resourcesText, dictionary;
+    if (resolve(value, resourcesText)) {
+        const TPdfDictionary resources(resourcesText);
+        if (const TPdfDictionary::TEntry* entry = resources.Find("XObject"); entry == nullptr) {
+            // None listed: a name drawn draws nothing where the resources were read whole.
+            xobjects.Listed = xobjects.Whole = resources.Whole();
+        } else if (resolve(entry->Value, dictionary)) {
+            memory_.BytesExamined += dictionary.size();
+            const TPdfDictionary entries(dictionary);
+            xobjects.Listed = true;
+            xobjects.Whole = entries.Whole();
+            for (const TPdfDictionary::TEntry& e : entries.Entries()) {
+                const std::optional<int> number = TPdfDictionary::Reference(e.Value);
+                if (xobjects.First < 0) xobjects.First = number.value_or(0);
+                if (number) xobjects.Entries.try_emplace(e.Key, *number);
+            }
+        }
+    }
+    return memory_.XObjects.emplace(key, std::move(xobjects)).first->second;
+}
+
+TPDFParser::TDrawnImages TPDFParser::DrawnImages(const std::vector<int>& streams, const TXObjects& xobjects,
+                                                  int depth, std::size_t& content) {
     TDrawnImages drawn;
     const auto unknown = [&](std::string why) {
-        drawn.Unknown = std::move(why) + ", so the images it draws cannot be counted";
+        drawn.Unknown = std::move(why);
         return drawn;
     };
-    // What each object drawn by name is, each looked at once: a name the resources do not list, or that
-    // refers to an object the file lacks, draws nothing, as a reference to no object is none.
-    enum class TKind : std::uint8_t { Nothing, Image, Form, Unreadable };
-    std::unordered_map<int, TKind> kinds;
+    // What each object drawn by name is, each looked at once: a name that resources read whole do not list,
+    // or that refers to an object the file lacks, draws nothing, as a reference to no object is none.
+    enum class TKind : std::uint8_t { Nothing, Image, Form, Unknown };
+    std::unordered_map<int, std::pair<TKind, std::string>> kinds;
     const auto draw = [&](const std::string& name, int times) {
         const auto entry = xobjects.Entries.find(name);
-        if (entry == xobjects.Entries.end()) return xobjects.Listed;
+        if (entry == xobjects.Entries.end()) {
+            if (xobjects.Listed && xobjects.Whole) return true;
+            drawn.Unknown = xobjects.Listed ? "its XObject resources cannot be read whole"
+                                            : "its XObject resources cannot be read";
+            return false;
+        }
         const int number = entry->second;
-        const auto [known, fresh] = kinds.try_emplace(number, TKind::Nothing);
+        const auto [known, fresh] = kinds.try_emplace(number, TKind::Nothing, std::string());
         if (fresh) {
             int index = 0;
-            if (!LoadObject(number, index))
-                known->second = Lacks(number) ? TKind::Nothing : TKind::Unreadable;
-            else if (SubtypeIs(objects_[static_cast<std::size_t>(index)].Text, "/Image"))
-                known->second = TKind::Image;
-            else if (FormHoldsImage(number))
-                known->second = TKind::Form;
+            if (!LoadObject(number, index)) {
+                if (!Lacks(number)) known->second = {TKind::Unknown, "its XObject /" + name + " cannot be read"};
+            } else if (SubtypeIs(objects_[static_cast<std::size_t>(index)].Text, "/Image")) {
+                known->second.first = TKind::Image;
+            } else {
+                TFormVerdict verdict = FormShows(number, xobjects, depth, content);
+                if (verdict.Shows == TShows::shImage) known->second.first = TKind::Form;
+                else if (verdict.Shows == TShows::shUnknown) known->second = {TKind::Unknown, std::move(verdict.Unknown)};
+            }
         }
-        switch (known->second) {
+        switch (known->second.first) {
             case TKind::Image:
                 drawn.Count += times;
                 drawn.Image = number;
@@ -290,18 +290,12 @@ TPDFParser::TDrawnImages TPDFParser::DrawnImages(const std::string& pageText, co
             case TKind::Form:
                 if (drawn.Form < 0) drawn.Form = number;
                 break;
-            case TKind::Unreadable: return false;
+            case TKind::Unknown: drawn.Unknown = known->second.second; return false;
             case TKind::Nothing: break;
         }
         return true;
     };
-    const auto unreadableName = [&](const std::string& name) {
-        return unknown(xobjects.Listed ? "its XObject /" + name + " cannot be read"
-                                       : std::string("its XObject resources cannot be read"));
-    };
-    // The page's content: its streams one after the other, each read once per parse.
-    const std::vector<int> streams = ContentStreams(pageText);
-    std::size_t content = 0;
+    // The content: its streams one after the other, each read once per parse.
     std::string carried;  // the name that ended the streams so far
     for (std::size_t i = 0; i < streams.size(); ++i) {
         if (content >= kMaxStructureStream)
@@ -311,18 +305,50 @@ TPDFParser::TDrawnImages TPDFParser::DrawnImages(const std::string& pageText, co
         if (summary->TooManyNames)
             return unknown("its content draws more than " + std::to_string(TPdfContentScan::kMaxDrawnNames) +
                            " different names");
+        if (summary->TooManyNameBytes)
+            return unknown("its content draws names of more than " +
+                           std::to_string(TPdfContentScan::kMaxNameBytes >> 20) + " MB");
+        if (summary->UnreadableName) return unknown("its content draws a name that cannot be read");
         if (summary->EndsInside && i + 1 < streams.size())
             return unknown("its content streams break inside a string or an inline image");
         content += summary->Size + 1;
         if (summary->Empty) continue;
-        if (summary->OpensWithDo && !carried.empty() && !draw(carried, 1)) return unreadableName(carried);
+        if (summary->OpensWithDo && !carried.empty() && !draw(carried, 1)) return drawn;
         drawn.Count += summary->InlineImages;
         for (const auto& [name, times] : summary->Drawn)
-            if (!draw(name, times)) return unreadableName(name);
+            if (!draw(name, times)) return drawn;
         carried = summary->Trailing;
     }
     if (drawn.Count != 1) drawn.Image = -1;
     return drawn;
+}
+
+TPDFParser::TFormVerdict TPDFParser::FormShows(int number, const TXObjects& drawer, int depth, std::size_t& content) {
+    int index = 0;
+    if (!LoadObject(number, index)) return TFormVerdict{TShows::shNothing, {}};
+    const std::string text = objects_[static_cast<std::size_t>(index)].Text;
+    if (!SubtypeIs(text, "/Form")) return TFormVerdict{TShows::shNothing, {}};
+    const TPdfDictionary form(text);
+    const TPdfDictionary::TEntry* resources = form.Find("Resources");
+    if (resources == nullptr && !form.Whole())
+        return TFormVerdict{TShows::shUnknown, "the dictionary of its form (object " + std::to_string(number) +
+                                                   ") cannot be read whole"};
+    const std::pair<int, std::int64_t> key{number, resources != nullptr ? kOwnResources : drawer.Key};
+    const auto [verdict, fresh] = memory_.FormVerdicts.try_emplace(key);
+    // Looked into before; or being looked into, when the forms loop back to it.
+    if (!fresh) return verdict->second.Shows == TShows::shExamining ? TFormVerdict{TShows::shNothing, {}} : verdict->second;
+    TFormVerdict found;
+    if (depth <= 0) {
+        found = {TShows::shUnknown, "its forms nest more than " + std::to_string(kMaxFormDepth) + " deep"};
+    } else {
+        const TXObjects& own = resources != nullptr ? ResourcesXObjects(number, resources->Value) : drawer;
+        const TDrawnImages drawn = DrawnImages({number}, own, depth - 1, content);
+        if (!drawn.Unknown.empty()) found = {TShows::shUnknown, drawn.Unknown};
+        else found.Shows = drawn.Count > 0 || drawn.Form >= 0 ? TShows::shImage : TShows::shNothing;
+    }
+    // The look-ups above may have added verdicts: this one is found again, not through the iterator.
+    memory_.FormVerdicts[key] = found;
+    return found;
 }
 
 const TPdfContentSummary* TPDFParser::ContentSummary(int number) {
@@ -369,34 +395,6 @@ bool TPDFParser::StreamPieces(int number, std::size_t limit, const std::function
 bool TPDFParser::IsImage(int number) {
     int index = 0;
     return LoadObject(number, index) && SubtypeIs(objects_[static_cast<std::size_t>(index)].Text, "/Image");
-}
-
-bool TPDFParser::FormHoldsImage(int number) { return !IsImage(number) && ShowsImage(number, kMaxFormDepth); }
-
-bool TPDFParser::ShowsImage(int number, int depth) {
-    if (depth < 0) return false;
-    const auto [verdict, fresh] = memory_.FormVerdicts.try_emplace(number, TFormVerdict::fvExamining);
-    // Examined before; or being examined, when the forms loop back to it.
-    if (!fresh) return verdict->second == TFormVerdict::fvShowsImage;
-    bool shows = IsImage(number);
-    int index = 0;
-    std::string resources, xobjects;
-    if (!shows && LoadObject(number, index)) {
-        const std::string text = objects_[static_cast<std::size_t>(index)].Text;
-        if (SubtypeIs(text, "/Form") && ValueText(text, "/Resources", resources) &&
-            ValueText(LeadingDictionary(resources), "/XObject", xobjects)) {
-            memory_.BytesExamined += xobjects.size();
-            for (const auto& [name, entry] : ReferenceEntries(LeadingDictionary(xobjects))) {
-                if (ShowsImage(entry, depth - 1)) {
-                    shows = true;
-                    break;
-                }
-            }
-        }
-    }
-    // The recursion may have added entries: the verdict is looked up again, not through the iterator.
-    memory_.FormVerdicts[number] = shows ? TFormVerdict::fvShowsImage : TFormVerdict::fvShowsNone;
-    return shows;
 }
 
 }  // namespace lumi

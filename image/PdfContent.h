@@ -11,14 +11,18 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "image/PdfDictionary.h"
+
 namespace lumi {
 
 // What one content stream draws, read on its own. A page's streams are one content: a name that ends one
 // stream is the operand of a "Do" that opens the next.
 struct TPdfContentSummary {
     int InlineImages = 0;                         // BI ... ID data EI
-    std::unordered_map<std::string, int> Drawn;   // "/Name Do": the name (without its slash), how often
+    std::unordered_map<std::string, int> Drawn;   // "/Name Do": the name (without its slash, decoded), how often
     bool TooManyNames = false;                    // more names drawn than are kept: what is drawn is not known
+    bool TooManyNameBytes = false;                // the same for the bytes of the names drawn
+    bool UnreadableName = false;                  // a name drawn whose escapes do not decode, or longer than is kept
     bool Empty = true;                            // nothing but white space and comments
     bool OpensWithDo = false;                     // a "Do" before any other token: the operand is the last stream's
     std::string Trailing;                         // the name that ends the stream without its operator, or empty
@@ -28,10 +32,9 @@ struct TPdfContentSummary {
 
 class TPdfContentScan {
 public:
-    // Names drawn kept at most; a stream that draws more distinct names is not told apart.
+    // Names drawn kept at most, and their bytes together; a stream that draws more is not told apart.
     static constexpr std::size_t kMaxDrawnNames = 4096;
-    // A name longer than this is no XObject name and never drawn.
-    static constexpr std::size_t kMaxNameLength = 255;
+    static constexpr std::size_t kMaxNameBytes = 1u << 20;
 
     // Reads the next bytes of the stream. Strings, hexadecimal strings, comments and the data of inline
     // images are passed over, so that no text or data counts as an operator.
@@ -45,13 +48,14 @@ private:
     };
     TState state_ = TState::Normal;
     TPdfContentSummary summary_;
-    std::string name_;         // the name or operator being read
-    bool longName_ = false;    // it is longer than is kept: no XObject's name, no operator looked for
+    std::string name_;         // the name (escapes not yet decoded) or operator being read
+    bool longName_ = false;    // it is longer than is kept: a name that cannot be read, no operator looked for
     bool firstToken_ = false;  // the operator being read is the stream's first token
-    std::string operand_;      // the name that stands just before the current token (empty when too long)
+    std::string operand_;      // the name that stands just before the current token, decoded
     bool haveOperand_ = false;
-    int depth_ = 0;          // of a literal string's brackets
-    bool escape_ = false;    // a backslash in a literal string escapes the next byte
+    bool unreadableOperand_ = false;  // that name cannot be read
+    std::size_t nameBytes_ = 0;       // bytes of the names drawn kept
+    TPdfLiteralString literal_;
     int match_ = 0;          // progress through "ID" or " EI " of an inline image
 
     void Step(char c);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 
 #include "image/PdfInflate.h"
 #include "image/PdfParser.h"
@@ -10,17 +11,16 @@ namespace lumi {
 
 namespace {
 
-// The smallest and the largest piece inflated at a time.
+// The smallest and the largest piece inflated at a time: a look-up starts small and doubles its pieces.
 constexpr std::size_t kMinPiece = 4096;
 constexpr std::size_t kMaxPiece = 1u << 16;
+constexpr std::size_t kToTheEnd = std::numeric_limits<std::size_t>::max();
 
 }  // namespace
 
 TPdfObjectStream::TPdfObjectStream(const std::uint8_t* data, std::size_t length, std::size_t first, int count,
                                    int columns, std::size_t limit)
     : inflater_(std::make_unique<TPdfInflater>()),
-      data_(data),
-      length_(length),
       in_(data),
       inLeft_(length),
       first_(first),
@@ -30,92 +30,83 @@ TPdfObjectStream::TPdfObjectStream(const std::uint8_t* data, std::size_t length,
 
 TPdfObjectStream::~TPdfObjectStream() = default;
 
-void TPdfObjectStream::Suspend() {
-    inflater_.reset();
-    row_ = std::vector<std::uint8_t>();
-    previous_ = std::vector<std::uint8_t>();
-    if (Done()) {
-        base_ = Decoded();
-        window_ = std::vector<std::uint8_t>();
-    }
-}
-
 bool TPdfObjectStream::ReadIndex(const std::function<bool(int)>& wanted) {
-    try {
-        Reach(first_);
-    } catch (const EPdfError& e) {
-        error_ = e.what();
-        throw;
-    }
-    const std::size_t indexEnd = std::min(first_, Decoded());
-    TPdfScanner list(window_.data(), indexEnd);
-    std::vector<std::pair<int, int>> pairs;
-    pairs.reserve(static_cast<std::size_t>(std::min(count_, 1 << 16)));
+    InflateUntil([&] { return decoded_ >= first_; }, kMinPiece);
+    const std::size_t indexEnd = std::min(first_, decoded_);
+    TPdfScanner list(reinterpret_cast<const std::uint8_t*>(index_.data()), indexEnd);
+    struct TListed {
+        int Number;
+        std::size_t Start;
+        bool FirstListing;
+    };
+    std::vector<TListed> listed;
+    listed.reserve(static_cast<std::size_t>(std::min(count_, 1 << 16)));
+    std::unordered_set<int> seen;
     for (int i = 0; i < count_; ++i) {
         int number = 0, offset = 0;
         if (!list.ReadInt(number) || !list.ReadInt(offset)) return false;
-        pairs.emplace_back(number, offset);
+        listed.push_back({number, first_ + static_cast<std::size_t>(offset), seen.insert(number).second});
     }
-    // Each member runs from its offset to the next member's offset, the last one to the end of the stream.
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const auto [number, offset] = pairs[i];
-        const std::size_t start = first_ + static_cast<std::size_t>(offset);
-        const std::size_t end = i + 1 < pairs.size() ? first_ + static_cast<std::size_t>(pairs[i + 1].second)
-                                                     : std::numeric_limits<std::size_t>::max();
-        if (start >= end || members_.count(number) != 0 || !wanted(number)) continue;
-        members_.emplace(number, TSpan{start, end});
-        byEnd_.emplace(end, number);
-        starts_.insert(start);
+    // Each member runs to the next greater offset; of members listed at one offset the last listed holds it.
+    std::stable_sort(listed.begin(), listed.end(), [](const TListed& a, const TListed& b) { return a.Start < b.Start; });
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const TListed& m = listed[i];
+        if (i + 1 < listed.size() && listed[i + 1].Start == m.Start) continue;
+        if (!m.FirstListing || !wanted(m.Number)) continue;
+        const std::size_t end = i + 1 < listed.size() ? listed[i + 1].Start : kToTheEnd;
+        pending_.emplace(m.Number, members_.size());
+        members_.push_back(TMember{m.Number, m.Start, end});
     }
-    window_.erase(window_.begin(),
-                  window_.begin() + static_cast<std::ptrdiff_t>(std::min(indexEnd, window_.size())));
-    base_ += indexEnd;
+    indexing_ = false;
+    std::string after = index_.size() > indexEnd ? index_.substr(indexEnd) : std::string();
+    index_ = std::string();
+    decoded_ = indexEnd;
+    Deliver(after.data(), after.size());
     return true;
 }
 
-void TPdfObjectStream::ReadMember(int number, const std::function<void(int, std::string_view)>& sink) {
+void TPdfObjectStream::ReadMember(int number, const TSink& sink) {
     if (!error_.empty()) throw EPdfError(error_);
-    const auto member = members_.find(number);
-    if (member == members_.end()) return;
+    // Members made whole with the index are handed over too.
+    if (Lists(number)) InflateUntil([&] { return !Lists(number); }, kMinPiece);
+    Finish(sink);
+}
+
+void TPdfObjectStream::ReadRest(const TSink& sink) {
+    if (!error_.empty()) throw EPdfError(error_);
+    InflateUntil([&] { return pending_.empty(); }, kMaxPiece);
+    Finish(sink);
+}
+
+void TPdfObjectStream::Finish(const TSink& sink) {
+    std::vector<std::pair<int, std::string>> ready;
+    ready.swap(ready_);
+    for (const auto& [number, bytes] : ready) sink(number, bytes);
+    if (Done()) {
+        // Nothing more will be inflated: the inflate state and the member list are given back.
+        inflater_.reset();
+        members_ = std::vector<TMember>();
+        current_ = std::string();
+        row_ = std::vector<std::uint8_t>();
+        previous_ = std::vector<std::uint8_t>();
+    }
+}
+
+void TPdfObjectStream::InflateUntil(const std::function<bool()>& reached, std::size_t piece) {
     try {
-        Reach(member->second.End);
+        while (!ended_ && !reached()) {
+            InflatePiece(piece);
+            piece = std::min(piece * 2, kMaxPiece);
+        }
     } catch (const EPdfError& e) {
         error_ = e.what();
         throw;
     }
-    // Every member whose bytes are whole now is handed over, in the order of their ends.
-    const std::size_t decoded = Decoded();
-    while (!byEnd_.empty() && (byEnd_.begin()->first <= decoded || ended_)) {
-        const int n = byEnd_.begin()->second;
-        byEnd_.erase(byEnd_.begin());
-        const TSpan span = members_.at(n);
-        members_.erase(n);
-        starts_.erase(starts_.find(span.Start));
-        const std::size_t end = std::min(span.End, decoded);
-        if (span.Start >= base_ && span.Start < end)
-            sink(n, std::string_view(reinterpret_cast<const char*>(window_.data() + (span.Start - base_)),
-                                     end - span.Start));
-    }
-    // What no member still to come begins in is given back.
-    const std::size_t keep = std::min(starts_.empty() ? decoded : *starts_.begin(), decoded);
-    if (keep > base_) {
-        window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(keep - base_));
-        base_ = keep;
-    }
-}
-
-void TPdfObjectStream::Reach(std::size_t end) {
-    if (!ended_ && Decoded() < end && inflater_ == nullptr) {
-        // Started again after a suspension: what was decoded before is passed over.
-        inflater_ = std::make_unique<TPdfInflater>();
-        in_ = data_;
-        inLeft_ = length_;
-        passInflated_ = 0;
-        skip_ = Decoded();
-    }
-    while (!ended_ && Decoded() < end) {
-        const std::size_t wanted = end == std::numeric_limits<std::size_t>::max() ? kMaxPiece : end - Decoded();
-        InflatePiece(std::clamp(wanted, kMinPiece, kMaxPiece));
+    if (ended_ && !indexing_) {
+        // The members the stream ends in are whole; those past its end have no bytes.
+        if (next_ < members_.size() && decoded_ > members_[next_].Start) EndMember();
+        pending_.clear();
+        next_ = members_.size();
     }
 }
 
@@ -132,8 +123,8 @@ void TPdfObjectStream::InflatePiece(std::size_t size) {
     in_ += used;
     inLeft_ -= used;
     const std::size_t got = piece.size() - z.avail_out;
-    if (got > limit_ - passInflated_) throw EPdfError("Flate stream inflates past its size limit");
-    passInflated_ += got;
+    if (got > limit_ - std::min<std::uint64_t>(limit_, inflated_))
+        throw EPdfError("Flate stream inflates past its size limit");
     inflated_ += got;
     Take(piece.data(), got);
     if (rc == Z_STREAM_END) {
@@ -149,7 +140,7 @@ void TPdfObjectStream::InflatePiece(std::size_t size) {
 
 void TPdfObjectStream::Take(const std::uint8_t* bytes, std::size_t size) {
     if (columns_ == 0) {
-        Append(bytes, size);
+        Deliver(reinterpret_cast<const char*>(bytes), size);
         return;
     }
     while (size > 0) {
@@ -165,15 +156,51 @@ void TPdfObjectStream::FlushRow() {
     const std::size_t count = row_.size() - 1;
     if (previous_.size() < count) previous_.resize(count, 0);
     TPDFParser::UnpredictRow(row_[0], row_.data() + 1, previous_.data(), count, 1);
-    Append(row_.data() + 1, count);
+    Deliver(reinterpret_cast<const char*>(row_.data() + 1), count);
     std::copy(row_.begin() + 1, row_.end(), previous_.begin());
     row_.clear();
 }
 
-void TPdfObjectStream::Append(const std::uint8_t* bytes, std::size_t size) {
-    const std::size_t skip = std::min(size, skip_);
-    skip_ -= skip;
-    window_.insert(window_.end(), bytes + skip, bytes + size);
+void TPdfObjectStream::Deliver(const char* bytes, std::size_t size) {
+    if (indexing_) {
+        index_.append(bytes, size);
+        decoded_ += size;
+        return;
+    }
+    while (size > 0 && next_ < members_.size()) {
+        const TMember& member = members_[next_];
+        std::size_t take = 0;
+        if (decoded_ < member.Start) {
+            take = std::min(size, member.Start - decoded_);
+        } else {
+            take = member.End == kToTheEnd ? size : std::min(size, member.End - decoded_);
+            if (!whole_) {
+                const std::size_t end = dictionaryEnd_.Feed(bytes, take);
+                current_.append(bytes, end == std::string_view::npos ? take : end);
+                if (end != std::string_view::npos) HandOver();
+            }
+        }
+        bytes += take;
+        size -= take;
+        decoded_ += take;
+        if (decoded_ == member.End) EndMember();
+    }
+    decoded_ += size;
+}
+
+void TPdfObjectStream::HandOver() {
+    const int number = members_[next_].Number;
+    ready_.emplace_back(number, std::move(current_));
+    current_ = std::string();
+    pending_.erase(number);
+    whole_ = true;
+}
+
+void TPdfObjectStream::EndMember() {
+    if (!whole_) HandOver();
+    whole_ = false;
+    dictionaryEnd_ = TPdfDictionaryEnd();
+    ++next_;
 }
 
 }  // namespace lumi

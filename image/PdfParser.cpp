@@ -6,18 +6,16 @@
 #include <cstring>
 #include <limits>
 
+#include "image/PdfDictionary.h"
 #include "image/PdfInflate.h"
 
 namespace lumi {
 
 namespace {
 
-bool IsWhite(std::uint8_t c) { return c <= 32; }
+bool IsWhite(std::uint8_t c) { return PdfIsWhite(static_cast<char>(c)); }
 bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
-bool IsDelimiter(std::uint8_t c) {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
-           c == '/' || c == '%';
-}
+bool IsDelimiter(std::uint8_t c) { return PdfIsDelimiter(static_cast<char>(c)); }
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && IsWhite(static_cast<std::uint8_t>(text.front()))) text.remove_prefix(1);
@@ -60,53 +58,6 @@ bool FollowsReference(std::string_view text, std::size_t& pos) {
         return false;
     pos = p + 1;
     return true;
-}
-
-// Just past the value that begins at Pos of Text: an array or a dictionary with all it nests, a string,
-// a reference "N G R", a number or a name.
-std::size_t ValueEnd(std::string_view text, std::size_t pos) {
-    const auto literalEnd = [&](std::size_t p) {
-        for (int depth = 0; p < text.size(); ++p) {
-            if (text[p] == '\\') ++p;
-            else if (text[p] == '(') ++depth;
-            else if (text[p] == ')' && --depth == 0) return p + 1;
-        }
-        return text.size();
-    };
-    if (pos >= text.size()) return text.size();
-    const bool dictionary = text.substr(pos).starts_with("<<");
-    if (text[pos] == '[' || dictionary) {
-        int depth = 0;
-        for (std::size_t p = pos; p < text.size(); ++p) {
-            const char c = text[p];
-            const bool pair = p + 1 < text.size() && text[p + 1] == c;
-            if (c == '(') {
-                p = literalEnd(p) - 1;
-            } else if (c == '[' || (c == '<' && pair)) {
-                ++depth;
-                if (c == '<') ++p;
-            } else if (c == ']' || (c == '>' && pair)) {
-                if (c == '>') ++p;
-                if (--depth == 0) return p + 1;
-            }
-        }
-        return text.size();
-    }
-    if (text[pos] == '(') return literalEnd(pos);
-    if (text[pos] == '<') {
-        const std::size_t close = text.find('>', pos);
-        return close == std::string_view::npos ? text.size() : close + 1;
-    }
-    std::size_t p = pos;
-    if (int number = 0; ParseInt(text, p, number)) {
-        std::size_t reference = p;
-        return FollowsReference(text, reference) ? reference : p;
-    }
-    for (p = pos + 1; p < text.size() && !IsWhite(static_cast<std::uint8_t>(text[p])) &&
-                      !IsDelimiter(static_cast<std::uint8_t>(text[p]));
-         ++p) {
-    }
-    return p;
 }
 
 // Whether a string ("(...)" or "<...>", not a dictionary) opens Text.
@@ -276,32 +227,18 @@ bool TPdfScanner::ReadDictText(std::string& text) {
             if (!SkipLiteralString()) return false;
             continue;
         }
+        if (c == '%') {  // a comment, to the end of its line
+            while (Cursor < size_ && data_[Cursor] != '\r' && data_[Cursor] != '\n') ++Cursor;
+            continue;
+        }
         if (c == '<' && Cursor + 1 < size_ && data_[Cursor + 1] == '<') {
-            // A dictionary: nested dictionaries, hexadecimal and literal strings are passed whole.
-            const std::size_t open = Cursor;
-            int depth = 0;
-            while (Cursor < size_) {
-                const std::uint8_t d = data_[Cursor];
-                if (d == '(') {
-                    if (!SkipLiteralString()) return false;
-                } else if (d == '<' && Cursor + 1 < size_ && data_[Cursor + 1] == '<') {
-                    ++depth;
-                    Cursor += 2;
-                } else if (d == '>' && Cursor + 1 < size_ && data_[Cursor + 1] == '>') {
-                    Cursor += 2;
-                    if (--depth == 0) {
-                        text.assign(reinterpret_cast<const char*>(data_ + open + 2), Cursor - open - 4);
-                        return true;
-                    }
-                } else if (d == '<') {
-                    while (Cursor < size_ && data_[Cursor] != '>') ++Cursor;
-                    if (Cursor >= size_) return false;
-                    ++Cursor;
-                } else {
-                    ++Cursor;
-                }
-            }
-            return false;
+            // A dictionary: nested dictionaries, strings and comments are passed whole.
+            TPdfDictionaryEnd end;
+            const std::size_t length = end.Feed(reinterpret_cast<const char*>(data_ + Cursor), size_ - Cursor);
+            if (length == std::string_view::npos) return false;
+            text.assign(reinterpret_cast<const char*>(data_ + Cursor + 2), length - 4);
+            Cursor += length;
+            return true;
         }
         if (c == '<') {  // a hexadecimal string outside a dictionary
             while (Cursor < size_ && data_[Cursor] != '>') ++Cursor;
@@ -527,7 +464,7 @@ void TPDFParser::SetObjectText(int number, const std::string& text) {
 
 bool TPDFParser::LoadObject(int number, int& index) {
     index = FindObject(number);
-    if (index < 0 || memory_.Missing.count(number) != 0) return false;
+    if (index < 0 || memory_.Missing.count(number) != 0 || memory_.Dropped.count(number) != 0) return false;
     if (objects_[index].Loaded) return true;
     // Objects that refer to themselves (a length inside its own object stream) end here.
     if (loadDepth_ >= 16) return false;
@@ -582,8 +519,9 @@ bool TPDFParser::LoadCompressedObject(int number, int& index) {
     if (index < 0 || objects_[index].Location) return false;
     if (objects_[index].Loaded) return true;
     const int container = objects_[index].Container;
-    // An object stream is opened once per parse and read no further than the objects sought: an object its
-    // index does not list is missing at once, and one that could not be inflated gives the same error again.
+    // An object stream is opened once per parse and inflated once at most, no further than the objects sought:
+    // an object its index does not list is missing at once, and one that could not be inflated gives the same
+    // error again.
     struct TKeep {
         TPDFParser& parser;
         int container;
@@ -601,7 +539,7 @@ bool TPDFParser::LoadCompressedObject(int number, int& index) {
         if (!OpenObjectStream(container) && memory_.ObjectStreams.count(container) == 0) return false;
     }
     TPdfObjectStream* stream = memory_.ObjectStreams.at(container).get();
-    if (stream != nullptr && (stream->Failed() || stream->Lists(number))) {
+    if (stream != nullptr) {
         const std::uint64_t before = stream->Inflated();
         struct TCount {
             TPdfObjectStream& stream;
@@ -612,7 +550,7 @@ bool TPDFParser::LoadCompressedObject(int number, int& index) {
         stream->ReadMember(number, [&](int member, std::string_view bytes) { SetMemberText(container, member, bytes); });
     }
     index = FindObject(number);
-    if (!objects_[index].Loaded) memory_.Missing.insert(number);
+    if (!objects_[index].Loaded && memory_.Dropped.count(number) == 0) memory_.Missing.insert(number);
     return objects_[index].Loaded;
 }
 
@@ -621,17 +559,27 @@ void TPDFParser::KeepObjectStream(int container) {
     if (opened == memory_.ObjectStreams.end()) return;
     std::deque<int>& live = memory_.LiveObjectStreams;
     live.erase(std::remove(live.begin(), live.end(), container), live.end());
-    TPdfObjectStream* stream = opened->second.get();
-    if (stream == nullptr) return;
-    if (stream->Done()) {
-        stream->Suspend();
-        return;
-    }
+    if (opened->second == nullptr || opened->second->Done()) return;
     live.push_back(container);
-    if (live.size() > kMaxLiveObjectStreams) {
-        memory_.ObjectStreams.at(live.front())->Suspend();
-        live.pop_front();
+    if (live.size() <= kMaxLiveObjectStreams) return;
+    // The stream used longest ago is read to its end rather than inflated again later: each stream is
+    // inflated once at most, and only so many hold their inflate state.
+    const int oldest = live.front();
+    live.pop_front();
+    TPdfObjectStream& stream = *memory_.ObjectStreams.at(oldest);
+    const std::uint64_t before = stream.Inflated();
+    try {
+        stream.ReadRest([&](int member, std::string_view bytes) { SetMemberText(oldest, member, bytes); });
+    } catch (const EPdfError&) {
+        // Kept by the stream: its members raise it when they are sought.
     }
+    memory_.BytesExamined += stream.Inflated() - before;
+}
+
+std::size_t TPDFParser::MemberTextBound() const {
+    // The texts of object-stream members follow what the file holds: a few times its bytes, and never
+    // less than one structure stream's worth.
+    return std::max(kMaxStructureStream, 8 * buffer_.size());
 }
 
 void TPDFParser::SetMemberText(int container, int number, std::string_view bytes) {
@@ -650,7 +598,12 @@ void TPDFParser::SetMemberText(int container, int number, std::string_view bytes
     } else {
         text.assign(bytes);
     }
-    objects_[target].Text = text.empty() ? "/" : text;
+    if (text.size() > MemberTextBound() - std::min(MemberTextBound(), memory_.MemberTextBytes)) {
+        memory_.Dropped.insert(number);
+        return;
+    }
+    memory_.MemberTextBytes += text.size();
+    objects_[target].Text = text.empty() ? "/" : std::move(text);
     objects_[target].Loaded = true;
 }
 
@@ -1030,91 +983,75 @@ bool TPDFParser::ReadPageInfo(int pageIndex) {
     return page.Length > 0 && page.Data.has_value();
 }
 
-const std::string* TPDFParser::InheritedText(int pageNumber, const std::string& pageText, std::string_view key,
-                                             int& owner) {
-    if (FindKey(pageText, key) != std::string::npos) {
-        owner = pageNumber;
-        return &pageText;
-    }
-    int parent = 0;
-    if (!DictInt(pageText, "/Parent", parent)) return nullptr;
-    return NodeAttribute(parent, key, owner);
+namespace {
+
+// Where Key ("/MediaBox") stands in the dictionary Text itself: "Key value"; none when it does not, Whole
+// telling whether the dictionary was read to its end. Parent: the page tree parent the dictionary names,
+// -1 when none.
+std::optional<std::string> OwnAttribute(std::string_view text, std::string_view key, bool& whole, int& parent) {
+    const TPdfDictionary dictionary(text);
+    whole = dictionary.Whole();
+    const TPdfDictionary::TEntry* up = dictionary.Find("Parent");
+    parent = up != nullptr ? TPdfDictionary::Reference(up->Value).value_or(-1) : -1;
+    const TPdfDictionary::TEntry* entry = dictionary.Find(key.substr(1));
+    if (entry == nullptr) return std::nullopt;
+    return std::string(key) + " " + std::string(entry->Value);
 }
 
-const std::string* TPDFParser::NodeAttribute(int node, std::string_view key, int& owner) {
+}  // namespace
+
+TPDFParser::TInherited TPDFParser::InheritedText(int pageNumber, const std::string& pageText, std::string_view key) {
+    bool whole = false;
+    int parent = -1;
+    if (std::optional<std::string> own = OwnAttribute(pageText, key, whole, parent)) {
+        std::string& kept = memory_.Attributes[{pageNumber, std::string(key)}];
+        kept = std::move(*own);
+        return TInherited{&kept, pageNumber, true};
+    }
+    if (!whole) return TInherited{nullptr, -1, false};
+    if (parent < 0) return TInherited{};
+    return NodeAttribute(parent, key);
+}
+
+TPDFParser::TInherited TPDFParser::NodeAttribute(int node, std::string_view key) {
     // Up the parents to the first that has the key or whose answer is known; each node passed on the way
     // is marked (-2) while the walk goes on, so that parents that loop back end it.
+    constexpr int kNone = -1, kPassing = -2, kUnread = -3;
     std::vector<int> passed;
-    int found = -1;
+    int found = kNone;
     for (int at = node;;) {
-        const auto [known, fresh] = memory_.InheritedFrom.try_emplace({at, std::string(key)}, -2);
+        const auto [known, fresh] = memory_.InheritedFrom.try_emplace({at, std::string(key)}, kPassing);
         if (!fresh) {
-            found = known->second < 0 ? -1 : known->second;
+            found = known->second == kPassing ? kNone : known->second;
             break;
         }
         passed.push_back(at);
         int index = 0;
         if (!LoadObject(at, index)) break;
+        bool whole = false;
+        int parent = -1;
         const std::string& text = objects_[static_cast<std::size_t>(index)].Text;
-        if (const std::size_t start = ValueStart(text, key); start != std::string::npos) {
-            memory_.Attributes[{at, std::string(key)}] =
-                std::string(key) + " " + text.substr(start, ValueEnd(text, start) - start);
+        if (std::optional<std::string> own = OwnAttribute(text, key, whole, parent)) {
+            memory_.Attributes[{at, std::string(key)}] = std::move(*own);
             found = at;
             break;
         }
-        if (!DictInt(text, "/Parent", at)) break;
+        if (!whole) {
+            found = kUnread;
+            break;
+        }
+        if (parent < 0) break;
+        at = parent;
     }
     for (const int n : passed) memory_.InheritedFrom[{n, std::string(key)}] = found;
-    if (found < 0) return nullptr;
-    owner = found;
-    return &memory_.Attributes.at({found, std::string(key)});
+    if (found < 0) return TInherited{nullptr, -1, found != kUnread};
+    return TInherited{&memory_.Attributes.at({found, std::string(key)}), found, true};
 }
 
-const TPDFParser::TXObjects* TPDFParser::PageXObjects(int pageNumber, const std::string& pageText) {
-    // The object whose text holds the XObject dictionary, and in what form: the page's own text (0), a
-    // node's /Resources written in the node (1), or an object of resources (0).
-    const std::string* text = &pageText;
-    int holder = pageNumber;
-    int form = 0;
-    if (pageText.find("/XObject") == std::string::npos) {
-        int owner = 0;
-        const std::string* resources = InheritedText(pageNumber, pageText, "/Resources", owner);
-        if (resources == nullptr) return nullptr;
-        if (owner != pageNumber && resources->find("/XObject") != std::string::npos) {
-            text = resources;
-            holder = owner;
-            form = 1;
-        } else {
-            int number = 0, index = 0;
-            if (!DictInt(*resources, "/Resources", number) || !LoadObject(number, index)) return nullptr;
-            text = &objects_[static_cast<std::size_t>(index)].Text;
-            holder = number;
-        }
-        if (text->find("/XObject") == std::string::npos) return nullptr;
-    }
-    const std::int64_t key = static_cast<std::int64_t>(holder) * 2 + form;
-    if (const auto known = memory_.XObjects.find(key); known != memory_.XObjects.end()) return &known->second;
-
-    TXObjects xobjects;
-    // The page's image: the first entry of the XObject dictionary.
-    int image = 0;
-    if (!DictIntOrRef(*text, "/XObject", image)) {
-        // An inline XObject dictionary: the first reference in it.
-        std::size_t p = text->find("/XObject") + 8;
-        p = text->find('/', p);
-        if (p != std::string::npos) {
-            while (p < text->size() && (*text)[p] != ' ' && (*text)[p] != '\r' && (*text)[p] != '\n' &&
-                   (*text)[p] != '\t')
-                ++p;
-            while (p < text->size() && IsWhite(static_cast<std::uint8_t>((*text)[p]))) ++p;
-            if (!ParseInt(*text, p, image)) image = 0;
-        } else {
-            image = -1;
-        }
-    }
-    xobjects.First = image;
-    ListXObjects(*text, xobjects);
-    return &memory_.XObjects.emplace(key, std::move(xobjects)).first->second;
+const TPDFParser::TXObjects& TPDFParser::PageXObjects(int pageNumber, const std::string& pageText) {
+    const TInherited resources = InheritedText(pageNumber, pageText, "/Resources");
+    if (resources.Text == nullptr) return resources.Certain ? NoXObjects() : UnreadableXObjects();
+    return ResourcesXObjects(resources.Owner, std::string_view(*resources.Text).substr(std::strlen("/Resources ")));
 }
 
 bool TPDFParser::ReadColorSpace(std::string_view imageText, TPdfPageInfo& page, int bitsPerComponent) {
@@ -1224,9 +1161,8 @@ bool TPDFParser::ExaminePage(TPdfPageInfo& page) {
     if (!LoadObject(page.ObjectNumber, index)) return false;
     const std::string pageText = objects_[index].Text;
 
-    int owner = 0;
-    const std::string* box = InheritedText(page.ObjectNumber, pageText, "/MediaBox", owner);
-    if (box == nullptr || !ReadArray(*box, "/MediaBox") || items_.size() != 2 || items_[1].Second == -1)
+    const TInherited box = InheritedText(page.ObjectNumber, pageText, "/MediaBox");
+    if (box.Text == nullptr || !ReadArray(*box.Text, "/MediaBox") || items_.size() != 2 || items_[1].Second == -1)
         return false;
     page.X0 = items_[0].First;
     page.Y0 = items_[0].Second;
@@ -1234,8 +1170,8 @@ bool TPDFParser::ExaminePage(TPdfPageInfo& page) {
     page.Y1 = items_[1].Second;
 
     int rotate = 0;
-    if (const std::string* text = InheritedText(page.ObjectNumber, pageText, "/Rotate", owner);
-        text != nullptr && DictIntOrRef(*text, "/Rotate", rotate)) {
+    if (const TInherited text = InheritedText(page.ObjectNumber, pageText, "/Rotate");
+        text.Text != nullptr && DictIntOrRef(*text.Text, "/Rotate", rotate)) {
         rotate %= 360;
         if (rotate < 0) rotate += 360;
         if (rotate % 90 != 0) rotate = 0;
@@ -1243,24 +1179,34 @@ bool TPDFParser::ExaminePage(TPdfPageInfo& page) {
     page.Rotate = rotate;
 
     // The resources: the page's own, or those of the nearest parent that has some.
-    const TXObjects* xobjects = PageXObjects(page.ObjectNumber, pageText);
+    const TXObjects& xobjects = PageXObjects(page.ObjectNumber, pageText);
     const std::string formRefusal = "the image is drawn inside a form, which is not read";
+    const std::string uncounted = ", so the images it draws cannot be counted";
+    std::size_t content = 0;
+    const TPdfDictionary pageDictionary(pageText);
+    const TPdfDictionary::TEntry* contents = pageDictionary.Find("Contents");
     int image = -1;
-    if (ValueStart(pageText, "/Contents") == std::string::npos) {
+    if (contents == nullptr && !pageDictionary.Whole()) {
+        page.Refusal = "its dictionary cannot be read whole" + uncounted;
+        return false;
+    }
+    if (contents == nullptr) {
         // A page without content: the first entry of its XObjects.
-        if (xobjects == nullptr || xobjects->First < 0) return false;
-        image = xobjects->First;
-        if (FormHoldsImage(image)) {
-            page.Refusal = formRefusal;
-            return false;
+        if (xobjects.First < 0) return false;
+        image = xobjects.First;
+        if (!IsImage(image)) {
+            const TFormVerdict verdict = FormShows(image, xobjects, kMaxFormDepth, content);
+            if (verdict.Shows == TShows::shUnknown) page.Refusal = verdict.Unknown + uncounted;
+            else if (verdict.Shows == TShows::shImage) page.Refusal = formRefusal;
+            if (!page.Refusal.empty()) return false;
         }
     } else {
         // The image the content draws; a page whose images cannot all be counted, or that draws more than
         // one, is not taken for its first image.
-        const TXObjects none;
-        const TDrawnImages drawn = DrawnImages(pageText, xobjects != nullptr ? *xobjects : none);
+        const TDrawnImages drawn = DrawnImages(ContentStreams("/Contents " + std::string(contents->Value)), xobjects,
+                                               kMaxFormDepth, content);
         page.DrawnImages = drawn.Unknown.empty() ? drawn.Count : -1;
-        if (!drawn.Unknown.empty()) page.Refusal = drawn.Unknown;
+        if (!drawn.Unknown.empty()) page.Refusal = drawn.Unknown + uncounted;
         else if (drawn.Count <= 1 && drawn.Form >= 0) page.Refusal = formRefusal;
         else if (drawn.Count == 1 && drawn.Image < 0) page.Refusal = "its image is written inline in its content, which is not read";
         if (!page.Refusal.empty() || drawn.Count != 1) return false;

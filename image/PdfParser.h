@@ -2,14 +2,17 @@
 // TPDFParser: reads just enough of a PDF file to list its pages and, per page, to find the image the
 // page's content draws (the first entry of its XObjects for a page without content), how many images it
 // draws, and where that image's stream bytes lie. It holds the whole file in memory, reads each object's
-// dictionary as text and finds keys by searching that text.
+// dictionary as text and finds most keys by searching that text; a page's attributes, its resources and
+// their XObjects are read as PDF delimits them (PdfDictionary.h), and a name drawn is resolved only where it
+// can be told for certain: a page whose names cannot all be resolved is one whose images cannot be counted.
 //
 // Every scan is bounded by the buffer it works on; loops of /Prev offsets, of page nodes and of
 // objects that refer to themselves end the walk; inflated structure streams are capped in size. What a
 // parse costs follows the bytes the file has, not what its tables claim: the cross-reference streams
 // may list no more objects than the file has bytes, and what one parse has found out (a look-up that
 // failed, how far an object stream has been read, a page node's inherited attributes, the XObjects of resources
-// shared by pages, what a content stream draws, what a form shows) is worked out once for the parse.
+// shared by pages, what a content stream draws, what a form shows) is worked out once for the parse. Each
+// object stream is inflated once at most, only as far as the objects sought need.
 
 #include <cstddef>
 #include <cstdint>
@@ -161,6 +164,8 @@ public:
 
     // Upper bound of an inflated cross-reference or object stream.
     static constexpr std::size_t kMaxStructureStream = 64u << 20;
+    // Object streams that keep their inflate state at most: one read in part beyond them is read to its end.
+    static constexpr std::size_t kMaxLiveObjectStreams = 64;
 
 private:
     std::vector<std::uint8_t> buffer_;
@@ -176,36 +181,56 @@ private:
     int loadDepth_ = 0;
     std::set<int> openContainers_;
     static constexpr int kMaxFormDepth = 8;
-    enum class TFormVerdict : std::uint8_t { fvExamining, fvShowsImage, fvShowsNone };
 
-    // The XObjects of a page's resources: the first entry, which is taken for the image of a page without
-    // content, and every entry that refers to an object, by name.
+    // The XObjects of one set of resources: the first entry, which is taken for the image of a page without
+    // content, and every entry that refers to an object, by name (escapes decoded).
     struct TXObjects {
-        int First = 0;
-        bool Listed = false;  // the XObject dictionary could be read
+        std::int64_t Key = -1;  // which resources they are, for what is worked out from them once
+        int First = -1;         // the first entry's object: -1 no entry, 0 a first entry that is no reference
+        bool Listed = false;    // the XObject dictionary was found and read, or the resources have none
+        bool Whole = false;     // and read whole: a name drawn that is not among the entries draws nothing
         std::unordered_map<std::string, int> Entries;
+    };
+    // What a form shows, drawn from the resources it draws from.
+    enum class TShows : std::uint8_t { shExamining, shImage, shNothing, shUnknown };
+    struct TFormVerdict {
+        TShows Shows = TShows::shExamining;
+        std::string Unknown;  // why it cannot be told, for shUnknown
+    };
+    // A page attribute that may be inherited: "Key value" as the page, or the nearest parent that has the key,
+    // gives it, and which object that is; null Text when none has it. Not Certain where a dictionary on the
+    // way could not be read whole before the key was found, so that the key may stand in what was not read.
+    struct TInherited {
+        const std::string* Text = nullptr;
+        int Owner = -1;
+        bool Certain = true;
     };
     // What one parse of one file has found out, kept until the next parse: each answer is worked out once,
     // however many pages, forms or look-ups ask for it.
     struct TParseMemory {
         // Objects whose look-up failed: no object where the table says, or no text that can be read.
         std::unordered_set<int> Missing;
-        // Object streams opened, by number: each inflated as far as the objects sought so far; none for a
-        // stream that cannot be read.
+        // Objects of object streams that were read but not kept, the texts kept being at their bound: they
+        // cannot be read, which is not to say that the file lacks them.
+        std::unordered_set<int> Dropped;
+        std::size_t MemberTextBytes = 0;
+        // Object streams opened, by number: each inflated once at most, as far as the objects sought so far;
+        // none for a stream that cannot be read.
         std::unordered_map<int, std::unique_ptr<TPdfObjectStream>> ObjectStreams;
-        // Those of them that keep their inflate state, the one used last at the back.
+        // Those of them that keep their inflate state (some member is left), the one used last at the back.
         std::deque<int> LiveObjectStreams;
         // Rows the cross-reference streams listed so far.
         std::size_t XrefRows = 0;
         // Bytes inflated and XObject dictionary bytes listed (BytesExamined).
         std::uint64_t BytesExamined = 0;
-        // What ShowsImage found for each object it looked into.
-        std::unordered_map<int, TFormVerdict> FormVerdicts;
+        // What each form shows, by the form and the resources it draws from (the least key: its own).
+        std::map<std::pair<int, std::int64_t>, TFormVerdict> FormVerdicts;
         // Page tree nodes by node and key: the node that gives the attribute (the node itself or a parent),
-        // -1 when none does; and "Key value" as that node gives it.
+        // -1 when none does, -3 when a node on the way cannot be read whole; and "Key value" as that node
+        // (or a page) gives it.
         std::map<std::pair<int, std::string>, int> InheritedFrom;
         std::map<std::pair<int, std::string>, std::string> Attributes;
-        // The XObjects of page resources, by the object that holds them (see PageXObjects).
+        // The XObjects of resources, by TXObjects::Key.
         std::unordered_map<std::int64_t, TXObjects> XObjects;
         // What each content stream draws; none for a stream that cannot be read.
         std::unordered_map<int, std::optional<TPdfContentSummary>> Contents;
@@ -225,25 +250,29 @@ private:
     // itself is at fault).
     bool OpenObjectStream(int container);
     // After object stream Container was used: it keeps its inflate state while it has members to hand over
-    // and is among the kMaxLiveObjectStreams used last.
+    // and is among the kMaxLiveObjectStreams used last; the one used longest ago is read to its end.
     void KeepObjectStream(int container);
-    static constexpr std::size_t kMaxLiveObjectStreams = 32;
-    // Stores Bytes, member Number of object stream Container, as the object's text.
+    // Stores Bytes, member Number of object stream Container, as the object's text, while the texts of
+    // object-stream members kept stay within their bound (MemberTextBound).
     void SetMemberText(int container, int number, std::string_view bytes);
+    std::size_t MemberTextBound() const;
     bool ReadPageTree(int root);
     bool ExaminePage(TPdfPageInfo& page);
-    // The text of a page attribute that may be inherited from the page's parents: the page's own text
-    // when it has Key, else "Key value" as the nearest parent that has it gives it; Owner is the number of
-    // the page or of that parent. Null when none has it.
-    const std::string* InheritedText(int pageNumber, const std::string& pageText, std::string_view key, int& owner);
-    // "Key value" as page tree node Node, or its nearest parent, gives it, however many levels up; null
-    // when none does or the parents loop back. Each node is read once per key and parse, however many
-    // pages it is the parent of.
-    const std::string* NodeAttribute(int node, std::string_view key, int& owner);
+    // The page attribute Key ("/MediaBox") as the page or its nearest parent that has it gives it, the key
+    // read only where it stands in the dictionary itself (never in one nested in it).
+    TInherited InheritedText(int pageNumber, const std::string& pageText, std::string_view key);
+    // Key as page tree node Node, or its nearest parent, gives it, however many levels up; none when none
+    // does or the parents loop back. Each node is read once per key and parse, however many pages it is
+    // the parent of.
+    TInherited NodeAttribute(int node, std::string_view key);
     // The XObjects of the resources page PageNumber (of text PageText) draws from: its own, or those of the
-    // nearest parent that has some. Read once per parse for all the pages that share them; null when the
-    // page has none.
-    const TXObjects* PageXObjects(int pageNumber, const std::string& pageText);
+    // nearest parent that has some. Read once per parse for all the pages that share them.
+    const TXObjects& PageXObjects(int pageNumber, const std::string& pageText);
+    // The XObjects of the resources Value (a dictionary, or a reference to one) that object Holder gives.
+    const TXObjects& ResourcesXObjects(int holder, std::string_view value);
+    // The XObjects where none can be read (Listed false), and where the resources read whole have none.
+    const TXObjects& UnreadableXObjects();
+    const TXObjects& NoXObjects();
     bool ReadColorSpace(std::string_view imageText, TPdfPageInfo& page, int bitsPerComponent);
     // The text of the value of Key: a direct value, or the text of the object it refers to.
     bool ValueText(std::string_view text, std::string_view key, std::string& value);
@@ -251,17 +280,23 @@ private:
     // The length of a stream: a direct number, or an object that holds one (a reference to a further
     // reference, or a loop of them, is no length).
     bool StreamLength(std::string_view text, int& length);
-    // Enters the entries of the XObject dictionary of resources Text that refer to objects (PdfContent.cpp).
-    void ListXObjects(std::string_view text, TXObjects& xobjects);
-    // What a page's content draws, as far as it can be told.
+    // What content draws, as far as it can be told.
     struct TDrawnImages {
         int Count = 0;        // images drawn, XObjects and inline images, each time it is drawn
         int Image = -1;       // the image XObject drawn, when it is the only image drawn
-        int Form = -1;        // a form drawn that holds an image
+        int Form = -1;        // a form drawn that shows an image
         std::string Unknown;  // why the images drawn cannot all be counted; empty when they are
     };
-    // The images the page's content streams draw (PdfContent.cpp).
-    TDrawnImages DrawnImages(const std::string& pageText, const TXObjects& xobjects);
+    // The images content streams Streams draw, one content, their names resolved in XObjects; forms are
+    // looked into Depth deep at most. Content adds the bytes of content read, which stops at
+    // kMaxStructureStream (PdfContent.cpp).
+    TDrawnImages DrawnImages(const std::vector<int>& streams, const TXObjects& xobjects, int depth,
+                             std::size_t& content);
+    // Whether form Number shows an image: what its content draws, its names resolved in its own resources
+    // or, where it has none, in Drawer, those of what draws it. Each form is looked into once per parse and
+    // resources it draws from; a loop of forms ends where it comes back, and a form Depth 0 or less deep
+    // cannot be told (PdfContent.cpp).
+    TFormVerdict FormShows(int number, const TXObjects& drawer, int depth, std::size_t& content);
     // Whether the file lacks object Number: no entry in the table, or none where the table places it.
     bool Lacks(int number) const { return FindObject(number) < 0 || memory_.Missing.count(number) != 0; }
     // What content stream Number draws, read once per parse (PdfContent.cpp); null when it cannot be read.
@@ -270,16 +305,10 @@ private:
     // when it is Flate-coded, never held whole; False when it cannot be read or inflates past Limit
     // bytes; EPdfError for a damaged stream.
     bool StreamPieces(int number, std::size_t limit, const std::function<void(std::string_view)>& sink);
-    // The object numbers of a page's content streams, in drawing order.
-    std::vector<int> ContentStreams(std::string_view pageText);
+    // The object numbers of the content streams of Contents ("/Contents value"), in drawing order.
+    std::vector<int> ContentStreams(std::string_view contents);
     // Whether object Number is an image XObject (PdfContent.cpp).
     bool IsImage(int number);
-    // Whether object Number is a form XObject that holds an image among its XObjects, or in a form among
-    // them, at most kMaxFormDepth forms deep (PdfContent.cpp). Each object is looked into once per parse,
-    // however many pages or forms draw it; a loop of forms ends where it comes back.
-    bool FormHoldsImage(int number);
-    // Whether object Number is an image, or a form that shows one, looking Depth forms deeper at most.
-    bool ShowsImage(int number, int depth);
 };
 
 }  // namespace lumi

@@ -296,4 +296,58 @@ inline std::string ObjectStreamPerMissingName(int names, std::size_t bytes = 63u
     return XrefStreamPdf(objects, compressed);
 }
 
+// Pages 8 x 8 pages (objects 100 on) kept in Streams object streams round-robin: page i in stream i % Streams
+// (objects 100 + 2 Pages on); every page draws its own image (objects 100 + Pages on), of grey i % 256, through
+// a content stream shared by all. Padding spaces follow each page's dictionary in its stream.
+inline std::string PagesRoundRobinInObjectStreams(int pages, int streams, std::size_t padding = 0) {
+    std::map<int, std::string> objects;
+    std::map<int, std::pair<int, int>> compressed;
+    objects[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    std::string kids;
+    for (int i = 0; i < pages; ++i) kids += std::to_string(100 + i) + " 0 R ";
+    objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    objects[4] = Stream("", "q 8 0 0 8 0 0 cm /Im0 Do Q");
+    std::vector<std::string> heads(static_cast<std::size_t>(streams)), bodies(static_cast<std::size_t>(streams));
+    for (int i = 0; i < pages; ++i) {
+        const std::size_t s = static_cast<std::size_t>(i % streams);
+        compressed[100 + i] = {100 + 2 * pages + static_cast<int>(s), i / streams};
+        heads[s] += std::to_string(100 + i) + " " + std::to_string(bodies[s].size()) + " ";
+        bodies[s] += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 8 8] /Contents 4 0 R /Resources << /XObject << /Im0 " +
+                     std::to_string(100 + pages + i) + " 0 R >> >> >>\n" + std::string(padding, ' ');
+        objects[100 + pages + i] = GreyImage(i % 256);
+    }
+    for (std::size_t s = 0; s < heads.size(); ++s)
+        objects[100 + 2 * pages + static_cast<int>(s)] =
+            FlateStream("/Type /ObjStm /N " + std::to_string((pages - static_cast<int>(s) + streams - 1) / streams) +
+                            " /First " + std::to_string(heads[s].size()),
+                        heads[s] + bodies[s]);
+    return XrefStreamPdf(objects, compressed);
+}
+
+// An 8 x 8 page that draws Names names, then its image (object 5). Name i refers to an empty dictionary,
+// object 1000 + i, that object stream 10 + i holds after an unsought member (900 + i) at offset 0; Bytes
+// of padding follow the sought member (Before false: it is the last member, running to the stream's end)
+// or the unsought one (Before true: the sought member stands Bytes into the stream).
+inline std::string NamesInObjectStreamsAfterAnUnsoughtMember(int names, std::size_t bytes, bool before) {
+    std::map<int, std::string> objects;
+    std::map<int, std::pair<int, int>> compressed;
+    std::string entries = "/Im0 5 0 R ", content;
+    for (int i = 0; i < names; ++i) {
+        entries += "/X" + std::to_string(i) + " " + std::to_string(1000 + i) + " 0 R ";
+        content += "/X" + std::to_string(i) + " Do\n";
+        compressed[900 + i] = {10 + i, 0};
+        compressed[1000 + i] = {10 + i, 1};
+        const std::string unsought = "<< /Unsought true >>" + std::string(before ? bytes : 1, ' ');
+        const std::string head =
+            std::to_string(900 + i) + " 0 " + std::to_string(1000 + i) + " " + std::to_string(unsought.size()) + " ";
+        objects[10 + i] = FlateStream("/Type /ObjStm /N 2 /First " + std::to_string(head.size()),
+                                      head + unsought + "<< /Sought true >>" + std::string(before ? 1 : bytes, ' '));
+    }
+    content += "q 8 0 0 8 0 0 cm /Im0 Do Q\n";
+    AddPages(objects, 1, "/MediaBox [0 0 8 8] /Contents 4 0 R /Resources << /XObject << " + entries + ">> >>");
+    objects[4] = Stream("", content);
+    objects[5] = TinyImage();
+    return XrefStreamPdf(objects, compressed);
+}
+
 }  // namespace lumi::hostile

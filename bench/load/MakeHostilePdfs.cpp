@@ -32,6 +32,13 @@ int main(int argc, char** argv) {
         {"two-images-after-126mb", TwoImagesBeyondCounting(0, 2)},
         {"objstm-per-name-20", ObjectStreamPerMissingName(20)},
         {"objstm-per-name-200", ObjectStreamPerMissingName(200)},
+        {"objstm-round-robin-32", PagesRoundRobinInObjectStreams(2112, 32, 16384)},
+        {"objstm-round-robin-33", PagesRoundRobinInObjectStreams(2112, 33, 16384)},
+        {"objstm-round-robin-66", PagesRoundRobinInObjectStreams(2112, 66, 16384)},
+        {"objstm-round-robin-500", PagesRoundRobinInObjectStreams(20000, 500, 1024)},
+        {"objstm-64-unsought-first", NamesInObjectStreamsAfterAnUnsoughtMember(64, 63u << 20, false)},
+        {"objstm-names-63mb-in", NamesInObjectStreamsAfterAnUnsoughtMember(1, 63u << 20, true)},
+        {"objstm-names-63mb-in-4", NamesInObjectStreamsAfterAnUnsoughtMember(4, 63u << 20, true)},
     };
     for (const auto& [name, text] : files) {
         const std::string path = std::string(argv[1]) + "/" + name + ".pdf";

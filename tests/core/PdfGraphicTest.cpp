@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -685,6 +686,93 @@ TEST(PdfGraphic, PagesDrawingSeveralImagesAreRefused) {
         std::ofstream(name, std::ios::binary) << cases[0].file;
         const std::string list = Output("pdfimages -list " + Quote(name));
         EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 2 + 6) << list;
+    }
+}
+
+// A page that draws a grey image (object 5) and then a red one (object 6) is never read as the grey one, by
+// any spelling of its names or its resources: each route is refused, as the page of two images it is (the
+// reference tool lists both), or as one whose images cannot be counted. Pages of one image whose names are
+// escaped read that image.
+TEST(PdfGraphic, APageOfTwoImagesIsNeverReadAsOneWhateverItsNamesSpell) {
+    // The page's /Resources entries, content and further entries; objects besides.
+    const auto page = [](const std::string& resources, const std::string& content,
+                         std::map<int, std::string> objects = {}, const std::string& pageEntries = "") {
+        hostile::AddPages(objects, 1, "/MediaBox [0 0 8 8] " + pageEntries + " /Contents 4 0 R /Resources << " +
+                                          resources + " >>");
+        objects[4] = hostile::Stream("", content);
+        objects[5] = hostile::GreyImage(128);
+        objects[6] = hostile::ColourImage(255, 0, 0);
+        return hostile::ClassicPdf(objects);
+    };
+    const auto form = [](const std::string& entries, const std::string& content) {
+        return hostile::Stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] " + entries, content);
+    };
+    // Forms 10 on, each drawing the next, the last the red image; the page draws the grey one and the first.
+    const auto nested = [&](int forms) {
+        std::map<int, std::string> objects;
+        for (int i = 0; i < forms; ++i)
+            objects[10 + i] = form("/Resources << /XObject << " +
+                                       (i + 1 < forms ? "/Fm " + std::to_string(11 + i) + " 0 R" : std::string("/Im1 6 0 R")) +
+                                       " >> >>",
+                                   i + 1 < forms ? "/Fm Do" : "/Im1 Do");
+        return page("/XObject << /Im0 5 0 R /Fm 10 0 R >>", "/Im0 Do /Fm Do", objects);
+    };
+    const std::string both = "/XObject << /Im0 5 0 R /Im1 6 0 R >>";
+    const std::string draw = "q 8 0 0 8 0 0 cm /Im0 Do Q q 8 0 0 8 0 0 cm /Im1 Do Q";
+    const std::string drawOne = "q 8 0 0 8 0 0 cm /Im0 Do Q";
+    const std::string longName(300, 'N');
+    const std::string two = "PDF page 1 draws 2 images; only pages of one image are read";
+    const std::string inForm = "PDF page 1: the image is drawn inside a form, which is not read";
+    const std::string uncounted = ", so the images it draws cannot be counted";
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string message;  // empty: the page reads the grey image
+        int listed;           // images the reference tool lists
+    };
+    const Case cases[] = {
+        {"drawn name escaped", page(both, "/Im0 Do /Im#31 Do"), two, 2},
+        {"key escaped", page("/XObject << /Im0 5 0 R /Im#31 6 0 R >>", draw), two, 2},
+        {"form without resources", page("/XObject << /Im0 5 0 R /Im1 6 0 R /Fm0 7 0 R >>", "/Im0 Do /Fm0 Do",
+                                        {{7, form("", "/Im1 Do")}}),
+         inForm, 2},
+        {"eight nested forms", nested(8), inForm, 2},
+        {"nine nested forms", nested(9), "PDF page 1: its forms nest more than 8 deep" + uncounted, 2},
+        {"a comment holding >> in the XObjects", page("/XObject << /Im0 5 0 R % >>\n/Im1 6 0 R >>", draw), two, 2},
+        {"a string holding >> in the XObjects", page("/XObject << /Im0 5 0 R /Note (>>) /Im1 6 0 R >>", draw), two, 2},
+        {"a name of 300 bytes", page("/XObject << /Im0 5 0 R /" + longName + " 6 0 R >>", "/Im0 Do /" + longName + " Do"),
+         two, 2},
+        {"XObjects in a pattern's resources first",
+         page("/Pattern << /P0 << /PatternType 1 /Resources << /XObject << /Im0 5 0 R >> >> >> >> " + both, draw), two, 2},
+        {"XObjects elsewhere in the page first",
+         page(both, draw, {}, "/PieceInfo << /A << /Private << /XObject << /Im0 5 0 R >> >> >> >>"), two, 2},
+        {"resources elsewhere in the page first",
+         page(both, draw, {}, "/PieceInfo << /A << /Private << /Resources << /XObject << /Im0 5 0 R >> >> >> >> >>"), two,
+         2},
+        {"XObjects that cannot be read whole", page("/XObject 8 0 R", draw, {{8, "<< /Im0 5 0 R /Im1 { 6 0 R } >>"}}),
+         "PDF page 1: its XObject resources cannot be read whole" + uncounted, 0},
+        {"a name drawn with a broken escape", page(both, "/Im0 Do /Im#3 Do"),
+         "PDF page 1: its content draws a name that cannot be read" + uncounted, 0},
+        {"one image drawn as /#42", page("/XObject << /B 5 0 R >>", "q 8 0 0 8 0 0 cm /#42 Do Q"), "", 1},
+        {"one image listed as /Im#30", page("/XObject << /Im#30 5 0 R >>", drawOne), "", 1},
+        {"one image and a form without resources drawing nothing",
+         page("/XObject << /Im0 5 0 R /Fm0 7 0 R >>", drawOne + " /Fm0 Do", {{7, form("", "0 0 1 1 re f")}}), "", 1},
+        {"one image and a name the XObjects do not list", page(both, drawOne + " /Im2 Do"), "", 1},
+    };
+    lumi::test::TTempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPdfGraphic g;
+        EXPECT_EQ(MessageOf([&] { LoadPage(g, c.file, 1); }), c.message);
+        if (c.message.empty()) {
+            ASSERT_EQ(g.Width(), 8);
+            EXPECT_EQ(Luminance(g.GetPixel(3, 3)), 128);
+        }
+        if (c.listed == 0 || !HaveTool("pdfimages")) continue;
+        const std::string name = dir.File("route.pdf");
+        std::ofstream(name, std::ios::binary) << c.file;
+        const std::string list = Output("pdfimages -list " + Quote(name));
+        EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 2 + c.listed) << list;
     }
 }
 

@@ -237,7 +237,7 @@ TEST(PdfParseCost, APageWhoseImagesCannotAllBeCountedIsRefused) {
 
 // An object stream is inflated only as far as its index and the objects sought: names of objects its index
 // does not list cost its index alone, and objects read from many streams in turn are each read whole and
-// right, the streams inflated again from their start only when more are open than are kept.
+// right.
 TEST(PdfParseCost, AnObjectStreamIsReadNoFurtherThanItsIndexAndTheObjectSought) {
     constexpr std::size_t kStream = 1u << 20;
     const TExamined misses = ExamineAll(hostile::ObjectStreamPerMissingName(20, kStream));
@@ -297,4 +297,44 @@ TEST(PdfParseCost, AnObjectStreamIsReadNoFurtherThanItsIndexAndTheObjectSought) 
         ASSERT_GE(at, 0);
         EXPECT_EQ(parser.Objects()[static_cast<std::size_t>(at)].Text.substr(0, 12), " /Type /Page");
     }
+}
+
+// Pages kept in object streams read in turn, page i in stream i % Streams: each stream is inflated once
+// whatever the number of streams, also past those that keep their inflate state, so that reading all pages
+// inflates what one stream of them all would; every page reads its own image.
+TEST(PdfParseCost, ObjectStreamsReadInTurnAreEachInflatedOnce) {
+    constexpr int kPages = 3 * static_cast<int>(TPDFParser::kMaxLiveObjectStreams) + 6;
+    constexpr std::size_t kPadding = 2048;
+    const std::uint64_t oneStream = ExamineAll(hostile::PagesRoundRobinInObjectStreams(kPages, 1, kPadding)).Bytes;
+    EXPECT_GT(oneStream, std::uint64_t{kPages} * kPadding);
+    for (const int streams : {32, 33, static_cast<int>(TPDFParser::kMaxLiveObjectStreams) + 1, kPages / 2}) {
+        SCOPED_TRACE(streams);
+        const std::string file = hostile::PagesRoundRobinInObjectStreams(kPages, streams, kPadding);
+        TMemoryStream stream(file.data(), file.size());
+        TPDFParser parser;
+        ASSERT_TRUE(parser.Parse(stream));
+        for (int i = 0; i < kPages; ++i) {
+            TPdfPageInfo info;
+            ASSERT_TRUE(parser.ReadPageInfo(i)) << i;
+            parser.GetPageInfo(i, info);
+            EXPECT_EQ(parser.Buffer()[*info.Data], i % 256) << i;
+        }
+        EXPECT_LE(parser.BytesExamined(), oneStream + 64u * streams);
+    }
+}
+
+// Names drawn by a page, each in an object stream of its own after an unsought member: a stream is inflated
+// no further than the member sought, not through the bytes that follow its dictionary to the stream's end;
+// where the member stands a megabyte in, its stream is inflated that far once.
+TEST(PdfParseCost, AnObjectStreamIsInflatedNoFurtherThanTheMemberSoughtNeeds) {
+    constexpr int kStreams = 64;
+    constexpr std::size_t kMB = 1u << 20;
+    const TExamined after = ExamineAll(hostile::NamesInObjectStreamsAfterAnUnsoughtMember(kStreams, kMB, false));
+    EXPECT_EQ(after.Usable, 1);
+    EXPECT_EQ(after.Drawn, 1);
+    EXPECT_LT(after.Bytes, kStreams * 16u * 1024);
+    const TExamined before = ExamineAll(hostile::NamesInObjectStreamsAfterAnUnsoughtMember(kStreams, kMB, true));
+    EXPECT_EQ(before.Usable, 1);
+    EXPECT_GT(before.Bytes, kStreams * kMB);
+    EXPECT_LT(before.Bytes, kStreams * (kMB + 80u * 1024));
 }

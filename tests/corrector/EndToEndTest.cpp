@@ -2,7 +2,7 @@
 // and a folder of copies of real scans, driven by keys only (xdotool) through adding the folder, moving
 // through the files, deskew, border removal, despeckle, saving and the start of Lumirun, whose batch run is
 // started with two clicks; the outputs are then checked on disk with tiffinfo and by their pixels.
-// Every wait is on a condition (a window, a file) with a deadline.
+// Every wait is on a condition (a window, a file, a process's end), bounded against a hang only.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "TestSupport.h"
 #include "core/ExternalTool.h"
 #include "image/TiffGraphic.h"
+#include "tests/Waits.h"
 
 #if defined(LUMIDOC_PATH) && defined(LUMIRUN_PATH)
 
@@ -26,14 +27,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kDeadlineMs = 30000;
+using test::kHangMs;
 
-// Polls Done every 50 ms until it holds or the deadline passes.
-bool WaitUntil(const std::function<bool()>& done, int deadlineMs = kDeadlineMs) {
+// Polls Done every 50 ms until it holds or the hang bound passes. The conditions ask the X server through
+// xdotool, so they are polled at a gentle pace rather than as fast as test::WaitUntil does.
+bool WaitUntil(const std::function<bool()>& done) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > deadlineMs) return false;
+        if (timer.elapsed() > kHangMs) return false;
         QThread::msleep(50);
     }
     return true;
@@ -49,7 +51,7 @@ TRunResult RunTool(const QString& program, const QStringList& args, const QProce
     p.setProcessEnvironment(env);
     p.start(program, args);
     TRunResult r;
-    if (!p.waitForFinished(10000)) {
+    if (!p.waitForFinished(kHangMs)) {
         p.kill();
         p.waitForFinished();
         return r;
@@ -64,7 +66,7 @@ class TXvfb {
 public:
     TXvfb() {
         server_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
-        if (!server_.waitForStarted(10000)) return;
+        if (!server_.waitForStarted(kHangMs)) return;
         WaitUntil([&] {
             server_.waitForReadyRead(50);
             display_ += QString::fromUtf8(server_.readAllStandardOutput());
@@ -154,7 +156,7 @@ std::unique_ptr<TTiffGraphic> ReadPage(const fs::path& path) {
 bool TiffinfoAccepts(const fs::path& path) {
     QProcess p;
     p.start("tiffinfo", {QString::fromStdString(path.string())});
-    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
+    return p.waitForFinished(kHangMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
            p.readAllStandardError().isEmpty();
 }
 
@@ -185,7 +187,7 @@ TEST_F(EndToEndTest, KeysOnlyFromAFolderOfScansToSavedAndBatchCorrectedFiles) {
     QProcess lumidoc;
     lumidoc.setProcessEnvironment(env);
     lumidoc.start(LUMIDOC_PATH, {});
-    ASSERT_TRUE(lumidoc.waitForStarted(10000));
+    ASSERT_TRUE(lumidoc.waitForStarted(kHangMs));
     const QString main = NewWindow("lumidoc", {});
     ASSERT_FALSE(main.isEmpty()) << "no Lumidoc window";
 
@@ -254,8 +256,8 @@ TEST_F(EndToEndTest, KeysOnlyFromAFolderOfScansToSavedAndBatchCorrectedFiles) {
     Keys({"e"});
     Focus(main);
     Keys({"ctrl+F4"});
-    EXPECT_TRUE(lumidoc.waitForFinished(10000));
-    EXPECT_TRUE(WaitUntil([&] { return Windows("lumirun").isEmpty(); }, 10000));
+    EXPECT_TRUE(lumidoc.waitForFinished(kHangMs));
+    EXPECT_TRUE(WaitUntil([&] { return Windows("lumirun").isEmpty(); }));
     std::cout << "[ timing ] end-to-end " << took.elapsed() << " ms\n";
 }
 

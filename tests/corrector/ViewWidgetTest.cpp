@@ -14,6 +14,7 @@
 #include "corrector/view/ImageScrollBox.h"
 #include "TestSupport.h"
 #include "image/Errors.h"
+#include "tests/Waits.h"
 
 namespace lumi {
 namespace {
@@ -26,7 +27,7 @@ std::unique_ptr<TImageScrollBox> MakeView(int width, int height, TZoomMode mode 
     const int frame = 2 * view->frameWidth();
     view->resize(width + frame, height + frame);
     view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get(), test::kHangMs));
     view->SetZoomMode(mode);
     return view;
 }
@@ -226,7 +227,7 @@ TEST(ViewWidget, HiddenViewDoesNotRedraw) {
     EXPECT_TRUE(view.DisplayGraphic().IsEmpty());
     view.resize(200, 200);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, test::kHangMs));
     EXPECT_EQ(view.DisplayWidth(), 50);  // shown: built
 }
 

@@ -103,15 +103,17 @@ int FormulaSide(int side, float percent) {
 }
 
 TEST(ViewWidget, DisplaySizeIsTheFormulaAtEveryWindowHeight) {
-    // An A4 page fitted into windows 300 to 1400 pixels high, wide enough that the height decides.
+    // An A4 page fitted into windows 300 to 1400 pixels high, wide enough that the height decides. From
+    // the tallest window down, so that each display copy the view makes fits in the memory of the one
+    // before: growing, each would first be cleared and paged in.
     constexpr int kWidth = 1200;
-    auto view = MakeView(kWidth, 300);
+    auto view = MakeView(kWidth, 1400);
     TDibGraphic page;
     MakePage(page, 2480, 3508);
     view->AssignGraphic(page);
     const int frame = 2 * view->frameWidth();
     std::vector<int> wrong;
-    for (int height = 300; height <= 1400; ++height) {
+    for (int height = 1400; height >= 300; --height) {
         view->resize(kWidth + frame, height + frame);
         ASSERT_EQ(view->viewport()->height(), height);
         const float percent = view->ZoomPercent();

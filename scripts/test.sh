@@ -20,10 +20,8 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 bash scripts/build.sh build-asan -DLUMI_CORE_ONLY=OFF -DLUMI_SANITIZE=ON -DLUMI_TESTS=ON -DLUMI_BENCH=OFF
 (cd build-asan && ctest --output-on-failure -j "$jobs")
 
-# The fuzz targets of the README's fuzz configuration (without its tests and benchmarks, which the builds
-# above run), so that they keep compiling and meet mutated corpus files on every run. Only the targets and
-# the libraries they use are built.
-CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DLUMI_CORE_ONLY=ON -DLUMI_FUZZ=ON -DLUMI_TESTS=OFF \
-    -DLUMI_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j "$jobs" --target lumi_fuzz
+# The README's fuzz configuration, configured and built whole exactly as the README gives it: the fuzz
+# targets and the core libraries, every file of them compiled by clang (its tests and benchmarks are off,
+# the builds above run those). Then each target meets mutated corpus files.
+CXX=clang++ bash scripts/build.sh build-fuzz -DLUMI_CORE_ONLY=ON -DLUMI_FUZZ=ON -DLUMI_TESTS=OFF -DLUMI_BENCH=OFF
 bash scripts/fuzz.sh build-fuzz 10

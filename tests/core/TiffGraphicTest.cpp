@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -154,26 +155,34 @@ bool ReadTag(const std::string& name, ttag_t tag, T& value, int page = 0) {
     return ok;
 }
 
-// The reference picture of one page: tiff2rgba's RGB output, turned into raw RGB bytes by ImageMagick.
+// The reference picture of one page: tiff2rgba's output, uncompressed 8-bit RGB rows (-c none -n), as
+// the file stores them.
 struct TReference {
     int Width = 0, Height = 0;
     std::vector<std::uint8_t> Rgb;
 };
 
-bool ReferencePage(const std::string& rgbTiff, int page, const std::string& raw, TReference& out) {
-    TIFF* tif = TIFFOpen(rgbTiff.c_str(), "r");
+bool ReferencePage(const std::string& rgbTiff, int page, TReference& out) {
+    const std::unique_ptr<TIFF, decltype(&TIFFClose)> tif(TIFFOpen(rgbTiff.c_str(), "r"), TIFFClose);
     if (!tif) return false;
     uint32_t w = 0, h = 0;
-    const bool ok = TIFFSetDirectory(tif, static_cast<tdir_t>(page - 1)) && TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) &&
-                    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-    TIFFClose(tif);
-    if (!ok) return false;
-    if (RunTool("convert " + Quote(rgbTiff + "[" + std::to_string(page - 1) + "]") + " -depth 8 " + Quote("rgb:" + raw)) != 0)
+    uint16_t samples = 0, bits = 0, planar = 0;
+    if (!TIFFSetDirectory(tif.get(), static_cast<tdir_t>(page - 1)) || !TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w) ||
+        !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h) ||
+        !TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples) ||
+        !TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits) ||
+        !TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PLANARCONFIG, &planar))
+        return false;
+    const std::size_t rowBytes = std::size_t{w} * 3;
+    if (samples != 3 || bits != 8 || planar != PLANARCONFIG_CONTIG ||
+        TIFFScanlineSize64(tif.get()) != static_cast<std::uint64_t>(rowBytes))
         return false;
     out.Width = static_cast<int>(w);
     out.Height = static_cast<int>(h);
-    out.Rgb = ReadAll(raw);
-    return out.Rgb.size() == static_cast<std::size_t>(w) * h * 3;
+    out.Rgb.resize(rowBytes * h);
+    for (uint32_t y = 0; y < h; ++y)
+        if (TIFFReadScanline(tif.get(), out.Rgb.data() + y * rowBytes, y, 0) != 1) return false;
+    return true;
 }
 
 int MaxColourDifference(const TDibGraphic& a, const TReference& b) {
@@ -209,7 +218,7 @@ protected:
 
 TEST_F(TiffGraphicTest, EveryCorpusFileReadsAsTheReferenceToolsOrFailsClearly) {
     LUMI_REQUIRE_CORPUS();
-    if (!HaveTool("tiff2rgba") || !HaveTool("convert")) GTEST_SKIP() << "tiff2rgba or ImageMagick convert missing";
+    if (!HaveTool("tiff2rgba")) GTEST_SKIP() << "tiff2rgba missing";
     // What the reader does not read, and the message it gives instead.
     const std::map<std::string, std::string> unsupported = {
         {"logluv-3c-16b.tiff", "Unsupported compression tag, 34676"},
@@ -253,7 +262,7 @@ TEST_F(TiffGraphicTest, EveryCorpusFileReadsAsTheReferenceToolsOrFailsClearly) {
                 g.ImageToLoad = page;
                 ASSERT_NO_THROW(g.LoadFromFile(path));
                 TReference reference;
-                ASSERT_TRUE(ReferencePage(rgb, page, dir.File("ref.rgb"), reference));
+                ASSERT_TRUE(ReferencePage(rgb, page, reference));
                 ASSERT_EQ(g.Width(), reference.Width);
                 ASSERT_EQ(g.Height(), reference.Height);
                 EXPECT_EQ(MaxColourDifference(g, reference), 0);
@@ -355,7 +364,7 @@ TEST_F(TiffGraphicTest, EveryFormatAndAllowedCompressionRoundTripsAndTheLibraryT
 }
 
 TEST_F(TiffGraphicTest, BlackAndWhitePagesLookTheSameInTiff2rgbaWhateverTheCompression) {
-    if (!HaveTool("tiff2rgba") || !HaveTool("convert")) GTEST_SKIP() << "tiff2rgba or ImageMagick convert missing";
+    if (!HaveTool("tiff2rgba")) GTEST_SKIP() << "tiff2rgba missing";
     TTiffGraphic g;
     FillPattern(g, 50, 20, pxBilevel);
     for (TTiffCompression c : {tcGroup4, tcGroup3_2D, tcLzw, tcNone}) {
@@ -365,7 +374,7 @@ TEST_F(TiffGraphicTest, BlackAndWhitePagesLookTheSameInTiff2rgbaWhateverTheCompr
         g.SaveToFile(name);
         ASSERT_EQ(RunTool("tiff2rgba -c none -n " + Quote(name) + " " + Quote(rgb)), 0);
         TReference reference;
-        ASSERT_TRUE(ReferencePage(rgb, 1, dir.File("bw.rgb"), reference));
+        ASSERT_TRUE(ReferencePage(rgb, 1, reference));
         EXPECT_EQ(MaxColourDifference(g, reference), 0) << "index 0 must show black";
     }
 }
@@ -640,8 +649,8 @@ TEST_F(TiffGraphicTest, ResolutionUnitsAndPolarity) {
 
 // Raw rows are turned and inverted by the reader, tiles by the library's RGBA reader: never both.
 TEST_F(TiffGraphicTest, OrientationAndPolarityMatchTheReferenceToolInStripsAndTiles) {
-    if (!HaveTool("tiff2rgba") || !HaveTool("convert") || !HaveTool("tiffcp"))
-        GTEST_SKIP() << "tiff2rgba, tiffcp or ImageMagick convert missing";
+    if (!HaveTool("tiff2rgba") || !HaveTool("tiffcp"))
+        GTEST_SKIP() << "tiff2rgba or tiffcp missing";
     struct Case {
         uint16_t bits, samples, photometric;
         uint32_t width;
@@ -665,7 +674,7 @@ TEST_F(TiffGraphicTest, OrientationAndPolarityMatchTheReferenceToolInStripsAndTi
         raw.Write(name);
         ASSERT_EQ(RunTool("tiff2rgba -c none -n " + Quote(name) + " " + Quote(rgb)), 0);
         TReference reference;
-        ASSERT_TRUE(ReferencePage(rgb, 1, dir.File("orient.rgb"), reference));
+        ASSERT_TRUE(ReferencePage(rgb, 1, reference));
         TTiffGraphic g;
         g.LoadFromFile(name);
         EXPECT_EQ(MaxColourDifference(g, reference), 0) << "strips";
@@ -680,8 +689,8 @@ TEST_F(TiffGraphicTest, OrientationAndPolarityMatchTheReferenceToolInStripsAndTi
 // up to twice the page's side in any coding, a larger one because the file holds the bytes its coding
 // needs for it and the page's rows of it take a few megabytes.
 TEST_F(TiffGraphicTest, OneTileOverhangingItsPageReadsAsTheReferenceTool) {
-    if (!HaveTool("tiff2rgba") || !HaveTool("convert") || !HaveTool("tiffcp"))
-        GTEST_SKIP() << "tiff2rgba, tiffcp or ImageMagick convert missing";
+    if (!HaveTool("tiff2rgba") || !HaveTool("tiffcp"))
+        GTEST_SKIP() << "tiff2rgba or tiffcp missing";
     struct Case {
         uint32_t side, tile;
         uint16_t bits, samples, photometric;
@@ -711,7 +720,7 @@ TEST_F(TiffGraphicTest, OneTileOverhangingItsPageReadsAsTheReferenceTool) {
                   0);
         ASSERT_EQ(RunTool("tiff2rgba -c none -n " + Quote(tiled) + " " + Quote(rgb)), 0);
         TReference reference;
-        ASSERT_TRUE(ReferencePage(rgb, 1, dir.File("page.rgb"), reference));
+        ASSERT_TRUE(ReferencePage(rgb, 1, reference));
         TTiffGraphic g;
         ASSERT_EQ(MessageOf([&] { g.LoadFromFile(tiled); }), "");
         ASSERT_EQ(g.Width(), static_cast<int>(c.side));
@@ -725,8 +734,8 @@ TEST_F(TiffGraphicTest, OneTileOverhangingItsPageReadsAsTheReferenceTool) {
 // more, where the whole tile would take 32 to 64 MB, and it shows what tiff2rgba shows of the same page
 // in strips.
 TEST_F(TiffGraphicTest, ATileFarBeyondItsPageIsDecodedOnlyDownToThePagesLastRow) {
-    if (!HaveTool("tiff2rgba") || !HaveTool("convert") || !HaveTool("tiffcp"))
-        GTEST_SKIP() << "tiff2rgba, tiffcp or ImageMagick convert missing";
+    if (!HaveTool("tiff2rgba") || !HaveTool("tiffcp"))
+        GTEST_SKIP() << "tiff2rgba or tiffcp missing";
     struct Case {
         uint16_t bits, samples, photometric;
         const char* coding;
@@ -754,7 +763,7 @@ TEST_F(TiffGraphicTest, ATileFarBeyondItsPageIsDecodedOnlyDownToThePagesLastRow)
                   0);
         ASSERT_EQ(RunTool("tiff2rgba -c none -n " + Quote(name) + " " + Quote(rgb)), 0);
         TReference reference;
-        ASSERT_TRUE(ReferencePage(rgb, 1, dir.File("page.rgb"), reference));
+        ASSERT_TRUE(ReferencePage(rgb, 1, reference));
         EXPECT_EQ(test::RunUnderMemoryCap(std::uint64_t{16} << 20,
                                           [&] {
                                               TTiffGraphic g;
@@ -771,8 +780,8 @@ TEST_F(TiffGraphicTest, ATileFarBeyondItsPageIsDecodedOnlyDownToThePagesLastRow)
 // inside a byte: they read as tiff2rgba shows them (a black-is-zero page is no negative) and as the raw
 // page they came from.
 TEST_F(TiffGraphicTest, FaxPagesHonourTheirPhotometricAsTheReferenceToolDoes) {
-    if (!HaveTool("tiff2rgba") || !HaveTool("convert") || !HaveTool("tiffcp"))
-        GTEST_SKIP() << "tiff2rgba, tiffcp or ImageMagick convert missing";
+    if (!HaveTool("tiff2rgba") || !HaveTool("tiffcp"))
+        GTEST_SKIP() << "tiff2rgba or tiffcp missing";
     for (uint16_t photometric : {PHOTOMETRIC_MINISBLACK, PHOTOMETRIC_MINISWHITE})
         for (const char* coding : {"g4", "g3:2d"}) {
             SCOPED_TRACE(std::string(coding) + (photometric == PHOTOMETRIC_MINISBLACK ? " min-is-black" : " min-is-white"));
@@ -790,7 +799,7 @@ TEST_F(TiffGraphicTest, FaxPagesHonourTheirPhotometricAsTheReferenceToolDoes) {
             ASSERT_EQ(stored, photometric);
             ASSERT_EQ(RunTool("tiff2rgba -c none -n " + Quote(fax) + " " + Quote(rgb)), 0);
             TReference reference;
-            ASSERT_TRUE(ReferencePage(rgb, 1, dir.File("fax.rgb"), reference));
+            ASSERT_TRUE(ReferencePage(rgb, 1, reference));
             TTiffGraphic g, original;
             g.LoadFromFile(fax);
             original.LoadFromFile(name);

@@ -18,6 +18,7 @@
 #include "shared/BatchList.h"
 #include "shared/SaveFolderNotice.h"
 #include "shared/SelectDir.h"
+#include "tests/Waits.h"
 
 namespace lumi {
 namespace {
@@ -25,10 +26,11 @@ namespace {
 using C = TCommandId;
 namespace fs = std::filesystem;
 
-// A program that notes its parameters in Log and then waits, as a batch window would.
+// A program that notes its parameters in Log and then waits, as a batch window would, until it is stopped
+// (or the hang bound has passed).
 std::string WriteStandIn(const test::TTempDir& dir, const std::string& log) {
     const std::string path = dir.File("standin.sh");
-    std::ofstream(path) << "#!/bin/sh\necho \"$@\" >> '" << log << "'\nexec sleep 60\n";
+    std::ofstream(path) << "#!/bin/sh\necho \"$@\" >> '" << log << "'\nexec sleep " << test::kHangMs / 1000 << "\n";
     fs::permissions(path, fs::perms::owner_all);
     return path;
 }
@@ -42,7 +44,7 @@ std::vector<std::string> Lines(const std::string& path) {
 
 void Stop(TBatchLauncher& launcher) {
     if (launcher.Pid() > 0) ::kill(static_cast<pid_t>(launcher.Pid()), SIGTERM);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher.Running(); }, 10000));
+    ASSERT_TRUE(test::WaitUntil([&] { return !launcher.Running(); }));
 }
 
 class BatchLaunchTest : public ::testing::Test {
@@ -94,7 +96,7 @@ TEST_F(BatchLaunchTest, LaunchWritesTheListStartsOnceAndLeavesTheWindowsListAsIt
     TEnvSettings stored;
     LoadEnvSettings(stored);
     EXPECT_EQ(stored.Invert, 1) << "the settings are stored for Lumirun";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Lines(log) == std::vector<std::string>{"1, 2, 3"}; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return Lines(log) == std::vector<std::string>{"1, 2, 3"}; }));
 
     // A second press while the first is running (its window not yet open) starts nothing.
     fs::remove(BatchListFile());
@@ -106,7 +108,7 @@ TEST_F(BatchLaunchTest, LaunchWritesTheListStartsOnceAndLeavesTheWindowsListAsIt
     w.RunCommand(C::cmdRemoveAll);  // an empty list: only the three trailer lines
     w.RunCommand(C::cmdStartBatch);
     EXPECT_EQ(Lines(BatchListFile()), (std::vector<std::string>{"", source, "0"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Lines(log).size() == 2u; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return Lines(log).size() == 2u; }));
     Stop(w.BatchLauncher());
     EXPECT_EQ(boxes.Texts, std::vector<std::string>{});  // no box, also for the emptied list
 }
@@ -128,8 +130,8 @@ TEST_F(BatchLaunchTest, RealLumirunTakesTheListAndOpensItsWindow) {
     fs::copy_file(test::CorpusDir() / "scans" / "feyn.tif", scan);
     TBatchLauncher launcher(LUMIRUN_PATH, BatchListFile());
     ASSERT_EQ(launcher.Launch({scan}, "", dir.Path().string() + "/", lmFiles), TBatchLauncher::TResult::kStarted);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowClassExists(kAutoTransClass); }, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(BatchListFile()); }, 10000));  // read at its first showing, then deleted
+    ASSERT_TRUE(test::WaitUntil([&] { return WindowClassExists(kAutoTransClass); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return !fs::exists(BatchListFile()); }));  // read at its first showing, then deleted
     EXPECT_EQ(launcher.Launch({scan}, "", "", lmFiles), TBatchLauncher::TResult::kAlreadyRunning);
     EXPECT_FALSE(fs::exists(BatchListFile()));
     Stop(launcher);
@@ -167,7 +169,7 @@ TEST_F(BatchLaunchTest, OnlyAWellFormedNoticeOfAnExistingFolderChangesTheSaveFol
     }
 
     ASSERT_TRUE(SendSaveFolderNotice(source, newOut));  // as Lumirun sends it
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SaveFolder == newOut; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return SaveFolder == newOut; }));
     EXPECT_EQ(w.RightPane().FileName(), newOut + "a.tif");
     EXPECT_EQ(test::PageNumberOf(w.RightPane().Graphic()), 7);
 }

@@ -3,7 +3,7 @@
 // through the files, deskew, border removal, despeckle, saving and the start of Lumirun, whose batch run is
 // started with two clicks; the outputs are then checked on disk with tiffinfo and by their pixels. Then
 // the saves that would replace another listed file: each shows a box and leaves every file as it was.
-// Every wait is on a condition (a window, a file) with a deadline of minutes, for a busy machine.
+// Every wait is on a condition (a window, a file, a process's end), bounded against a hang only.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@
 #include "TestSupport.h"
 #include "core/ExternalTool.h"
 #include "image/TiffGraphic.h"
+#include "tests/Waits.h"
 
 #if defined(LUMIDOC_PATH) && defined(LUMIRUN_PATH)
 
@@ -30,14 +31,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kDeadlineMs = 180000;
+using test::kHangMs;
 
-// Polls Done every 50 ms until it holds or the deadline passes.
-bool WaitUntil(const std::function<bool()>& done, int deadlineMs = kDeadlineMs) {
+// Polls Done every 50 ms until it holds or the hang bound passes. The conditions ask the X server through
+// xdotool, so they are polled at a gentle pace rather than as fast as test::WaitUntil does.
+bool WaitUntil(const std::function<bool()>& done) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > deadlineMs) return false;
+        if (timer.elapsed() > kHangMs) return false;
         QThread::msleep(50);
     }
     return true;
@@ -53,7 +55,7 @@ TRunResult RunTool(const QString& program, const QStringList& args, const QProce
     p.setProcessEnvironment(env);
     p.start(program, args);
     TRunResult r;
-    if (!p.waitForFinished(kDeadlineMs)) {
+    if (!p.waitForFinished(kHangMs)) {
         p.kill();
         p.waitForFinished();
         return r;
@@ -68,7 +70,7 @@ class TXvfb {
 public:
     TXvfb() {
         server_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
-        if (!server_.waitForStarted(kDeadlineMs)) return;
+        if (!server_.waitForStarted(kHangMs)) return;
         WaitUntil([&] {
             server_.waitForReadyRead(50);
             display_ += QString::fromUtf8(server_.readAllStandardOutput());
@@ -127,7 +129,7 @@ protected:
     QString StartLumidoc(QProcess& lumidoc) const {
         lumidoc.setProcessEnvironment(env);
         lumidoc.start(LUMIDOC_PATH, {});
-        if (!lumidoc.waitForStarted(kDeadlineMs)) return {};
+        if (!lumidoc.waitForStarted(kHangMs)) return {};
         return NewWindow("lumidoc", {});
     }
 
@@ -174,7 +176,7 @@ std::unique_ptr<TTiffGraphic> ReadPage(const fs::path& path) {
 bool TiffinfoAccepts(const fs::path& path) {
     QProcess p;
     p.start("tiffinfo", {QString::fromStdString(path.string())});
-    return p.waitForFinished(kDeadlineMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
+    return p.waitForFinished(kHangMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
            p.readAllStandardError().isEmpty();
 }
 
@@ -272,7 +274,7 @@ TEST_F(EndToEndTest, KeysOnlyFromAFolderOfScansToSavedAndBatchCorrectedFiles) {
     Keys({"e"});
     Focus(main);
     Keys({"ctrl+F4"});
-    EXPECT_TRUE(lumidoc.waitForFinished(kDeadlineMs));
+    EXPECT_TRUE(lumidoc.waitForFinished(kHangMs));
     EXPECT_TRUE(WaitUntil([&] { return Windows("lumirun").isEmpty(); }));
     std::cout << "[ timing ] end-to-end " << took.elapsed() << " ms\n";
 }
@@ -364,7 +366,7 @@ TEST_F(EndToEndTest, NoSaveReplacesAnotherListedFile) {
             EXPECT_EQ(Hashes(root), before);
         }
         Keys({"ctrl+F4"});
-        EXPECT_TRUE(lumidoc.waitForFinished(kDeadlineMs));
+        EXPECT_TRUE(lumidoc.waitForFinished(kHangMs));
         EXPECT_EQ(Hashes(root), before);
     }
 }

@@ -16,6 +16,7 @@
 #include "corrector/Pane.h"
 #include "shared/BatchList.h"
 #include "shared/SelectDir.h"
+#include "tests/Waits.h"
 
 namespace lumi {
 namespace {
@@ -72,7 +73,7 @@ TEST(LegacyNames, AreListedOpenedSavedAndHandedOnAsTheirBytes) {
     w.BatchLauncher().SetProgram(standIn);
     QTest::keyClick(w.ListBox1, Qt::Key_I);
     EXPECT_EQ(Lines(BatchListFile()), (std::vector<std::string>{legacy, out, source, "2"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(log); }, 10000));
+    ASSERT_TRUE(test::WaitUntil([&] { return fs::exists(log); }));
     fs::remove(BatchListFile());
 }
 

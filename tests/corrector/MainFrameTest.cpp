@@ -22,6 +22,7 @@
 #include "TestSupport.h"
 #include "corrector/F_ViewTrans.h"
 #include "shared/SelectDir.h"
+#include "tests/Waits.h"
 
 namespace lumi {
 namespace {
@@ -127,7 +128,7 @@ TEST_F(MainFrameTest, KeysStayWithThePagesAfterAThumbnailTabClick) {
     w->AddFiles({dir.File("two.tif")});
     boxes.Texts.clear();
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), test::kHangMs));
     w->ListBox1->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), w->ListBox1);
     QTabBar* tabs = w->ThumbnailTabs();
@@ -142,7 +143,7 @@ TEST_F(MainFrameTest, KeysStayWithThePagesAfterAThumbnailTabClick) {
 
 TEST_F(MainFrameTest, TheWholeWindowWithItsFrameFitsTheScreensAvailableArea) {
     auto w = Open();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get(), test::kHangMs));
     QApplication::processEvents();
     const QRect area = w->screen()->availableGeometry();
     const QRect frame = w->frameGeometry();

@@ -12,6 +12,7 @@
 #include <QProcessEnvironment>
 
 #include "TestSupport.h"
+#include "tests/Waits.h"
 
 namespace lumi {
 namespace {
@@ -49,8 +50,8 @@ TEST(SingleInstance, SecondStartEndsAtOnce) {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     second.setProcessEnvironment(env);
     second.start(QStringLiteral(LUMIDOC_PATH), {});
-    ASSERT_TRUE(second.waitForStarted(10000));
-    ASSERT_TRUE(second.waitForFinished(10000)) << "the second Lumidoc did not end";
+    ASSERT_TRUE(second.waitForStarted(test::kHangMs));
+    ASSERT_TRUE(second.waitForFinished(test::kHangMs)) << "the second Lumidoc did not end";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
 }

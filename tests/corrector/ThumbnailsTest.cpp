@@ -15,6 +15,7 @@
 #include "TestSupport.h"
 #include "corrector/F_ViewTrans.h"
 #include "shared/SelectDir.h"
+#include "tests/Waits.h"
 
 namespace lumi {
 namespace {
@@ -164,7 +165,7 @@ TEST_F(ThumbnailsWindowTest, AListChangeMakesTheStripAgainSoAClickOpensThePictur
     // A file that sorts first joins (as a watched folder adds one): the strip is made for three.
     test::WriteTiff(scans + "a.tif", 1);
     w.List.Add({scans + "a.tif"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.ImageScrollBox3->Graphic().Height() == 3 * slot + 18; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return w.ImageScrollBox3->Graphic().Height() == 3 * slot + 18; }));
     EXPECT_EQ(w.ThumbState, 1);
     Click(w, 18 + 5);
     EXPECT_EQ(w.LeftPane().FileName(), scans + "a.tif");
@@ -179,8 +180,8 @@ TEST_F(ThumbnailsWindowTest, AListChangeMakesTheStripAgainSoAClickOpensThePictur
     });
     w.ThumbnailTabs()->setCurrentIndex(1);
     EXPECT_TRUE(removed);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.ImageScrollBox3->Graphic().Height() == 3 * slot + 18; }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.ThumbState == 1; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return w.ImageScrollBox3->Graphic().Height() == 3 * slot + 18; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return w.ThumbState == 1; }));
     EXPECT_EQ(LitSlots(w), (std::vector<bool>{true, false, true}));  // b, c (missing), d
     Click(w, 2 * slot + 30);
     EXPECT_EQ(w.LeftPane().FileName(), scans + "d.tif");

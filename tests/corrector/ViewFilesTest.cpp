@@ -16,6 +16,7 @@
 #include "image/JpegGraphic.h"
 #include "image/TiffGraphic.h"
 #include "shared/DibClipboard.h"
+#include "tests/Waits.h"
 
 namespace lumi {
 namespace {
@@ -28,7 +29,7 @@ std::unique_ptr<TImageScrollBox> MakeView() {
     auto view = std::make_unique<TImageScrollBox>();
     view->resize(300, 300);
     view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get(), test::kHangMs));
     view->SetZoomMode(zmFitToPage);
     return view;
 }

@@ -18,6 +18,7 @@
 #include "image/TiffGraphic.h"
 #include "shared/FileMonitor.h"
 #include "shared/SelectDir.h"
+#include "tests/Waits.h"
 
 namespace lumi {
 namespace {
@@ -72,11 +73,11 @@ TEST_F(ViewTransWatchTest, NewTiffAndJpegFilesJoinTheListOthersAreOnlySeen) {
     EXPECT_TRUE(w.Action(C::cmdWatchFolder)->isChecked());
     EXPECT_EQ(captions, (std::vector<QString>{"감시할 폴더 선택", "변환한 파일을 저장할 폴더 선택"}));
     EXPECT_EQ(SaveFolder, out);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::ranges::count(w.WatchSnapshot, "a.tif") == 1; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return std::ranges::count(w.WatchSnapshot, "a.tif") == 1; }));
 
     Arrive(watched + "c.pdf");
     Arrive(watched + "b.tif");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.List.Count() == 1; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return w.List.Count() == 1; }));
     EXPECT_EQ(Paths(w), std::vector<std::string>{watched + "b.tif"});
     EXPECT_EQ(w.List.Mode(), lmFiles) << "the save folder chosen for the watch holds the outputs";
     EXPECT_TRUE(std::ranges::count(w.WatchSnapshot, "c.pdf") == 1);
@@ -84,7 +85,7 @@ TEST_F(ViewTransWatchTest, NewTiffAndJpegFilesJoinTheListOthersAreOnlySeen) {
     // Several files at once: each is taken at its own notice, the list stays sorted.
     for (const char* name : {"e.tif", "d.TIF", "f.jpg"}) Arrive(watched + name);
     std::ofstream(watched + "f.jpg") << "x";  // written again: still one entry
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.List.Count() == 4; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return w.List.Count() == 4; }));
     QTest::qWait(50);
     EXPECT_EQ(Paths(w), (std::vector<std::string>{watched + "b.tif", watched + "d.TIF", watched + "e.tif", watched + "f.jpg"}));
 
@@ -111,11 +112,11 @@ TEST_F(ViewTransWatchTest, AFileThatArrivesWhileTheSaveFolderIsChosenIsListed) {
     TFViewTrans w;
     w.RunCommand(C::cmdWatchFolder);
     ASSERT_TRUE(w.FolderMonitor);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.List.Count() == 1; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return w.List.Count() == 1; }));
     QTest::qWait(100);
     EXPECT_EQ(Paths(w), std::vector<std::string>{watched + "b.tif"});
     Arrive(watched + "c.tif");  // and the watch goes on as before
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.List.Count() == 2; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return w.List.Count() == 2; }));
     EXPECT_EQ(Paths(w), (std::vector<std::string>{watched + "b.tif", watched + "c.tif"}));
     EXPECT_TRUE(boxes.Texts.empty());
 }
@@ -132,7 +133,7 @@ TEST_F(ViewTransWatchTest, AFileWhoseNameIsNotUtf8IsListedAsItsBytes) {
     QTest::qWait(100);
     Arrive(watched + legacy);
     Arrive(watched + "b.tif");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.List.Count() == 2; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return w.List.Count() == 2; }));
     EXPECT_EQ(Paths(w), (std::vector<std::string>{watched + "b.tif", watched + legacy}));
     EXPECT_TRUE(boxes.Texts.empty());
 }
@@ -158,9 +159,9 @@ TEST_F(ViewTransWatchTest, ANameThatDiffersFromASeenOneOnlyInCaseIsANewFile) {
     ASSERT_TRUE(w.FolderMonitor);
     QTest::qWait(100);
     page(watched + "c.tif", 120, 90);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.List.Count() == 1; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return w.List.Count() == 1; }));
     page(watched + "C.TIF", 200, 50);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.List.Count() == 2; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return w.List.Count() == 2; }));
     std::vector<std::string> listed = Paths(w);
     std::ranges::sort(listed);
     EXPECT_EQ(listed, (std::vector<std::string>{watched + "C.TIF", watched + "c.tif"}));
@@ -199,7 +200,7 @@ TEST_F(ViewTransWatchTest, TheSwitchIsOffWheneverNothingIsWatched) {
         w.RunCommand(C::cmdWatchFolder);
         EXPECT_TRUE(w.Action(C::cmdWatchFolder)->isChecked());
         if (folder == vanishing) fs::remove_all(vanishing);  // before or after the watch began: the same
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.FolderMonitor; }));
+        ASSERT_TRUE(test::WaitUntil([&] { return !w.FolderMonitor; }));
         EXPECT_FALSE(w.Action(C::cmdWatchFolder)->isChecked());
         EXPECT_EQ(boxes.Texts, std::vector<std::string>{"폴더 감시를 시작할 수 없습니다."});
     }
@@ -211,7 +212,7 @@ TEST_F(ViewTransWatchTest, CodeThirtyMakesTheInactivePaneFollowTheActiveOne) {
     fs::copy_file(test::CorpusDir() / "scans" / "feyn.tif", scan);
     TFViewTrans w;
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, test::kHangMs));
     w.AddFiles({scan});  // no save folder: the output is the file itself, shown on the right too
     w.ApplyZoom(TFitMode::Original);
     QCoreApplication::processEvents();  // the panes settle at their size
@@ -219,7 +220,7 @@ TEST_F(ViewTransWatchTest, CodeThirtyMakesTheInactivePaneFollowTheActiveOne) {
     w.ImageScrollBox1->SetHorzScrollPos(300);
     ASSERT_EQ(w.ImageScrollBox1->VertScrollPos(), 700);
     QCoreApplication::postEvent(&w, new TFormNotifyEvent(30));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.ImageScrollBox2->VertScrollPos() == 700; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return w.ImageScrollBox2->VertScrollPos() == 700; }));
     EXPECT_EQ(w.ImageScrollBox2->HorzScrollPos(), 300);
 }
 

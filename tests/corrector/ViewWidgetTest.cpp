@@ -14,6 +14,7 @@
 #include "corrector/view/ImageScrollBox.h"
 #include "TestSupport.h"
 #include "image/Errors.h"
+#include "tests/Waits.h"
 
 namespace lumi {
 namespace {
@@ -26,7 +27,7 @@ std::unique_ptr<TImageScrollBox> MakeView(int width, int height, TZoomMode mode 
     const int frame = 2 * view->frameWidth();
     view->resize(width + frame, height + frame);
     view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get(), test::kHangMs));
     view->SetZoomMode(mode);
     return view;
 }
@@ -102,15 +103,17 @@ int FormulaSide(int side, float percent) {
 }
 
 TEST(ViewWidget, DisplaySizeIsTheFormulaAtEveryWindowHeight) {
-    // An A4 page fitted into windows 300 to 1400 pixels high, wide enough that the height decides.
+    // An A4 page fitted into windows 300 to 1400 pixels high, wide enough that the height decides. From
+    // the tallest window down, so that each display copy the view makes fits in the memory of the one
+    // before: growing, each would first be cleared and paged in.
     constexpr int kWidth = 1200;
-    auto view = MakeView(kWidth, 300);
+    auto view = MakeView(kWidth, 1400);
     TDibGraphic page;
     MakePage(page, 2480, 3508);
     view->AssignGraphic(page);
     const int frame = 2 * view->frameWidth();
     std::vector<int> wrong;
-    for (int height = 300; height <= 1400; ++height) {
+    for (int height = 1400; height >= 300; --height) {
         view->resize(kWidth + frame, height + frame);
         ASSERT_EQ(view->viewport()->height(), height);
         const float percent = view->ZoomPercent();
@@ -226,7 +229,7 @@ TEST(ViewWidget, HiddenViewDoesNotRedraw) {
     EXPECT_TRUE(view.DisplayGraphic().IsEmpty());
     view.resize(200, 200);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, test::kHangMs));
     EXPECT_EQ(view.DisplayWidth(), 50);  // shown: built
 }
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -24,6 +23,7 @@
 #include "shared/SelectDir.h"
 #include "shared/Utils.h"
 #include "tests/TiffPages.h"
+#include "tests/Waits.h"
 
 namespace lumi::test {
 
@@ -68,13 +68,6 @@ inline void WriteBilevelTiff(const std::string& path, int pages) {
         page.NewImage(120, 90, pxBilevel, nullptr, 300, 300);
         page.Canvas().FillRect({0, 0, 120, 90});  // white
     });
-}
-
-// Lets events run until Done holds or Ms milliseconds have passed; returns Done.
-inline bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
 }
 
 // The bytes of a file; empty when it cannot be read.

@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,7 +40,7 @@ TEST(AutoTrans, RunsOnlyWithExactlyThreeParameters) {
                                     QStringList{"1,", "2,", "3", "4"}}) {
         QProcess p;
         p.start(QStringLiteral(LUMIRUN_PATH), args);
-        ASSERT_TRUE(p.waitForFinished(10000)) << args.size() << " parameters";
+        ASSERT_TRUE(p.waitForFinished(kHangMs)) << args.size() << " parameters";
         EXPECT_EQ(p.exitCode(), 0);
     }
 }
@@ -321,7 +320,7 @@ TEST(AutoTrans, AWatchedFileWhoseNameIsNotUtf8IsCorrectedUnderItsBytes) {
     std::filesystem::rename(staging.File(legacy), watched.File(legacy));
     WriteBilevelTiff(watched.File("b.tif"), 1);
     ASSERT_TRUE(WaitUntil([&] { return FileExists(out.File("b.tif")); }));
-    ASSERT_TRUE(WaitUntil([&] { return FileExists(out.File(legacy)); }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(out.File(legacy)); }));
     EXPECT_EQ(FirstPageWidth(out.File(legacy)), 90);
     EXPECT_TRUE(messages.Shown.empty());
     form.close();

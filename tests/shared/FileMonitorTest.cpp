@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <fstream>
 
 #include "TestSupport.h"
+#include "tests/Waits.h"
 #include "shared/FileMonitor.h"
 
 using namespace lumi;
@@ -25,11 +25,9 @@ public:
         Notices.emplace_back(n->Code, n->FileName);
         return true;
     }
-    // Runs the event loop until Count notices have come (or ten seconds passed).
+    // Runs the event loop until Count notices have come.
     bool WaitFor(std::size_t count) {
-        QDeadlineTimer deadline(10000);
-        while (Notices.size() < count && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return Notices.size() >= count;
+        return test::WaitUntil([&] { return Notices.size() >= count; });
     }
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shared/F_Options.h"
+#include "tests/Waits.h"
 
 using namespace lumi;
 
@@ -73,7 +74,7 @@ TEST(OptionsDialog, NothingIsClippedOrOverlaps) {
     TFOptions d;
     d.ComboBox2->setCurrentIndex(5);  // the longer size captions
     d.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, test::kHangMs));
     std::vector<QWidget*> controls;
     for (QWidget* w : d.findChildren<QWidget*>()) {
         const bool control = qobject_cast<QLabel*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||

@@ -17,6 +17,7 @@
 
 #include "platform/qt/QtMsgBox.h"
 #include "platform/qt/QtPlatform.h"
+#include "tests/Waits.h"
 
 namespace lumi {
 namespace {
@@ -73,7 +74,7 @@ TEST(QtPlatformTest, TimerFiresFromTheEventLoop) {
     EXPECT_TRUE(timer->Enabled());
     QElapsedTimer clock;
     clock.start();
-    while (timer->Enabled() && clock.elapsed() < 3000) platform.ProcessMessages();
+    while (timer->Enabled() && clock.elapsed() < test::kHangMs) platform.ProcessMessages();
     EXPECT_EQ(fired, 3);
     EXPECT_FALSE(timer->Enabled());
 }

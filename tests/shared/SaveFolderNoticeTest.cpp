@@ -10,11 +10,11 @@
 #include <cstring>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLocalSocket>
 
 #include "image/Errors.h"
 #include "shared/SaveFolderNotice.h"
+#include "tests/Waits.h"
 
 namespace lumi {
 namespace {
@@ -84,15 +84,6 @@ TEST(SaveFolderNoticeTest, ReaderReassemblesAndRefusesBadFrames) {
     EXPECT_THROW(EncodeMessage(std::string(kMaxNoticeSize, 'x')), EWriteError);
 }
 
-// Runs the event loop until Done or a time-out.
-template <typename F>
-bool WaitFor(F done, int ms = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 TEST(WindowClassChannelTest, NoticeReachesTheViewTransWindow) {
     EXPECT_FALSE(WindowClassExists(kViewTransClass));
     EXPECT_FALSE(SendSaveFolderNotice("/scan/", "/new/"));
@@ -114,18 +105,18 @@ TEST(WindowClassChannelTest, NoticeReachesTheViewTransWindow) {
         EXPECT_TRUE(SendSaveFolderNotice("/scan/", "/new/"));
         EXPECT_FALSE(SendSaveFolderNotice("/scan/", ""));
         EXPECT_FALSE(SendSaveFolderNotice("/sc|an/", "/new/"));
-        ASSERT_TRUE(WaitFor([&] { return !received.empty(); }));
+        ASSERT_TRUE(test::WaitUntil([&] { return !received.empty(); }));
         EXPECT_EQ(received, (std::vector<std::string>{"/scan/|/new/"}));
 
         // A peer that sends garbage is cut off and later peers are still served.
         QLocalSocket rogue;
         rogue.connectToServer(QString::fromStdString(WindowClassSocketPath(kViewTransClass)));
-        ASSERT_TRUE(rogue.waitForConnected(1000));
+        ASSERT_TRUE(rogue.waitForConnected(test::kHangMs));
         rogue.write("\xFF\xFF\xFF\xFFjunk", 8);
         rogue.flush();
-        EXPECT_TRUE(WaitFor([&] { return rogue.state() == QLocalSocket::UnconnectedState; }));
+        EXPECT_TRUE(test::WaitUntil([&] { return rogue.state() == QLocalSocket::UnconnectedState; }));
         EXPECT_TRUE(SendToWindowClass(kViewTransClass, "/a/|/b/"));
-        ASSERT_TRUE(WaitFor([&] { return received.size() == 2; }));
+        ASSERT_TRUE(test::WaitUntil([&] { return received.size() == 2; }));
         EXPECT_EQ(received[1], "/a/|/b/");
     }
     EXPECT_FALSE(WindowClassExists(kViewTransClass));

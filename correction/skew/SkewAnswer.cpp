@@ -22,8 +22,9 @@ double SkewAnswer(const TSkewEstimate& estimate, const TSkewRoad& road) { return
 
 double SkewAnswer(const TSkewEstimate& estimate, const TSkewRoad& road, double disagreement) {
     const bool strips = road.StripReach == HUGE_VAL || (estimate.Strips > 0 && estimate.Spread <= road.StripReach);
-    const bool text = estimate.Contrast >= road.MinContrast && estimate.Bands >= road.MinBands &&
-                      estimate.Rival < road.MaxRival && strips;
+    const bool pinned = estimate.Strips > 0 && estimate.Spread <= road.FewBandsStripReach;
+    const bool bands = estimate.Bands >= road.MinBands || (estimate.Bands >= 1 && pinned);
+    const bool text = estimate.Contrast >= road.MinContrast && bands && estimate.Rival < road.MaxRival && strips;
     if (!text || estimate.Angle == 0.0) return 0.0;
     // Turned by the peak, a page of skew s is left |peak - s| crooked; that exceeds s (beyond a third of
     // the tolerance) only where s may lie below |peak| - doubt while the error reaches doubt.

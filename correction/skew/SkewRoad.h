@@ -26,14 +26,17 @@ struct TSkewRoad {
     // few lines for them).
     double MinContrast = 0.0;
     int MinBands = 1;
+    // Fewer bands than MinBands (one line of words in a sample, or a single drawn stroke) are read as text
+    // only where the strips pin their slope within this many degrees.
+    double FewBandsStripReach = 0.0;
     double MaxRival = HUGE_VAL;
     double StripReach = HUGE_VAL;
     // The skew left that a reader takes for level.
     double Tolerance = 0.0;
 };
 
-inline constexpr TSkewRoad kWholePageRoad{0.3, 1, 1.5, 1, HUGE_VAL, 1.0, 0.15};
-inline constexpr TSkewRoad kSampleRoad{10.0, 16, 3.0, 2, 0.95, HUGE_VAL, 0.15};
-inline constexpr TSkewRoad kRegionRoad{0.4, 1, 2.5, 1, 0.95, HUGE_VAL, 0.3};
+inline constexpr TSkewRoad kWholePageRoad{0.3, 1, 1.5, 1, 0.0, HUGE_VAL, 1.0, 0.15};
+inline constexpr TSkewRoad kSampleRoad{10.0, 16, 3.0, 2, 0.3, 0.95, HUGE_VAL, 0.15};
+inline constexpr TSkewRoad kRegionRoad{0.4, 1, 2.5, 1, 0.0, 0.95, HUGE_VAL, 0.3};
 
 }  // namespace lumi

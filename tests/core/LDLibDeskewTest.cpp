@@ -260,7 +260,8 @@ TEST(MeasureRegionSkew, StraightensOneWholeLineAndLeavesACutOneAsItIs) {
 
 // One short word in a narrow band (a 300 x 200 region round "the" at 64 points, turned by ImageMagick by
 // 0.15 degree): its letters pin the slope no closer than degrees, and the band is left as it is or
-// turned within 0.3 degree of level, never the wrong way. Two whole lines in a band 2400 x 300 turned by
+// turned toward level (never the wrong way, which would double its skew) within 0.3 degree. Two whole
+// lines in a band 2400 x 300 turned by
 // 3 degrees are straightened.
 TEST(MeasureRegionSkew, AShortWordIsNotTurnedWronglyAndTwoLinesAreStraightened) {
     if (lumi::test::FindTool("convert").empty()) GTEST_SKIP() << "ImageMagick convert not installed";
@@ -274,9 +275,8 @@ TEST(MeasureRegionSkew, AShortWordIsNotTurnedWronglyAndTwoLinesAreStraightened) 
     region.LoadFromFile(word);
     TDibGraphic work;
     const float found = MeasureRegionSkew(region, &work);
-    if (found != 0.0f) {
-        EXPECT_NEAR(found, 0.15f, 0.3f);
-    }
+    EXPECT_GE(found, 0.0f) << "never the wrong way";
+    EXPECT_TRUE(lumi::test::LeftStraighter(found, 0.15, 0.3));
     ASSERT_TRUE(lumi::test::RunTool(
         {"convert", "-size", "2700x600", "xc:white", "-font", "DejaVu-Sans", "-pointsize", "40", "-annotate", "+120+260",
          "Straightening a band of two lines of text that a reader drew round them by hand", "-annotate", "+120+320",

@@ -261,8 +261,7 @@ TEST(MeasureRegionSkew, StraightensOneWholeLineAndLeavesACutOneAsItIs) {
 // One short word in a narrow band (a 300 x 200 region round "the" at 64 points, turned by ImageMagick by
 // 0.15 degree): its letters pin the slope no closer than degrees, and the band is left as it is or
 // turned toward level (never the wrong way, which would double its skew) within 0.3 degree. Two whole
-// lines in a band 2400 x 300 turned by
-// 3 degrees are straightened.
+// lines in a band 2400 x 300 turned by 3 degrees are straightened.
 TEST(MeasureRegionSkew, AShortWordIsNotTurnedWronglyAndTwoLinesAreStraightened) {
     if (lumi::test::FindTool("convert").empty()) GTEST_SKIP() << "ImageMagick convert not installed";
     const lumi::test::TTempDir dir;

@@ -103,9 +103,6 @@ public:
     // page shrunk to 20 percent 12 to 25; pictures without text (photographs, drawings, noise, a ring,
     // shaded solids, error-diffused dithers), whole or their middle thirds, 1.0 to 2.4.
     static constexpr double kMinContrast = 3.0;
-    // A rival peak of this share of the best or more (a line's letters lining up with their neighbours'
-    // strokes at another slope) leaves a one-line region's answer in doubt.
-    static constexpr double kMaxRival = 0.9;
 
     // The exactness, in degrees, that a field's straight edge must pin its slope within to hold a page:
     // the turn a reader no longer sees on a page. A region, whose lines are shorter, takes twice that.

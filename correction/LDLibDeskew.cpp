@@ -171,10 +171,12 @@ float MeasureRegionSkew(const TDibGraphic& Graphic, TDibGraphic* Work) {
     // edge are left out.
     constexpr double kCutShare = 1.0 / 20;
     const bool cut = DarkShareOfRow(*Work, 0) > kCutShare || DarkShareOfRow(*Work, Work->Height() - 1) > kCutShare;
-    if (!cut) try {
-        LeaveOutClippedLetters(*Work);
-    } catch (const std::bad_alloc&) {
-        return 0.0f;
+    if (!cut) {
+        try {
+            LeaveOutClippedLetters(*Work);
+        } catch (const std::bad_alloc&) {
+            return 0.0f;
+        }
     }
     // A region's lines are shorter than a page's: its answers are held to the region's road. One line of
     // text scores high at slopes beside its own (its letters line up with their neighbours' strokes

@@ -13,8 +13,9 @@ struct TSkewRoad {
     // sample pin its slope the better the more of them there are; on a whole page and a region the bands
     // told nothing more). A scale of the peak's error, not a bound on it: on a set of 1,015 turned pages
     // and regions (letters, poems, title pages, tables of contents, Korean body text, one- to three-line
-    // regions) it reaches the error of 76 to 95 percent of the answers, of 84 to 86 percent of those on
-    // pages turned by less than a degree, and no answer that it lets stand left a page more crooked.
+    // regions) it reaches the error of 78 percent of the whole pages' answers and 93 percent of the
+    // middle thirds', of 84 and 90 percent of those on pages turned by less than a degree, and no answer
+    // that it lets stand left a page more crooked.
     // Chosen on the set's even files of each kind, held on the odd ones.
     double Doubt = 0.0;
     int BandsCounted = 1;
@@ -35,8 +36,14 @@ struct TSkewRoad {
     double Tolerance = 0.0;
 };
 
-inline constexpr TSkewRoad kWholePageRoad{0.3, 1, 1.5, 1, 0.0, HUGE_VAL, 1.0, 0.15};
-inline constexpr TSkewRoad kSampleRoad{10.0, 16, 3.0, 2, 0.3, 0.95, HUGE_VAL, 0.15};
-inline constexpr TSkewRoad kRegionRoad{0.4, 1, 2.5, 1, 0.0, 0.95, HUGE_VAL, 0.3};
+inline constexpr TSkewRoad kWholePageRoad{.Doubt = 0.3, .MinContrast = 1.5, .StripReach = 1.0, .Tolerance = 0.15};
+inline constexpr TSkewRoad kSampleRoad{.Doubt = 10.0,
+                                       .BandsCounted = 16,
+                                       .MinContrast = 3.0,
+                                       .MinBands = 2,
+                                       .FewBandsStripReach = 0.3,
+                                       .MaxRival = 0.95,
+                                       .Tolerance = 0.15};
+inline constexpr TSkewRoad kRegionRoad{.Doubt = 0.4, .MinContrast = 2.5, .MaxRival = 0.95, .Tolerance = 0.3};
 
 }  // namespace lumi

@@ -98,10 +98,10 @@ void TFViewTrans::BuildCorrectionCommands() {
                                       std::tuple{C::cmdRotate90, "시계방향 90°(2)", 90},
                                       std::tuple{C::cmdRotate180, "180°(3)", 180}})
         AddCommand(id, caption, "", false,
-                   [this, angle] { RunOnActiveView([angle](P& p, IPageView& v) { p.QuarterTurn(v, angle); }); });
+                   [this, angle = angle] { RunOnActiveView([angle](P& p, IPageView& v) { p.QuarterTurn(v, angle); }); });
     for (auto [id, caption, clockwise] : {std::tuple{C::cmdRotateRight, "시계 방향(R)", true},
                                           std::tuple{C::cmdRotateLeft, "반시계 방향(E)", false}})
-        AddCommand(id, caption, "", false, [this, clockwise] {
+        AddCommand(id, caption, "", false, [this, clockwise = clockwise] {
             FixedAreaIndex = -1;
             RunOnActiveView([clockwise](P& p, IPageView& v) { p.RotateByAngle(v, clockwise); });
         });

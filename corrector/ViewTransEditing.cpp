@@ -47,7 +47,7 @@ void TFViewTrans::BuildEditingCommands() {
                                           std::tuple{C::cmdMoveDown, "아래쪽(S)", TMoveDirection::Down},
                                           std::tuple{C::cmdMoveLeft, "왼쪽(A)", TMoveDirection::Left},
                                           std::tuple{C::cmdMoveRight, "오른쪽(D)", TMoveDirection::Right}})
-        AddCommand(id, caption, "", false, [this, direction] {
+        AddCommand(id, caption, "", false, [this, direction = direction] {
             if (StepCell(direction)) return;
             RunOnActiveView([direction](TPageCommands& p, IPageView& v) { p.Move(v, direction); });
         });

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <bit>
 #include <iostream>
 #include <map>
@@ -65,28 +67,55 @@ TRunResult RunTool(const QString& program, const QStringList& args, const QProce
     return r;
 }
 
-// A private X display for the test's lifetime.
+// A private X display for the test's lifetime. The server is never reset: by default it resets whenever
+// its last client leaves (each xdotool call, a Lumidoc closed), and a program connecting meanwhile is
+// refused. A display number another test's server has just given up
+// may for a moment still be held by that server's sockets: a new server on it reports itself ready but
+// cannot be reached. So each test process tries numbers of its own (from its process id), and takes a
+// server only once a client has reached it and the server reported every listener made.
 class TXvfb {
 public:
-    TXvfb() {
-        server_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+    explicit TXvfb(const fs::path& log) : log_(QString::fromStdString(log.string())) {
+        const int first = 100 + static_cast<int>(QCoreApplication::applicationPid() % 2000) * 4;
+        for (int number = first; number < first + 40 && display_.isEmpty(); ++number) TryDisplay(number);
+    }
+    ~TXvfb() { Stop(); }
+    QString Display() const { return display_; }
+
+private:
+    void TryDisplay(int number) {
+        // Only the readiness line is read from the server; what else it prints (keymap warnings with every
+        // key xdotool adds) goes to a file, as an unread pipe would fill and stop the server.
+        server_.setStandardErrorFile(log_);
+        server_.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), "-displayfd", "1", "-screen", "0",
+                                               "1600x1000x24", "-nolisten", "tcp", "-noreset"});
         if (!server_.waitForStarted(kHangMs)) return;
+        QString ready;
         WaitUntil([&] {
             server_.waitForReadyRead(50);
-            display_ += QString::fromUtf8(server_.readAllStandardOutput());
-            return display_.contains('\n') || server_.state() == QProcess::NotRunning;
+            ready += QString::fromUtf8(server_.readAllStandardOutput());
+            return ready.contains('\n') || server_.state() == QProcess::NotRunning;
         });
-        display_ = display_.trimmed();
-        if (!display_.isEmpty()) display_.prepend(':');
+        const QString display = QStringLiteral(":%1").arg(number);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        QFile printed(log_);
+        const bool listening = printed.open(QIODevice::ReadOnly) && !printed.readAll().contains("Listener");
+        if (server_.state() == QProcess::Running && listening &&
+            RunTool("xdotool", {"getdisplaygeometry"}, env).Code == 0) {
+            display_ = display;
+            return;
+        }
+        Stop();
     }
-    ~TXvfb() {
+    void Stop() {
+        if (server_.state() == QProcess::NotRunning) return;
         server_.terminate();
         if (!server_.waitForFinished(5000)) server_.kill();
         server_.waitForFinished();
     }
-    QString Display() const { return display_; }
 
-private:
+    QString log_;
     QProcess server_;
     QString display_;
 };
@@ -125,12 +154,26 @@ protected:
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
     }
 
-    // Starts Lumidoc; its main window, focused, or empty when none shows.
+    // Starts Lumidoc, its output (and that of the Lumirun it starts) appended to Log; its main window,
+    // focused, or empty when none shows or Lumidoc ends first.
     QString StartLumidoc(QProcess& lumidoc) const {
         lumidoc.setProcessEnvironment(env);
+        lumidoc.setProcessChannelMode(QProcess::MergedChannels);
+        lumidoc.setStandardOutputFile(QString::fromStdString(Log().string()), QIODevice::Append);
         lumidoc.start(LUMIDOC_PATH, {});
         if (!lumidoc.waitForStarted(kHangMs)) return {};
-        return NewWindow("lumidoc", {});
+        return NewWindow("lumidoc", {}, [&] { return lumidoc.waitForFinished(0) || lumidoc.state() == QProcess::NotRunning; });
+    }
+    fs::path Log() const { return dir.Path() / "programs.log"; }
+    // How Lumidoc ended, with the programs' output: for a failure's message.
+    std::string Ended(QProcess& lumidoc) const {
+        lumidoc.waitForFinished(0);
+        std::string how = lumidoc.state() != QProcess::NotRunning ? "still running"
+                          : lumidoc.exitStatus() == QProcess::CrashExit
+                              ? "crashed"
+                              : "ended with " + std::to_string(lumidoc.exitCode());
+        return "Lumidoc " + how + "; the programs' output:\n" + test::ReadAll(Log().string()) +
+               "\nthe X server's:\n" + test::ReadAll((dir.Path() / "xvfb.log").string());
     }
 
     // The visible windows of a program (by its executable's name), in the server's order.
@@ -138,13 +181,15 @@ protected:
         const TRunResult r = RunTool("xdotool", {"search", "--onlyvisible", "--classname", QStringLiteral("^%1$").arg(program)}, env);
         return r.Out.split('\n', Qt::SkipEmptyParts);
     }
-    // Waits for a visible window of Program other than those in Known, and gives it the focus.
-    QString NewWindow(const char* program, const QStringList& known) const {
+    // Waits for a visible window of Program other than those in Known, and gives it the focus; gives up
+    // at once where Hopeless holds (the program has ended).
+    QString NewWindow(const char* program, const QStringList& known,
+                      const std::function<bool()>& hopeless = [] { return false; }) const {
         QString found;
         WaitUntil([&] {
             for (const QString& w : Windows(program))
                 if (!known.contains(w)) found = w;
-            return !found.isEmpty();
+            return !found.isEmpty() || hopeless();
         });
         if (!found.isEmpty()) Focus(found);
         return found;
@@ -201,13 +246,13 @@ TEST_F(EndToEndTest, KeysOnlyFromAFolderOfScansToSavedAndBatchCorrectedFiles) {
         fs::copy_file(corpus / name, source / name);
         fs::permissions(source / name, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
     }
-    const TXvfb xvfb;
+    const TXvfb xvfb(dir.Path() / "xvfb.log");
     ASSERT_FALSE(xvfb.Display().isEmpty()) << "Xvfb did not start";
     UseDisplay(xvfb.Display());
 
     QProcess lumidoc;
     const QString main = StartLumidoc(lumidoc);
-    ASSERT_FALSE(main.isEmpty()) << "no Lumidoc window";
+    ASSERT_FALSE(main.isEmpty()) << "no Lumidoc window: " << Ended(lumidoc);
 
     // Ctrl+O: the folder chooser, then the save-folder chooser; Enter takes the folders of the settings.
     Keys({"ctrl+o"});
@@ -297,7 +342,7 @@ std::map<std::string, QByteArray> Hashes(const fs::path& folder) {
 // s/p.tif into s/: Space on s/0/p.tif (whose output is s/p.tif); the same after s/p.tif was saved in
 // place, which still writes; a folder scan of t/ (p.tif, out/p.tif) into t/out/: Space on its last entry.
 TEST_F(EndToEndTest, NoSaveReplacesAnotherListedFile) {
-    const TXvfb xvfb;
+    const TXvfb xvfb(dir.Path() / "xvfb.log");
     ASSERT_FALSE(xvfb.Display().isEmpty()) << "Xvfb did not start";
     UseDisplay(xvfb.Display());
     const auto writePages = [](const fs::path& path) {
@@ -328,7 +373,7 @@ TEST_F(EndToEndTest, NoSaveReplacesAnotherListedFile) {
 
         QProcess lumidoc;
         const QString main = StartLumidoc(lumidoc);
-        ASSERT_FALSE(main.isEmpty()) << "no Lumidoc window";
+        ASSERT_FALSE(main.isEmpty()) << "no Lumidoc window: " << Ended(lumidoc);
         // O with both files typed into the open dialog, or Ctrl+O taking the folder; then the save folder.
         Keys({c.folderScan ? "ctrl+o" : "o"});
         const QString chooser = NewWindow("lumidoc", {main});

@@ -72,7 +72,7 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
             result.Edge = ToAngle(edge->Slope);
             result.EdgeSpread = std::atan(edge->Error) * 180.0 / std::numbers::pi;
             if (result.EdgeSpread <= kEdgeAgreement * Precision) {
-                const TSearched beside = SearchSlopes(counts.WithoutFields(TFieldEdge::kDepth, TFieldEdge::kCrossing),
+                const TSearched beside = SearchSlopes(counts.WithoutFields(TFieldEdge::kCrossing),
                                                       MaxAngle, EdgesCut);
                 const TSkewEstimate& text = beside.Estimate;
                 if (text.Contrast >= kMinContrast && text.Bands >= 1) {

@@ -154,28 +154,38 @@ void TColumnCounts::FieldStarts(int c, std::vector<int>& starts) const {
 }
 
 void TColumnCounts::WhiteRuns(int c, std::vector<std::pair<int, int>>& runs) const {
-    static_assert(kFieldDepth == 3 * kBand);
+    static_assert(kFieldDepth == 3 * kBand && kColumn * kBand == 32 && kPad >= 8);
     runs.clear();
+    const std::uint8_t* bands = Column(true, c);
     const std::uint8_t* column = Column(false, c);
+    // Eight rows at a time.
+    const auto white8 = [&](int y) {
+        std::uint64_t v;
+        std::memcpy(&v, column + y, 8);
+        return v == 0;
+    };
     // A run of 12 white rows or more from row Y on holds bands B and B + 1 whole, B the first band at or
-    // below Y, both white; each run is followed out from the first such pair within it.
-    int end = 0;  // of the last run followed
-    ForBandPairs(c, [](std::uint64_t bands) { return WhiteBands(bands); }, [&](int b) {
-        if (kBand * b < end || kBand * (b + 2) > height_) return;
-        // Eight rows at a time, then row by row.
-        const auto white8 = [&](int y) {
-            std::uint64_t v;
-            std::memcpy(&v, column + y, 8);
-            return v == 0;
-        };
+    // below Y, both white. Eight bands at a time, each load a band on from the last one's end; each run is
+    // followed out from the first such pair within it, and the bands are read on from the first that may
+    // begin the next run. The padding after the last band is 0.
+    for (int b0 = 0; b0 < bands_;) {
+        std::uint64_t v;
+        std::memcpy(&v, bands + b0, 8);
+        const std::uint64_t pairs = Pairs(WhiteBands(v));
+        if (pairs == 0) {
+            b0 += 7;
+            continue;
+        }
+        const int b = b0 + std::countr_zero(pairs) / 8;
+        if (kBand * (b + 2) > height_) break;  // the pair reaches past the last row
         int from = kBand * b, to = kBand * (b + 2);
         while (from >= 8 && white8(from - 8)) from -= 8;
         while (from > 0 && column[from - 1] == 0) --from;
         while (to + 8 <= height_ && white8(to)) to += 8;
         while (to < height_ && column[to] == 0) ++to;
-        end = to;
         if (to - from >= kFieldDepth) runs.emplace_back(from, to);
-    });
+        b0 = to / kBand + 1;  // Row To is dark: the next run's first band lies beyond its band
+    }
 }
 
 std::int64_t TColumnCounts::Total() const {

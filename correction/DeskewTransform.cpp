@@ -129,7 +129,7 @@ bool TDeskewTransform::FieldSetCrooked(const TSkewEstimate& estimate, double ans
 }
 
 double TDeskewTransform::DetectAngle(const TDibGraphic& graphic) const {
-    // Estimate's reading, each part of it read only where the answer depends on it.
+    // Estimate's reading, each piece of it read only where the answer depends on it.
     if (!Searchable(graphic)) return 0.0;
     const TColumnCounts counts = TColumnCounts::Ink(graphic);
     TSearched searched = SearchSlopes(counts, MaxAngle, EdgesCut);

@@ -20,6 +20,7 @@ namespace lumi {
 
 using skew::kBitCounts;
 using skew::ParabolaPeak;
+using skew::FitStrips;
 using skew::SearchSlopes;
 using skew::TColumnCounts;
 using skew::TFieldEdge;
@@ -59,28 +60,54 @@ int TDeskewTransform::CountRunBits(const TDibGraphic& graphic, int X, int Row, i
     return count + part(row[last], 0, e % 8);
 }
 
-TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
+namespace {
+
+// The text beside a page's fields: the page's counts with its fields left out, and their search.
+struct TBesideText {
+    TColumnCounts Counts;
+    TSearched Search;
+};
+
+// The straightest field edge of Counts into Estimate (Edge and EdgeSpread) and, where the edge pins its
+// slope within Agreement degrees, the search of the text beside the fields (its strips not yet fitted),
+// with BesideEdge where that text is a clear peak between bands of ink. Nothing where the page's own
+// search found no peak or the page has no such edge.
+std::optional<TBesideText> ReadFields(const TColumnCounts& counts, double maxAngle, bool edgesCut, double agreement,
+                                      TSkewEstimate& estimate) {
+    if (!(estimate.Contrast > 0)) return std::nullopt;
+    const auto edge = TFieldEdge::Straightest(counts);
+    if (!edge) return std::nullopt;
+    estimate.Edge = ToAngle(edge->Slope);
+    estimate.EdgeSpread = std::atan(edge->Error) * 180.0 / std::numbers::pi;
+    if (!(estimate.EdgeSpread <= agreement)) return std::nullopt;
+    TBesideText beside{counts.WithoutFields(TFieldEdge::kCrossing), {}};
+    beside.Search = SearchSlopes(beside.Counts, maxAngle, edgesCut);
+    const TSkewEstimate& text = beside.Search.Estimate;
+    if (text.Contrast >= TDeskewTransform::kMinContrast && text.Bands >= 1) estimate.BesideEdge = ToAngle(beside.Search.Slope);
+    return beside;
+}
+
+}  // namespace
+
+bool TDeskewTransform::Searchable(const TDibGraphic& graphic) const {
     const int w = graphic.Width();
-    if (w <= 0 || graphic.Height() <= 0 || !(MaxAngle > 0)) return {};  // nothing to search
+    if (w <= 0 || graphic.Height() <= 0 || !(MaxAngle > 0)) return false;
     // Nothing is searched where the steepest slope is no slope (a MaxAngle of 90 degrees or more).
-    if (const double maxDrop = TSearchGrid(w, MaxAngle).MaxDrop; !(maxDrop >= 1 && maxDrop < w)) return {};
+    const double maxDrop = TSearchGrid(w, MaxAngle).MaxDrop;
+    return maxDrop >= 1 && maxDrop < w;
+}
+
+TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
+    if (!Searchable(graphic)) return {};
     const TColumnCounts counts = TColumnCounts::Ink(graphic);
-    TSkewEstimate result = SearchSlopes(counts, MaxAngle, EdgesCut).Estimate;
+    TSearched searched = SearchSlopes(counts, MaxAngle, EdgesCut);
+    FitStrips(counts, MaxAngle, EdgesCut, searched);
+    TSkewEstimate result = searched.Estimate;
     // The straightest field edge, and the text beside the field searched on its own.
-    if (result.Contrast > 0)
-        if (const auto edge = TFieldEdge::Straightest(counts)) {
-            result.Edge = ToAngle(edge->Slope);
-            result.EdgeSpread = std::atan(edge->Error) * 180.0 / std::numbers::pi;
-            if (result.EdgeSpread <= kEdgeAgreement * Precision) {
-                const TSearched beside = SearchSlopes(counts.WithoutFields(TFieldEdge::kDepth, TFieldEdge::kCrossing),
-                                                      MaxAngle, EdgesCut);
-                const TSkewEstimate& text = beside.Estimate;
-                if (text.Contrast >= kMinContrast && text.Bands >= 1) {
-                    result.BesideEdge = ToAngle(beside.Slope);
-                    if (const double answer = SkewAnswer(text, Road); answer != 0.0) result.BesideAnswer = answer;
-                }
-            }
-        }
+    if (auto beside = ReadFields(counts, MaxAngle, EdgesCut, kEdgeAgreement * Precision, result); beside && result.BesideEdge) {
+        FitStrips(beside->Counts, MaxAngle, EdgesCut, beside->Search);
+        if (const double answer = SkewAnswer(beside->Search.Estimate, Road); answer != 0.0) result.BesideAnswer = answer;
+    }
     return result;
 }
 
@@ -102,14 +129,24 @@ bool TDeskewTransform::FieldSetCrooked(const TSkewEstimate& estimate, double ans
 }
 
 double TDeskewTransform::DetectAngle(const TDibGraphic& graphic) const {
-    const TSkewEstimate estimate = Estimate(graphic);
+    // Estimate's reading, each piece of it read only where the answer depends on it.
+    if (!Searchable(graphic)) return 0.0;
+    const TColumnCounts counts = TColumnCounts::Ink(graphic);
+    TSearched searched = SearchSlopes(counts, MaxAngle, EdgesCut);
+    if (ReadsStrips(searched.Estimate, Road)) FitStrips(counts, MaxAngle, EdgesCut, searched);
+    TSkewEstimate& estimate = searched.Estimate;
+    std::optional<TBesideText> beside = ReadFields(counts, MaxAngle, EdgesCut, kEdgeAgreement * Precision, estimate);
     // The peak where it leaves the page straighter than it came beyond doubt.
     double answer = SkewAnswer(estimate, Road);
     // A sample whose peak is in doubt, held by a photograph's straight edge that its caption agrees with.
     if (answer == 0.0)
         if (const std::optional<double> edge = EdgePinned(estimate, graphic.Width())) answer = *edge;
-    // The text beside a field decides where the field's edge may have led the search.
-    return FieldSetCrooked(estimate, answer) ? estimate.BesideAnswer.value_or(0.0) : answer;
+    // The text beside a field decides where the field's edge may have led the search (only where the text
+    // is a clear peak, BesideEdge, which ReadFields searched): its own answer, or 0.
+    if (!FieldSetCrooked(estimate, answer)) return answer;
+    TSearched& text = beside->Search;
+    if (ReadsStrips(text.Estimate, Road)) FitStrips(beside->Counts, MaxAngle, EdgesCut, text);
+    return SkewAnswer(text.Estimate, Road);
 }
 
 void TDeskewTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {

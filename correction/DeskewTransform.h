@@ -133,6 +133,10 @@ public:
     // A 1-bit source is turned by its detected angle into Dest (enlarging, white background); any other
     // image is copied unchanged.
     void ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) override;
+
+private:
+    // Whether the image has pixels and MaxAngle a slope to search: else the search finds nothing.
+    bool Searchable(const TDibGraphic& graphic) const;
 };
 
 // The sum of the squared differences of the first Count values from their mean (the sum div Count),

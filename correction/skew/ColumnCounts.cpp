@@ -1,6 +1,7 @@
 #include "correction/skew/ColumnCounts.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -67,58 +68,124 @@ TColumnCounts TColumnCounts::Ink(const TDibGraphic& g) {
     return counts;
 }
 
-TColumnCounts TColumnCounts::WithoutFields(int depth, int margin) const {
+TColumnCounts TColumnCounts::WithoutFields(int margin) const {
     TColumnCounts left = *this;
-    std::vector<int> sums(static_cast<std::size_t>(height_) + 1);
-    std::vector<int> opened(static_cast<std::size_t>(height_) + 1);  // fields that start at a row, less those that end
+    std::vector<int> starts;
+    bool changed = false;
     for (int c = 0; c < bytes_; ++c) {
-        if (depth >= kFieldDepth && !MayHoldField(c)) continue;
+        FieldStarts(c, starts);
+        if (starts.empty()) continue;
+        changed = true;
         std::uint8_t* column = left.Column(false, c);
-        for (int y = 0; y < height_; ++y) sums[static_cast<std::size_t>(y) + 1] = sums[static_cast<std::size_t>(y)] + column[y];
-        std::fill(opened.begin(), opened.end(), 0);
-        bool any = false;
-        for (int y = 0; y + depth <= height_; ++y)
-            if (Field(sums[static_cast<std::size_t>(y + depth)] - sums[static_cast<std::size_t>(y)], depth)) {
-                ++opened[static_cast<std::size_t>(std::max(0, y - margin))];
-                --opened[static_cast<std::size_t>(std::min(height_, y + depth + margin))];
-                any = true;
-            }
-        if (!any) continue;
-        for (int y = 0, open = 0; y < height_; ++y)
-            if ((open += opened[static_cast<std::size_t>(y)]) > 0) column[y] = 0;
         std::uint8_t* bands = left.Column(true, c);
-        for (int b = 0; b < bands_; ++b) {
-            int band = 0;
-            for (int y = b * kBand; y < std::min(height_, (b + 1) * kBand); ++y) band += column[y];
-            bands[b] = static_cast<std::uint8_t>(band);
+        // The fields' rows and margins, rows From .. To - 1 at a time where they overlap, made white and
+        // their bands recounted. The starts rise, and so do both ends of their rows.
+        const auto clear = [&](int from, int to) {
+            std::memset(column + from, 0, static_cast<std::size_t>(to - from));
+            for (int b = from / kBand; b <= (to - 1) / kBand; ++b) {
+                int band = 0;
+                for (int y = b * kBand; y < std::min(height_, (b + 1) * kBand); ++y) band += column[y];
+                bands[b] = static_cast<std::uint8_t>(band);
+            }
+        };
+        int from = std::max(0, starts.front() - margin), to = from;
+        for (const int y : starts) {
+            const int start = std::max(0, y - margin), end = std::min(height_, y + kFieldDepth + margin);
+            if (start > to) {
+                clear(from, to);
+                from = start;
+            }
+            to = std::max(to, end);
         }
+        clear(from, to);
         left.totals_[static_cast<std::size_t>(c)] = left.CountColumn(c);
     }
-    left.firstInk_ = 0, left.lastInk_ = -1;
-    for (int y = 0; y < height_; ++y)
-        for (int c = 0; c < bytes_; ++c)
-            if (left.Column(false, c)[y] != 0) {
-                if (left.firstInk_ > left.lastInk_) left.firstInk_ = y;
-                left.lastInk_ = y;
+    if (!changed) return left;
+    // Rows only lose ink: the first and last ink lie within the page's own.
+    int first = lastInk_ + 1, last = firstInk_ - 1;
+    for (int c = 0; c < bytes_; ++c) {
+        const std::uint8_t* column = left.Column(false, c);
+        for (int y = firstInk_; y < first; ++y)
+            if (column[y] != 0) {
+                first = y;
                 break;
             }
+        for (int y = lastInk_; y > last; --y)
+            if (column[y] != 0) {
+                last = y;
+                break;
+            }
+    }
+    if (first > last) first = 0, last = -1;
+    left.firstInk_ = first, left.lastInk_ = last;
     return left;
 }
 
 bool TColumnCounts::MayHoldField(int c) const {
-    static_assert(kColumn * kBand == 32 && kPad >= 8);
     const std::uint8_t* bands = Column(true, c);
-    std::uint64_t pairs = 0;
-    // Eight bands at a time, each load a band on from the last one's end: a band's count (at most 32)
-    // plus 108 reaches 128 from 20 on, and no band carries into the next. The padding after the last band
-    // is 0.
-    for (int b = 0; b < bands_; b += 7) {
+    for (int b0 = 0; b0 < bands_; b0 += 7) {
         std::uint64_t v;
-        std::memcpy(&v, bands + b, 8);
-        const std::uint64_t high = (v + 0x6C6C6C6C6C6C6C6Cu) & 0x8080808080808080u;
-        pairs |= high & (high >> 8);
+        std::memcpy(&v, bands + b0, 8);
+        if (Pairs(DarkBands(v)) != 0) return true;
     }
-    return pairs != 0;
+    return false;
+}
+
+void TColumnCounts::FieldStarts(int c, std::vector<int>& starts) const {
+    static_assert(kFieldDepth == 3 * kBand);
+    starts.clear();
+    const std::uint8_t* column = Column(false, c);
+    // A field's rows Y .. Y + 11 hold bands B and B + 1 whole, B the first band at or below Y (Y in
+    // 4B - 3 .. 4B), with at most 12 white pixels among them. The rows of adjacent windows are summed on
+    // from the last.
+    int at = -2, dark = 0;  // the window summed, and its dark pixels
+    ForBandPairs(c, [](std::uint64_t bands) { return DarkBands(bands); }, [&](int b) {
+        for (int y = std::max(0, kBand * b - (kBand - 1)); y <= kBand * b && y + kFieldDepth <= height_; ++y) {
+            if (at == y - 1) {
+                dark += column[y + kFieldDepth - 1] - column[y - 1];
+            } else {
+                dark = 0;
+                for (int k = y; k < y + kFieldDepth; ++k) dark += column[k];
+            }
+            at = y;
+            if (Field(dark, kFieldDepth)) starts.push_back(y);
+        }
+    });
+}
+
+void TColumnCounts::WhiteRuns(int c, std::vector<std::pair<int, int>>& runs) const {
+    static_assert(kFieldDepth == 3 * kBand && kColumn * kBand == 32 && kPad >= 8);
+    runs.clear();
+    const std::uint8_t* bands = Column(true, c);
+    const std::uint8_t* column = Column(false, c);
+    // Eight rows at a time.
+    const auto white8 = [&](int y) {
+        std::uint64_t v;
+        std::memcpy(&v, column + y, 8);
+        return v == 0;
+    };
+    // A run of 12 white rows or more from row Y on holds bands B and B + 1 whole, B the first band at or
+    // below Y, both white. Eight bands at a time, each load a band on from the last one's end; each run is
+    // followed out from the first such pair within it, and the bands are read on from the first that may
+    // begin the next run. The padding after the last band is 0.
+    for (int b0 = 0; b0 < bands_;) {
+        std::uint64_t v;
+        std::memcpy(&v, bands + b0, 8);
+        const std::uint64_t pairs = Pairs(WhiteBands(v));
+        if (pairs == 0) {
+            b0 += 7;
+            continue;
+        }
+        const int b = b0 + std::countr_zero(pairs) / 8;
+        if (kBand * (b + 2) > height_) break;  // the pair reaches past the last row
+        int from = kBand * b, to = kBand * (b + 2);
+        while (from >= 8 && white8(from - 8)) from -= 8;
+        while (from > 0 && column[from - 1] == 0) --from;
+        while (to + 8 <= height_ && white8(to)) to += 8;
+        while (to < height_ && column[to] == 0) ++to;
+        if (to - from >= kFieldDepth) runs.emplace_back(from, to);
+        b0 = to / kBand + 1;  // Row To is dark: the next run's first band lies beyond its band
+    }
 }
 
 std::int64_t TColumnCounts::Total() const {

@@ -1,8 +1,11 @@
 #pragma once
 // The dark pixels of a 1-bit image counted in columns of 8 pixels, per row and per band of rows.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "image/DibGraphic.h"
@@ -27,21 +30,32 @@ public:
     // parts are no lines.
     static TColumnCounts Ink(const TDibGraphic& g);
 
-    // The same counts with the solid fields left out: every row of a column within Depth rows that make a
-    // Field, and Margin rows either side (those that the field's edge crosses), counted as white. What is
-    // left is the page's text and its finer marks. Columns that cannot hold a field (MayHoldField, where
-    // Depth is kFieldDepth or more) are not read row by row.
-    TColumnCounts WithoutFields(int depth, int margin) const;
+    // The same counts with the solid fields left out: every row of a column within kFieldDepth rows that
+    // make a Field, and Margin rows either side (those that the field's edge crosses), counted as white.
+    // What is left is the page's text and its finer marks.
+    TColumnCounts WithoutFields(int margin) const;
 
     // Whether Dark pixels over Rows counts of one column make a solid field: no more than one pixel in
     // eight white (a photograph's dark parts, a printed block).
     static bool Field(double dark, int rows) { return 8 * dark >= 7 * kColumn * rows; }
 
-    // The least Depth of a Field that MayHoldField rules out by its bands alone.
+    // The least Depth of a Field that MayHoldField rules out by its bands alone, and the rows of a field
+    // that FieldStarts finds.
     static constexpr int kFieldDepth = 12;
-    // Whether column C may hold a Field kFieldDepth rows deep or deeper: such rows hold two adjacent bands
-    // each at least 20 of their 32 pixels dark, however the bands fall. False rules the field out.
+
+    // Whether column C may hold a Field kFieldDepth rows deep or deeper: such rows hold two adjacent whole
+    // bands each at least 20 of their 32 pixels dark. False rules the field out; a column of text has few
+    // such bands or none.
     bool MayHoldField(int c) const;
+
+    // The rows Y of column C, top to bottom, whose kFieldDepth rows Y .. Y + kFieldDepth - 1 make a Field,
+    // into Starts (emptied first). Only the rows around bands that may hold one are read.
+    void FieldStarts(int c, std::vector<int>& starts) const;
+
+    // The runs of kFieldDepth or more rows of column C without a dark pixel, as the first row of each and
+    // the row after its last, top to bottom, into Runs (emptied first). Only the rows around pairs of
+    // white bands are read.
+    void WhiteRuns(int c, std::vector<std::pair<int, int>>& runs) const;
 
     // All the pixels counted.
     std::int64_t Total() const;
@@ -68,6 +82,32 @@ public:
     }
 
 private:
+    // Of eight band counts in a word (little-endian, band B in its lowest byte): the high bit of each
+    // byte set where its band is at least 20 of its 32 pixels dark (a count plus 108 reaches 128 from 20
+    // on, and no count carries into the next), or where it holds no dark pixel.
+    static std::uint64_t DarkBands(std::uint64_t v) { return (v + 0x6C6C6C6C6C6C6C6Cu) & 0x8080808080808080u; }
+    static std::uint64_t WhiteBands(std::uint64_t v) {
+        constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+        return ~(((v & kLow7) + kLow7) | v | kLow7);
+    }
+    // Of such marks, those of the bands whose next band is marked too (the first seven bands).
+    static std::uint64_t Pairs(std::uint64_t marks) { return marks & (marks >> 8); }
+
+    // Each band B of column C, top to bottom, that Marks (DarkBands or WhiteBands) marks together with
+    // band B + 1, to Visit(B). Eight bands at a time, each load a band on from the last one's end. The
+    // padding after the last band is 0.
+    template <class TMarks, class TVisit>
+    void ForBandPairs(int c, TMarks marks, TVisit visit) const {
+        static_assert(kColumn * kBand == 32 && kPad >= 8);
+        const std::uint8_t* bands = Column(true, c);
+        for (int b0 = 0; b0 < bands_; b0 += 7) {
+            std::uint64_t v;
+            std::memcpy(&v, bands + b0, 8);
+            for (std::uint64_t pairs = Pairs(marks(v)); pairs != 0; pairs &= pairs - 1)
+                visit(b0 + std::countr_zero(pairs) / 8);
+        }
+    }
+
     // The pixels of column C, summed from its bands.
     std::int64_t CountColumn(int c) const;
 

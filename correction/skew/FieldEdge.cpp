@@ -57,19 +57,16 @@ std::optional<TFieldEdge::TLine> TFieldEdge::Straightest(const TColumnCounts& co
     std::vector<TRun> open, closed;
     std::vector<std::pair<bool, double>> edges;
     std::vector<TRun> next;
+    std::vector<std::pair<int, int>> whites;
     for (int c = 0; c < columns; ++c) {
         edges.clear();
         const std::uint8_t* column = counts.Column(false, c);
-        // Runs of white rows, and the field before and after each, in a column with a field.
-        int y = counts.MayHoldField(c) ? 0 : rows;
-        while (y < rows) {
-            if (column[y] != 0) {
-                ++y;
-                continue;
-            }
-            const int start = y;
-            while (y < rows && column[y] == 0) ++y;
-            if (y - start < kDepth) continue;
+        // The runs of white rows, and the field before and after each, in a column with a field.
+        if (counts.MayHoldField(c))
+            counts.WhiteRuns(c, whites);
+        else
+            whites.clear();
+        for (const auto& [start, y] : whites) {
             // The field above the white: kDepth rows ending at the white, but for the one row the
             // edge may cross.
             if (start - 1 - kDepth >= 0 && Solid(column, start - 1 - kDepth, start - 1))

@@ -5,6 +5,13 @@
 
 namespace lumi {
 
+namespace {
+
+// How near the best a rival peak comes for the strips to doubt the peak (see PeakDoubt).
+constexpr double kRivalNear = 0.8;
+
+}  // namespace
+
 double PeakDoubt(const TSkewEstimate& estimate, const TSkewRoad& road) {
     if (!(estimate.Contrast > 1.0)) return HUGE_VAL;
     const int bands = std::clamp(estimate.Bands, 1, std::max(1, road.BandsCounted));
@@ -13,9 +20,17 @@ double PeakDoubt(const TSkewEstimate& estimate, const TSkewRoad& road) {
     // another slope leave the peak in doubt by as much. A clear peak without a rival stands against them:
     // the strips' one straight line across the page is biased where the page's lines do not share one
     // phase (columns whose baselines are offset, a table of contents with its leaders).
-    constexpr double kRivalNear = 0.8;
     return estimate.Strips > 0 && estimate.Rival >= kRivalNear ? std::max(peak, std::fabs(estimate.Angle - estimate.Fitted))
                                                                : peak;
+}
+
+bool ReadsStrips(const TSkewEstimate& estimate, const TSkewRoad& road) {
+    // No answer, whatever the strips: too faint a peak, a rival too near, no band of ink, or a level peak.
+    if (!(estimate.Contrast >= road.MinContrast && estimate.Rival < road.MaxRival && estimate.Bands >= 1) ||
+        estimate.Angle == 0.0)
+        return false;
+    // The road's gate of the strips, the few bands that the strips must pin, the rival's doubt.
+    return road.StripReach != HUGE_VAL || estimate.Bands < road.MinBands || estimate.Rival >= kRivalNear;
 }
 
 double SkewAnswer(const TSkewEstimate& estimate, const TSkewRoad& road) { return SkewAnswer(estimate, road, 0.0); }

@@ -17,6 +17,11 @@ double PeakDoubt(const TSkewEstimate& estimate, const TSkewRoad& road);
 // less a third of the tolerance, from level. 0 for what does not read as text (see TSkewRoad).
 double SkewAnswer(const TSkewEstimate& estimate, const TSkewRoad& road);
 
+// Whether SkewAnswer of Estimate on Road (with any disagreement) reads the strips' judgement of its peak
+// (its Fitted, Spread and Strips): false where the answer is the same whatever the strips say, so that they
+// need not be fitted.
+bool ReadsStrips(const TSkewEstimate& estimate, const TSkewRoad& road);
+
 // The same, the peak doubted also by Disagreement degrees: how far a second estimate of the slope (a line's
 // outline) lies from it. A second estimate is never the answer.
 double SkewAnswer(const TSkewEstimate& estimate, const TSkewRoad& road, double disagreement);

@@ -192,17 +192,22 @@ TSearched SearchSlopes(const TColumnCounts& counts, double maxAngle, bool edgesC
     result.Contrast = contrast;
     result.Bands = bands;
     result.Rival = rival;
+    // A slope that drops less than one row across the page samples the same rows as horizontal lines.
+    // Lines that fall to the right are straightened by turning the page anticlockwise: a negative angle.
+    if (std::fabs(slope) * (w - 1) >= 1.0) result.Angle = ToAngle(slope);
+    return {result, slope, true};
+}
+
+void FitStrips(const TColumnCounts& counts, double maxAngle, bool edgesCut, TSearched& searched) {
+    if (!searched.Found) return;
     // How exactly the lines pin the slope: the strips' fit, begun at the peak's slope.
-    TStripFit strips(counts, static_cast<int>(maxDrop), edgesCut);
-    if (const auto fit = strips(slope)) {
+    TStripFit strips(counts, static_cast<int>(TSearchGrid(counts.Width(), maxAngle).MaxDrop), edgesCut);
+    if (const auto fit = strips(searched.Slope)) {
+        TSkewEstimate& result = searched.Estimate;
         result.Fitted = ToAngle(fit->Slope);
         result.Spread = std::atan(fit->Error) * 180.0 / std::numbers::pi;
         result.Strips = fit->Strips;
     }
-    // A slope that drops less than one row across the page samples the same rows as horizontal lines.
-    // Lines that fall to the right are straightened by turning the page anticlockwise: a negative angle.
-    if (std::fabs(slope) * (w - 1) >= 1.0) result.Angle = ToAngle(slope);
-    return {result, slope};
 }
 
 }  // namespace lumi::skew

@@ -36,9 +36,15 @@ inline double ToAngle(double slope) { return -std::atan(slope) * 180.0 / std::nu
 struct TSearched {
     TSkewEstimate Estimate;
     double Slope = 0.0;
+    bool Found = false;  // a peak inside the search's reach, which FitStrips may judge
 };
 
-// The search of TDeskewTransform::Estimate on the ink Counts, its peak judged by the strips.
+// The search of TDeskewTransform::Estimate on the ink Counts, its peak not yet judged by the strips (the
+// estimate's Fitted, Spread and Strips as for a page whose strips tell nothing).
 TSearched SearchSlopes(const TColumnCounts& counts, double maxAngle, bool edgesCut);
+
+// The peak that SearchSlopes found on Counts judged by the page's strips: the estimate's Fitted, Spread and
+// Strips. Nothing where the search found no peak.
+void FitStrips(const TColumnCounts& counts, double maxAngle, bool edgesCut, TSearched& searched);
 
 }  // namespace lumi::skew

@@ -1,0 +1,161 @@
+// The fields and white runs that the column counts find from their bands, against every row read one by
+// one: fields and runs of every depth around kFieldDepth at every offset from the bands, at the page's top
+// and bottom, on pages whose last band is cut short, and on dense random columns.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "correction/skew/ColumnCounts.h"
+#include "image/DibGraphic.h"
+
+using namespace lumi;
+using lumi::skew::TColumnCounts;
+
+namespace {
+
+constexpr int kDepth = TColumnCounts::kFieldDepth;
+
+// A page one column of 8 pixels wide whose row Y holds Dark[Y] dark pixels, and one white column beside it.
+void ColumnPage(TDibGraphic& page, const std::vector<int>& dark) {
+    const int h = static_cast<int>(dark.size());
+    page.NewImage(16, h, pxBilevel, nullptr, 300, 300);
+    for (int y = 0; y < h; ++y) {
+        std::memset(page.ScanLine(y), 0xFF, static_cast<std::size_t>(page.BytesPerScanLine()));
+        page.ScanLine(y)[0] = static_cast<std::uint8_t>(0xFFu >> dark[static_cast<std::size_t>(y)]);
+    }
+}
+
+// Every row Y whose kDepth rows make a field, read row by row.
+std::vector<int> FieldsByRows(const std::vector<int>& dark) {
+    std::vector<int> starts;
+    for (int y = 0; y + kDepth <= static_cast<int>(dark.size()); ++y) {
+        int sum = 0;
+        for (int k = y; k < y + kDepth; ++k) sum += dark[static_cast<std::size_t>(k)];
+        if (TColumnCounts::Field(sum, kDepth)) starts.push_back(y);
+    }
+    return starts;
+}
+
+// Every run of kDepth white rows or more, read row by row.
+std::vector<std::pair<int, int>> WhiteRunsByRows(const std::vector<int>& dark) {
+    std::vector<std::pair<int, int>> runs;
+    const int h = static_cast<int>(dark.size());
+    for (int y = 0; y < h;) {
+        if (dark[static_cast<std::size_t>(y)] != 0) {
+            ++y;
+            continue;
+        }
+        const int start = y;
+        while (y < h && dark[static_cast<std::size_t>(y)] == 0) ++y;
+        if (y - start >= kDepth) runs.emplace_back(start, y);
+    }
+    return runs;
+}
+
+struct TColumnCase {
+    std::string Name;
+    std::vector<int> Dark;  // per row
+};
+
+// Rows of Dark pixels From .. From + Rows - 1 on a column of Height rows of Rest pixels each.
+std::vector<int> Stretch(int height, int rest, int from, int rows, int dark) {
+    std::vector<int> column(static_cast<std::size_t>(height), rest);
+    for (int y = std::max(0, from); y < std::min(height, from + rows); ++y) column[static_cast<std::size_t>(y)] = dark;
+    return column;
+}
+
+std::vector<TColumnCase> Cases() {
+    std::vector<TColumnCase> cases;
+    for (int height : {61, 62, 63, 64})  // the last band whole and cut short
+        for (int rows = kDepth - 1; rows <= kDepth + 1; ++rows)
+            for (int from : {0, 1, 2, 3, 4, 5, 17, 18, 19, 20, height - rows - 1, height - rows}) {
+                const std::string at = std::to_string(rows) + " rows from " + std::to_string(from) + " of " +
+                                       std::to_string(height);
+                cases.push_back({"field of " + at, Stretch(height, 0, from, rows, 8)});
+                cases.push_back({"white of " + at, Stretch(height, 8, from, rows, 0)});
+                // A field just deep enough: one white pixel in eight, more in its first and last rows.
+                std::vector<int> thin = Stretch(height, 0, from, rows, 7);
+                if (from >= 0 && from < height) thin[static_cast<std::size_t>(from)] = 6;
+                cases.push_back({"thin field of " + at, thin});
+                // White between two fields, the edges crossing the rows beside it.
+                std::vector<int> between = Stretch(height, 8, from, rows, 0);
+                if (from > 0) between[static_cast<std::size_t>(from - 1)] = 3;
+                if (from + rows < height) between[static_cast<std::size_t>(from + rows)] = 5;
+                cases.push_back({"white between fields, " + at, between});
+            }
+    std::mt19937 rng(7);
+    for (int k = 0; k < 40; ++k) {
+        // Runs of rows each all dark, nearly dark, grey or white, as a photograph's and a text's columns.
+        std::vector<int> column;
+        const int height = 200 + k;
+        while (static_cast<int>(column.size()) < height) {
+            const int run = 1 + static_cast<int>(rng() % 20);
+            const int dark = std::array<int, 5>{0, 8, 7, 6, 3}[rng() % 5];
+            for (int r = 0; r < run && static_cast<int>(column.size()) < height; ++r)
+                column.push_back(dark == 7 && rng() % 4 == 0 ? 8 : dark);
+        }
+        cases.push_back({"random " + std::to_string(k), column});
+    }
+    return cases;
+}
+
+}  // namespace
+
+TEST(SkewColumnCounts, FieldsAndWhiteRunsAreThoseOfTheRows) {
+    for (const TColumnCase& c : Cases()) {
+        SCOPED_TRACE(c.Name);
+        TDibGraphic page;
+        ColumnPage(page, c.Dark);
+        const TColumnCounts counts(page, true);
+        std::vector<int> starts;
+        counts.FieldStarts(0, starts);
+        EXPECT_EQ(starts, FieldsByRows(c.Dark));
+        EXPECT_TRUE(counts.MayHoldField(0) || starts.empty()) << "a column with a field is ruled out";
+        std::vector<std::pair<int, int>> runs;
+        counts.WhiteRuns(0, runs);
+        EXPECT_EQ(runs, WhiteRunsByRows(c.Dark));
+    }
+}
+
+// Leaving the fields out makes white every row of a field and Margin rows either side of it, and nothing
+// else; the bands, totals and the first and last ink follow.
+TEST(SkewColumnCounts, WithoutFieldsWhitensTheFieldsAndTheirMargins) {
+    constexpr int kMargin = 2;
+    for (const TColumnCase& c : Cases()) {
+        SCOPED_TRACE(c.Name);
+        TDibGraphic page;
+        ColumnPage(page, c.Dark);
+        const TColumnCounts left = TColumnCounts(page, true).WithoutFields(kMargin);
+        const int h = static_cast<int>(c.Dark.size());
+        std::vector<int> expected = c.Dark;
+        for (const int y : FieldsByRows(c.Dark))
+            for (int k = std::max(0, y - kMargin); k < std::min(h, y + kDepth + kMargin); ++k)
+                expected[static_cast<std::size_t>(k)] = 0;
+        std::vector<int> rows(left.Column(false, 0), left.Column(false, 0) + h);
+        EXPECT_EQ(rows, expected);
+        for (int b = 0; b < left.Counts(true); ++b) {
+            int band = 0;
+            for (int y = b * TColumnCounts::kBand; y < std::min(h, (b + 1) * TColumnCounts::kBand); ++y)
+                band += expected[static_cast<std::size_t>(y)];
+            EXPECT_EQ(left.Column(true, 0)[b], band) << "band " << b;
+        }
+        std::int64_t total = 0;
+        for (const int n : expected) total += n;
+        EXPECT_EQ(left.Total(), total);
+        const auto first = std::find_if(expected.begin(), expected.end(), [](int n) { return n != 0; });
+        if (first == expected.end()) {
+            EXPECT_GT(left.FirstInk(false), left.LastInk(false));
+        } else {
+            EXPECT_EQ(left.FirstInk(false), first - expected.begin());
+            EXPECT_EQ(left.LastInk(false), h - 1 - (std::find_if(expected.rbegin(), expected.rend(), [](int n) { return n != 0; }) -
+                                                    expected.rbegin()));
+        }
+    }
+}

@@ -46,32 +46,32 @@ public:
     // --- controls -------------------------------------------------------------------------------
     // The step buttons, Tag = index + 1.
     std::vector<QPushButton*> StepButtons;  // SpeedButton1 .. SpeedButton12
-    QComboBox* BorderCombo;                 // Combo1: erase or cut the border
-    QComboBox* ImageSizeCombo;              // Combo5: enlarge or reduce
-    QComboBox* PaperSizeCombo;              // Combo6: paper size
-    QComboBox* RotationCombo;               // Combo10: rotation angle
-    QListWidget* StepListBox;               // ListBox2: the step list
-    QLabel* StepListHint;                   // Label3
-    QLabel* FileLabel;                      // Label2: file and page under way
-    QLabel* CountLabel;                     // Label1: file count
-    QProgressBar* FileProgress;             // ProgressBar1
-    QCheckBox* SaveCheck;                   // CBox11: save the results
-    QPushButton* StartButton;               // BitBtn1: start or resume
-    QPushButton* OptionsButton;             // BitBtn4: options dialog
-    QPushButton* ListButton;                // BitBtn3: show or hide the file list
-    QPushButton* StopExitButton;            // BitBtn2: stop a run, else close
-    QToolBar* FileToolBar;                  // ToolBar1
-    QToolButton* AddFilesButton;            // ToolButton1
-    QToolButton* AddFolderButton;           // ToolButton4
-    QToolButton* WatchButton;               // ToolButton6 (check style)
-    QToolButton* SaveFolderButton;          // ToolButton2
-    QToolButton* RemoveButton;              // ToolButton3: remove the selected entries
-    QToolButton* RemoveMenuButton;          // ToolButton5: pops up the removal menu
-    QListWidget* FileListBox;               // ListBox1: the file list
-    QMenu* RemoveMenu;                      // PopupMenu1
-    QAction* RemoveOddItem;                 // N76
-    QAction* RemoveEvenItem;                // N78
-    QAction* RemoveAllItem;                 // N79
+    QComboBox* BorderCombo = nullptr;                 // Combo1: erase or cut the border
+    QComboBox* ImageSizeCombo = nullptr;              // Combo5: enlarge or reduce
+    QComboBox* PaperSizeCombo = nullptr;              // Combo6: paper size
+    QComboBox* RotationCombo = nullptr;               // Combo10: rotation angle
+    QListWidget* StepListBox = nullptr;               // ListBox2: the step list
+    QLabel* StepListHint = nullptr;                   // Label3
+    QLabel* FileLabel = nullptr;                      // Label2: file and page under way
+    QLabel* CountLabel = nullptr;                     // Label1: file count
+    QProgressBar* FileProgress = nullptr;             // ProgressBar1
+    QCheckBox* SaveCheck = nullptr;                   // CBox11: save the results
+    QPushButton* StartButton = nullptr;               // BitBtn1: start or resume
+    QPushButton* OptionsButton = nullptr;             // BitBtn4: options dialog
+    QPushButton* ListButton = nullptr;                // BitBtn3: show or hide the file list
+    QPushButton* StopExitButton = nullptr;            // BitBtn2: stop a run, else close
+    QToolBar* FileToolBar = nullptr;                  // ToolBar1
+    QToolButton* AddFilesButton = nullptr;            // ToolButton1
+    QToolButton* AddFolderButton = nullptr;           // ToolButton4
+    QToolButton* WatchButton = nullptr;               // ToolButton6 (check style)
+    QToolButton* SaveFolderButton = nullptr;          // ToolButton2
+    QToolButton* RemoveButton = nullptr;              // ToolButton3: remove the selected entries
+    QToolButton* RemoveMenuButton = nullptr;          // ToolButton5: pops up the removal menu
+    QListWidget* FileListBox = nullptr;               // ListBox1: the file list
+    QMenu* RemoveMenu = nullptr;                      // PopupMenu1
+    QAction* RemoveOddItem = nullptr;                 // N76
+    QAction* RemoveEvenItem = nullptr;                // N78
+    QAction* RemoveAllItem = nullptr;                 // N79
 
     // --- state ----------------------------------------------------------------------------------
     TEnvSettings Settings;

@@ -18,7 +18,7 @@ class TFPrintRange : public QDialog {
     Q_OBJECT
 public:
     explicit TFPrintRange(QWidget* owner);
-    QButtonGroup* RadioGroup1;  // "인쇄 범위"
+    QButtonGroup* RadioGroup1 = nullptr;  // "인쇄 범위"
     int ItemIndex() const;
 };
 

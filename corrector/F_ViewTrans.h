@@ -98,8 +98,8 @@ public:
     TFileList List;
 
     // --- panes ------------------------------------------------------------------------------------
-    TImageScrollBox* ImageScrollBox1;  // left pane (Tag 10): the source page
-    TImageScrollBox* ImageScrollBox2;  // right pane (Tag 20): the corrected output
+    TImageScrollBox* ImageScrollBox1 = nullptr;  // left pane (Tag 10): the source page
+    TImageScrollBox* ImageScrollBox2 = nullptr;  // right pane (Tag 20): the corrected output
     IPane& LeftPane();
     IPane& RightPane();
     // The view being edited: full-screen editor 1's page view while it exists, else editor 2's, else the
@@ -135,8 +135,8 @@ public:
     // What the open dialog would answer (tests answer instead of the dialog; the folder chooser has its
     // own hook in shared/SelectDir.h).
     std::function<std::vector<std::string>()> FilesToOpenHook;
-    QListWidget* ListBox1;
-    QMenu* PopupMenu1;  // the removal popup under DelAllBtn
+    QListWidget* ListBox1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;  // the removal popup under DelAllBtn
 
     // Saving (ViewTransSave.cpp).
     // Saves the page as the view shows it (a floating paste was written in by Dispatch).
@@ -171,8 +171,8 @@ public:
     // Every setting as the state holds it now.
     TEnvSettings CurrentSettings() const { return state_.Settings(); }
 
-    QLabel* Panel1;  // status header of the left pane (highlighted when active)
-    QLabel* Label1;  // status of the right pane, at the header's right end
+    QLabel* Panel1 = nullptr;  // status header of the left pane (highlighted when active)
+    QLabel* Label1 = nullptr;  // status of the right pane, at the header's right end
 
     // Folder watching (ViewTransWatch.cpp).
     void cmdWatchFolder();
@@ -277,15 +277,15 @@ private:
     QWidget* panel4_ = nullptr;
     QPointer<TImageScrollBox> headerTarget_;  // the pane a press on the header went on to
 
-    QToolBar* ToolBar1;  // parameters
-    QToolBar* ToolBar2;  // file commands
-    QToolBar* ToolBar3;  // commands
-    QTabBar* TabControl1;
-    QSplitter* Splitter1;
-    QMenu* N47;  // the save menu with its compression items
-    QMenu* N16;  // the view menu
-    QActionGroup* compressionGroup_;
-    QActionGroup* zoomGroup_;
+    QToolBar* ToolBar1 = nullptr;  // parameters
+    QToolBar* ToolBar2 = nullptr;  // file commands
+    QToolBar* ToolBar3 = nullptr;  // commands
+    QTabBar* TabControl1 = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QMenu* N47 = nullptr;  // the save menu with its compression items
+    QMenu* N16 = nullptr;  // the view menu
+    QActionGroup* compressionGroup_ = nullptr;
+    QActionGroup* zoomGroup_ = nullptr;
 
     // ViewTransFrame.cpp
     void BuildLayout();

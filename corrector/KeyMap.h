@@ -81,7 +81,7 @@ public:
     bool operator()(QObject* receiver, QKeyEvent* event) const;
 
 private:
-    QWidget* mainWindow_;
+    QWidget* mainWindow_ = nullptr;
     TRun run_;
     TServes alsoServes_;
     TState state_;

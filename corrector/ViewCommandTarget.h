@@ -28,7 +28,7 @@ public:
 
 private:
     TImageScrollBox& view_;
-    TRubberbandMouseHandler* band_;
+    TRubberbandMouseHandler* band_ = nullptr;
 };
 
 }  // namespace lumi

@@ -23,47 +23,47 @@ class TFOptions : public QDialog {
 public:
     explicit TFOptions(QWidget* parent = nullptr);
 
-    QPushButton* BitBtn1;  // "확 인"
-    QPushButton* BitBtn2;  // "취 소"
-    QComboBox* cbxResize;
-    QComboBox* cbxDirection;
-    QLineEdit* Edit1;  // spot width
-    QLineEdit* Edit2;  // spot height
-    QLineEdit* Edit12;  // bold level
-    QLineEdit* Edit10;  // centre: horizontal line
-    QLineEdit* Edit11;  // centre: vertical line
-    QComboBox* ComboBox3;
-    QLineEdit* Edit17;
-    QComboBox* ComboBox4;
-    QLineEdit* Edit18;
-    QCheckBox* CheckBox6;  // outline
-    QLabel* Label9;        // outline colour
-    QLineEdit* Edit5;      // margins: left, top, right, bottom
-    QLineEdit* Edit6;
-    QLineEdit* Edit7;
-    QLineEdit* Edit8;
-    QLineEdit* Edit3;  // rotate angle
-    QLineEdit* Edit4;  // move distance
-    QLineEdit* Edit9;  // scale percent
-    QComboBox* ComboBox1;  // TIFF compression
-    QLineEdit* Edit15;     // JPEG quality
-    QComboBox* ComboBox2;  // paper kind
-    QCheckBox* CheckBox5;  // scale to paper
-    QLabel* Label16;
-    QLabel* Label17;
-    QLineEdit* Edit13;  // paper width
-    QLineEdit* Edit14;  // paper height
-    QCheckBox* CheckBox7;  // fixed areas
-    QLabel* Label19;       // fixed-area colour
-    QCheckBox* CheckBox1;  // invert
-    QCheckBox* CheckBox4;  // anti-aliased
-    QCheckBox* CheckBox2;  // cross line
-    QCheckBox* CheckBox3;  // grid
-    QLineEdit* Edit20;
-    QLineEdit* Edit21;
-    QLabel* Label26;  // grid colour
-    QSlider* TrackBar1;
-    QLabel* Label28;
+    QPushButton* BitBtn1 = nullptr;  // "확 인"
+    QPushButton* BitBtn2 = nullptr;  // "취 소"
+    QComboBox* cbxResize = nullptr;
+    QComboBox* cbxDirection = nullptr;
+    QLineEdit* Edit1 = nullptr;  // spot width
+    QLineEdit* Edit2 = nullptr;  // spot height
+    QLineEdit* Edit12 = nullptr;  // bold level
+    QLineEdit* Edit10 = nullptr;  // centre: horizontal line
+    QLineEdit* Edit11 = nullptr;  // centre: vertical line
+    QComboBox* ComboBox3 = nullptr;
+    QLineEdit* Edit17 = nullptr;
+    QComboBox* ComboBox4 = nullptr;
+    QLineEdit* Edit18 = nullptr;
+    QCheckBox* CheckBox6 = nullptr;  // outline
+    QLabel* Label9 = nullptr;        // outline colour
+    QLineEdit* Edit5 = nullptr;      // margins: left, top, right, bottom
+    QLineEdit* Edit6 = nullptr;
+    QLineEdit* Edit7 = nullptr;
+    QLineEdit* Edit8 = nullptr;
+    QLineEdit* Edit3 = nullptr;  // rotate angle
+    QLineEdit* Edit4 = nullptr;  // move distance
+    QLineEdit* Edit9 = nullptr;  // scale percent
+    QComboBox* ComboBox1 = nullptr;  // TIFF compression
+    QLineEdit* Edit15 = nullptr;     // JPEG quality
+    QComboBox* ComboBox2 = nullptr;  // paper kind
+    QCheckBox* CheckBox5 = nullptr;  // scale to paper
+    QLabel* Label16 = nullptr;
+    QLabel* Label17 = nullptr;
+    QLineEdit* Edit13 = nullptr;  // paper width
+    QLineEdit* Edit14 = nullptr;  // paper height
+    QCheckBox* CheckBox7 = nullptr;  // fixed areas
+    QLabel* Label19 = nullptr;       // fixed-area colour
+    QCheckBox* CheckBox1 = nullptr;  // invert
+    QCheckBox* CheckBox4 = nullptr;  // anti-aliased
+    QCheckBox* CheckBox2 = nullptr;  // cross line
+    QCheckBox* CheckBox3 = nullptr;  // grid
+    QLineEdit* Edit20 = nullptr;
+    QLineEdit* Edit21 = nullptr;
+    QLabel* Label26 = nullptr;  // grid colour
+    QSlider* TrackBar1 = nullptr;
+    QLabel* Label28 = nullptr;
 
     // A swatch's colour in the platform's order (red in the low byte), as the settings hold it.
     static int SwatchColor(const QLabel* swatch);

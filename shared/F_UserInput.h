@@ -14,9 +14,9 @@ class TFUserInput : public QDialog {
 public:
     explicit TFUserInput(QWidget* parent = nullptr);
 
-    QLineEdit* Edit1;
-    QPushButton* Button1;  // "확 인": confirms when the text is not empty
-    QPushButton* Button2;  // "취 소"
+    QLineEdit* Edit1 = nullptr;
+    QPushButton* Button1 = nullptr;  // "확 인": confirms when the text is not empty
+    QPushButton* Button2 = nullptr;  // "취 소"
 
     void Button1Click();
 

@@ -17,8 +17,8 @@ class TFolderBrowseDialog : public QFileDialog {
 public:
     TFolderBrowseDialog(QWidget* owner, const QString& caption, const QString& startFolder);
 
-    QLabel* PathLabel;        // always shows the selected path
-    QPushButton* NewFolderButton;  // "새폴더"
+    QLabel* PathLabel = nullptr;        // always shows the selected path
+    QPushButton* NewFolderButton = nullptr;  // "새폴더"
     // The folder selected last, as the dialog shows it.
     QString SelectedPath() const { return selectedPath_; }
     // Asks for a name (InputText) and makes that sub-folder of the selected path, then selects it.

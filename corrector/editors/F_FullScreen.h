@@ -73,10 +73,10 @@ public:
     TFFullScreen(IEditorHost& host, QWidget* parent);
     ~TFFullScreen() override;
 
-    TImageScrollBox* ImageScrollBox1;  // the whole-page view (the editor's page)
-    TImageScrollBox* ImageScrollBox2;  // the cell view (Tag 20)
-    TRubberbandMouseHandler* Rubberband1;
-    TRubberbandMouseHandler* Rubberband2;
+    TImageScrollBox* ImageScrollBox1 = nullptr;  // the whole-page view (the editor's page)
+    TImageScrollBox* ImageScrollBox2 = nullptr;  // the cell view (Tag 20)
+    TRubberbandMouseHandler* Rubberband1 = nullptr;
+    TRubberbandMouseHandler* Rubberband2 = nullptr;
     // The editor's page and its band (what the window's commands act on while the editor exists).
     TImageScrollBox& PageView() const { return *ImageScrollBox1; }
     TRubberbandMouseHandler& PageBand() const { return *Rubberband1; }
@@ -126,21 +126,21 @@ public:
     void SetStatus(const std::string& text);
 
     // Side panel controls.
-    QButtonGroup* RadioGroup1;  // pane: 0 "원본 이미지", 1 "수정된 이미지"
-    QButtonGroup* RadioGroup2;  // view mode
-    QButtonGroup* RadioGroup3;  // mouse mode
-    QCheckBox* CheckBox1;       // invert
-    QCheckBox* CheckBox2;       // cross-hair
-    QCheckBox* CheckBox3;       // grid
-    QCheckBox* CheckBox4;       // smoothing
-    QCheckBox* CheckBox5;       // outline
-    QCheckBox* CheckBox7;       // fixed areas
-    QToolButton* SpeedButton1;  // close
-    QToolButton* SpeedButton2;  // options
-    QLabel* Label20;            // status
-    TPaintBox* PaintBox1;       // magnifier (whole page) or minimap (cells)
-    TParamEdits* ParamEdits;
-    QWidget* Panel1;
+    QButtonGroup* RadioGroup1 = nullptr;  // pane: 0 "원본 이미지", 1 "수정된 이미지"
+    QButtonGroup* RadioGroup2 = nullptr;  // view mode
+    QButtonGroup* RadioGroup3 = nullptr;  // mouse mode
+    QCheckBox* CheckBox1 = nullptr;       // invert
+    QCheckBox* CheckBox2 = nullptr;       // cross-hair
+    QCheckBox* CheckBox3 = nullptr;       // grid
+    QCheckBox* CheckBox4 = nullptr;       // smoothing
+    QCheckBox* CheckBox5 = nullptr;       // outline
+    QCheckBox* CheckBox7 = nullptr;       // fixed areas
+    QToolButton* SpeedButton1 = nullptr;  // close
+    QToolButton* SpeedButton2 = nullptr;  // options
+    QLabel* Label20 = nullptr;            // status
+    TPaintBox* PaintBox1 = nullptr;       // magnifier (whole page) or minimap (cells)
+    TParamEdits* ParamEdits = nullptr;
+    QWidget* Panel1 = nullptr;
 
 protected:
     bool event(QEvent* event) override;

@@ -37,44 +37,44 @@ public:
     TFFullScrn(IEditorHost& host, QWidget* parent);
     ~TFFullScrn() override;
 
-    TImageScrollBox* ImageScrollBox1;
-    TRubberbandMouseHandler* Rubberband1;
+    TImageScrollBox* ImageScrollBox1 = nullptr;
+    TRubberbandMouseHandler* Rubberband1 = nullptr;
     std::string FileTitle;
     // The editor's page and its band (what the window's commands act on while the editor exists).
     TImageScrollBox& PageView() const { return *ImageScrollBox1; }
     TRubberbandMouseHandler& PageBand() const { return *Rubberband1; }
 
-    QToolBar* ToolBar1;
-    QToolBar* ToolBar2;
-    QAction* Btn1;  // the left pane's page ("원본 이미지")
-    QAction* Btn2;  // the right pane's page ("수정된 이미지")
-    QAction* Invert;
-    QAction* AntiAliased;
-    QAction* Grid;
-    QAction* Cross;
-    QAction* Outline;
-    QAction* FixedArea;
-    QAction* Btn3;  // fit page
-    QAction* Btn4;  // fit width
-    QAction* prevBtn;
-    QAction* nextBtn;
-    QAction* skewBtn;
-    QAction* spotBtn;
-    QAction* ToolButton4;  // darken
-    QAction* midBtn;
-    QAction* edgeBtn;
-    QAction* ToolButton7;  // fit to margins
-    QAction* ToolButton3;  // line extension
-    QAction* paperBtn;
-    QAction* ToolButton6;   // options
-    QAction* ToolButton11;  // close
-    QAction* mMode1;
-    QAction* mMode2;
-    QAction* mMode3;
-    TParamEdits* ParamEdits;
-    TEdgeStrip* Label1;   // top strip and status line
-    TEdgeStrip* Label10;  // left strip
-    TEdgeStrip* Label11;  // corner
+    QToolBar* ToolBar1 = nullptr;
+    QToolBar* ToolBar2 = nullptr;
+    QAction* Btn1 = nullptr;  // the left pane's page ("원본 이미지")
+    QAction* Btn2 = nullptr;  // the right pane's page ("수정된 이미지")
+    QAction* Invert = nullptr;
+    QAction* AntiAliased = nullptr;
+    QAction* Grid = nullptr;
+    QAction* Cross = nullptr;
+    QAction* Outline = nullptr;
+    QAction* FixedArea = nullptr;
+    QAction* Btn3 = nullptr;  // fit page
+    QAction* Btn4 = nullptr;  // fit width
+    QAction* prevBtn = nullptr;
+    QAction* nextBtn = nullptr;
+    QAction* skewBtn = nullptr;
+    QAction* spotBtn = nullptr;
+    QAction* ToolButton4 = nullptr;  // darken
+    QAction* midBtn = nullptr;
+    QAction* edgeBtn = nullptr;
+    QAction* ToolButton7 = nullptr;  // fit to margins
+    QAction* ToolButton3 = nullptr;  // line extension
+    QAction* paperBtn = nullptr;
+    QAction* ToolButton6 = nullptr;   // options
+    QAction* ToolButton11 = nullptr;  // close
+    QAction* mMode1 = nullptr;
+    QAction* mMode2 = nullptr;
+    QAction* mMode3 = nullptr;
+    TParamEdits* ParamEdits = nullptr;
+    TEdgeStrip* Label1 = nullptr;   // top strip and status line
+    TEdgeStrip* Label10 = nullptr;  // left strip
+    TEdgeStrip* Label11 = nullptr;  // corner
 
     // The main window loaded or chose another page: the view takes it, keeping its vertical position.
     void NewPage(const TDibGraphic& page, const std::string& fileName);

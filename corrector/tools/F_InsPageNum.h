@@ -70,28 +70,28 @@ private:
     bool running_ = false;
     bool closeAfterRun_ = false;
 
-    QComboBox* fontCombo_;       // ComboBox1
-    QComboBox* sizeCombo_;       // ComboBox2
-    QToolButton* boldButton_;    // SpeedButton1
-    QToolButton* italicButton_;  // SpeedButton2
-    QToolButton* underlineButton_;  // SpeedButton3
-    QToolButton* strikeButton_;  // SpeedButton4
-    QToolButton* leftButton_;    // SpeedButton5, Tag 10
-    QToolButton* centerButton_;  // SpeedButton6, Tag 50
-    QToolButton* rightButton_;   // SpeedButton7, Tag 90
-    QToolButton* topButton_;     // SpeedButton8, Tag 10
-    QToolButton* bottomButton_;  // SpeedButton9, Tag 90
-    QLineEdit* patternEdit_;     // Edit1
-    QLineEdit* firstEdit_;       // Edit2
-    QLineEdit* stepEdit_;        // Edit3
-    QLineEdit* xEdit_;           // Edit4
-    QLineEdit* yEdit_;           // Edit5
-    QRadioButton* fromFirst_;    // RadioGroup1 "처음"
-    QRadioButton* fromCurrent_;  // RadioGroup1 "현재"
-    TImageScrollBox* preview_;   // ImageScrollBox1
-    QPushButton* runButton_;     // BitBtn1
-    QPushButton* previewButton_; // BitBtn2
-    QProgressBar* progressBar_;  // ProgressBar1
+    QComboBox* fontCombo_ = nullptr;       // ComboBox1
+    QComboBox* sizeCombo_ = nullptr;       // ComboBox2
+    QToolButton* boldButton_ = nullptr;    // SpeedButton1
+    QToolButton* italicButton_ = nullptr;  // SpeedButton2
+    QToolButton* underlineButton_ = nullptr;  // SpeedButton3
+    QToolButton* strikeButton_ = nullptr;  // SpeedButton4
+    QToolButton* leftButton_ = nullptr;    // SpeedButton5, Tag 10
+    QToolButton* centerButton_ = nullptr;  // SpeedButton6, Tag 50
+    QToolButton* rightButton_ = nullptr;   // SpeedButton7, Tag 90
+    QToolButton* topButton_ = nullptr;     // SpeedButton8, Tag 10
+    QToolButton* bottomButton_ = nullptr;  // SpeedButton9, Tag 90
+    QLineEdit* patternEdit_ = nullptr;     // Edit1
+    QLineEdit* firstEdit_ = nullptr;       // Edit2
+    QLineEdit* stepEdit_ = nullptr;        // Edit3
+    QLineEdit* xEdit_ = nullptr;           // Edit4
+    QLineEdit* yEdit_ = nullptr;           // Edit5
+    QRadioButton* fromFirst_ = nullptr;    // RadioGroup1 "처음"
+    QRadioButton* fromCurrent_ = nullptr;  // RadioGroup1 "현재"
+    TImageScrollBox* preview_ = nullptr;   // ImageScrollBox1
+    QPushButton* runButton_ = nullptr;     // BitBtn1
+    QPushButton* previewButton_ = nullptr; // BitBtn2
+    QProgressBar* progressBar_ = nullptr;  // ProgressBar1
     TToolProgressBar progress_;
 
     void UpdatePatternFont();

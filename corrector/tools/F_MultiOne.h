@@ -59,15 +59,15 @@ private:
     bool running_ = false;
     bool closeAfterRun_ = false;
 
-    QProgressBar* progressBar_;   // ProgressBar1
-    QLabel* statusLabel_;         // Label1
-    QPushButton* closeButton_;    // BitBtn2
-    QLabel* locationLabel_;       // Label2
-    QLineEdit* locationEdit_;     // Edit1
-    QPushButton* startButton_;    // BitBtn1
-    QGroupBox* formatGroup_;      // RadioGroup1
-    QRadioButton* pdfChoice_;
-    QRadioButton* tiffChoice_;
+    QProgressBar* progressBar_ = nullptr;   // ProgressBar1
+    QLabel* statusLabel_ = nullptr;         // Label1
+    QPushButton* closeButton_ = nullptr;    // BitBtn2
+    QLabel* locationLabel_ = nullptr;       // Label2
+    QLineEdit* locationEdit_ = nullptr;     // Edit1
+    QPushButton* startButton_ = nullptr;    // BitBtn1
+    QGroupBox* formatGroup_ = nullptr;      // RadioGroup1
+    QRadioButton* pdfChoice_ = nullptr;
+    QRadioButton* tiffChoice_ = nullptr;
     TToolProgressBar progress_;
 
     std::string Folder() const;

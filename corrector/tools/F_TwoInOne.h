@@ -57,11 +57,11 @@ private:
     bool running_ = false;
     bool closeAfterRun_ = false;
 
-    QProgressBar* progressBar_;    // ProgressBar1
-    QLineEdit* leftTrimEdit_;      // Edit1: columns cut from the right edge of the left page
-    QLineEdit* rightTrimEdit_;     // Edit2: columns cut from the left edge of the right page
-    QPushButton* runButton_;       // BitBtn1
-    QPushButton* closeButton_;     // BitBtn2
+    QProgressBar* progressBar_ = nullptr;    // ProgressBar1
+    QLineEdit* leftTrimEdit_ = nullptr;      // Edit1: columns cut from the right edge of the left page
+    QLineEdit* rightTrimEdit_ = nullptr;     // Edit2: columns cut from the left edge of the right page
+    QPushButton* runButton_ = nullptr;       // BitBtn1
+    QPushButton* closeButton_ = nullptr;     // BitBtn2
     TToolProgressBar progress_;
 };
 

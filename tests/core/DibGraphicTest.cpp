@@ -9,6 +9,7 @@
 #include "image/DibGraphic.h"
 #include "image/PageMemory.h"
 #include "image/TiffGraphic.h"
+#include "tests/Sanitizers.h"
 
 using namespace lumi;
 using lumi::test::MessageOf;
@@ -295,7 +296,7 @@ namespace {
 // no page faults, where a page beyond the C library's own bound (32 MiB) would otherwise be mapped
 // afresh and faulted in, 4 KiB at a time, every time.
 TEST(PageMemory, APageMadeAgainAfterItsFreeFaultsInNoFreshMemory) {
-#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+#if !defined(__GLIBC__) || defined(LUMI_SANITIZED)
     GTEST_SKIP() << "the allocator settings are the C library's (the sanitizers' allocator has its own)";
 #else
     ASSERT_TRUE(KeepFreedPageMemory());

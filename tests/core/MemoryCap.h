@@ -17,15 +17,9 @@
 #include <functional>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LUMI_NO_MEMORY_CAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define LUMI_NO_MEMORY_CAP 1
-#endif
-#endif
+#include "tests/Sanitizers.h"
 
-#ifdef LUMI_NO_MEMORY_CAP
+#ifdef LUMI_SANITIZED
 #define LUMI_REQUIRE_MEMORY_CAP() GTEST_SKIP() << "no address-space cap under the sanitizers"
 #else
 #define LUMI_REQUIRE_MEMORY_CAP() \
@@ -75,7 +69,7 @@ inline std::string RunInChild(const std::function<bool()>& limit, const std::fun
 inline std::string RunUnderMemoryCap(std::uint64_t extra, const std::function<std::string()>& f) {
     return RunInChild(
         [extra] {
-#ifdef LUMI_NO_MEMORY_CAP
+#ifdef LUMI_SANITIZED
             static_cast<void>(extra);
             return true;
 #else

@@ -463,7 +463,7 @@ TEST_F(FullScreenTest, CtrlF4ClosesEditorOneThenTwoThenTheWindow) {
 // An editor stays on top of the main window: a dialog opened while it exists must open over it, or it
 // stays hidden behind the editor and holds every key.
 TEST_F(FullScreenTest, DialogsOpenOverTheOpenEditor) {
-    const auto parentOfDialogOpenedBy = [this](Qt::Key key) {
+    const auto parentOfDialogOpenedBy = [](Qt::Key key) {
         QWidget* parent = nullptr;
         QTimer::singleShot(0, [&parent] {
             if (QWidget* dialog = QApplication::activeModalWidget()) {

@@ -38,8 +38,8 @@ void Turn(__m128i (&square)[kSquare]) {
 
 TColumnCounts::TColumnCounts(const TDibGraphic& g, bool darkIsZero)
     : width_(g.Width()), height_(g.Height()), bands_((g.Height() + kBand - 1) / kBand),
-      bytes_((g.Width() + 7) / 8), words_((g.Width() + 63) / 64),
-      rows_(static_cast<std::size_t>(bytes_) * Pitch(false)), banded_(static_cast<std::size_t>(bytes_) * Pitch(true)) {
+      bytes_((g.Width() + 7) / 8), words_((g.Width() + 63) / 64) {
+    stores_.push_back(NewStore(bytes_, columns_));
     // Rows are counted a tile of kTile rows at a time, row by row, and the tile is then written
     // out column by column (see WriteSquares).
     static_assert(kTile % kSquare == 0 && kSquare % kBand == 0);
@@ -68,50 +68,84 @@ TColumnCounts TColumnCounts::Ink(const TDibGraphic& g) {
     return counts;
 }
 
+std::shared_ptr<std::uint8_t[]> TColumnCounts::NewStore(int columns, std::vector<std::uint8_t*>& firsts) const {
+    const std::size_t rows = Pitch(false), bands = Pitch(true), n = static_cast<std::size_t>(columns);
+    // Not filled: every count is written before it is read, and only the padding is made 0 here.
+    std::shared_ptr<std::uint8_t[]> store(new std::uint8_t[n * (rows + bands)]);
+    firsts.resize(2 * n);
+    const auto padded = [](std::uint8_t* column, std::size_t pitch) {
+        std::memset(column, 0, kPad);
+        std::memset(column + pitch - kPad, 0, kPad);
+        return column + kPad;
+    };
+    for (std::size_t c = 0; c < n; ++c) {
+        firsts[c] = padded(store.get() + c * rows, rows);
+        firsts[n + c] = padded(store.get() + n * rows + c * bands, bands);
+    }
+    return store;
+}
+
 TColumnCounts TColumnCounts::WithoutFields(int margin) const {
     TColumnCounts left = *this;
-    std::vector<int> starts;
-    bool changed = false;
+    // The columns with a field and their fields' first rows, each column's starts after the last's.
+    std::vector<int> fielded, starts, ends;
+    std::vector<int> column;
     for (int c = 0; c < bytes_; ++c) {
-        FieldStarts(c, starts);
-        if (starts.empty()) continue;
-        changed = true;
-        std::uint8_t* column = left.Column(false, c);
-        std::uint8_t* bands = left.Column(true, c);
+        FieldStarts(c, column);
+        if (column.empty()) continue;
+        fielded.push_back(c);
+        starts.insert(starts.end(), column.begin(), column.end());
+        ends.push_back(static_cast<int>(starts.size()));
+    }
+    if (fielded.empty()) return left;
+    // Those columns' counts copied into a store of their own.
+    std::vector<std::uint8_t*> firsts;
+    left.stores_.push_back(NewStore(static_cast<int>(fielded.size()), firsts));
+    const std::size_t n = fielded.size();
+    for (std::size_t i = 0; i < n; ++i)
+        for (const bool banded : {false, true}) {
+            std::uint8_t* to = firsts[banded ? n + i : i];
+            std::memcpy(to, Column(banded, fielded[i]), static_cast<std::size_t>(Counts(banded)));
+            left.columns_[Slot(banded, fielded[i])] = to;
+        }
+    for (std::size_t i = 0; i < n; ++i) {
+        const int c = fielded[i];
+        std::uint8_t* rows = left.Written(false, c);
+        std::uint8_t* bands = left.Written(true, c);
         // The fields' rows and margins, rows From .. To - 1 at a time where they overlap, made white and
         // their bands recounted. The starts rise, and so do both ends of their rows.
         const auto clear = [&](int from, int to) {
-            std::memset(column + from, 0, static_cast<std::size_t>(to - from));
+            std::memset(rows + from, 0, static_cast<std::size_t>(to - from));
             for (int b = from / kBand; b <= (to - 1) / kBand; ++b) {
                 int band = 0;
-                for (int y = b * kBand; y < std::min(height_, (b + 1) * kBand); ++y) band += column[y];
+                for (int y = b * kBand; y < std::min(height_, (b + 1) * kBand); ++y) band += rows[y];
                 bands[b] = static_cast<std::uint8_t>(band);
             }
         };
-        int from = std::max(0, starts.front() - margin), to = from;
-        for (const int y : starts) {
-            const int start = std::max(0, y - margin), end = std::min(height_, y + kFieldDepth + margin);
+        const auto begin = starts.begin() + (i == 0 ? 0 : ends[i - 1]), end = starts.begin() + ends[i];
+        int from = std::max(0, *begin - margin), to = from;
+        for (auto y = begin; y != end; ++y) {
+            const int start = std::max(0, *y - margin), stop = std::min(height_, *y + kFieldDepth + margin);
             if (start > to) {
                 clear(from, to);
                 from = start;
             }
-            to = std::max(to, end);
+            to = std::max(to, stop);
         }
         clear(from, to);
         left.totals_[static_cast<std::size_t>(c)] = left.CountColumn(c);
     }
-    if (!changed) return left;
     // Rows only lose ink: the first and last ink lie within the page's own.
     int first = lastInk_ + 1, last = firstInk_ - 1;
     for (int c = 0; c < bytes_; ++c) {
-        const std::uint8_t* column = left.Column(false, c);
+        const std::uint8_t* rows = left.Column(false, c);
         for (int y = firstInk_; y < first; ++y)
-            if (column[y] != 0) {
+            if (rows[y] != 0) {
                 first = y;
                 break;
             }
         for (int y = lastInk_; y > last; --y)
-            if (column[y] != 0) {
+            if (rows[y] != 0) {
                 last = y;
                 break;
             }
@@ -214,8 +248,8 @@ std::int64_t TColumnCounts::CountColumn(int c) const {
 
 void TColumnCounts::WriteRows(const std::uint8_t* tile, std::size_t stride, int y0, int rows) {
     for (int b = 0; b < bytes_; ++b) {
-        std::uint8_t* column = Column(false, b) + y0;
-        std::uint8_t* bands = Column(true, b) + y0 / kBand;
+        std::uint8_t* column = Written(false, b) + y0;
+        std::uint8_t* bands = Written(true, b) + y0 / kBand;
         for (int r = 0; r < rows; ++r) {
             column[r] = tile[r * stride + b];
             if (r % kBand == 0) bands[r / kBand] = 0;
@@ -237,13 +271,13 @@ void TColumnCounts::WriteSquares(const std::uint8_t* tile, std::size_t stride, i
             Turn(square);
             for (int j = 0; j < columns; ++j) {
                 const int b = b0 + j;
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(Column(false, b) + y0 + r0), square[j]);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(Written(false, b) + y0 + r0), square[j]);
                 // Each band's four counts summed into the first byte of its four.
                 const __m128i pairs = _mm_add_epi8(square[j], _mm_srli_epi16(square[j], 8));
                 __m128i quads = _mm_and_si128(_mm_add_epi8(pairs, _mm_srli_epi32(pairs, 16)), lowBytes);
                 quads = _mm_packs_epi32(quads, quads);
                 const int four = _mm_cvtsi128_si32(_mm_packus_epi16(quads, quads));
-                std::memcpy(Column(true, b) + (y0 + r0) / kBand, &four, kSquare / kBand);
+                std::memcpy(Written(true, b) + (y0 + r0) / kBand, &four, kSquare / kBand);
             }
         }
     }

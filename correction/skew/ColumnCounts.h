@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -14,7 +15,9 @@ namespace lumi::skew {
 
 // The dark pixels of a 1-bit image counted in columns of 8 pixels (one byte of a row), each column held
 // as one count per row, top to bottom, so that a column is read as one run, and again as one count per
-// band of kBand rows. Each column has kPad zero counts before its first count and after its last.
+// band of kBand rows. Each column has kPad zero counts before its first count and after its last. Counts
+// made from others (WithoutFields) share the columns they leave as they were, which stay as long as any
+// counts read them.
 class TColumnCounts {
 public:
     static constexpr int kColumn = 8;
@@ -32,7 +35,8 @@ public:
 
     // The same counts with the solid fields left out: every row of a column within kFieldDepth rows that
     // make a Field, and Margin rows either side (those that the field's edge crosses), counted as white.
-    // What is left is the page's text and its finer marks.
+    // What is left is the page's text and its finer marks. Only the columns with a field are copied; the
+    // others are shared with these counts.
     TColumnCounts WithoutFields(int margin) const;
 
     // Whether Dark pixels over Rows counts of one column make a solid field: no more than one pixel in
@@ -74,12 +78,7 @@ public:
     // The number of columns; the last may be narrower.
     int Columns() const { return bytes_; }
     // Dark pixels of column C, per row or per band, top to bottom.
-    const std::uint8_t* Column(bool banded, int c) const {
-        return (banded ? banded_.data() : rows_.data()) + static_cast<std::size_t>(c) * Pitch(banded) + kPad;
-    }
-    std::uint8_t* Column(bool banded, int c) {
-        return (banded ? banded_.data() : rows_.data()) + static_cast<std::size_t>(c) * Pitch(banded) + kPad;
-    }
+    const std::uint8_t* Column(bool banded, int c) const { return columns_[Slot(banded, c)]; }
 
 private:
     // Of eight band counts in a word (little-endian, band B in its lowest byte): the high bit of each
@@ -114,6 +113,16 @@ private:
     // The counts of a column and its padding.
     std::size_t Pitch(bool banded) const { return static_cast<std::size_t>(Counts(banded) + 2 * kPad); }
 
+    // Where column C's first count per row or per band is held in columns_.
+    std::size_t Slot(bool banded, int c) const { return static_cast<std::size_t>(banded ? bytes_ + c : c); }
+
+    // Column C of a store that these counts alone have written, to be written.
+    std::uint8_t* Written(bool banded, int c) { return columns_[Slot(banded, c)]; }
+
+    // A new store for Columns columns, per row and per band, their padding 0 and their counts not yet
+    // written; its columns' first counts into Firsts, the columns per row before those per band.
+    std::shared_ptr<std::uint8_t[]> NewStore(int columns, std::vector<std::uint8_t*>& firsts) const;
+
     // Rows Y0 .. Y0 + Rows - 1 counted in Tile (a row every Stride bytes) into the columns and their
     // bands, a count at a time.
     void WriteRows(const std::uint8_t* tile, std::size_t stride, int y0, int rows);
@@ -133,8 +142,10 @@ private:
     int bytes_;
     int words_;
     int firstInk_ = 0, lastInk_ = -1;
-    std::vector<std::uint8_t> rows_;
-    std::vector<std::uint8_t> banded_;
+    // The stores that hold the columns' counts, shared with the counts made from these or those these
+    // were made from, and each column's first count per row (columns 0 .. bytes_ - 1), then per band.
+    std::vector<std::shared_ptr<const std::uint8_t[]>> stores_;
+    std::vector<std::uint8_t*> columns_;
     std::vector<std::int64_t> totals_;  // of each column
 };
 

@@ -106,6 +106,19 @@ std::vector<TColumnCase> Cases() {
     return cases;
 }
 
+// Every column's padding, per row and per band, is 0: the sums read into it.
+void ExpectZeroPadding(const TColumnCounts& counts) {
+    for (int c = 0; c < counts.Columns(); ++c)
+        for (const bool banded : {false, true}) {
+            const std::uint8_t* column = counts.Column(banded, c);
+            const int n = counts.Counts(banded);
+            for (int k = 1; k <= TColumnCounts::kPad; ++k) {
+                EXPECT_EQ(column[-k], 0) << "column " << c << (banded ? " bands" : " rows") << ", " << k << " before";
+                EXPECT_EQ(column[n - 1 + k], 0) << "column " << c << (banded ? " bands" : " rows") << ", " << k << " after";
+            }
+        }
+}
+
 }  // namespace
 
 TEST(SkewColumnCounts, FieldsAndWhiteRunsAreThoseOfTheRows) {
@@ -132,8 +145,16 @@ TEST(SkewColumnCounts, WithoutFieldsWhitensTheFieldsAndTheirMargins) {
         SCOPED_TRACE(c.Name);
         TDibGraphic page;
         ColumnPage(page, c.Dark);
+        // Counts left outlive those they were made from, and leave those as they were.
         const TColumnCounts left = TColumnCounts(page, true).WithoutFields(kMargin);
+        const TColumnCounts whole(page, true);
+        const TColumnCounts wholeLeft = whole.WithoutFields(kMargin);
         const int h = static_cast<int>(c.Dark.size());
+        EXPECT_EQ(std::vector<int>(whole.Column(false, 0), whole.Column(false, 0) + h), c.Dark);
+        EXPECT_EQ(std::vector<int>(wholeLeft.Column(false, 0), wholeLeft.Column(false, 0) + h),
+                  std::vector<int>(left.Column(false, 0), left.Column(false, 0) + h));
+        ExpectZeroPadding(whole);
+        ExpectZeroPadding(left);
         std::vector<int> expected = c.Dark;
         for (const int y : FieldsByRows(c.Dark))
             for (int k = std::max(0, y - kMargin); k < std::min(h, y + kDepth + kMargin); ++k)

@@ -10,12 +10,14 @@
 #include "correction/LDLibDeskew.h"
 #include "image/BuiltInFormats.h"
 #include "image/DibGraphic.h"
+#include "image/PageMemory.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s FILE [TIMES]\n", argv[0]);
         return 2;
     }
+    lumi::KeepFreedPageMemory();  // as the programs start: a search's buffers reused, not faulted in anew
     try {
         lumi::RegisterBuiltInFormats();
         auto image = lumi::CreateDibGraphicFromFileName(argv[1]);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
+#include <numeric>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -42,44 +44,52 @@ TByteBlock Load(const std::uint8_t* counts) {
     return block;
 }
 
-// Wide[j] += Counts[j] for j = 0 .. kBlock - 1.
-void AddBlock(TByteBlock counts, std::uint16_t* wide) {
+// Wide[j] += Counts[j] for j = 0 .. kBlock - 1, or -= where Taken, in 16 bits.
+template <bool Taken>
+void AddBlock(TByteBlock counts, std::int16_t* wide) {
 #if defined(__SSE2__)
     static_assert(kBlock == 16);
     __m128i bytes;
     std::memcpy(&bytes, &counts, kBlock);
     const __m128i zero = _mm_setzero_si128();
+    const auto add = [](__m128i a, __m128i b) { return Taken ? _mm_sub_epi16(a, b) : _mm_add_epi16(a, b); };
     __m128i* low = reinterpret_cast<__m128i*>(wide);
     __m128i* high = reinterpret_cast<__m128i*>(wide + 8);
-    _mm_storeu_si128(low, _mm_add_epi16(_mm_loadu_si128(low), _mm_unpacklo_epi8(bytes, zero)));
-    _mm_storeu_si128(high, _mm_add_epi16(_mm_loadu_si128(high), _mm_unpackhi_epi8(bytes, zero)));
+    _mm_storeu_si128(low, add(_mm_loadu_si128(low), _mm_unpacklo_epi8(bytes, zero)));
+    _mm_storeu_si128(high, add(_mm_loadu_si128(high), _mm_unpackhi_epi8(bytes, zero)));
 #else
-    for (int j = 0; j < kBlock; ++j) wide[j] = static_cast<std::uint16_t>(wide[j] + counts[j]);
+    for (int j = 0; j < kBlock; ++j) wide[j] = static_cast<std::int16_t>(Taken ? wide[j] - counts[j] : wide[j] + counts[j]);
 #endif
 }
 
-// Wide[j] += From[0][j] + .. + From[N - 1][j] for j = 0 .. Length - 1, and for up to a block past it;
-// N = sizeof...(I), the columns' pointers held apart.
-template <std::size_t... I>
-void SumColumns(const std::uint8_t* const* from, int length, std::uint16_t* wide, std::index_sequence<I...>) {
+// Wide[j] += From[0][j] + .. + From[N - 1][j] for j = 0 .. Length - 1, and for up to a block past it,
+// or -= where Taken; N = sizeof...(I), the columns' pointers held apart.
+template <bool Taken, std::size_t... I>
+void SumColumns(const std::uint8_t* const* from, int length, std::int16_t* wide, std::index_sequence<I...>) {
     const std::array<const std::uint8_t*, sizeof...(I)> at{from[I]...};
-    for (int j = 0; j < length; j += kBlock) AddBlock((Load(at[I] + j) + ...), wide + j);
+    for (int j = 0; j < length; j += kBlock) AddBlock<Taken>((Load(at[I] + j) + ...), wide + j);
 }
 
 #if defined(LUMI_SKEW_AVX2)
 // SumColumns a block of kWideBlock lines at a time, for up to a wide block past Length.
-template <std::size_t... I>
+template <bool Taken, std::size_t... I>
 __attribute__((target("avx2"))) void SumColumnsWide(const std::uint8_t* const* from, int length,
-                                                           std::uint16_t* wide, std::index_sequence<I...>) {
+                                                           std::int16_t* wide, std::index_sequence<I...>) {
     const std::array<const std::uint8_t*, sizeof...(I)> at{from[I]...};
     for (int j = 0; j < length; j += kWideBlock) {
         __m256i bytes = _mm256_setzero_si256();
         ((bytes = _mm256_add_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[I] + j)))), ...);
         __m256i* low = reinterpret_cast<__m256i*>(wide + j);
         __m256i* high = reinterpret_cast<__m256i*>(wide + j + kWideBlock / 2);
-        _mm256_storeu_si256(low, _mm256_add_epi16(_mm256_loadu_si256(low), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes))));
-        _mm256_storeu_si256(high,
-                            _mm256_add_epi16(_mm256_loadu_si256(high), _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1))));
+        const __m256i lows = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes));
+        const __m256i highs = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1));
+        if constexpr (Taken) {
+            _mm256_storeu_si256(low, _mm256_sub_epi16(_mm256_loadu_si256(low), lows));
+            _mm256_storeu_si256(high, _mm256_sub_epi16(_mm256_loadu_si256(high), highs));
+        } else {
+            _mm256_storeu_si256(low, _mm256_add_epi16(_mm256_loadu_si256(low), lows));
+            _mm256_storeu_si256(high, _mm256_add_epi16(_mm256_loadu_si256(high), highs));
+        }
     }
 }
 
@@ -105,11 +115,12 @@ void ForGroupOf(int n, const TSum& sum) {
     }
 }
 
-void SumColumns(const std::uint8_t* const* from, int n, int length, std::uint16_t* wide) {
+template <bool Taken>
+void SumColumns(const std::uint8_t* const* from, int n, int length, std::int16_t* wide) {
 #if defined(LUMI_SKEW_AVX2)
-    if (HasAvx2()) return ForGroupOf(n, [&](auto columns) { SumColumnsWide(from, length, wide, columns); });
+    if (HasAvx2()) return ForGroupOf(n, [&](auto columns) { SumColumnsWide<Taken>(from, length, wide, columns); });
 #endif
-    ForGroupOf(n, [&](auto columns) { SumColumns(from, length, wide, columns); });
+    ForGroupOf(n, [&](auto columns) { SumColumns<Taken>(from, length, wide, columns); });
 }
 
 }  // namespace
@@ -129,6 +140,10 @@ TSlopeScore::TSlopeScore(const TColumnCounts& counts, int maxDrop, bool edgesCut
         if (counts.ColumnTotal(c) > 0) inked_.push_back(c);
     }
     starts_.resize(inked_.size());
+    next_.resize(inked_.size());
+    every_.resize(inked_.size());
+    std::iota(every_.begin(), every_.end(), 0);
+    moved_.reserve(inked_.size());
 }
 
 std::int64_t TSlopeScore::operator()(double slope, bool banded) {
@@ -136,59 +151,83 @@ std::int64_t TSlopeScore::operator()(double slope, bool banded) {
     // The drop in counts: in a band a row to spare beyond MaxDrop's own.
     const int maxDrop = banded ? maxDrop_ / unit + 2 : maxDrop_;
     const int counts = counts_.Counts(banded), lines = counts + 2 * maxDrop;
-    // Only the columns with ink are summed, and of each only the counts from the first that any
-    // column has ink in to the last: the rest are 0 and leave the profile as it is.
-    const int top = counts_.FirstInk(banded), inked = counts_.LastInk(banded) - top + 1;
-    std::fill(profile_.begin() + dirty_.first, profile_.begin() + dirty_.second, 0);
-    dirty_ = {0, 0};
     if (inked_.empty()) return 0;
-    const int size = TColumnCounts::kColumn;
     // Dividing by a band's rows, a power of 2, is multiplying by its inverse.
     const double perUnit = 1.0 / unit;
+    // Each column's drop, worked out first in one run for all of them.
+    for (std::size_t i = 0; i < inked_.size(); ++i)
+        next_[i] = maxDrop - RoundHalfAway(slope * offsets_[static_cast<std::size_t>(inked_[i])] * perUnit);
+    // The lines last scored, counted the same way, are moved to this slope where fewer of their columns
+    // move than half of those with ink: each moved column is taken out where it lay and added where it
+    // lies now, twice a column's sum for each, while the lines summed anew sum every column once. Whole
+    // numbers either way, the same lines.
+    moved_.clear();
+    if (held_ == banded)
+        for (std::size_t i = 0; i < inked_.size(); ++i)
+            if (next_[i] != starts_[i]) moved_.push_back(static_cast<int>(i));
+    TSummed summed;
+    std::pair<int, int> reach{lines, 0};  // the lines that may not be 0: From .. To - 1
+    if (held_ == banded && 2 * moved_.size() < inked_.size()) {
+        reach = dirty_;
+        Sum<true>(moved_, starts_, banded, summed);
+        Sum<false>(moved_, next_, banded, summed);
+    } else {
+        std::fill(profile_.begin() + dirty_.first, profile_.begin() + dirty_.second, 0);
+        Sum<false>(every_, next_, banded, summed);
+    }
+    if (summed.From < summed.To) {
+        Widen(summed.From, summed.To);
+        reach = {std::min(reach.first, summed.From), std::max(reach.second, summed.To)};
+    }
+    starts_.swap(next_);
+    held_ = banded;
+    dirty_ = reach;
+    // The first and the last line lie beyond the page at every slope (a row to spare): the differences
+    // at both ends are those of the page's edges. Lines outside From .. To - 1 are 0.
+    const std::int64_t steps = SquaredSteps(std::max(reach.first, 1), std::min(reach.second, lines - 1));
+    return edgesCut_ ? steps + EdgesGoingOn(banded, counts) : steps;
+}
+
+template <bool Taken>
+void TSlopeScore::Sum(std::span<const int> which, std::span<const int> starts, bool banded, TSummed& summed) {
+    const int unit = banded ? TColumnCounts::kBand : 1;
+    // Only the counts from the first that any column has ink in to the last are summed: the rest are 0
+    // and leave the profile as it is.
+    const int top = counts_.FirstInk(banded), inked = counts_.LastInk(banded) - top + 1;
+    const int size = TColumnCounts::kColumn;
     // Up to Group columns whose lines start near each other are summed in bytes (a count holds at most
-    // Size x Unit pixels), a block of lines at a time, and their sums added to 16-bit sums, which take
-    // up to Widened columns before they are added to the profile.
+    // Size x Unit pixels), a block of lines at a time, and their sums added to (or taken from) 16-bit
+    // signed sums, which take up to Widened columns before they are added to the profile.
     const int group = std::min(kGroup, 255 / (size * unit));
-    const int widened = 65535 / (size * unit) - group;
+    const int widened = 32767 / (size * unit) - group;
     std::array<const std::uint8_t*, kGroup> column{};
     std::array<int, kGroup> start{};
-    int n = 0, first = 0, last = 0, summed = 0;
-    // The lines that the columns summed so far reach: From .. To - 1.
-    int from = lines, to = 0;
+    int n = 0, first = 0, last = 0;
     const auto sum = [&] {
         // Count r of column i lies on line Start[i] + r; the lines First + Top .. Last + Top + Inked - 1
         // are summed, the columns' counts 0 before Top, after their last ink and in their padding.
         std::array<const std::uint8_t*, kGroup> at{};
         for (int i = 0; i < n; ++i) at[i] = column[i] + (first + top - start[i]);
-        SumColumns(at.data(), n, last + inked - first, wide_.data() + first + top);
-        from = std::min(from, first + top);
-        to = std::max(to, last + top + inked);
-        summed += n;
+        SumColumns<Taken>(at.data(), n, last + inked - first, wide_.data() + first + top);
+        summed.From = std::min(summed.From, first + top);
+        summed.To = std::max(summed.To, last + top + inked);
+        summed.Columns += n;
         n = 0;
-        if (summed > widened) {
-            Widen(from, to);
-            summed = 0;
+        if (summed.Columns > widened) {
+            Widen(summed.From, summed.To);
+            summed.Columns = 0;
         }
     };
-    // Each column's drop, worked out first in one run for all of them.
-    for (std::size_t i = 0; i < inked_.size(); ++i)
-        starts_[i] = maxDrop - RoundHalfAway(slope * offsets_[static_cast<std::size_t>(inked_[i])] * perUnit);
-    for (std::size_t i = 0; i < inked_.size(); ++i) {
-        const int c = inked_[i], at = starts_[i];
+    for (const int i : which) {
+        const int at = starts[static_cast<std::size_t>(i)];
         if (n > 0 && std::max(last, at) - std::min(first, at) > kSpread) sum();
         first = n == 0 ? at : std::min(first, at);
         last = n == 0 ? at : std::max(last, at);
-        column[n] = counts_.Column(banded, c);
+        column[n] = counts_.Column(banded, inked_[static_cast<std::size_t>(i)]);
         start[n] = at;
         if (++n == group) sum();
     }
     if (n > 0) sum();
-    Widen(from, to);
-    dirty_ = {from, to};
-    // The first and the last line lie beyond the page at every slope (a row to spare): the differences
-    // at both ends are those of the page's edges. Lines outside From .. To - 1 are 0.
-    const std::int64_t steps = SquaredSteps(std::max(from, 1), std::min(to, lines - 1));
-    return edgesCut_ ? steps + EdgesGoingOn(banded, counts) : steps;
 }
 
 int TSlopeScore::Bands(double slope) const {
@@ -253,10 +292,13 @@ void TSlopeScore::Widen(int from, int to) {
         __m128i* sums = reinterpret_cast<__m128i*>(wide_.data() + k);
         const __m128i words = _mm_loadu_si128(sums);
         _mm_storeu_si128(sums, zero);
+        // Each 16-bit sum in the high half of a 32-bit lane, shifted down with its sign.
+        const __m128i lows = _mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16);
+        const __m128i highs = _mm_srai_epi32(_mm_unpackhi_epi16(words, words), 16);
         __m128i* low = reinterpret_cast<__m128i*>(profile_.data() + k);
         __m128i* high = reinterpret_cast<__m128i*>(profile_.data() + k + 4);
-        _mm_storeu_si128(low, _mm_add_epi32(_mm_loadu_si128(low), _mm_unpacklo_epi16(words, zero)));
-        _mm_storeu_si128(high, _mm_add_epi32(_mm_loadu_si128(high), _mm_unpackhi_epi16(words, zero)));
+        _mm_storeu_si128(low, _mm_add_epi32(_mm_loadu_si128(low), lows));
+        _mm_storeu_si128(high, _mm_add_epi32(_mm_loadu_si128(high), highs));
     }
 #endif
     for (; k < to; ++k) {

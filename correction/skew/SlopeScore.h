@@ -2,6 +2,9 @@
 // The score of a slope of a page's lines: the squared steps between the ink counts of adjacent lines.
 
 #include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -47,7 +50,21 @@ private:
     // white.
     std::int64_t EdgesGoingOn(bool banded, int counts);
 
-    // The 16-bit sums of lines From .. To - 1 added to the profile, and made 0 (the sums beyond them are 0).
+    // What the 16-bit sums hold: the lines From .. To - 1 that columns were summed into since the profile
+    // was last scored, and the columns summed since they were last added to it.
+    struct TSummed {
+        int From = std::numeric_limits<int>::max();
+        int To = 0;
+        int Columns = 0;
+    };
+
+    // Each column Which[i] of Inked at Starts[Which[i]] added to the 16-bit sums (taken from them where
+    // Taken), and those added to the profile whenever they may hold no more.
+    template <bool Taken>
+    void Sum(std::span<const int> which, std::span<const int> starts, bool banded, TSummed& summed);
+
+    // The 16-bit signed sums of lines From .. To - 1 added to the profile, and made 0 (the sums beyond
+    // them are 0).
     void Widen(int from, int to);
 
     // The sum of (Profile[k] - Profile[k - 1])^2 for k = From .. To (From >= 1), in whole numbers.
@@ -57,10 +74,14 @@ private:
     const int maxDrop_;
     const bool edgesCut_;
     std::vector<int> profile_;
-    std::vector<std::uint16_t> wide_;  // the sums of the columns summed since they were last added to the profile
+    std::vector<std::int16_t> wide_;   // the sums of the columns summed since they were last added to the profile
     std::vector<double> offsets_;      // of each column's middle from the page's middle, in pixels
     std::vector<int> inked_;           // the columns with ink
-    std::vector<int> starts_;          // the line of each one's first count at the slope being scored
+    std::vector<int> starts_;          // the line of each one's first count at the slope last scored
+    std::vector<int> next_;            // the same at the slope being scored
+    std::vector<int> every_;           // 0 .. the columns with ink - 1
+    std::vector<int> moved_;           // of those, the ones whose first count moves to another line
+    std::optional<bool> held_;         // whether the profile holds lines of bands, or of rows; empty before any
     std::pair<int, int> dirty_{0, 0};  // the lines of the profile that may not be 0
     std::vector<int> edgeSteps_;       // per line, the change EdgesGoingOn makes to its step; 0 between calls
     std::vector<int> touched_;         // the lines whose step EdgesGoingOn changes

@@ -106,12 +106,13 @@ TSearched SearchSlopes(const TColumnCounts& counts, double maxAngle, bool edgesC
     const auto coarseSlope = [&](int k) { return std::tan(k * coarse); };
     std::vector<std::int64_t> sweep(static_cast<std::size_t>(2 * coarseSteps + 1));
     const auto swept = [&](int k) -> std::int64_t& { return sweep[static_cast<std::size_t>(k + coarseSteps)]; };
+    // Scored from one end to the other, each slope's lines moved from its neighbour's (see TSlopeScore);
+    // then read from the level slope outward.
+    for (int at = -coarseSteps; at <= coarseSteps; ++at) swept(at) = score(at == 0 ? 0.0 : coarseSlope(at), banded);
     int bestCoarse = 0, lowestCoarse = 0;
-    swept(0) = score(0.0, banded);
     for (int k = 1; k <= coarseSteps; ++k)
         for (int sign : {1, -1}) {
             const int at = sign * k;
-            swept(at) = score(coarseSlope(at), banded);
             if (swept(at) < swept(lowestCoarse)) lowestCoarse = at;
             if (swept(at) > swept(bestCoarse)) bestCoarse = at;
         }

@@ -222,6 +222,36 @@ void TColumnCounts::WhiteRuns(int c, std::vector<std::pair<int, int>>& runs) con
     }
 }
 
+void TColumnCounts::WhiteRunsBeside(int c, const std::vector<int>& fields, std::vector<std::pair<int, int>>& runs) const {
+    runs.clear();
+    const std::uint8_t* column = Column(false, c);
+    // Eight rows at a time.
+    const auto white8 = [&](int y) {
+        std::uint64_t v;
+        std::memcpy(&v, column + y, 8);
+        return v == 0;
+    };
+    for (const int f : fields) {
+        // The run below the field and the row its edge may cross.
+        if (const int from = f + kFieldDepth + 1; from < height_ && column[from - 1] != 0 && column[from] == 0) {
+            int to = from + 1;
+            while (to + 8 <= height_ && white8(to)) to += 8;
+            while (to < height_ && column[to] == 0) ++to;
+            if (to - from >= kFieldDepth) runs.emplace_back(from, to);
+        }
+        // The run above the row that the edge of the field may cross.
+        if (const int to = f - 1; to >= 1 && column[to] != 0 && column[to - 1] == 0) {
+            int from = to - 1;
+            while (from >= 8 && white8(from - 8)) from -= 8;
+            while (from > 0 && column[from - 1] == 0) --from;
+            if (to - from >= kFieldDepth) runs.emplace_back(from, to);
+        }
+    }
+    // A run between two fields is met by both.
+    std::sort(runs.begin(), runs.end());
+    runs.erase(std::unique(runs.begin(), runs.end()), runs.end());
+}
+
 std::int64_t TColumnCounts::Total() const {
     std::int64_t total = 0;
     for (const std::int64_t t : totals_) total += t;

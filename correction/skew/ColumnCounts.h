@@ -61,6 +61,11 @@ public:
     // white bands are read.
     void WhiteRuns(int c, std::vector<std::pair<int, int>>& runs) const;
 
+    // Of those runs, the ones that a field meets across one row: those whose first row is kFieldDepth + 1
+    // rows after one of Fields (column C's FieldStarts), and those whose row after their last is one row
+    // before one, top to bottom, into Runs (emptied first). Only the rows beside the fields are read.
+    void WhiteRunsBeside(int c, const std::vector<int>& fields, std::vector<std::pair<int, int>>& runs) const;
+
     // All the pixels counted.
     std::int64_t Total() const;
 

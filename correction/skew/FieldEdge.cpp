@@ -58,14 +58,13 @@ std::optional<TFieldEdge::TLine> TFieldEdge::Straightest(const TColumnCounts& co
     std::vector<std::pair<bool, double>> edges;
     std::vector<TRun> next;
     std::vector<std::pair<int, int>> whites;
+    std::vector<int> fields;
     for (int c = 0; c < columns; ++c) {
         edges.clear();
         const std::uint8_t* column = counts.Column(false, c);
-        // The runs of white rows, and the field before and after each, in a column with a field.
-        if (counts.MayHoldField(c))
-            counts.WhiteRuns(c, whites);
-        else
-            whites.clear();
+        // The runs of white rows that a field meets, and the field before and after each.
+        counts.FieldStarts(c, fields);
+        counts.WhiteRunsBeside(c, fields, whites);
         for (const auto& [start, y] : whites) {
             // The field above the white: kDepth rows ending at the white, but for the one row the
             // edge may cross.

@@ -1,6 +1,7 @@
-// The fields and white runs that the column counts find from their bands, against every row read one by
-// one: fields and runs of every depth around kFieldDepth at every offset from the bands, at the page's top
-// and bottom, on pages whose last band is cut short, and on dense random columns.
+// The fields and white runs that the column counts find from their bands, and the white runs that a field
+// meets, against every row read one by one: fields and runs of every depth around kFieldDepth at every
+// offset from the bands, at the page's top and bottom, on pages whose last band is cut short, and on dense
+// random columns.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -134,6 +135,15 @@ TEST(SkewColumnCounts, FieldsAndWhiteRunsAreThoseOfTheRows) {
         std::vector<std::pair<int, int>> runs;
         counts.WhiteRuns(0, runs);
         EXPECT_EQ(runs, WhiteRunsByRows(c.Dark));
+        // The runs that a field meets across one row, above or below.
+        std::vector<std::pair<int, int>> met;
+        for (const auto& run : WhiteRunsByRows(c.Dark)) {
+            const int above = run.first - 1 - kDepth, below = run.second + 1;
+            if (std::binary_search(starts.begin(), starts.end(), above) || std::binary_search(starts.begin(), starts.end(), below))
+                met.push_back(run);
+        }
+        counts.WhiteRunsBeside(0, FieldsByRows(c.Dark), runs);
+        EXPECT_EQ(runs, met);
     }
 }
 

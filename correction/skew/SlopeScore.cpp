@@ -38,6 +38,28 @@ int RoundHalfAway(double v) {
     return whole + static_cast<int>(part >= 0.5) - static_cast<int>(part <= -0.5);
 }
 
+// Starts[i] = MaxDrop - RoundHalfAway(Slope x Offsets[i] x PerUnit) for i = 0 .. N - 1: the line of each
+// column's first count. Two columns at a time, rounded as RoundHalfAway rounds.
+void FirstLines(const double* offsets, std::size_t n, double slope, double perUnit, int maxDrop, int* starts) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128d slopes = _mm_set1_pd(slope), units = _mm_set1_pd(perUnit);
+    const __m128d half = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5);
+    const __m128i drops = _mm_set1_epi32(maxDrop);
+    for (; i + 2 <= n; i += 2) {
+        const __m128d v = _mm_mul_pd(_mm_mul_pd(slopes, _mm_loadu_pd(offsets + i)), units);
+        const __m128i whole = _mm_cvttpd_epi32(v);
+        const __m128d part = _mm_sub_pd(v, _mm_cvtepi32_pd(whole));
+        // All ones (-1) in the low half of each lane where the part rounds away.
+        const __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpge_pd(part, half)), _MM_SHUFFLE(3, 3, 2, 0));
+        const __m128i down = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmple_pd(part, minusHalf)), _MM_SHUFFLE(3, 3, 2, 0));
+        const __m128i rounded = _mm_add_epi32(_mm_sub_epi32(whole, up), down);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(starts + i), _mm_sub_epi32(drops, rounded));
+    }
+#endif
+    for (; i < n; ++i) starts[i] = maxDrop - RoundHalfAway(slope * offsets[i] * perUnit);
+}
+
 TByteBlock Load(const std::uint8_t* counts) {
     TByteBlock block;
     std::memcpy(&block, counts, kBlock);
@@ -129,15 +151,17 @@ TSlopeScore::TSlopeScore(const TColumnCounts& counts, int maxDrop, bool edgesCut
     : counts_(counts), maxDrop_(maxDrop), edgesCut_(edgesCut),
       profile_(Blocks(std::max(counts.Counts(false) + 2 * maxDrop,
                                counts.Counts(true) + 2 * (maxDrop / TColumnCounts::kBand + 2)))),
-      wide_(profile_.size() + kWideBlock), offsets_(static_cast<std::size_t>(counts.Columns())),
+      wide_(profile_.size() + kWideBlock),
       edgeSteps_(profile_.size() + 1) {
     // A column's lines are offset by the drop at its middle (the middle of its own pixels for the
     // last), counted from the page's middle.
     const double centre = counts_.Width() / 2.0;
     const int size = TColumnCounts::kColumn;
     for (int c = 0; c < counts.Columns(); ++c) {
-        offsets_[static_cast<std::size_t>(c)] = std::min(c * size + size / 2.0, (c * size + counts_.Width()) / 2.0) - centre;
-        if (counts.ColumnTotal(c) > 0) inked_.push_back(c);
+        if (counts.ColumnTotal(c) > 0) {
+            inked_.push_back(c);
+            offsets_.push_back(std::min(c * size + size / 2.0, (c * size + counts_.Width()) / 2.0) - centre);
+        }
     }
     starts_.resize(inked_.size());
     next_.resize(inked_.size());
@@ -155,8 +179,7 @@ std::int64_t TSlopeScore::operator()(double slope, bool banded) {
     // Dividing by a band's rows, a power of 2, is multiplying by its inverse.
     const double perUnit = 1.0 / unit;
     // Each column's drop, worked out first in one run for all of them.
-    for (std::size_t i = 0; i < inked_.size(); ++i)
-        next_[i] = maxDrop - RoundHalfAway(slope * offsets_[static_cast<std::size_t>(inked_[i])] * perUnit);
+    FirstLines(offsets_.data(), inked_.size(), slope, perUnit, maxDrop, next_.data());
     // The lines last scored, counted the same way, are moved to this slope where fewer of their columns
     // move than half of those with ink: each moved column is taken out where it lay and added where it
     // lies now, twice a column's sum for each, while the lines summed anew sum every column once. Whole

@@ -75,8 +75,8 @@ private:
     const bool edgesCut_;
     std::vector<int> profile_;
     std::vector<std::int16_t> wide_;   // the sums of the columns summed since they were last added to the profile
-    std::vector<double> offsets_;      // of each column's middle from the page's middle, in pixels
     std::vector<int> inked_;           // the columns with ink
+    std::vector<double> offsets_;      // of each one's middle from the page's middle, in pixels
     std::vector<int> starts_;          // the line of each one's first count at the slope last scored
     std::vector<int> next_;            // the same at the slope being scored
     std::vector<int> every_;           // 0 .. the columns with ink - 1

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <utility>
@@ -30,6 +32,29 @@ void AddCounts(std::uint16_t* line, const std::uint8_t* counts, int n) {
     }
 #endif
     for (; r < n; ++r) line[r] = static_cast<std::uint16_t>(line[r] + counts[r]);
+}
+
+// Sum of V[k]^2 for k = 0 .. N - 1, in whole numbers: four at a time, their sizes squared as unsigned
+// 32-bit numbers into 64-bit sums.
+std::int64_t SquareSum(const int* v, int n) {
+    std::int64_t sum = 0;
+    int k = 0;
+#if defined(__SSE2__)
+    __m128i sums = _mm_setzero_si128();
+    for (; k + 4 <= n; k += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + k));
+        const __m128i sign = _mm_srai_epi32(d, 31);
+        const __m128i size = _mm_sub_epi32(_mm_xor_si128(d, sign), sign);
+        sums = _mm_add_epi64(sums, _mm_mul_epu32(size, size));
+        const __m128i odd = _mm_srli_epi64(size, 32);
+        sums = _mm_add_epi64(sums, _mm_mul_epu32(odd, odd));
+    }
+    std::int64_t halves[2];
+    std::memcpy(halves, &sums, sizeof halves);
+    sum = halves[0] + halves[1];
+#endif
+    for (; k < n; ++k) sum += static_cast<std::int64_t>(v[k]) * v[k];
+    return sum;
 }
 
 // Sum of A[k] x B[k] for k = 0 .. N - 1, the values and their products whole numbers held exactly,
@@ -222,9 +247,7 @@ std::optional<TStripFit::TLines> TStripFit::FitLines(const TStrips& counted, int
     double totalEnergy = 0;
     for (int s = 0; s < strips; ++s) {
         // Summed whole: the squares and their sums are whole numbers far below 2^53, exact either way.
-        const int* edge = edges.data() + static_cast<std::size_t>(s) * L;
-        std::int64_t e = 0;
-        for (int k = lo; k < hi; ++k) e += static_cast<std::int64_t>(edge[k]) * edge[k];
+        const std::int64_t e = SquareSum(edges.data() + static_cast<std::size_t>(s) * L + lo, hi - lo);
         energy[static_cast<std::size_t>(s)] = static_cast<double>(e);
         totalEnergy += static_cast<double>(e);
     }

@@ -75,13 +75,12 @@ struct TBesideText {
 std::optional<TBesideText> ReadFields(const TColumnCounts& counts, double maxAngle, bool edgesCut, double agreement,
                                       TSkewEstimate& estimate) {
     if (!(estimate.Contrast > 0)) return std::nullopt;
-    const TColumnCounts::TFieldRows fields = counts.FieldRows();
-    const auto edge = TFieldEdge::Straightest(counts, fields);
+    const auto edge = TFieldEdge::Straightest(counts);
     if (!edge) return std::nullopt;
     estimate.Edge = ToAngle(edge->Slope);
     estimate.EdgeSpread = std::atan(edge->Error) * 180.0 / std::numbers::pi;
     if (!(estimate.EdgeSpread <= agreement)) return std::nullopt;
-    TBesideText beside{counts.WithoutFields(TFieldEdge::kCrossing, fields), {}};
+    TBesideText beside{counts.WithoutFields(TFieldEdge::kCrossing), {}};
     beside.Search = SearchSlopes(beside.Counts, maxAngle, edgesCut);
     const TSkewEstimate& text = beside.Search.Estimate;
     if (text.Contrast >= TDeskewTransform::kMinContrast && text.Bands >= 1) estimate.BesideEdge = ToAngle(beside.Search.Slope);

@@ -85,25 +85,18 @@ std::shared_ptr<std::uint8_t[]> TColumnCounts::NewStore(int columns, std::vector
     return store;
 }
 
-TColumnCounts::TFieldRows TColumnCounts::FieldRows() const {
-    TFieldRows fields;
+TColumnCounts TColumnCounts::WithoutFields(int margin) const {
+    TColumnCounts left = *this;
+    // The columns with a field and their fields' first rows, each column's starts after the last's.
+    std::vector<int> fielded, starts, ends;
     std::vector<int> column;
     for (int c = 0; c < bytes_; ++c) {
         FieldStarts(c, column);
         if (column.empty()) continue;
-        fields.Columns.push_back(c);
-        fields.Starts.insert(fields.Starts.end(), column.begin(), column.end());
-        fields.Ends.push_back(static_cast<int>(fields.Starts.size()));
+        fielded.push_back(c);
+        starts.insert(starts.end(), column.begin(), column.end());
+        ends.push_back(static_cast<int>(starts.size()));
     }
-    return fields;
-}
-
-TColumnCounts TColumnCounts::WithoutFields(int margin, const TFieldRows& fields) const {
-    TColumnCounts left = *this;
-    // The columns with a field and their fields' first rows, each column's starts after the last's.
-    const std::vector<int>& fielded = fields.Columns;
-    const std::vector<int>& starts = fields.Starts;
-    const std::vector<int>& ends = fields.Ends;
     if (fielded.empty()) return left;
     // Those columns' counts copied into a store of their own.
     std::vector<std::uint8_t*> firsts;
@@ -229,7 +222,7 @@ void TColumnCounts::WhiteRuns(int c, std::vector<std::pair<int, int>>& runs) con
     }
 }
 
-void TColumnCounts::WhiteRunsBeside(int c, std::span<const int> fields, std::vector<std::pair<int, int>>& runs) const {
+void TColumnCounts::WhiteRunsBeside(int c, const std::vector<int>& fields, std::vector<std::pair<int, int>>& runs) const {
     runs.clear();
     const std::uint8_t* column = Column(false, c);
     // Eight rows at a time.

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -34,26 +33,11 @@ public:
     // parts are no lines.
     static TColumnCounts Ink(const TDibGraphic& g);
 
-    // The rows of the solid fields: the columns with a field, left to right, and the FieldStarts of each.
-    struct TFieldRows {
-        std::vector<int> Columns;
-        std::vector<int> Starts;  // of each column after the last one's
-        std::vector<int> Ends;    // of each column's starts in Starts
-
-        // Of column Columns[I], top to bottom.
-        std::span<const int> Of(std::size_t i) const {
-            const std::size_t begin = i == 0 ? 0 : static_cast<std::size_t>(Ends[i - 1]);
-            return std::span<const int>(Starts).subspan(begin, static_cast<std::size_t>(Ends[i]) - begin);
-        }
-    };
-    TFieldRows FieldRows() const;
-
     // The same counts with the solid fields left out: every row of a column within kFieldDepth rows that
     // make a Field, and Margin rows either side (those that the field's edge crosses), counted as white.
     // What is left is the page's text and its finer marks. Only the columns with a field are copied; the
-    // others are shared with these counts. Fields are these counts' FieldRows.
-    TColumnCounts WithoutFields(int margin) const { return WithoutFields(margin, FieldRows()); }
-    TColumnCounts WithoutFields(int margin, const TFieldRows& fields) const;
+    // others are shared with these counts.
+    TColumnCounts WithoutFields(int margin) const;
 
     // Whether Dark pixels over Rows counts of one column make a solid field: no more than one pixel in
     // eight white (a photograph's dark parts, a printed block).
@@ -80,7 +64,7 @@ public:
     // Of those runs, the ones that a field meets across one row: those whose first row is kFieldDepth + 1
     // rows after one of Fields (column C's FieldStarts), and those whose row after their last is one row
     // before one, top to bottom, into Runs (emptied first). Only the rows beside the fields are read.
-    void WhiteRunsBeside(int c, std::span<const int> fields, std::vector<std::pair<int, int>>& runs) const;
+    void WhiteRunsBeside(int c, const std::vector<int>& fields, std::vector<std::pair<int, int>>& runs) const;
 
     // All the pixels counted.
     std::int64_t Total() const;

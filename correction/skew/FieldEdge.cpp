@@ -44,8 +44,7 @@ TFieldEdge::TLine Fit(const std::vector<std::pair<double, double>>& points) {
 
 }  // namespace
 
-std::optional<TFieldEdge::TLine> TFieldEdge::Straightest(const TColumnCounts& counts,
-                                                        const TColumnCounts::TFieldRows& fields) {
+std::optional<TFieldEdge::TLine> TFieldEdge::Straightest(const TColumnCounts& counts) {
     const int size = TColumnCounts::kColumn, rows = counts.Counts(false);
     // Only whole columns: the last may hold fewer pixels than a field's row needs.
     const int columns = counts.Width() / size;
@@ -59,13 +58,13 @@ std::optional<TFieldEdge::TLine> TFieldEdge::Straightest(const TColumnCounts& co
     std::vector<std::pair<bool, double>> edges;
     std::vector<TRun> next;
     std::vector<std::pair<int, int>> whites;
-    std::size_t fielded = 0;  // the first of the fields' columns not yet read
+    std::vector<int> fields;
     for (int c = 0; c < columns; ++c) {
         edges.clear();
         const std::uint8_t* column = counts.Column(false, c);
         // The runs of white rows that a field meets, and the field before and after each.
-        const bool hasField = fielded < fields.Columns.size() && fields.Columns[fielded] == c;
-        counts.WhiteRunsBeside(c, hasField ? fields.Of(fielded++) : std::span<const int>(), whites);
+        counts.FieldStarts(c, fields);
+        counts.WhiteRunsBeside(c, fields, whites);
         for (const auto& [start, y] : whites) {
             // The field above the white: kDepth rows ending at the white, but for the one row the
             // edge may cross.

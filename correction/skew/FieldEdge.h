@@ -33,9 +33,8 @@ public:
         int Columns = 0;          // of 8 pixels that the edge runs through
     };
 
-    // The best pinned of the field edges of Counts (read per row) about Fields (its FieldRows), if any run
-    // is long enough.
-    static std::optional<TLine> Straightest(const TColumnCounts& counts, const TColumnCounts::TFieldRows& fields);
+    // The best pinned of the field edges of Counts (read per row), if any run is long enough.
+    static std::optional<TLine> Straightest(const TColumnCounts& counts);
 };
 
 }  // namespace lumi::skew

@@ -165,6 +165,18 @@ bool TColumnCounts::MayHoldField(int c) const {
     return false;
 }
 
+bool TColumnCounts::FewerFieldsThanWhites(int c) const {
+    const std::uint8_t* bands = Column(true, c);
+    // Counted by the loads of seven bands that hold such pairs.
+    int more = 0;  // of the dark than of the white
+    for (int b0 = 0; b0 < bands_; b0 += 7) {
+        std::uint64_t v;
+        std::memcpy(&v, bands + b0, 8);
+        more += static_cast<int>(Pairs(DarkBands(v)) != 0) - static_cast<int>(Pairs(WhiteBands(v)) != 0);
+    }
+    return more < 0;
+}
+
 void TColumnCounts::FieldStarts(int c, std::vector<int>& starts) const {
     static_assert(kFieldDepth == 3 * kBand);
     starts.clear();

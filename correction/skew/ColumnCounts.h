@@ -52,6 +52,11 @@ public:
     // such bands or none.
     bool MayHoldField(int c) const;
 
+    // Whether column C has fewer pairs of adjacent bands that may hold a field's rows (see MayHoldField)
+    // than pairs of white bands, counted roughly (by the runs of bands read at a time that hold any): its
+    // fields' rows (FieldStarts) are then read faster than its white runs.
+    bool FewerFieldsThanWhites(int c) const;
+
     // The rows Y of column C, top to bottom, whose kFieldDepth rows Y .. Y + kFieldDepth - 1 make a Field,
     // into Starts (emptied first). Only the rows around bands that may hold one are read.
     void FieldStarts(int c, std::vector<int>& starts) const;

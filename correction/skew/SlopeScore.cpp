@@ -1,4 +1,5 @@
 #include "correction/skew/SlopeScore.h"
+#include "correction/skew/SquareSums.h"
 
 #include <algorithm>
 #include <array>
@@ -337,17 +338,11 @@ std::int64_t TSlopeScore::SquaredSteps(int from, int to) const {
     // Four steps at a time, their sizes squared as unsigned 32-bit numbers into 64-bit sums.
     __m128i sums = _mm_setzero_si128();
     for (; k + 4 <= to + 1; k += 4) {
-        const __m128i d = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(profile_.data() + k)),
-                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(profile_.data() + k - 1)));
-        const __m128i sign = _mm_srai_epi32(d, 31);
-        const __m128i size = _mm_sub_epi32(_mm_xor_si128(d, sign), sign);
-        sums = _mm_add_epi64(sums, _mm_mul_epu32(size, size));
-        const __m128i odd = _mm_srli_epi64(size, 32);
-        sums = _mm_add_epi64(sums, _mm_mul_epu32(odd, odd));
+        const auto* at = reinterpret_cast<const __m128i*>(profile_.data() + k);
+        const auto* before = reinterpret_cast<const __m128i*>(profile_.data() + k - 1);
+        sums = AddSquares(sums, _mm_sub_epi32(_mm_loadu_si128(at), _mm_loadu_si128(before)));
     }
-    std::int64_t halves[2];
-    std::memcpy(halves, &sums, sizeof halves);
-    score = halves[0] + halves[1];
+    score = LaneTotal(sums);
 #endif
     for (; k <= to; ++k) {
         const std::int64_t d = profile_[static_cast<std::size_t>(k)] - profile_[static_cast<std::size_t>(k - 1)];

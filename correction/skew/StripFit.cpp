@@ -1,4 +1,5 @@
 #include "correction/skew/StripFit.h"
+#include "correction/skew/SquareSums.h"
 
 #include <algorithm>
 #include <array>
@@ -41,17 +42,8 @@ std::int64_t SquareSum(const int* v, int n) {
     int k = 0;
 #if defined(__SSE2__)
     __m128i sums = _mm_setzero_si128();
-    for (; k + 4 <= n; k += 4) {
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + k));
-        const __m128i sign = _mm_srai_epi32(d, 31);
-        const __m128i size = _mm_sub_epi32(_mm_xor_si128(d, sign), sign);
-        sums = _mm_add_epi64(sums, _mm_mul_epu32(size, size));
-        const __m128i odd = _mm_srli_epi64(size, 32);
-        sums = _mm_add_epi64(sums, _mm_mul_epu32(odd, odd));
-    }
-    std::int64_t halves[2];
-    std::memcpy(halves, &sums, sizeof halves);
-    sum = halves[0] + halves[1];
+    for (; k + 4 <= n; k += 4) sums = AddSquares(sums, _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + k)));
+    sum = LaneTotal(sums);
 #endif
     for (; k < n; ++k) sum += static_cast<std::int64_t>(v[k]) * v[k];
     return sum;

@@ -83,7 +83,8 @@ std::optional<TBesideText> ReadFields(const TColumnCounts& counts, double maxAng
     TBesideText beside{counts.WithoutFields(TFieldEdge::kCrossing), {}};
     beside.Search = SearchSlopes(beside.Counts, maxAngle, edgesCut);
     const TSkewEstimate& text = beside.Search.Estimate;
-    if (text.Contrast >= TDeskewTransform::kMinContrast && text.Bands >= 1) estimate.BesideEdge = ToAngle(beside.Search.Slope);
+    if (text.Contrast >= TDeskewTransform::kMinContrast && text.Bands >= 1)
+        estimate.BesideEdge = ToAngle(beside.Search.Slope);
     return beside;
 }
 
@@ -104,9 +105,11 @@ TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
     FitStrips(counts, MaxAngle, EdgesCut, searched);
     TSkewEstimate result = searched.Estimate;
     // The straightest field edge, and the text beside the field searched on its own.
-    if (auto beside = ReadFields(counts, MaxAngle, EdgesCut, kEdgeAgreement * Precision, result); beside && result.BesideEdge) {
+    auto beside = ReadFields(counts, MaxAngle, EdgesCut, kEdgeAgreement * Precision, result);
+    if (beside && result.BesideEdge) {
         FitStrips(beside->Counts, MaxAngle, EdgesCut, beside->Search);
-        if (const double answer = SkewAnswer(beside->Search.Estimate, Road); answer != 0.0) result.BesideAnswer = answer;
+        if (const double answer = SkewAnswer(beside->Search.Estimate, Road); answer != 0.0)
+            result.BesideAnswer = answer;
     }
     return result;
 }

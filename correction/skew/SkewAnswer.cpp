@@ -10,6 +10,18 @@ namespace {
 // How near the best a rival peak comes for the strips to doubt the peak (see PeakDoubt).
 constexpr double kRivalNear = 0.8;
 
+// The doubt of the peak where the road reads how closely the strips pin the slope (see
+// TSkewRoad::PinnedSpreads); infinite where they do not.
+double PinnedDoubt(const TSkewEstimate& estimate, const TSkewRoad& road) {
+    if (!(road.PinnedSpreads > 0 && estimate.Strips > 0 && estimate.Rival < road.PinnedRival)) return HUGE_VAL;
+    return std::max(road.PinnedSpreads * estimate.Spread, std::fabs(estimate.Angle - estimate.Fitted));
+}
+
+// Whether the peak lies far enough from level for a doubt of Doubt degrees (see SkewAnswer).
+bool Beyond(const TSkewEstimate& estimate, const TSkewRoad& road, double doubt) {
+    return std::fabs(estimate.Angle) >= 2 * doubt - road.Tolerance / 3;
+}
+
 }  // namespace
 
 double PeakDoubt(const TSkewEstimate& estimate, const TSkewRoad& road) {
@@ -29,8 +41,11 @@ bool ReadsStrips(const TSkewEstimate& estimate, const TSkewRoad& road) {
     if (!(estimate.Contrast >= road.MinContrast && estimate.Rival < road.MaxRival && estimate.Bands >= 1) ||
         estimate.Angle == 0.0)
         return false;
-    // The road's gate of the strips, the few bands that the strips must pin, the rival's doubt.
-    return road.StripReach != HUGE_VAL || estimate.Bands < road.MinBands || estimate.Rival >= kRivalNear;
+    // The road's gate of the strips, the few bands that the strips must pin, the rival's doubt, and the
+    // strips' own doubt where the peak's alone leaves it in doubt (a smaller doubt never takes back an
+    // answer).
+    return road.StripReach != HUGE_VAL || estimate.Bands < road.MinBands || estimate.Rival >= kRivalNear ||
+           (road.PinnedSpreads > 0 && estimate.Rival < road.PinnedRival && !Beyond(estimate, road, PeakDoubt(estimate, road)));
 }
 
 double SkewAnswer(const TSkewEstimate& estimate, const TSkewRoad& road) { return SkewAnswer(estimate, road, 0.0); }
@@ -43,8 +58,8 @@ double SkewAnswer(const TSkewEstimate& estimate, const TSkewRoad& road, double d
     if (!text || estimate.Angle == 0.0) return 0.0;
     // Turned by the peak, a page of skew s is left |peak - s| crooked; that exceeds s (beyond a third of
     // the tolerance) only where s may lie below |peak| - doubt while the error reaches doubt.
-    const double doubt = std::max(PeakDoubt(estimate, road), disagreement);
-    return std::fabs(estimate.Angle) >= 2 * doubt - road.Tolerance / 3 ? estimate.Angle : 0.0;
+    const double doubt = std::max(std::min(PeakDoubt(estimate, road), PinnedDoubt(estimate, road)), disagreement);
+    return Beyond(estimate, road, doubt) ? estimate.Angle : 0.0;
 }
 
 }  // namespace lumi

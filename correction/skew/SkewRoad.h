@@ -32,6 +32,14 @@ struct TSkewRoad {
     double FewBandsStripReach = 0.0;
     double MaxRival = HUGE_VAL;
     double StripReach = HUGE_VAL;
+    // Where the page's strips fit its lines and no rival peak comes within PinnedRival of the best, the
+    // peak's doubt is at most PinnedSpreads times the strips' spread (the half-width of their interval), or
+    // the distance from the peak to the slope they fit where that is larger: a few long lines (an
+    // envelope's address, a title page's lines) pin the slope more closely than their count of bands
+    // says. 0 where the road does not read it. On the set's middle thirds that doubt reached the peak's
+    // error on every page it applies to (208), at most 0.89 of the way.
+    double PinnedSpreads = 0.0;
+    double PinnedRival = 0.0;
     // The skew left that a reader takes for level.
     double Tolerance = 0.0;
 };
@@ -43,6 +51,8 @@ inline constexpr TSkewRoad kSampleRoad{.Doubt = 10.0,
                                        .MinBands = 2,
                                        .FewBandsStripReach = 0.3,
                                        .MaxRival = 0.95,
+                                       .PinnedSpreads = 2.0,
+                                       .PinnedRival = 0.9,
                                        .Tolerance = 0.15};
 inline constexpr TSkewRoad kRegionRoad{.Doubt = 0.4, .MinContrast = 2.5, .MaxRival = 0.95, .Tolerance = 0.3};
 

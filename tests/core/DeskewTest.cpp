@@ -773,6 +773,10 @@ TEST(DeskewTransform, TheSkewSetsHardCasesAreLeftStraighter) {
         {"pages/sparse/title_t4.8.tif", TRoad::Third, -4.8, true},         // once answered 0.17 off
         {"pages/sparse/toc_t-4.8.tif", TRoad::Third, 4.8, true},
         {"pages/sparse/poem_centre_t4.8.tif", TRoad::Third, -4.8, true},
+        {"pages/sparse/envelope_t1.2.tif", TRoad::Third, -1.2, true},      // two lines that the strips pin
+        {"pages/sparse/title_t1.1.tif", TRoad::Third, -1.1, true},
+        {"pages/poems/poem_t0.05.tif", TRoad::Third, -0.05, false},        // the peak 0.18 off, strips agreeing
+        {"pages/sparse/title2_t0.2.tif", TRoad::Third, -0.2, false},       // a rival near the peak
         {"pages/sparse/pen_t-4.8.tif", TRoad::Page, 4.8, true},
         {"regions/short/01096_line_myeongjo_e64_w600_h80_top_whole_t0.35.tif", TRoad::Region, -0.35, false},
         {"unturned/graph_t3.9_lzw.tif", TRoad::Page, 0.0, true},

@@ -85,34 +85,71 @@ void AddBlock(TByteBlock counts, std::int16_t* wide) {
 #endif
 }
 
-// Wide[j] += From[0][j] + .. + From[N - 1][j] for j = 0 .. Length - 1, and for up to a block past it,
-// or -= where Taken; N = sizeof...(I), the columns' pointers held apart.
-template <bool Taken, std::size_t... I>
+// Wide[j] += From[0][j] + .. + From[N - 1][j] for j = 0 .. Length - 1, and for up to a block past it;
+// N = sizeof...(I), the columns' pointers held apart.
+template <std::size_t... I>
 void SumColumns(const std::uint8_t* const* from, int length, std::int16_t* wide, std::index_sequence<I...>) {
     const std::array<const std::uint8_t*, sizeof...(I)> at{from[I]...};
-    for (int j = 0; j < length; j += kBlock) AddBlock<Taken>((Load(at[I] + j) + ...), wide + j);
+    for (int j = 0; j < length; j += kBlock) AddBlock<false>((Load(at[I] + j) + ...), wide + j);
+}
+
+// Wide[j] -= From[0][j] + .. + From[N - 1][j] and Wide[j + Shift] += the same for j = 0 .. Length - 1,
+// and for up to a block past it: the columns moved by Shift lines, their counts read once.
+template <std::size_t... I>
+void MoveColumns(const std::uint8_t* const* from, int length, std::int16_t* wide, int shift, std::index_sequence<I...>) {
+    const std::array<const std::uint8_t*, sizeof...(I)> at{from[I]...};
+    for (int j = 0; j < length; j += kBlock) {
+        const TByteBlock block = (Load(at[I] + j) + ...);
+        AddBlock<true>(block, wide + j);
+        AddBlock<false>(block, wide + j + shift);
+    }
 }
 
 #if defined(LUMI_SKEW_AVX2)
+// To[j] += Sums[j] for j = 0 .. 15, or -= where Taken.
+template <bool Taken>
+__attribute__((target("avx2"))) inline void AddWords(std::int16_t* to, __m256i sums) {
+    __m256i* words = reinterpret_cast<__m256i*>(to);
+    const __m256i now = _mm256_loadu_si256(words);
+    _mm256_storeu_si256(words, Taken ? _mm256_sub_epi16(now, sums) : _mm256_add_epi16(now, sums));
+}
+
+// The sums of the columns At[I] over lines J .. J + kWideBlock - 1, summed in bytes, in 16 bits: the
+// first half's and the second's.
+struct TWideSums {
+    __m256i Low, High;
+};
+template <std::size_t... I>
+__attribute__((target("avx2"))) inline TWideSums WideSums(
+    const std::array<const std::uint8_t*, sizeof...(I)>& at, int j, std::index_sequence<I...>) {
+    __m256i bytes = _mm256_setzero_si256();
+    ((bytes = _mm256_add_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[I] + j)))), ...);
+    return {_mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)), _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1))};
+}
+
 // SumColumns a block of kWideBlock lines at a time, for up to a wide block past Length.
-template <bool Taken, std::size_t... I>
+template <std::size_t... I>
 __attribute__((target("avx2"))) void SumColumnsWide(const std::uint8_t* const* from, int length,
-                                                           std::int16_t* wide, std::index_sequence<I...>) {
+                                                           std::int16_t* wide, std::index_sequence<I...> columns) {
     const std::array<const std::uint8_t*, sizeof...(I)> at{from[I]...};
     for (int j = 0; j < length; j += kWideBlock) {
-        __m256i bytes = _mm256_setzero_si256();
-        ((bytes = _mm256_add_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[I] + j)))), ...);
-        __m256i* low = reinterpret_cast<__m256i*>(wide + j);
-        __m256i* high = reinterpret_cast<__m256i*>(wide + j + kWideBlock / 2);
-        const __m256i lows = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes));
-        const __m256i highs = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1));
-        if constexpr (Taken) {
-            _mm256_storeu_si256(low, _mm256_sub_epi16(_mm256_loadu_si256(low), lows));
-            _mm256_storeu_si256(high, _mm256_sub_epi16(_mm256_loadu_si256(high), highs));
-        } else {
-            _mm256_storeu_si256(low, _mm256_add_epi16(_mm256_loadu_si256(low), lows));
-            _mm256_storeu_si256(high, _mm256_add_epi16(_mm256_loadu_si256(high), highs));
-        }
+        const TWideSums sums = WideSums(at, j, columns);
+        AddWords<false>(wide + j, sums.Low);
+        AddWords<false>(wide + j + kWideBlock / 2, sums.High);
+    }
+}
+
+// MoveColumns a block of kWideBlock lines at a time, for up to a wide block past Length.
+template <std::size_t... I>
+__attribute__((target("avx2"))) void MoveColumnsWide(const std::uint8_t* const* from, int length, std::int16_t* wide,
+                                                     int shift, std::index_sequence<I...> columns) {
+    const std::array<const std::uint8_t*, sizeof...(I)> at{from[I]...};
+    for (int j = 0; j < length; j += kWideBlock) {
+        const TWideSums sums = WideSums(at, j, columns);
+        AddWords<true>(wide + j, sums.Low);
+        AddWords<true>(wide + j + kWideBlock / 2, sums.High);
+        AddWords<false>(wide + j + shift, sums.Low);
+        AddWords<false>(wide + j + shift + kWideBlock / 2, sums.High);
     }
 }
 
@@ -138,12 +175,18 @@ void ForGroupOf(int n, const TSum& sum) {
     }
 }
 
-template <bool Taken>
 void SumColumns(const std::uint8_t* const* from, int n, int length, std::int16_t* wide) {
 #if defined(LUMI_SKEW_AVX2)
-    if (HasAvx2()) return ForGroupOf(n, [&](auto columns) { SumColumnsWide<Taken>(from, length, wide, columns); });
+    if (HasAvx2()) return ForGroupOf(n, [&](auto columns) { SumColumnsWide(from, length, wide, columns); });
 #endif
-    ForGroupOf(n, [&](auto columns) { SumColumns<Taken>(from, length, wide, columns); });
+    ForGroupOf(n, [&](auto columns) { SumColumns(from, length, wide, columns); });
+}
+
+void MoveColumns(const std::uint8_t* const* from, int n, int length, std::int16_t* wide, int shift) {
+#if defined(LUMI_SKEW_AVX2)
+    if (HasAvx2()) return ForGroupOf(n, [&](auto columns) { MoveColumnsWide(from, length, wide, shift, columns); });
+#endif
+    ForGroupOf(n, [&](auto columns) { MoveColumns(from, length, wide, shift, columns); });
 }
 
 }  // namespace
@@ -182,22 +225,24 @@ std::int64_t TSlopeScore::operator()(double slope, bool banded) {
     // Each column's drop, worked out first in one run for all of them.
     FirstLines(offsets_.data(), inked_.size(), slope, perUnit, maxDrop, next_.data());
     // The lines last scored, counted the same way, are moved to this slope where fewer of their columns
-    // move than half of those with ink: each moved column is taken out where it lay and added where it
-    // lies now, twice a column's sum for each, while the lines summed anew sum every column once. Whole
-    // numbers either way, the same lines.
+    // move than three quarters of those with ink: each moved column is taken out where it lay and added
+    // where it lies now, its counts read once for both (see Move), while the lines summed anew sum every
+    // column once and are first made 0. Whole numbers either way, the same lines; where no column moves,
+    // the score is the one last given.
     moved_.clear();
-    if (held_ == banded)
+    if (held_ == banded) {
         for (std::size_t i = 0; i < inked_.size(); ++i)
             if (next_[i] != starts_[i]) moved_.push_back(static_cast<int>(i));
+        if (moved_.empty()) return last_;  // the same lines
+    }
     TSummed summed;
     std::pair<int, int> reach{lines, 0};  // the lines that may not be 0: From .. To - 1
-    if (held_ == banded && 2 * moved_.size() < inked_.size()) {
+    if (held_ == banded && 4 * moved_.size() < 3 * inked_.size()) {
         reach = dirty_;
-        Sum<true>(moved_, starts_, banded, summed);
-        Sum<false>(moved_, next_, banded, summed);
+        Move(moved_, banded, summed);
     } else {
         std::fill(profile_.begin() + dirty_.first, profile_.begin() + dirty_.second, 0);
-        Sum<false>(every_, next_, banded, summed);
+        Sum(every_, next_, banded, summed);
     }
     if (summed.From < summed.To) {
         Widen(summed.From, summed.To);
@@ -209,10 +254,48 @@ std::int64_t TSlopeScore::operator()(double slope, bool banded) {
     // The first and the last line lie beyond the page at every slope (a row to spare): the differences
     // at both ends are those of the page's edges. Lines outside From .. To - 1 are 0.
     const std::int64_t steps = SquaredSteps(std::max(reach.first, 1), std::min(reach.second, lines - 1));
-    return edgesCut_ ? steps + EdgesGoingOn(banded, counts) : steps;
+    last_ = edgesCut_ ? steps + EdgesGoingOn(banded, counts) : steps;
+    return last_;
 }
 
-template <bool Taken>
+void TSlopeScore::Move(std::span<const int> which, bool banded, TSummed& summed) {
+    const int unit = banded ? TColumnCounts::kBand : 1;
+    const int top = counts_.FirstInk(banded), inked = counts_.LastInk(banded) - top + 1;
+    const int size = TColumnCounts::kColumn;
+    // As Sum sums them: up to Group columns whose lines start near each other, now each run of them that
+    // moves by the same Shift, summed in bytes where they lay and the sums moved.
+    const int group = std::min(kGroup, 255 / (size * unit));
+    const int widened = 32767 / (size * unit) - group;
+    std::array<const std::uint8_t*, kGroup> column{};
+    std::array<int, kGroup> start{};
+    int n = 0, first = 0, last = 0, shift = 0;
+    const auto move = [&] {
+        std::array<const std::uint8_t*, kGroup> at{};
+        for (int i = 0; i < n; ++i) at[i] = column[i] + (first + top - start[i]);
+        MoveColumns(at.data(), n, last + inked - first, wide_.data() + first + top, shift);
+        summed.From = std::min(summed.From, first + top + std::min(shift, 0));
+        summed.To = std::max(summed.To, last + top + inked + std::max(shift, 0));
+        summed.Columns += n;
+        n = 0;
+        if (summed.Columns > widened) {
+            Widen(summed.From, summed.To);
+            summed.Columns = 0;
+        }
+    };
+    for (const int i : which) {
+        const auto k = static_cast<std::size_t>(i);
+        const int at = starts_[k], by = next_[k] - at;
+        if (n > 0 && (by != shift || std::max(last, at) - std::min(first, at) > kSpread)) move();
+        first = n == 0 ? at : std::min(first, at);
+        last = n == 0 ? at : std::max(last, at);
+        shift = by;
+        column[n] = counts_.Column(banded, inked_[k]);
+        start[n] = at;
+        if (++n == group) move();
+    }
+    if (n > 0) move();
+}
+
 void TSlopeScore::Sum(std::span<const int> which, std::span<const int> starts, bool banded, TSummed& summed) {
     const int unit = banded ? TColumnCounts::kBand : 1;
     // Only the counts from the first that any column has ink in to the last are summed: the rest are 0
@@ -232,7 +315,7 @@ void TSlopeScore::Sum(std::span<const int> which, std::span<const int> starts, b
         // are summed, the columns' counts 0 before Top, after their last ink and in their padding.
         std::array<const std::uint8_t*, kGroup> at{};
         for (int i = 0; i < n; ++i) at[i] = column[i] + (first + top - start[i]);
-        SumColumns<Taken>(at.data(), n, last + inked - first, wide_.data() + first + top);
+        SumColumns(at.data(), n, last + inked - first, wide_.data() + first + top);
         summed.From = std::min(summed.From, first + top);
         summed.To = std::max(summed.To, last + top + inked);
         summed.Columns += n;

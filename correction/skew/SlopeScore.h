@@ -58,10 +58,14 @@ private:
         int Columns = 0;
     };
 
-    // Each column Which[i] of Inked at Starts[Which[i]] added to the 16-bit sums (taken from them where
-    // Taken), and those added to the profile whenever they may hold no more.
-    template <bool Taken>
+    // Each column Which[i] of Inked at Starts[Which[i]] added to the 16-bit sums, and those added to the
+    // profile whenever they may hold no more.
     void Sum(std::span<const int> which, std::span<const int> starts, bool banded, TSummed& summed);
+
+    // Each column Which[i] of Inked moved from its line at Starts_ to its line at Next_: taken from the
+    // 16-bit sums where it lay and added where it lies now, in one pass over its counts for each run of
+    // columns that move by as many lines.
+    void Move(std::span<const int> which, bool banded, TSummed& summed);
 
     // The 16-bit signed sums of lines From .. To - 1 added to the profile, and made 0 (the sums beyond
     // them are 0).
@@ -83,6 +87,7 @@ private:
     std::vector<int> moved_;           // of those, the ones whose first count moves to another line
     std::optional<bool> held_;         // whether the profile holds lines of bands, or of rows; empty before any
     std::pair<int, int> dirty_{0, 0};  // the lines of the profile that may not be 0
+    std::int64_t last_ = 0;            // the score of the profile held
     std::vector<int> edgeSteps_;       // per line, the change EdgesGoingOn makes to its step; 0 between calls
     std::vector<int> touched_;         // the lines whose step EdgesGoingOn changes
 };

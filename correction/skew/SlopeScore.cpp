@@ -337,11 +337,11 @@ void TSlopeScore::Sum(std::span<const int> which, std::span<const int> starts, b
     if (n > 0) sum();
 }
 
-int TSlopeScore::Bands(double slope) const {
+int TSlopeScore::Bands(double slope, std::span<const int> kept) const {
     const int reach = static_cast<int>(std::ceil(std::fabs(slope) * counts_.Width() / 2.0));
     const int first = maxDrop_ + reach, end = maxDrop_ + counts_.Counts(false) - reach;
     if (first >= end) return 0;
-    const auto at = [&](int k) { return profile_[static_cast<std::size_t>(k)]; };
+    const auto at = [&](int k) { return kept[static_cast<std::size_t>(k)]; };
     int most = 0;
     for (int k = first; k < end; ++k) most = std::max(most, at(k));
     // Only bands with white beside them count: no line of a halftone's field is white.

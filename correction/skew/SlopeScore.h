@@ -36,7 +36,12 @@ public:
     // page at that slope: runs of lines that count more than a hundredth of the most any of them counts,
     // parted by lines that count no more. (A line that crosses only a corner of the page counts only a
     // few pixels, which may be none on a page with no white line.)
-    int Bands(double slope) const;
+    int Bands(double slope) const { return Bands(slope, profile_); }
+
+    // The lines last scored per row copied into Kept, whose dark bands Bands(Slope, Kept) counts later
+    // as Bands(Slope) counts them now.
+    void KeepLines(std::vector<int>& kept) const { kept.assign(profile_.begin(), profile_.end()); }
+    int Bands(double slope, std::span<const int> kept) const;
 
 private:
     // What the score of the lines just summed gains where the page's first and last rows go on beyond its

@@ -87,15 +87,30 @@ std::shared_ptr<std::uint8_t[]> TColumnCounts::NewStore(int columns, std::vector
 
 TColumnCounts TColumnCounts::WithoutFields(int margin) const {
     TColumnCounts left = *this;
-    // The columns with a field and their fields' first rows, each column's starts after the last's.
-    std::vector<int> fielded, starts, ends;
-    std::vector<int> column;
+    // The columns with a field and the rows to be made white, From .. To - 1 at a time: a field's rows
+    // and Margin rows either side, merged where they overlap or meet; each column's after the last's.
+    // The starts rise, and so do both ends of their rows.
+    std::vector<int> fielded, ends;
+    std::vector<std::pair<int, int>> cleared;
     for (int c = 0; c < bytes_; ++c) {
-        FieldStarts(c, column);
-        if (column.empty()) continue;
+        const std::size_t before = cleared.size();
+        ForFieldStarts(c, [&](int y0, std::uint32_t found) {
+            std::uint64_t rest = found;
+            while (rest != 0) {
+                // A run of adjacent starts, Y0 + At .. Y0 + At + Run - 1.
+                const int at = std::countr_zero(rest), run = std::countr_one(rest >> at);
+                rest &= ~(((std::uint64_t{1} << run) - 1) << at);
+                const int from = std::max(0, y0 + at - margin);
+                const int to = std::min(height_, y0 + at + run - 1 + kFieldDepth + margin);
+                if (cleared.size() > before && from <= cleared.back().second)
+                    cleared.back().second = std::max(cleared.back().second, to);
+                else
+                    cleared.emplace_back(from, to);
+            }
+        });
+        if (cleared.size() == before) continue;
         fielded.push_back(c);
-        starts.insert(starts.end(), column.begin(), column.end());
-        ends.push_back(static_cast<int>(starts.size()));
+        ends.push_back(static_cast<int>(cleared.size()));
     }
     if (fielded.empty()) return left;
     // Those columns' counts copied into a store of their own.
@@ -112,27 +127,16 @@ TColumnCounts TColumnCounts::WithoutFields(int margin) const {
         const int c = fielded[i];
         std::uint8_t* rows = left.Written(false, c);
         std::uint8_t* bands = left.Written(true, c);
-        // The fields' rows and margins, rows From .. To - 1 at a time where they overlap, made white and
-        // their bands recounted. The starts rise, and so do both ends of their rows.
-        const auto clear = [&](int from, int to) {
+        // The rows made white and their bands recounted.
+        for (auto span = cleared.begin() + (i == 0 ? 0 : ends[i - 1]); span != cleared.begin() + ends[i]; ++span) {
+            const auto [from, to] = *span;
             std::memset(rows + from, 0, static_cast<std::size_t>(to - from));
             for (int b = from / kBand; b <= (to - 1) / kBand; ++b) {
                 int band = 0;
                 for (int y = b * kBand; y < std::min(height_, (b + 1) * kBand); ++y) band += rows[y];
                 bands[b] = static_cast<std::uint8_t>(band);
             }
-        };
-        const auto begin = starts.begin() + (i == 0 ? 0 : ends[i - 1]), end = starts.begin() + ends[i];
-        int from = std::max(0, *begin - margin), to = from;
-        for (auto y = begin; y != end; ++y) {
-            const int start = std::max(0, *y - margin), stop = std::min(height_, *y + kFieldDepth + margin);
-            if (start > to) {
-                clear(from, to);
-                from = start;
-            }
-            to = std::max(to, stop);
         }
-        clear(from, to);
         left.totals_[static_cast<std::size_t>(c)] = left.CountColumn(c);
     }
     // Rows only lose ink: the first and last ink lie within the page's own.
@@ -177,25 +181,33 @@ bool TColumnCounts::FewerFieldsThanWhites(int c) const {
     return more < 0;
 }
 
+std::uint32_t TColumnCounts::FieldRows(const std::uint8_t* column, int y0) {
+    static_assert(kFieldDepth == 12 && kColumn * kFieldDepth < 128 && kPad >= 48);
+    std::uint32_t fields = 0;
+#if defined(__SSE2__)
+    // Sixteen windows at a time, their twelve rows summed in bytes: a Field is 84 or more dark pixels.
+    const __m128i least = _mm_set1_epi8(static_cast<char>(7 * kFieldDepth - 1));
+    for (int half = 0; half < 2; ++half) {
+        const std::uint8_t* from = column + y0 + 16 * half;
+        __m128i dark = _mm_setzero_si128();
+        for (int k = 0; k < kFieldDepth; ++k)
+            dark = _mm_add_epi8(dark, _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+        fields |= static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(dark, least))) << (16 * half);
+    }
+#else
+    for (int r = 0; r < 32; ++r) {
+        int dark = 0;
+        for (int k = 0; k < kFieldDepth; ++k) dark += column[y0 + r + k];
+        if (Field(dark, kFieldDepth)) fields |= 1u << r;
+    }
+#endif
+    return fields;
+}
+
 void TColumnCounts::FieldStarts(int c, std::vector<int>& starts) const {
-    static_assert(kFieldDepth == 3 * kBand);
     starts.clear();
-    const std::uint8_t* column = Column(false, c);
-    // A field's rows Y .. Y + 11 hold bands B and B + 1 whole, B the first band at or below Y (Y in
-    // 4B - 3 .. 4B), with at most 12 white pixels among them. The rows of adjacent windows are summed on
-    // from the last.
-    int at = -2, dark = 0;  // the window summed, and its dark pixels
-    ForBandPairs(c, [](std::uint64_t bands) { return DarkBands(bands); }, [&](int b) {
-        for (int y = std::max(0, kBand * b - (kBand - 1)); y <= kBand * b && y + kFieldDepth <= height_; ++y) {
-            if (at == y - 1) {
-                dark += column[y + kFieldDepth - 1] - column[y - 1];
-            } else {
-                dark = 0;
-                for (int k = y; k < y + kFieldDepth; ++k) dark += column[k];
-            }
-            at = y;
-            if (Field(dark, kFieldDepth)) starts.push_back(y);
-        }
+    ForFieldStarts(c, [&](int y0, std::uint32_t found) {
+        for (; found != 0; found &= found - 1) starts.push_back(y0 + std::countr_zero(found));
     });
 }
 

@@ -117,6 +117,34 @@ private:
         }
     }
 
+    // Of the 32 rows Y0 .. Y0 + 31 of Column (its padding included), those whose kFieldDepth rows from
+    // there on make a Field, as the bits of a word (row Y0 + r bit r).
+    static std::uint32_t FieldRows(const std::uint8_t* column, int y0);
+
+    // Column C's FieldStarts, as words of rows: Visit(Y0, Found) with the rows Y0 + r, r each bit of
+    // Found, top to bottom. The rows around each band B0 .. B0 + 6 that may begin a pair of bands that
+    // hold a field's rows (B, B + 1 whole, B the first band at or below the field's first row Y, so Y
+    // in 4B - 3 .. 4B), read together: rows 4 B0 - 3 .. 4 B0 + 24, none above the first row nor
+    // reaching past the last.
+    template <class TVisit>
+    void ForFieldStarts(int c, TVisit visit) const {
+        static_assert(kFieldDepth == 3 * kBand && kColumn * kBand == 32 && kPad >= 8);
+        const std::uint8_t* bands = Column(true, c);
+        const std::uint8_t* column = Column(false, c);
+        for (int b0 = 0; b0 < bands_; b0 += 7) {
+            std::uint64_t v;
+            std::memcpy(&v, bands + b0, 8);
+            std::uint64_t pairs = Pairs(DarkBands(v));
+            if (pairs == 0) continue;
+            const int y0 = kBand * b0 - (kBand - 1);
+            std::uint32_t rows = 0;
+            for (; pairs != 0; pairs &= pairs - 1) rows |= 0xFu << (std::countr_zero(pairs) / 8 * kBand);
+            if (y0 < 0) rows &= ~0u << -y0;
+            if (const int most = height_ - kFieldDepth - y0; most < 31) rows &= most < 0 ? 0u : (2u << most) - 1;
+            if (const std::uint32_t found = rows & FieldRows(column, y0)) visit(y0, found);
+        }
+    }
+
     // The pixels of column C, summed from its bands.
     std::int64_t CountColumn(int c) const;
 

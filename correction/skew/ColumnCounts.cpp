@@ -1,4 +1,5 @@
 #include "correction/skew/ColumnCounts.h"
+#include "correction/skew/Avx2.h"
 
 #include <algorithm>
 #include <bit>
@@ -15,6 +16,44 @@ namespace {
 // Rows counted at a time, and the squares of counts turned at a time (see WriteSquares).
 constexpr int kTile = 64;
 constexpr int kSquare = 16;
+
+#if defined(LUMI_SKEW_AVX2)
+// The dark pixels of each byte of Row's words 0 .. Words - 1, four words at a time, into Bytes, dark
+// being the 1 bits after the bits are flipped where DarkIsZero, as far as whole fours reach: how many
+// words it counted, and whether any of them has a dark pixel into Any.
+__attribute__((target("avx2"))) int CountWordsWide(const std::uint8_t* row, bool darkIsZero, int words,
+                                                   std::uint8_t* bytes, bool& any) {
+    const __m256i flips = _mm256_set1_epi8(static_cast<char>(darkIsZero ? 0xFF : 0));
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    // The 1 bits of each value of a nibble, in both halves.
+    const __m256i ones = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4,  //
+                                          0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+    __m256i seen = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 4 <= words; i += 4) {
+        const __m256i v = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8 * i)), flips);
+        seen = _mm256_or_si256(seen, v);
+        const __m256i low = _mm256_shuffle_epi8(ones, _mm256_and_si256(v, nibble));
+        const __m256i high = _mm256_shuffle_epi8(ones, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + 8 * i), _mm256_add_epi8(low, high));
+    }
+    any = !_mm256_testz_si256(seen, seen);
+    return i;
+}
+
+// Sixteen rows of 32 counts, two squares of sixteen side by side, each turned into sixteen columns of
+// sixteen rows: the halves of Square[j] are columns j and 16 + j. As Turn turns one.
+__attribute__((target("avx2"))) void TurnTwo(__m256i (&square)[16]) {
+    __m256i next[16];
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < 8; ++i) {
+            next[2 * i] = _mm256_unpacklo_epi8(square[i], square[i + 8]);
+            next[2 * i + 1] = _mm256_unpackhi_epi8(square[i], square[i + 8]);
+        }
+        for (int i = 0; i < 16; ++i) square[i] = next[i];
+    }
+}
+#endif
 
 #if defined(__SSE2__)
 // Sixteen rows of sixteen counts turned into sixteen columns of sixteen rows: four rounds of
@@ -312,11 +351,48 @@ void TColumnCounts::WriteRows(const std::uint8_t* tile, std::size_t stride, int 
     }
 }
 
+#if defined(LUMI_SKEW_AVX2)
+__attribute__((target("avx2"))) int TColumnCounts::WriteSquaresWide(const std::uint8_t* tile, std::size_t stride, int y0,
+                                                                    int rows) {
+    static_assert(kSquare == 16 && kBand == 4);
+    const __m256i lowBytes = _mm256_set1_epi32(0xFF);
+    int b0 = 0;
+    for (; b0 + 2 * kSquare <= bytes_; b0 += 2 * kSquare)
+        for (int r0 = 0; r0 < rows; r0 += kSquare) {
+            __m256i square[kSquare];
+            for (int r = 0; r < kSquare; ++r)
+                square[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tile + (r0 + r) * stride + b0));
+            TurnTwo(square);
+            for (int j = 0; j < kSquare; ++j) {
+                const int b = b0 + j;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(Written(false, b) + y0 + r0), _mm256_castsi256_si128(square[j]));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(Written(false, b + kSquare) + y0 + r0),
+                                 _mm256_extracti128_si256(square[j], 1));
+                // Each band's four counts summed into the first byte of its four, as WriteSquares sums them.
+                const __m256i pairs = _mm256_add_epi8(square[j], _mm256_srli_epi16(square[j], 8));
+                __m256i quads = _mm256_and_si256(_mm256_add_epi8(pairs, _mm256_srli_epi32(pairs, 16)), lowBytes);
+                quads = _mm256_packs_epi32(quads, quads);
+                quads = _mm256_packus_epi16(quads, quads);
+                const int four = _mm256_cvtsi256_si32(quads), next = _mm256_extract_epi32(quads, 4);
+                std::memcpy(Written(true, b) + (y0 + r0) / kBand, &four, kSquare / kBand);
+                std::memcpy(Written(true, b + kSquare) + (y0 + r0) / kBand, &next, kSquare / kBand);
+            }
+        }
+    return b0;
+}
+#endif
+
 void TColumnCounts::WriteSquares(const std::uint8_t* tile, std::size_t stride, int y0, int rows) {
+#if defined(LUMI_SKEW_AVX2)
+    // Two squares side by side at a time where the processor has AVX2, as far as whole pairs reach.
+    const int wide = HasAvx2() ? WriteSquaresWide(tile, stride, y0, rows) : 0;
+#else
+    const int wide = 0;
+#endif
 #if defined(__SSE2__)
     static_assert(kSquare == 16 && kBand == 4);
     const __m128i lowBytes = _mm_set1_epi32(0xFF);
-    for (int b0 = 0; b0 < bytes_; b0 += kSquare) {
+    for (int b0 = wide; b0 < bytes_; b0 += kSquare) {
         const int columns = std::min(kSquare, bytes_ - b0);
         for (int r0 = 0; r0 < rows; r0 += kSquare) {
             __m128i square[kSquare];
@@ -336,6 +412,7 @@ void TColumnCounts::WriteSquares(const std::uint8_t* tile, std::size_t stride, i
         }
     }
 #else
+    static_cast<void>(wide);
     WriteRows(tile, stride, y0, rows);
 #endif
 }
@@ -353,6 +430,13 @@ bool TColumnCounts::CountRow(const std::uint8_t* row, bool darkIsZero, std::uint
     };
     const int last = words_ - 1;
     int i = 0;
+#if defined(LUMI_SKEW_AVX2)
+    if (HasAvx2()) {
+        bool seen = false;
+        i = CountWordsWide(row, darkIsZero, last, bytes, seen);
+        if (seen) any = 1;
+    }
+#endif
 #if defined(__SSE2__)
     // Two words at a time, as the words are counted below.
     const __m128i flips = _mm_set1_epi8(static_cast<char>(darkIsZero ? 0xFF : 0));

@@ -170,6 +170,10 @@ private:
     // column's counts of the tile are written together, whole lines of the cache at once.
     void WriteSquares(const std::uint8_t* tile, std::size_t stride, int y0, int rows);
 
+    // WriteSquares for the columns from the first, two squares side by side at a time, as far as whole
+    // pairs of squares reach: the first column not written.
+    int WriteSquaresWide(const std::uint8_t* tile, std::size_t stride, int y0, int rows);
+
     // The dark pixels of each byte of Row into Bytes (words_ x 8 of them, 0 past the row); whether the row
     // has any.
     bool CountRow(const std::uint8_t* row, bool darkIsZero, std::uint8_t* bytes) const;

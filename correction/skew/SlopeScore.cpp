@@ -1,4 +1,5 @@
 #include "correction/skew/SlopeScore.h"
+#include "correction/skew/Avx2.h"
 #include "correction/skew/SquareSums.h"
 
 #include <algorithm>
@@ -11,10 +12,6 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define LUMI_SKEW_AVX2 1  // the sums of the slope search have an AVX2 form, taken where the processor has it
 #endif
 
 namespace lumi::skew {
@@ -151,11 +148,6 @@ __attribute__((target("avx2"))) void MoveColumnsWide(const std::uint8_t* const* 
         AddWords<false>(wide + j + shift, sums.Low);
         AddWords<false>(wide + j + shift + kWideBlock / 2, sums.High);
     }
-}
-
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
 }
 #endif
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -43,15 +44,19 @@ __attribute__((target("avx2"))) int CountWordsWide(const std::uint8_t* row, bool
 
 // Sixteen rows of 32 counts, two squares of sixteen side by side, each turned into sixteen columns of
 // sixteen rows: the halves of Square[j] are columns j and 16 + j. As Turn turns one.
+template <std::size_t... I>
+__attribute__((target("avx2"))) inline void InterleaveTwo(const __m256i (&from)[16], __m256i (&to)[16],
+                                                         std::index_sequence<I...>) {
+    ((to[2 * I] = _mm256_unpacklo_epi8(from[I], from[I + 8]), to[2 * I + 1] = _mm256_unpackhi_epi8(from[I], from[I + 8])), ...);
+}
+
 __attribute__((target("avx2"))) void TurnTwo(__m256i (&square)[16]) {
     __m256i next[16];
-    for (int round = 0; round < 4; ++round) {
-        for (int i = 0; i < 8; ++i) {
-            next[2 * i] = _mm256_unpacklo_epi8(square[i], square[i + 8]);
-            next[2 * i + 1] = _mm256_unpackhi_epi8(square[i], square[i + 8]);
-        }
-        for (int i = 0; i < 16; ++i) square[i] = next[i];
-    }
+    constexpr auto half = std::make_index_sequence<8>();
+    InterleaveTwo(square, next, half);
+    InterleaveTwo(next, square, half);
+    InterleaveTwo(square, next, half);
+    InterleaveTwo(next, square, half);
 }
 #endif
 

@@ -151,6 +151,24 @@ __attribute__((target("avx2"))) void MoveColumnsWide(const std::uint8_t* const* 
 }
 #endif
 
+#if defined(LUMI_SKEW_AVX2)
+// The sum of (Lines[k] - Lines[k - 1])^2 for k = K .. To, sixteen steps at a time as far as they reach,
+// as SquaredWordSteps sums them; K moved past the steps summed.
+__attribute__((target("avx2"))) std::int64_t SquaredWordStepsWide(const std::int16_t* lines, int to, int& k) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i sums = zero;
+    for (; k + 16 <= to + 1; k += 16) {
+        const __m256i d = _mm256_sub_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lines + k)),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lines + k - 1)));
+        const __m256i squares = _mm256_madd_epi16(d, d);
+        sums = _mm256_add_epi64(sums, _mm256_add_epi64(_mm256_unpacklo_epi32(squares, zero), _mm256_unpackhi_epi32(squares, zero)));
+    }
+    std::int64_t lanes[4];
+    std::memcpy(lanes, &sums, sizeof lanes);
+    return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+}
+#endif
+
 // Sum(std::make_index_sequence<N>()) for N = 1 .. kGroup.
 template <typename TSum>
 void ForGroupOf(int n, const TSum& sum) {
@@ -228,24 +246,30 @@ std::int64_t TSlopeScore::operator()(double slope, bool banded) {
         if (moved_.empty()) return last_;  // the same lines
     }
     TSummed summed;
+    summed.Whole = InWords(banded);
     std::pair<int, int> reach{lines, 0};  // the lines that may not be 0: From .. To - 1
     if (held_ == banded && 4 * moved_.size() < 3 * inked_.size()) {
         reach = dirty_;
         Move(moved_, banded, summed);
     } else {
-        std::fill(profile_.begin() + dirty_.first, profile_.begin() + dirty_.second, 0);
+        if (words_)
+            std::fill(wide_.begin() + dirty_.first, wide_.begin() + dirty_.second, std::int16_t{0});
+        else
+            std::fill(profile_.begin() + dirty_.first, profile_.begin() + dirty_.second, 0);
         Sum(every_, next_, banded, summed);
     }
     if (summed.From < summed.To) {
-        Widen(summed.From, summed.To);
+        if (!summed.Whole) Widen(summed.From, summed.To);
         reach = {std::min(reach.first, summed.From), std::max(reach.second, summed.To)};
     }
     starts_.swap(next_);
     held_ = banded;
+    words_ = summed.Whole;
     dirty_ = reach;
     // The first and the last line lie beyond the page at every slope (a row to spare): the differences
     // at both ends are those of the page's edges. Lines outside From .. To - 1 are 0.
-    const std::int64_t steps = SquaredSteps(std::max(reach.first, 1), std::min(reach.second, lines - 1));
+    const int from = std::max(reach.first, 1), to = std::min(reach.second, lines - 1);
+    const std::int64_t steps = words_ ? SquaredWordSteps(from, to) : SquaredSteps(from, to);
     last_ = edgesCut_ ? steps + EdgesGoingOn(banded, counts) : steps;
     return last_;
 }
@@ -269,7 +293,7 @@ void TSlopeScore::Move(std::span<const int> which, bool banded, TSummed& summed)
         summed.To = std::max(summed.To, last + top + inked + std::max(shift, 0));
         summed.Columns += n;
         n = 0;
-        if (summed.Columns > widened) {
+        if (!summed.Whole && summed.Columns > widened) {
             Widen(summed.From, summed.To);
             summed.Columns = 0;
         }
@@ -312,7 +336,7 @@ void TSlopeScore::Sum(std::span<const int> which, std::span<const int> starts, b
         summed.To = std::max(summed.To, last + top + inked);
         summed.Columns += n;
         n = 0;
-        if (summed.Columns > widened) {
+        if (!summed.Whole && summed.Columns > widened) {
             Widen(summed.From, summed.To);
             summed.Columns = 0;
         }
@@ -329,24 +353,40 @@ void TSlopeScore::Sum(std::span<const int> which, std::span<const int> starts, b
     if (n > 0) sum();
 }
 
-int TSlopeScore::Bands(double slope, std::span<const int> kept) const {
+void TSlopeScore::KeepLines(std::vector<int>& kept) const {
+    kept.resize(profile_.size());
+    if (words_)
+        std::copy(wide_.begin(), wide_.begin() + static_cast<std::ptrdiff_t>(profile_.size()), kept.begin());
+    else
+        std::copy(profile_.begin(), profile_.end(), kept.begin());
+}
+
+template <class TAt>
+int TSlopeScore::BandsOf(double slope, TAt at) const {
     const int reach = static_cast<int>(std::ceil(std::fabs(slope) * counts_.Width() / 2.0));
     const int first = maxDrop_ + reach, end = maxDrop_ + counts_.Counts(false) - reach;
     if (first >= end) return 0;
-    const auto at = [&](int k) { return kept[static_cast<std::size_t>(k)]; };
     int most = 0;
-    for (int k = first; k < end; ++k) most = std::max(most, at(k));
+    for (int k = first; k < end; ++k) most = std::max(most, at(static_cast<std::size_t>(k)));
     // Only bands with white beside them count: no line of a halftone's field is white.
     int bands = 0;
     bool dark = false, opened = false;
     for (int k = first; k < end; ++k) {
-        const bool now = 100 * at(k) > most;
+        const bool now = 100 * at(static_cast<std::size_t>(k)) > most;
         if (now && !dark) opened = k > first;
         if (!now && dark && !opened) ++bands;  // white after it only
         if (now && !dark && opened) ++bands;   // white before it
         dark = now;
     }
     return bands;
+}
+
+int TSlopeScore::Bands(double slope) const {
+    return BandsOf(slope, [this](std::size_t k) { return Line(k); });
+}
+
+int TSlopeScore::Bands(double slope, std::span<const int> kept) const {
+    return BandsOf(slope, [kept](std::size_t k) { return kept[k]; });
 }
 
 std::int64_t TSlopeScore::EdgesGoingOn(bool banded, int counts) {
@@ -376,7 +416,7 @@ std::int64_t TSlopeScore::EdgesGoingOn(bool banded, int counts) {
     std::int64_t gain = 0;
     for (const int k : touched_) {
         const auto line = static_cast<std::size_t>(k);
-        const std::int64_t step = profile_[line] - profile_[line - 1], change = edgeSteps_[line];
+        const std::int64_t step = Line(line) - Line(line - 1), change = edgeSteps_[line];
         gain += (step + change) * (step + change) - step * step;
         edgeSteps_[line] = 0;
     }
@@ -404,6 +444,33 @@ void TSlopeScore::Widen(int from, int to) {
         profile_[static_cast<std::size_t>(k)] += wide_[static_cast<std::size_t>(k)];
         wide_[static_cast<std::size_t>(k)] = 0;
     }
+}
+
+std::int64_t TSlopeScore::SquaredWordSteps(int from, int to) const {
+    const std::int16_t* lines = wide_.data();
+    int k = from;
+    std::int64_t score = 0;
+#if defined(LUMI_SKEW_AVX2)
+    if (HasAvx2()) score = SquaredWordStepsWide(lines, to, k);
+#endif
+#if defined(__SSE2__)
+    // Eight steps at a time, squared and added in pairs into 32 bits (at most 2 x 32767^2, below 2^31),
+    // those sums into 64-bit ones.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sums = zero;
+    for (; k + 8 <= to + 1; k += 8) {
+        const __m128i d = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lines + k)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines + k - 1)));
+        const __m128i squares = _mm_madd_epi16(d, d);
+        sums = _mm_add_epi64(sums, _mm_add_epi64(_mm_unpacklo_epi32(squares, zero), _mm_unpackhi_epi32(squares, zero)));
+    }
+    score += LaneTotal(sums);
+#endif
+    for (; k <= to; ++k) {
+        const std::int64_t d = lines[k] - lines[k - 1];
+        score += d * d;
+    }
+    return score;
 }
 
 std::int64_t TSlopeScore::SquaredSteps(int from, int to) const {

@@ -36,11 +36,11 @@ public:
     // page at that slope: runs of lines that count more than a hundredth of the most any of them counts,
     // parted by lines that count no more. (A line that crosses only a corner of the page counts only a
     // few pixels, which may be none on a page with no white line.)
-    int Bands(double slope) const { return Bands(slope, profile_); }
+    int Bands(double slope) const;
 
     // The lines last scored per row copied into Kept, whose dark bands Bands(Slope, Kept) counts later
     // as Bands(Slope) counts them now.
-    void KeepLines(std::vector<int>& kept) const { kept.assign(profile_.begin(), profile_.end()); }
+    void KeepLines(std::vector<int>& kept) const;
     int Bands(double slope, std::span<const int> kept) const;
 
 private:
@@ -61,7 +61,23 @@ private:
         int From = std::numeric_limits<int>::max();
         int To = 0;
         int Columns = 0;
+        bool Whole = false;  // the 16-bit sums hold the whole profile, never added to the 32-bit one
     };
+
+    // Whether the profile of lines per band (Banded) or per row is held in the 16-bit sums alone: where
+    // no line can count more than 32767 pixels (every column with ink at its most), so that the sums,
+    // taken and added modulo 2^16, end as the lines' counts, and their steps squared in pairs fit 31 bits.
+    bool InWords(bool banded) const {
+        return static_cast<std::int64_t>(inked_.size()) * TColumnCounts::kColumn * (banded ? TColumnCounts::kBand : 1) <=
+               std::numeric_limits<std::int16_t>::max();
+    }
+
+    // Line K of the profile held, wherever it is held.
+    int Line(std::size_t k) const { return words_ ? wide_[k] : profile_[k]; }
+
+    // The dark bands that Bands counts, of the lines At(k).
+    template <class TAt>
+    int BandsOf(double slope, TAt at) const;
 
     // Each column Which[i] of Inked at Starts[Which[i]] added to the 16-bit sums, and those added to the
     // profile whenever they may hold no more.
@@ -76,14 +92,17 @@ private:
     // them are 0).
     void Widen(int from, int to);
 
-    // The sum of (Profile[k] - Profile[k - 1])^2 for k = From .. To (From >= 1), in whole numbers.
+    // The sum of (Profile[k] - Profile[k - 1])^2 for k = From .. To (From >= 1), in whole numbers; the
+    // same of the profile held in the 16-bit sums.
     std::int64_t SquaredSteps(int from, int to) const;
+    std::int64_t SquaredWordSteps(int from, int to) const;
 
     const TColumnCounts& counts_;
     const int maxDrop_;
     const bool edgesCut_;
     std::vector<int> profile_;
-    std::vector<std::int16_t> wide_;   // the sums of the columns summed since they were last added to the profile
+    std::vector<std::int16_t> wide_;   // the sums of the columns summed since they were last added to the
+                                       // profile, or the whole profile (see InWords)
     std::vector<int> inked_;           // the columns with ink
     std::vector<double> offsets_;      // of each one's middle from the page's middle, in pixels
     std::vector<int> starts_;          // the line of each one's first count at the slope last scored
@@ -91,6 +110,7 @@ private:
     std::vector<int> every_;           // 0 .. the columns with ink - 1
     std::vector<int> moved_;           // of those, the ones whose first count moves to another line
     std::optional<bool> held_;         // whether the profile holds lines of bands, or of rows; empty before any
+    bool words_ = false;               // whether it is held in the 16-bit sums (see InWords)
     std::pair<int, int> dirty_{0, 0};  // the lines of the profile that may not be 0
     std::int64_t last_ = 0;            // the score of the profile held
     std::vector<int> edgeSteps_;       // per line, the change EdgesGoingOn makes to its step; 0 between calls

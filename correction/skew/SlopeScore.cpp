@@ -91,15 +91,13 @@ void SumColumns(const std::uint8_t* const* from, int length, std::int16_t* wide,
 }
 
 // Wide[j] -= From[0][j] + .. + From[N - 1][j] and Wide[j + Shift] += the same for j = 0 .. Length - 1,
-// and for up to a block past it: the columns moved by Shift lines, their counts read once.
+// and for up to a block past it: the columns moved by Shift lines. Taken in one run and added in the
+// next, so that no sum is read while a store that overlaps it, Shift words off, is still on its way.
 template <std::size_t... I>
 void MoveColumns(const std::uint8_t* const* from, int length, std::int16_t* wide, int shift, std::index_sequence<I...>) {
     const std::array<const std::uint8_t*, sizeof...(I)> at{from[I]...};
-    for (int j = 0; j < length; j += kBlock) {
-        const TByteBlock block = (Load(at[I] + j) + ...);
-        AddBlock<true>(block, wide + j);
-        AddBlock<false>(block, wide + j + shift);
-    }
+    for (int j = 0; j < length; j += kBlock) AddBlock<true>((Load(at[I] + j) + ...), wide + j);
+    for (int j = 0; j < length; j += kBlock) AddBlock<false>((Load(at[I] + j) + ...), wide + j + shift);
 }
 
 #if defined(LUMI_SKEW_AVX2)
@@ -136,18 +134,21 @@ __attribute__((target("avx2"))) void SumColumnsWide(const std::uint8_t* const* f
     }
 }
 
-// MoveColumns a block of kWideBlock lines at a time, for up to a wide block past Length.
+// MoveColumns a block of kWideBlock lines at a time, for up to a wide block past Length, the columns
+// counts read once: their sums held in Held between the two runs.
 template <std::size_t... I>
 __attribute__((target("avx2"))) void MoveColumnsWide(const std::uint8_t* const* from, int length, std::int16_t* wide,
-                                                     int shift, std::index_sequence<I...> columns) {
+                                                     int shift, std::int16_t* held, std::index_sequence<I...> columns) {
     const std::array<const std::uint8_t*, sizeof...(I)> at{from[I]...};
     for (int j = 0; j < length; j += kWideBlock) {
         const TWideSums sums = WideSums(at, j, columns);
         AddWords<true>(wide + j, sums.Low);
         AddWords<true>(wide + j + kWideBlock / 2, sums.High);
-        AddWords<false>(wide + j + shift, sums.Low);
-        AddWords<false>(wide + j + shift + kWideBlock / 2, sums.High);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(held + j), sums.Low);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(held + j + kWideBlock / 2), sums.High);
     }
+    for (int j = 0; j < length; j += kWideBlock / 2)
+        AddWords<false>(wide + j + shift, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(held + j)));
 }
 #endif
 
@@ -192,9 +193,11 @@ void SumColumns(const std::uint8_t* const* from, int n, int length, std::int16_t
     ForGroupOf(n, [&](auto columns) { SumColumns(from, length, wide, columns); });
 }
 
-void MoveColumns(const std::uint8_t* const* from, int n, int length, std::int16_t* wide, int shift) {
+void MoveColumns(const std::uint8_t* const* from, int n, int length, std::int16_t* wide, int shift, std::int16_t* held) {
 #if defined(LUMI_SKEW_AVX2)
-    if (HasAvx2()) return ForGroupOf(n, [&](auto columns) { MoveColumnsWide(from, length, wide, shift, columns); });
+    if (HasAvx2()) return ForGroupOf(n, [&](auto columns) { MoveColumnsWide(from, length, wide, shift, held, columns); });
+#else
+    static_cast<void>(held);
 #endif
     ForGroupOf(n, [&](auto columns) { MoveColumns(from, length, wide, shift, columns); });
 }
@@ -206,6 +209,7 @@ TSlopeScore::TSlopeScore(const TColumnCounts& counts, int maxDrop, bool edgesCut
       profile_(Blocks(std::max(counts.Counts(false) + 2 * maxDrop,
                                counts.Counts(true) + 2 * (maxDrop / TColumnCounts::kBand + 2)))),
       wide_(profile_.size() + kWideBlock),
+      moving_(profile_.size() + kWideBlock),
       edgeSteps_(profile_.size() + 1) {
     // A column's lines are offset by the drop at its middle (the middle of its own pixels for the
     // last), counted from the page's middle.
@@ -288,7 +292,7 @@ void TSlopeScore::Move(std::span<const int> which, bool banded, TSummed& summed)
     const auto move = [&] {
         std::array<const std::uint8_t*, kGroup> at{};
         for (int i = 0; i < n; ++i) at[i] = column[i] + (first + top - start[i]);
-        MoveColumns(at.data(), n, last + inked - first, wide_.data() + first + top, shift);
+        MoveColumns(at.data(), n, last + inked - first, wide_.data() + first + top, shift, moving_.data());
         summed.From = std::min(summed.From, first + top + std::min(shift, 0));
         summed.To = std::max(summed.To, last + top + inked + std::max(shift, 0));
         summed.Columns += n;

@@ -84,8 +84,8 @@ private:
     void Sum(std::span<const int> which, std::span<const int> starts, bool banded, TSummed& summed);
 
     // Each column Which[i] of Inked moved from its line at Starts_ to its line at Next_: taken from the
-    // 16-bit sums where it lay and added where it lies now, in one pass over its counts for each run of
-    // columns that move by as many lines.
+    // 16-bit sums where it lay and added where it lies now, its counts summed in bytes once with those of
+    // the columns beside it that move by as many lines.
     void Move(std::span<const int> which, bool banded, TSummed& summed);
 
     // The 16-bit signed sums of lines From .. To - 1 added to the profile, and made 0 (the sums beyond
@@ -103,6 +103,7 @@ private:
     std::vector<int> profile_;
     std::vector<std::int16_t> wide_;   // the sums of the columns summed since they were last added to the
                                        // profile, or the whole profile (see InWords)
+    std::vector<std::int16_t> moving_;  // the 16-bit sums of columns being moved (see Move)
     std::vector<int> inked_;           // the columns with ink
     std::vector<double> offsets_;      // of each one's middle from the page's middle, in pixels
     std::vector<int> starts_;          // the line of each one's first count at the slope last scored

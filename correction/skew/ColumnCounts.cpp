@@ -307,34 +307,85 @@ void TColumnCounts::WhiteRuns(int c, std::vector<std::pair<int, int>>& runs) con
     }
 }
 
+void TColumnCounts::RunBelow(const std::uint8_t* column, int from, std::vector<std::pair<int, int>>& runs) const {
+    int to = from + 1;
+    while (to + 8 <= height_ && White8(column + to)) to += 8;
+    while (to < height_ && column[to] == 0) ++to;
+    if (to - from >= kFieldDepth) runs.emplace_back(from, to);
+}
+
+void TColumnCounts::RunAbove(const std::uint8_t* column, int to, std::vector<std::pair<int, int>>& runs) const {
+    int from = to - 1;
+    while (from >= 8 && White8(column + from - 8)) from -= 8;
+    while (from > 0 && column[from - 1] == 0) --from;
+    if (to - from >= kFieldDepth) runs.emplace_back(from, to);
+}
+
 void TColumnCounts::WhiteRunsBeside(int c, const std::vector<int>& fields, std::vector<std::pair<int, int>>& runs) const {
     runs.clear();
     const std::uint8_t* column = Column(false, c);
-    // Eight rows at a time.
-    const auto white8 = [&](int y) {
-        std::uint64_t v;
-        std::memcpy(&v, column + y, 8);
-        return v == 0;
-    };
     for (const int f : fields) {
         // The run below the field and the row its edge may cross.
-        if (const int from = f + kFieldDepth + 1; from < height_ && column[from - 1] != 0 && column[from] == 0) {
-            int to = from + 1;
-            while (to + 8 <= height_ && white8(to)) to += 8;
-            while (to < height_ && column[to] == 0) ++to;
-            if (to - from >= kFieldDepth) runs.emplace_back(from, to);
-        }
+        if (const int from = f + kFieldDepth + 1; from < height_ && column[from - 1] != 0 && column[from] == 0)
+            RunBelow(column, from, runs);
         // The run above the row that the edge of the field may cross.
-        if (const int to = f - 1; to >= 1 && column[to] != 0 && column[to - 1] == 0) {
-            int from = to - 1;
-            while (from >= 8 && white8(from - 8)) from -= 8;
-            while (from > 0 && column[from - 1] == 0) --from;
-            if (to - from >= kFieldDepth) runs.emplace_back(from, to);
-        }
+        if (const int to = f - 1; to >= 1 && column[to] != 0 && column[to - 1] == 0) RunAbove(column, to, runs);
     }
     // A run between two fields is met by both.
     std::sort(runs.begin(), runs.end());
     runs.erase(std::unique(runs.begin(), runs.end()), runs.end());
+}
+
+void TColumnCounts::RunsBesideFields(int c, std::vector<int>& marked, std::vector<std::pair<int, int>>& runs) const {
+    runs.clear();
+    marked.clear();
+    // The loads of bands that hold a pair that may hold a field's rows, and how many more of them there
+    // are than of loads that hold a pair of white bands (see FewerFieldsThanWhites).
+    const std::uint8_t* bands = Column(true, c);
+    int more = 0;
+    for (int b0 = 0; b0 < bands_; b0 += 7) {
+        std::uint64_t v;
+        std::memcpy(&v, bands + b0, 8);
+        const bool dark = Pairs(DarkBands(v)) != 0;
+        if (dark) marked.push_back(b0);
+        more += static_cast<int>(dark) - static_cast<int>(Pairs(WhiteBands(v)) != 0);
+    }
+    if (marked.empty()) return;
+    if (more >= 0) return WhiteRuns(c, runs);
+    // The fields' starts F of each load marked, as WhiteRunsBeside reads them: a run below where row
+    // F + 12 is dark and F + 13 white, a run above where F - 1 is dark and F - 2 white.
+    const std::uint8_t* column = Column(false, c);
+    for (const int b0 : marked) {
+        const int y0 = kBand * b0 - (kBand - 1);
+        std::uint64_t v;
+        std::memcpy(&v, bands + b0, 8);
+        const std::uint32_t found = FieldStartsAt(b0, Pairs(DarkBands(v)), column);
+        if (found == 0) continue;
+        const std::uint32_t below = found & DarkRows(column + y0 + kFieldDepth) & ~DarkRows(column + y0 + kFieldDepth + 1);
+        const std::uint32_t above = found & DarkRows(column + y0 - 1) & ~DarkRows(column + y0 - 2);
+        for (std::uint32_t f = below | above; f != 0; f &= f - 1) {
+            const int r = std::countr_zero(f), y = y0 + r;
+            if ((below >> r & 1) != 0 && y + kFieldDepth + 1 < height_) RunBelow(column, y + kFieldDepth + 1, runs);
+            if ((above >> r & 1) != 0 && y - 1 >= 1) RunAbove(column, y - 1, runs);
+        }
+    }
+    std::sort(runs.begin(), runs.end());
+    runs.erase(std::unique(runs.begin(), runs.end()), runs.end());
+}
+
+std::uint32_t TColumnCounts::DarkRows(const std::uint8_t* from) {
+    std::uint32_t dark = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (int half = 0; half < 2; ++half) {
+        const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * half));
+        dark |= static_cast<std::uint32_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(rows, zero)) & 0xFFFF) << (16 * half);
+    }
+#else
+    for (int r = 0; r < 32; ++r)
+        if (from[r] != 0) dark |= 1u << r;
+#endif
+    return dark;
 }
 
 std::int64_t TColumnCounts::Total() const {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -38,8 +39,47 @@ int RoundHalfAway(double v) {
 
 // Starts[i] = MaxDrop - RoundHalfAway(Slope x Offsets[i] x PerUnit) for i = 0 .. N - 1: the line of each
 // column's first count. Two columns at a time, rounded as RoundHalfAway rounds.
+#if defined(LUMI_SKEW_AVX2)
+// FirstLines four columns at a time, as far as whole fours reach: the columns worked out. Rounded in
+// doubles: the whole part and a whole 1 taken or added are exact.
+__attribute__((target("avx2"))) std::size_t FirstLinesWide(const double* offsets, std::size_t n, double slope,
+                                                           double perUnit, int maxDrop, int* starts) {
+    const __m256d slopes = _mm256_set1_pd(slope), units = _mm256_set1_pd(perUnit);
+    const __m256d half = _mm256_set1_pd(0.5), minusHalf = _mm256_set1_pd(-0.5), one = _mm256_set1_pd(1.0);
+    const __m128i drops = _mm_set1_epi32(maxDrop);
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d v = _mm256_mul_pd(_mm256_mul_pd(slopes, _mm256_loadu_pd(offsets + i)), units);
+        const __m256d whole = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256d part = _mm256_sub_pd(v, whole);
+        const __m256d up = _mm256_and_pd(_mm256_cmp_pd(part, half, _CMP_GE_OQ), one);
+        const __m256d down = _mm256_and_pd(_mm256_cmp_pd(part, minusHalf, _CMP_LE_OQ), one);
+        const __m128i rounded = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_add_pd(whole, up), down));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(starts + i), _mm_sub_epi32(drops, rounded));
+    }
+    return i;
+}
+
+// The indices I of the columns whose first line moves, Next[I] != Starts[I] for I = 0 .. N - 1, into
+// Moved, eight at a time as far as whole eights reach: the columns compared.
+__attribute__((target("avx2"))) std::size_t MovedWide(const int* next, const int* starts, std::size_t n,
+                                                      std::vector<int>& moved) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i same = _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(next + i)),
+                                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + i)));
+        for (unsigned m = ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(same))) & 0xFFu; m != 0; m &= m - 1)
+            moved.push_back(static_cast<int>(i) + std::countr_zero(m));
+    }
+    return i;
+}
+#endif
+
 void FirstLines(const double* offsets, std::size_t n, double slope, double perUnit, int maxDrop, int* starts) {
     std::size_t i = 0;
+#if defined(LUMI_SKEW_AVX2)
+    if (HasAvx2()) i = FirstLinesWide(offsets, n, slope, perUnit, maxDrop, starts);
+#endif
 #if defined(__SSE2__)
     const __m128d slopes = _mm_set1_pd(slope), units = _mm_set1_pd(perUnit);
     const __m128d half = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5);
@@ -245,7 +285,11 @@ std::int64_t TSlopeScore::operator()(double slope, bool banded) {
     // the score is the one last given.
     moved_.clear();
     if (held_ == banded) {
-        for (std::size_t i = 0; i < inked_.size(); ++i)
+        std::size_t i = 0;
+#if defined(LUMI_SKEW_AVX2)
+        if (HasAvx2()) i = MovedWide(next_.data(), starts_.data(), inked_.size(), moved_);
+#endif
+        for (; i < inked_.size(); ++i)
             if (next_[i] != starts_[i]) moved_.push_back(static_cast<int>(i));
         if (moved_.empty()) return last_;  // the same lines
     }

@@ -171,15 +171,23 @@ TColumnCounts TColumnCounts::WithoutFields(int margin) const {
         const int c = fielded[i];
         std::uint8_t* rows = left.Written(false, c);
         std::uint8_t* bands = left.Written(true, c);
-        // The rows made white and their bands recounted.
+        // The rows made white and their bands recounted: 0 where all their rows are, the others (at most
+        // the first and the last) summed.
+        const auto recount = [&](int b) {
+            int band = 0;
+            for (int y = b * kBand; y < std::min(height_, (b + 1) * kBand); ++y) band += rows[y];
+            bands[b] = static_cast<std::uint8_t>(band);
+        };
         for (auto span = cleared.begin() + (i == 0 ? 0 : ends[i - 1]); span != cleared.begin() + ends[i]; ++span) {
             const auto [from, to] = *span;
             std::memset(rows + from, 0, static_cast<std::size_t>(to - from));
-            for (int b = from / kBand; b <= (to - 1) / kBand; ++b) {
-                int band = 0;
-                for (int y = b * kBand; y < std::min(height_, (b + 1) * kBand); ++y) band += rows[y];
-                bands[b] = static_cast<std::uint8_t>(band);
-            }
+            const int first = from / kBand, last = (to - 1) / kBand;
+            // The bands whole within the rows: from the first whose first row is one of them to the last
+            // whose rows up to the page's last all are.
+            const int whole = (from + kBand - 1) / kBand, end = to == height_ ? last + 1 : to / kBand;
+            if (whole < end) std::memset(bands + whole, 0, static_cast<std::size_t>(end - whole));
+            for (int b = first; b < std::max(whole, first); ++b) recount(b);
+            for (int b = std::max(end, whole); b <= last; ++b) recount(b);
         }
         left.totals_[static_cast<std::size_t>(c)] = left.CountColumn(c);
     }

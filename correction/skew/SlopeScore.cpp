@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kBlock = 16;
 constexpr int kWideBlock = 32;  // of the AVX2 form
-constexpr int kGroup = 8;
+constexpr int kGroup = 16;
 // The most by which the first lines of the columns summed together may differ: the columns' padding
 // takes that and a block's overrun.
 constexpr int kSpread = 16;
@@ -213,7 +213,7 @@ __attribute__((target("avx2"))) std::int64_t SquaredWordStepsWide(const std::int
 // Sum(std::make_index_sequence<N>()) for N = 1 .. kGroup.
 template <typename TSum>
 void ForGroupOf(int n, const TSum& sum) {
-    static_assert(kGroup == 8);
+    static_assert(kGroup == 16);
     switch (n) {
         case 1: return sum(std::make_index_sequence<1>());
         case 2: return sum(std::make_index_sequence<2>());
@@ -222,7 +222,15 @@ void ForGroupOf(int n, const TSum& sum) {
         case 5: return sum(std::make_index_sequence<5>());
         case 6: return sum(std::make_index_sequence<6>());
         case 7: return sum(std::make_index_sequence<7>());
-        default: return sum(std::make_index_sequence<8>());
+        case 8: return sum(std::make_index_sequence<8>());
+        case 9: return sum(std::make_index_sequence<9>());
+        case 10: return sum(std::make_index_sequence<10>());
+        case 11: return sum(std::make_index_sequence<11>());
+        case 12: return sum(std::make_index_sequence<12>());
+        case 13: return sum(std::make_index_sequence<13>());
+        case 14: return sum(std::make_index_sequence<14>());
+        case 15: return sum(std::make_index_sequence<15>());
+        default: return sum(std::make_index_sequence<16>());
     }
 }
 

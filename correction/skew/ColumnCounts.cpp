@@ -236,11 +236,11 @@ bool TColumnCounts::FewerFieldsThanWhites(int c) const {
 namespace {
 
 #if defined(LUMI_SKEW_AVX2)
-// FieldRows' 32 windows at once: those of Depth rows from From on with at least Least dark pixels.
-__attribute__((target("avx2"))) std::uint32_t FieldRowsWide(const std::uint8_t* from, int depth, int least) {
+// FieldRows' 32 windows at once: those of sizeof...(K) rows from From on with at least Least dark pixels.
+template <std::size_t... K>
+__attribute__((target("avx2"))) std::uint32_t FieldRowsWide(const std::uint8_t* from, int least, std::index_sequence<K...>) {
     __m256i dark = _mm256_setzero_si256();
-    for (int k = 0; k < depth; ++k)
-        dark = _mm256_add_epi8(dark, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + k)));
+    ((dark = _mm256_add_epi8(dark, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + K)))), ...);
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(dark, _mm256_set1_epi8(static_cast<char>(least - 1)))));
 }
 #endif
@@ -250,7 +250,7 @@ __attribute__((target("avx2"))) std::uint32_t FieldRowsWide(const std::uint8_t* 
 std::uint32_t TColumnCounts::FieldRows(const std::uint8_t* column, int y0) {
     static_assert(kFieldDepth == 12 && kColumn * kFieldDepth < 128 && kPad >= 48);
 #if defined(LUMI_SKEW_AVX2)
-    if (HasAvx2()) return FieldRowsWide(column + y0, kFieldDepth, 7 * kFieldDepth);
+    if (HasAvx2()) return FieldRowsWide(column + y0, 7 * kFieldDepth, std::make_index_sequence<kFieldDepth>());
 #endif
     std::uint32_t fields = 0;
 #if defined(__SSE2__)

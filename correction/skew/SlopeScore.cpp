@@ -266,6 +266,8 @@ TSlopeScore::TSlopeScore(const TColumnCounts& counts, int maxDrop, bool edgesCut
     for (int c = 0; c < counts.Columns(); ++c) {
         if (counts.ColumnTotal(c) > 0) {
             inked_.push_back(c);
+            rowsOf_.push_back(counts.Column(false, c));
+            bandsOf_.push_back(counts.Column(true, c));
             offsets_.push_back(std::min(c * size + size / 2.0, (c * size + counts_.Width()) / 2.0) - centre);
         }
     }
@@ -361,7 +363,7 @@ void TSlopeScore::Move(std::span<const int> which, bool banded, TSummed& summed)
         first = n == 0 ? at : std::min(first, at);
         last = n == 0 ? at : std::max(last, at);
         shift = by;
-        column[n] = counts_.Column(banded, inked_[k]);
+        column[n] = (banded ? bandsOf_ : rowsOf_)[k];
         start[n] = at;
         if (++n == group) move();
     }
@@ -402,7 +404,7 @@ void TSlopeScore::Sum(std::span<const int> which, std::span<const int> starts, b
         if (n > 0 && std::max(last, at) - std::min(first, at) > kSpread) sum();
         first = n == 0 ? at : std::min(first, at);
         last = n == 0 ? at : std::max(last, at);
-        column[n] = counts_.Column(banded, inked_[static_cast<std::size_t>(i)]);
+        column[n] = (banded ? bandsOf_ : rowsOf_)[static_cast<std::size_t>(i)];
         start[n] = at;
         if (++n == group) sum();
     }

@@ -105,6 +105,7 @@ private:
                                        // profile, or the whole profile (see InWords)
     std::vector<std::int16_t> moving_;  // the 16-bit sums of columns being moved (see Move)
     std::vector<int> inked_;           // the columns with ink
+    std::vector<const std::uint8_t*> rowsOf_, bandsOf_;  // their counts per row and per band
     std::vector<double> offsets_;      // of each one's middle from the page's middle, in pixels
     std::vector<int> starts_;          // the line of each one's first count at the slope last scored
     std::vector<int> next_;            // the same at the slope being scored

@@ -83,6 +83,13 @@ void Turn(__m128i (&square)[kSquare]) {
 TColumnCounts::TColumnCounts(const TDibGraphic& g, bool darkIsZero)
     : width_(g.Width()), height_(g.Height()), bands_((g.Height() + kBand - 1) / kBand),
       bytes_((g.Width() + 7) / 8), words_((g.Width() + 63) / 64) {
+    // The bits of a row's last word that are its own pixels: not the bytes past the row nor the padding
+    // bits of its last byte.
+    const int tail = bytes_ - 8 * (words_ - 1);
+    std::uint8_t keep[8] = {};
+    std::memset(keep, 0xFF, static_cast<std::size_t>(tail - 1));
+    keep[tail - 1] = static_cast<std::uint8_t>(0xFF00u >> (width_ - 8 * (bytes_ - 1)));
+    std::memcpy(&lastWord_, keep, 8);
     stores_.push_back(NewStore(bytes_, columns_));
     // Rows are counted a tile of kTile rows at a time, row by row, and the tile is then written
     // out column by column (see WriteSquares).
@@ -540,15 +547,11 @@ bool TColumnCounts::CountRow(const std::uint8_t* row, bool darkIsZero, std::uint
     }
     // The last word: only the row's own pixels, not the bytes past it nor the padding bits of its
     // last byte.
-    const int tail = bytes_ - 8 * last;
-    std::uint8_t pixels[8] = {}, keep[8] = {};
-    std::memcpy(pixels, row + 8 * last, static_cast<std::size_t>(tail));
-    std::memset(keep, 0xFF, static_cast<std::size_t>(tail - 1));
-    keep[tail - 1] = static_cast<std::uint8_t>(0xFF00u >> (width_ - 8 * (bytes_ - 1)));
-    std::uint64_t v, mask;
+    std::uint8_t pixels[8] = {};
+    std::memcpy(pixels, row + 8 * last, static_cast<std::size_t>(bytes_ - 8 * last));
+    std::uint64_t v;
     std::memcpy(&v, pixels, 8);
-    std::memcpy(&mask, keep, 8);
-    count((v ^ flip) & mask, last);
+    count((v ^ flip) & lastWord_, last);
     return any != 0;
 }
 

@@ -211,6 +211,7 @@ private:
     int bytes_;
     int words_;
     int firstInk_ = 0, lastInk_ = -1;
+    std::uint64_t lastWord_ = 0;  // the bits of a row's last word that are its pixels (see CountRow)
     // The stores that hold the columns' counts, shared with the counts made from these or those these
     // were made from, and each column's first count per row (columns 0 .. bytes_ - 1), then per band.
     std::vector<std::shared_ptr<const std::uint8_t[]>> stores_;

@@ -1,8 +1,10 @@
 #include "correction/skew/ColumnCounts.h"
+#include "correction/skew/Avx2.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,6 +17,48 @@ namespace {
 // Rows counted at a time, and the squares of counts turned at a time (see WriteSquares).
 constexpr int kTile = 64;
 constexpr int kSquare = 16;
+
+#if defined(LUMI_SKEW_AVX2)
+// The dark pixels of each byte of Row's words 0 .. Words - 1, four words at a time, into Bytes, dark
+// being the 1 bits after the bits are flipped where DarkIsZero, as far as whole fours reach: how many
+// words it counted, and whether any of them has a dark pixel into Any.
+__attribute__((target("avx2"))) int CountWordsWide(const std::uint8_t* row, bool darkIsZero, int words,
+                                                   std::uint8_t* bytes, bool& any) {
+    const __m256i flips = _mm256_set1_epi8(static_cast<char>(darkIsZero ? 0xFF : 0));
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    // The 1 bits of each value of a nibble, in both halves.
+    const __m256i ones = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4,  //
+                                          0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+    __m256i seen = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 4 <= words; i += 4) {
+        const __m256i v = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8 * i)), flips);
+        seen = _mm256_or_si256(seen, v);
+        const __m256i low = _mm256_shuffle_epi8(ones, _mm256_and_si256(v, nibble));
+        const __m256i high = _mm256_shuffle_epi8(ones, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + 8 * i), _mm256_add_epi8(low, high));
+    }
+    any = !_mm256_testz_si256(seen, seen);
+    return i;
+}
+
+// Sixteen rows of 32 counts, two squares of sixteen side by side, each turned into sixteen columns of
+// sixteen rows: the halves of Square[j] are columns j and 16 + j. As Turn turns one.
+template <std::size_t... I>
+__attribute__((target("avx2"))) inline void InterleaveTwo(const __m256i (&from)[16], __m256i (&to)[16],
+                                                         std::index_sequence<I...>) {
+    ((to[2 * I] = _mm256_unpacklo_epi8(from[I], from[I + 8]), to[2 * I + 1] = _mm256_unpackhi_epi8(from[I], from[I + 8])), ...);
+}
+
+__attribute__((target("avx2"))) void TurnTwo(__m256i (&square)[16]) {
+    __m256i next[16];
+    constexpr auto half = std::make_index_sequence<8>();
+    InterleaveTwo(square, next, half);
+    InterleaveTwo(next, square, half);
+    InterleaveTwo(square, next, half);
+    InterleaveTwo(next, square, half);
+}
+#endif
 
 #if defined(__SSE2__)
 // Sixteen rows of sixteen counts turned into sixteen columns of sixteen rows: four rounds of
@@ -39,6 +83,13 @@ void Turn(__m128i (&square)[kSquare]) {
 TColumnCounts::TColumnCounts(const TDibGraphic& g, bool darkIsZero)
     : width_(g.Width()), height_(g.Height()), bands_((g.Height() + kBand - 1) / kBand),
       bytes_((g.Width() + 7) / 8), words_((g.Width() + 63) / 64) {
+    // The bits of a row's last word that are its own pixels: not the bytes past the row nor the padding
+    // bits of its last byte.
+    const int tail = bytes_ - 8 * (words_ - 1);
+    std::uint8_t keep[8] = {};
+    std::memset(keep, 0xFF, static_cast<std::size_t>(tail - 1));
+    keep[tail - 1] = static_cast<std::uint8_t>(0xFF00u >> (width_ - 8 * (bytes_ - 1)));
+    std::memcpy(&lastWord_, keep, 8);
     stores_.push_back(NewStore(bytes_, columns_));
     // Rows are counted a tile of kTile rows at a time, row by row, and the tile is then written
     // out column by column (see WriteSquares).
@@ -87,15 +138,30 @@ std::shared_ptr<std::uint8_t[]> TColumnCounts::NewStore(int columns, std::vector
 
 TColumnCounts TColumnCounts::WithoutFields(int margin) const {
     TColumnCounts left = *this;
-    // The columns with a field and their fields' first rows, each column's starts after the last's.
-    std::vector<int> fielded, starts, ends;
-    std::vector<int> column;
+    // The columns with a field and the rows to be made white, From .. To - 1 at a time: a field's rows
+    // and Margin rows either side, merged where they overlap or meet; each column's after the last's.
+    // The starts rise, and so do both ends of their rows.
+    std::vector<int> fielded, ends;
+    std::vector<std::pair<int, int>> cleared;
     for (int c = 0; c < bytes_; ++c) {
-        FieldStarts(c, column);
-        if (column.empty()) continue;
+        const std::size_t before = cleared.size();
+        ForFieldStarts(c, [&](int y0, std::uint32_t found) {
+            std::uint64_t rest = found;
+            while (rest != 0) {
+                // A run of adjacent starts, Y0 + At .. Y0 + At + Run - 1.
+                const int at = std::countr_zero(rest), run = std::countr_one(rest >> at);
+                rest &= ~(((std::uint64_t{1} << run) - 1) << at);
+                const int from = std::max(0, y0 + at - margin);
+                const int to = std::min(height_, y0 + at + run - 1 + kFieldDepth + margin);
+                if (cleared.size() > before && from <= cleared.back().second)
+                    cleared.back().second = std::max(cleared.back().second, to);
+                else
+                    cleared.emplace_back(from, to);
+            }
+        });
+        if (cleared.size() == before) continue;
         fielded.push_back(c);
-        starts.insert(starts.end(), column.begin(), column.end());
-        ends.push_back(static_cast<int>(starts.size()));
+        ends.push_back(static_cast<int>(cleared.size()));
     }
     if (fielded.empty()) return left;
     // Those columns' counts copied into a store of their own.
@@ -112,27 +178,24 @@ TColumnCounts TColumnCounts::WithoutFields(int margin) const {
         const int c = fielded[i];
         std::uint8_t* rows = left.Written(false, c);
         std::uint8_t* bands = left.Written(true, c);
-        // The fields' rows and margins, rows From .. To - 1 at a time where they overlap, made white and
-        // their bands recounted. The starts rise, and so do both ends of their rows.
-        const auto clear = [&](int from, int to) {
-            std::memset(rows + from, 0, static_cast<std::size_t>(to - from));
-            for (int b = from / kBand; b <= (to - 1) / kBand; ++b) {
-                int band = 0;
-                for (int y = b * kBand; y < std::min(height_, (b + 1) * kBand); ++y) band += rows[y];
-                bands[b] = static_cast<std::uint8_t>(band);
-            }
+        // The rows made white and their bands recounted: 0 where all their rows are, the others (at most
+        // the first and the last) summed.
+        const auto recount = [&](int b) {
+            int band = 0;
+            for (int y = b * kBand; y < std::min(height_, (b + 1) * kBand); ++y) band += rows[y];
+            bands[b] = static_cast<std::uint8_t>(band);
         };
-        const auto begin = starts.begin() + (i == 0 ? 0 : ends[i - 1]), end = starts.begin() + ends[i];
-        int from = std::max(0, *begin - margin), to = from;
-        for (auto y = begin; y != end; ++y) {
-            const int start = std::max(0, *y - margin), stop = std::min(height_, *y + kFieldDepth + margin);
-            if (start > to) {
-                clear(from, to);
-                from = start;
-            }
-            to = std::max(to, stop);
+        for (auto span = cleared.begin() + (i == 0 ? 0 : ends[i - 1]); span != cleared.begin() + ends[i]; ++span) {
+            const auto [from, to] = *span;
+            std::memset(rows + from, 0, static_cast<std::size_t>(to - from));
+            const int first = from / kBand, last = (to - 1) / kBand;
+            // The bands whole within the rows: from the first whose first row is one of them to the last
+            // whose rows up to the page's last all are.
+            const int whole = (from + kBand - 1) / kBand, end = to == height_ ? last + 1 : to / kBand;
+            if (whole < end) std::memset(bands + whole, 0, static_cast<std::size_t>(end - whole));
+            for (int b = first; b < std::max(whole, first); ++b) recount(b);
+            for (int b = std::max(end, whole); b <= last; ++b) recount(b);
         }
-        clear(from, to);
         left.totals_[static_cast<std::size_t>(c)] = left.CountColumn(c);
     }
     // Rows only lose ink: the first and last ink lie within the page's own.
@@ -177,25 +240,50 @@ bool TColumnCounts::FewerFieldsThanWhites(int c) const {
     return more < 0;
 }
 
+namespace {
+
+#if defined(LUMI_SKEW_AVX2)
+// FieldRows' 32 windows at once: those of sizeof...(K) rows from From on with at least Least dark pixels.
+template <std::size_t... K>
+__attribute__((target("avx2"))) std::uint32_t FieldRowsWide(const std::uint8_t* from, int least, std::index_sequence<K...>) {
+    __m256i dark = _mm256_setzero_si256();
+    ((dark = _mm256_add_epi8(dark, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + K)))), ...);
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(dark, _mm256_set1_epi8(static_cast<char>(least - 1)))));
+}
+#endif
+
+}  // namespace
+
+std::uint32_t TColumnCounts::FieldRows(const std::uint8_t* column, int y0) {
+    static_assert(kFieldDepth == 12 && kColumn * kFieldDepth < 128 && kPad >= 48);
+#if defined(LUMI_SKEW_AVX2)
+    if (HasAvx2()) return FieldRowsWide(column + y0, 7 * kFieldDepth, std::make_index_sequence<kFieldDepth>());
+#endif
+    std::uint32_t fields = 0;
+#if defined(__SSE2__)
+    // Sixteen windows at a time, their twelve rows summed in bytes: a Field is 84 or more dark pixels.
+    const __m128i least = _mm_set1_epi8(static_cast<char>(7 * kFieldDepth - 1));
+    for (int half = 0; half < 2; ++half) {
+        const std::uint8_t* from = column + y0 + 16 * half;
+        __m128i dark = _mm_setzero_si128();
+        for (int k = 0; k < kFieldDepth; ++k)
+            dark = _mm_add_epi8(dark, _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+        fields |= static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(dark, least))) << (16 * half);
+    }
+#else
+    for (int r = 0; r < 32; ++r) {
+        int dark = 0;
+        for (int k = 0; k < kFieldDepth; ++k) dark += column[y0 + r + k];
+        if (Field(dark, kFieldDepth)) fields |= 1u << r;
+    }
+#endif
+    return fields;
+}
+
 void TColumnCounts::FieldStarts(int c, std::vector<int>& starts) const {
-    static_assert(kFieldDepth == 3 * kBand);
     starts.clear();
-    const std::uint8_t* column = Column(false, c);
-    // A field's rows Y .. Y + 11 hold bands B and B + 1 whole, B the first band at or below Y (Y in
-    // 4B - 3 .. 4B), with at most 12 white pixels among them. The rows of adjacent windows are summed on
-    // from the last.
-    int at = -2, dark = 0;  // the window summed, and its dark pixels
-    ForBandPairs(c, [](std::uint64_t bands) { return DarkBands(bands); }, [&](int b) {
-        for (int y = std::max(0, kBand * b - (kBand - 1)); y <= kBand * b && y + kFieldDepth <= height_; ++y) {
-            if (at == y - 1) {
-                dark += column[y + kFieldDepth - 1] - column[y - 1];
-            } else {
-                dark = 0;
-                for (int k = y; k < y + kFieldDepth; ++k) dark += column[k];
-            }
-            at = y;
-            if (Field(dark, kFieldDepth)) starts.push_back(y);
-        }
+    ForFieldStarts(c, [&](int y0, std::uint32_t found) {
+        for (; found != 0; found &= found - 1) starts.push_back(y0 + std::countr_zero(found));
     });
 }
 
@@ -234,34 +322,85 @@ void TColumnCounts::WhiteRuns(int c, std::vector<std::pair<int, int>>& runs) con
     }
 }
 
+void TColumnCounts::RunBelow(const std::uint8_t* column, int from, std::vector<std::pair<int, int>>& runs) const {
+    int to = from + 1;
+    while (to + 8 <= height_ && White8(column + to)) to += 8;
+    while (to < height_ && column[to] == 0) ++to;
+    if (to - from >= kFieldDepth) runs.emplace_back(from, to);
+}
+
+void TColumnCounts::RunAbove(const std::uint8_t* column, int to, std::vector<std::pair<int, int>>& runs) const {
+    int from = to - 1;
+    while (from >= 8 && White8(column + from - 8)) from -= 8;
+    while (from > 0 && column[from - 1] == 0) --from;
+    if (to - from >= kFieldDepth) runs.emplace_back(from, to);
+}
+
 void TColumnCounts::WhiteRunsBeside(int c, const std::vector<int>& fields, std::vector<std::pair<int, int>>& runs) const {
     runs.clear();
     const std::uint8_t* column = Column(false, c);
-    // Eight rows at a time.
-    const auto white8 = [&](int y) {
-        std::uint64_t v;
-        std::memcpy(&v, column + y, 8);
-        return v == 0;
-    };
     for (const int f : fields) {
         // The run below the field and the row its edge may cross.
-        if (const int from = f + kFieldDepth + 1; from < height_ && column[from - 1] != 0 && column[from] == 0) {
-            int to = from + 1;
-            while (to + 8 <= height_ && white8(to)) to += 8;
-            while (to < height_ && column[to] == 0) ++to;
-            if (to - from >= kFieldDepth) runs.emplace_back(from, to);
-        }
+        if (const int from = f + kFieldDepth + 1; from < height_ && column[from - 1] != 0 && column[from] == 0)
+            RunBelow(column, from, runs);
         // The run above the row that the edge of the field may cross.
-        if (const int to = f - 1; to >= 1 && column[to] != 0 && column[to - 1] == 0) {
-            int from = to - 1;
-            while (from >= 8 && white8(from - 8)) from -= 8;
-            while (from > 0 && column[from - 1] == 0) --from;
-            if (to - from >= kFieldDepth) runs.emplace_back(from, to);
-        }
+        if (const int to = f - 1; to >= 1 && column[to] != 0 && column[to - 1] == 0) RunAbove(column, to, runs);
     }
     // A run between two fields is met by both.
     std::sort(runs.begin(), runs.end());
     runs.erase(std::unique(runs.begin(), runs.end()), runs.end());
+}
+
+void TColumnCounts::RunsBesideFields(int c, std::vector<int>& marked, std::vector<std::pair<int, int>>& runs) const {
+    runs.clear();
+    marked.clear();
+    // The loads of bands that hold a pair that may hold a field's rows, and how many more of them there
+    // are than of loads that hold a pair of white bands (see FewerFieldsThanWhites).
+    const std::uint8_t* bands = Column(true, c);
+    int more = 0;
+    for (int b0 = 0; b0 < bands_; b0 += 7) {
+        std::uint64_t v;
+        std::memcpy(&v, bands + b0, 8);
+        const bool dark = Pairs(DarkBands(v)) != 0;
+        if (dark) marked.push_back(b0);
+        more += static_cast<int>(dark) - static_cast<int>(Pairs(WhiteBands(v)) != 0);
+    }
+    if (marked.empty()) return;
+    if (more >= 0) return WhiteRuns(c, runs);
+    // The fields' starts F of each load marked, as WhiteRunsBeside reads them: a run below where row
+    // F + 12 is dark and F + 13 white, a run above where F - 1 is dark and F - 2 white.
+    const std::uint8_t* column = Column(false, c);
+    for (const int b0 : marked) {
+        const int y0 = kBand * b0 - (kBand - 1);
+        std::uint64_t v;
+        std::memcpy(&v, bands + b0, 8);
+        const std::uint32_t found = FieldStartsAt(b0, Pairs(DarkBands(v)), column);
+        if (found == 0) continue;
+        const std::uint32_t below = found & DarkRows(column + y0 + kFieldDepth) & ~DarkRows(column + y0 + kFieldDepth + 1);
+        const std::uint32_t above = found & DarkRows(column + y0 - 1) & ~DarkRows(column + y0 - 2);
+        for (std::uint32_t f = below | above; f != 0; f &= f - 1) {
+            const int r = std::countr_zero(f), y = y0 + r;
+            if ((below >> r & 1) != 0 && y + kFieldDepth + 1 < height_) RunBelow(column, y + kFieldDepth + 1, runs);
+            if ((above >> r & 1) != 0 && y - 1 >= 1) RunAbove(column, y - 1, runs);
+        }
+    }
+    std::sort(runs.begin(), runs.end());
+    runs.erase(std::unique(runs.begin(), runs.end()), runs.end());
+}
+
+std::uint32_t TColumnCounts::DarkRows(const std::uint8_t* from) {
+    std::uint32_t dark = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (int half = 0; half < 2; ++half) {
+        const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * half));
+        dark |= static_cast<std::uint32_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(rows, zero)) & 0xFFFF) << (16 * half);
+    }
+#else
+    for (int r = 0; r < 32; ++r)
+        if (from[r] != 0) dark |= 1u << r;
+#endif
+    return dark;
 }
 
 std::int64_t TColumnCounts::Total() const {
@@ -300,11 +439,48 @@ void TColumnCounts::WriteRows(const std::uint8_t* tile, std::size_t stride, int 
     }
 }
 
+#if defined(LUMI_SKEW_AVX2)
+__attribute__((target("avx2"))) int TColumnCounts::WriteSquaresWide(const std::uint8_t* tile, std::size_t stride, int y0,
+                                                                    int rows) {
+    static_assert(kSquare == 16 && kBand == 4);
+    const __m256i lowBytes = _mm256_set1_epi32(0xFF);
+    int b0 = 0;
+    for (; b0 + 2 * kSquare <= bytes_; b0 += 2 * kSquare)
+        for (int r0 = 0; r0 < rows; r0 += kSquare) {
+            __m256i square[kSquare];
+            for (int r = 0; r < kSquare; ++r)
+                square[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tile + (r0 + r) * stride + b0));
+            TurnTwo(square);
+            for (int j = 0; j < kSquare; ++j) {
+                const int b = b0 + j;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(Written(false, b) + y0 + r0), _mm256_castsi256_si128(square[j]));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(Written(false, b + kSquare) + y0 + r0),
+                                 _mm256_extracti128_si256(square[j], 1));
+                // Each band's four counts summed into the first byte of its four, as WriteSquares sums them.
+                const __m256i pairs = _mm256_add_epi8(square[j], _mm256_srli_epi16(square[j], 8));
+                __m256i quads = _mm256_and_si256(_mm256_add_epi8(pairs, _mm256_srli_epi32(pairs, 16)), lowBytes);
+                quads = _mm256_packs_epi32(quads, quads);
+                quads = _mm256_packus_epi16(quads, quads);
+                const int four = _mm256_cvtsi256_si32(quads), next = _mm256_extract_epi32(quads, 4);
+                std::memcpy(Written(true, b) + (y0 + r0) / kBand, &four, kSquare / kBand);
+                std::memcpy(Written(true, b + kSquare) + (y0 + r0) / kBand, &next, kSquare / kBand);
+            }
+        }
+    return b0;
+}
+#endif
+
 void TColumnCounts::WriteSquares(const std::uint8_t* tile, std::size_t stride, int y0, int rows) {
+#if defined(LUMI_SKEW_AVX2)
+    // Two squares side by side at a time where the processor has AVX2, as far as whole pairs reach.
+    const int wide = HasAvx2() ? WriteSquaresWide(tile, stride, y0, rows) : 0;
+#else
+    const int wide = 0;
+#endif
 #if defined(__SSE2__)
     static_assert(kSquare == 16 && kBand == 4);
     const __m128i lowBytes = _mm_set1_epi32(0xFF);
-    for (int b0 = 0; b0 < bytes_; b0 += kSquare) {
+    for (int b0 = wide; b0 < bytes_; b0 += kSquare) {
         const int columns = std::min(kSquare, bytes_ - b0);
         for (int r0 = 0; r0 < rows; r0 += kSquare) {
             __m128i square[kSquare];
@@ -324,6 +500,7 @@ void TColumnCounts::WriteSquares(const std::uint8_t* tile, std::size_t stride, i
         }
     }
 #else
+    static_cast<void>(wide);
     WriteRows(tile, stride, y0, rows);
 #endif
 }
@@ -341,6 +518,13 @@ bool TColumnCounts::CountRow(const std::uint8_t* row, bool darkIsZero, std::uint
     };
     const int last = words_ - 1;
     int i = 0;
+#if defined(LUMI_SKEW_AVX2)
+    if (HasAvx2()) {
+        bool seen = false;
+        i = CountWordsWide(row, darkIsZero, last, bytes, seen);
+        if (seen) any = 1;
+    }
+#endif
 #if defined(__SSE2__)
     // Two words at a time, as the words are counted below.
     const __m128i flips = _mm_set1_epi8(static_cast<char>(darkIsZero ? 0xFF : 0));
@@ -363,15 +547,11 @@ bool TColumnCounts::CountRow(const std::uint8_t* row, bool darkIsZero, std::uint
     }
     // The last word: only the row's own pixels, not the bytes past it nor the padding bits of its
     // last byte.
-    const int tail = bytes_ - 8 * last;
-    std::uint8_t pixels[8] = {}, keep[8] = {};
-    std::memcpy(pixels, row + 8 * last, static_cast<std::size_t>(tail));
-    std::memset(keep, 0xFF, static_cast<std::size_t>(tail - 1));
-    keep[tail - 1] = static_cast<std::uint8_t>(0xFF00u >> (width_ - 8 * (bytes_ - 1)));
-    std::uint64_t v, mask;
+    std::uint8_t pixels[8] = {};
+    std::memcpy(pixels, row + 8 * last, static_cast<std::size_t>(bytes_ - 8 * last));
+    std::uint64_t v;
     std::memcpy(&v, pixels, 8);
-    std::memcpy(&mask, keep, 8);
-    count((v ^ flip) & mask, last);
+    count((v ^ flip) & lastWord_, last);
     return any != 0;
 }
 

@@ -71,6 +71,12 @@ public:
     // before one, top to bottom, into Runs (emptied first). Only the rows beside the fields are read.
     void WhiteRunsBeside(int c, const std::vector<int>& fields, std::vector<std::pair<int, int>>& runs) const;
 
+    // The runs of white rows of column C beside which TFieldEdge looks for a field's edge, top to bottom,
+    // into Runs (emptied first): none where it may hold no field (MayHoldField), the runs that its fields
+    // meet across one row (WhiteRunsBeside of its FieldStarts) where it has FewerFieldsThanWhites, else
+    // all its WhiteRuns. Its bands are read once for the three; Marked is a buffer.
+    void RunsBesideFields(int c, std::vector<int>& marked, std::vector<std::pair<int, int>>& runs) const;
+
     // All the pixels counted.
     std::int64_t Total() const;
 
@@ -117,6 +123,55 @@ private:
         }
     }
 
+    // Of the 32 rows Y0 .. Y0 + 31 of Column (its padding included), those whose kFieldDepth rows from
+    // there on make a Field, as the bits of a word (row Y0 + r bit r).
+    static std::uint32_t FieldRows(const std::uint8_t* column, int y0);
+
+    // Column C's FieldStarts, as words of rows: Visit(Y0, Found) with the rows Y0 + r, r each bit of
+    // Found, top to bottom. The rows around each band B0 .. B0 + 6 that may begin a pair of bands that
+    // hold a field's rows (B, B + 1 whole, B the first band at or below the field's first row Y, so Y
+    // in 4B - 3 .. 4B), read together: rows 4 B0 - 3 .. 4 B0 + 24, none above the first row nor
+    // reaching past the last.
+    template <class TVisit>
+    void ForFieldStarts(int c, TVisit visit) const {
+        static_assert(kColumn * kBand == 32 && kPad >= 8);
+        const std::uint8_t* bands = Column(true, c);
+        const std::uint8_t* column = Column(false, c);
+        for (int b0 = 0; b0 < bands_; b0 += 7) {
+            std::uint64_t v;
+            std::memcpy(&v, bands + b0, 8);
+            if (const std::uint64_t pairs = Pairs(DarkBands(v)); pairs != 0)
+                if (const std::uint32_t found = FieldStartsAt(b0, pairs, column)) visit(kBand * b0 - (kBand - 1), found);
+        }
+    }
+
+    // Of the rows 4 B0 - 3 .. 4 B0 + 24 of Column, those that begin a field, as the bits of a word: the
+    // rows around each band B0 + i that begins a pair of Pairs (its byte i), as ForFieldStarts reads them.
+    std::uint32_t FieldStartsAt(int b0, std::uint64_t pairs, const std::uint8_t* column) const {
+        static_assert(kFieldDepth == 3 * kBand);
+        const int y0 = kBand * b0 - (kBand - 1);
+        std::uint32_t rows = 0;
+        for (; pairs != 0; pairs &= pairs - 1) rows |= 0xFu << (std::countr_zero(pairs) / 8 * kBand);
+        if (y0 < 0) rows &= ~0u << -y0;
+        if (const int most = height_ - kFieldDepth - y0; most < 31) rows &= most < 0 ? 0u : (2u << most) - 1;
+        return rows == 0 ? 0 : rows & FieldRows(column, y0);
+    }
+
+    // Of the 32 rows from From on, those with a dark pixel, as the bits of a word.
+    static std::uint32_t DarkRows(const std::uint8_t* from);
+
+    // Whether the eight rows from Rows on are white.
+    static bool White8(const std::uint8_t* rows) {
+        std::uint64_t v;
+        std::memcpy(&v, rows, 8);
+        return v == 0;
+    }
+
+    // The run of white rows below row From - 1 of Column (From white, From - 1 dark) and the one above
+    // row To (To - 1 white, To dark) into Runs where kFieldDepth or more rows long.
+    void RunBelow(const std::uint8_t* column, int from, std::vector<std::pair<int, int>>& runs) const;
+    void RunAbove(const std::uint8_t* column, int to, std::vector<std::pair<int, int>>& runs) const;
+
     // The pixels of column C, summed from its bands.
     std::int64_t CountColumn(int c) const;
 
@@ -142,6 +197,10 @@ private:
     // column's counts of the tile are written together, whole lines of the cache at once.
     void WriteSquares(const std::uint8_t* tile, std::size_t stride, int y0, int rows);
 
+    // WriteSquares for the columns from the first, two squares side by side at a time, as far as whole
+    // pairs of squares reach: the first column not written.
+    int WriteSquaresWide(const std::uint8_t* tile, std::size_t stride, int y0, int rows);
+
     // The dark pixels of each byte of Row into Bytes (words_ x 8 of them, 0 past the row); whether the row
     // has any.
     bool CountRow(const std::uint8_t* row, bool darkIsZero, std::uint8_t* bytes) const;
@@ -152,6 +211,7 @@ private:
     int bytes_;
     int words_;
     int firstInk_ = 0, lastInk_ = -1;
+    std::uint64_t lastWord_ = 0;  // the bits of a row's last word that are its pixels (see CountRow)
     // The stores that hold the columns' counts, shared with the counts made from these or those these
     // were made from, and each column's first count per row (columns 0 .. bytes_ - 1), then per band.
     std::vector<std::shared_ptr<const std::uint8_t[]>> stores_;

@@ -58,22 +58,14 @@ std::optional<TFieldEdge::TLine> TFieldEdge::Straightest(const TColumnCounts& co
     std::vector<std::pair<bool, double>> edges;
     std::vector<TRun> next;
     std::vector<std::pair<int, int>> whites;
-    std::vector<int> fields;
+    std::vector<int> marked;  // a buffer of RunsBesideFields
     for (int c = 0; c < columns; ++c) {
         edges.clear();
         const std::uint8_t* column = counts.Column(false, c);
         // The runs of white rows that a field meets, and the field before and after each: found from the
         // fields' rows in a column of few fields (text, a rule), else from the white runs themselves (a
         // photograph's column, all field), of which only those beside a field yield an edge.
-        whites.clear();
-        if (counts.MayHoldField(c)) {
-            if (counts.FewerFieldsThanWhites(c)) {
-                counts.FieldStarts(c, fields);
-                counts.WhiteRunsBeside(c, fields, whites);
-            } else {
-                counts.WhiteRuns(c, whites);
-            }
-        }
+        counts.RunsBesideFields(c, marked, whites);
         for (const auto& [start, y] : whites) {
             // The field above the white: kDepth rows ending at the white, but for the one row the
             // edge may cross.

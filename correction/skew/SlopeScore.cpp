@@ -1,8 +1,10 @@
 #include "correction/skew/SlopeScore.h"
+#include "correction/skew/Avx2.h"
 #include "correction/skew/SquareSums.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -12,10 +14,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define LUMI_SKEW_AVX2 1  // the sums of the slope search have an AVX2 form, taken where the processor has it
-#endif
 
 namespace lumi::skew {
 
@@ -23,7 +21,7 @@ namespace {
 
 constexpr int kBlock = 16;
 constexpr int kWideBlock = 32;  // of the AVX2 form
-constexpr int kGroup = 8;
+constexpr int kGroup = 16;
 // The most by which the first lines of the columns summed together may differ: the columns' padding
 // takes that and a block's overrun.
 constexpr int kSpread = 16;
@@ -41,8 +39,47 @@ int RoundHalfAway(double v) {
 
 // Starts[i] = MaxDrop - RoundHalfAway(Slope x Offsets[i] x PerUnit) for i = 0 .. N - 1: the line of each
 // column's first count. Two columns at a time, rounded as RoundHalfAway rounds.
+#if defined(LUMI_SKEW_AVX2)
+// FirstLines four columns at a time, as far as whole fours reach: the columns worked out. Rounded in
+// doubles: the whole part and a whole 1 taken or added are exact.
+__attribute__((target("avx2"))) std::size_t FirstLinesWide(const double* offsets, std::size_t n, double slope,
+                                                           double perUnit, int maxDrop, int* starts) {
+    const __m256d slopes = _mm256_set1_pd(slope), units = _mm256_set1_pd(perUnit);
+    const __m256d half = _mm256_set1_pd(0.5), minusHalf = _mm256_set1_pd(-0.5), one = _mm256_set1_pd(1.0);
+    const __m128i drops = _mm_set1_epi32(maxDrop);
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d v = _mm256_mul_pd(_mm256_mul_pd(slopes, _mm256_loadu_pd(offsets + i)), units);
+        const __m256d whole = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256d part = _mm256_sub_pd(v, whole);
+        const __m256d up = _mm256_and_pd(_mm256_cmp_pd(part, half, _CMP_GE_OQ), one);
+        const __m256d down = _mm256_and_pd(_mm256_cmp_pd(part, minusHalf, _CMP_LE_OQ), one);
+        const __m128i rounded = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_add_pd(whole, up), down));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(starts + i), _mm_sub_epi32(drops, rounded));
+    }
+    return i;
+}
+
+// The indices I of the columns whose first line moves, Next[I] != Starts[I] for I = 0 .. N - 1, into
+// Moved, eight at a time as far as whole eights reach: the columns compared.
+__attribute__((target("avx2"))) std::size_t MovedWide(const int* next, const int* starts, std::size_t n,
+                                                      std::vector<int>& moved) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i same = _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(next + i)),
+                                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + i)));
+        for (unsigned m = ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(same))) & 0xFFu; m != 0; m &= m - 1)
+            moved.push_back(static_cast<int>(i) + std::countr_zero(m));
+    }
+    return i;
+}
+#endif
+
 void FirstLines(const double* offsets, std::size_t n, double slope, double perUnit, int maxDrop, int* starts) {
     std::size_t i = 0;
+#if defined(LUMI_SKEW_AVX2)
+    if (HasAvx2()) i = FirstLinesWide(offsets, n, slope, perUnit, maxDrop, starts);
+#endif
 #if defined(__SSE2__)
     const __m128d slopes = _mm_set1_pd(slope), units = _mm_set1_pd(perUnit);
     const __m128d half = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5);
@@ -85,47 +122,98 @@ void AddBlock(TByteBlock counts, std::int16_t* wide) {
 #endif
 }
 
-// Wide[j] += From[0][j] + .. + From[N - 1][j] for j = 0 .. Length - 1, and for up to a block past it,
-// or -= where Taken; N = sizeof...(I), the columns' pointers held apart.
-template <bool Taken, std::size_t... I>
+// Wide[j] += From[0][j] + .. + From[N - 1][j] for j = 0 .. Length - 1, and for up to a block past it;
+// N = sizeof...(I), the columns' pointers held apart.
+template <std::size_t... I>
 void SumColumns(const std::uint8_t* const* from, int length, std::int16_t* wide, std::index_sequence<I...>) {
     const std::array<const std::uint8_t*, sizeof...(I)> at{from[I]...};
-    for (int j = 0; j < length; j += kBlock) AddBlock<Taken>((Load(at[I] + j) + ...), wide + j);
+    for (int j = 0; j < length; j += kBlock) AddBlock<false>((Load(at[I] + j) + ...), wide + j);
+}
+
+// Wide[j] -= From[0][j] + .. + From[N - 1][j] and Wide[j + Shift] += the same for j = 0 .. Length - 1,
+// and for up to a block past it: the columns moved by Shift lines. Taken in one run and added in the
+// next, so that no sum is read while a store that overlaps it, Shift words off, is still on its way.
+template <std::size_t... I>
+void MoveColumns(const std::uint8_t* const* from, int length, std::int16_t* wide, int shift, std::index_sequence<I...>) {
+    const std::array<const std::uint8_t*, sizeof...(I)> at{from[I]...};
+    for (int j = 0; j < length; j += kBlock) AddBlock<true>((Load(at[I] + j) + ...), wide + j);
+    for (int j = 0; j < length; j += kBlock) AddBlock<false>((Load(at[I] + j) + ...), wide + j + shift);
 }
 
 #if defined(LUMI_SKEW_AVX2)
+// To[j] += Sums[j] for j = 0 .. 15, or -= where Taken.
+template <bool Taken>
+__attribute__((target("avx2"))) inline void AddWords(std::int16_t* to, __m256i sums) {
+    __m256i* words = reinterpret_cast<__m256i*>(to);
+    const __m256i now = _mm256_loadu_si256(words);
+    _mm256_storeu_si256(words, Taken ? _mm256_sub_epi16(now, sums) : _mm256_add_epi16(now, sums));
+}
+
+// The sums of the columns At[I] over lines J .. J + kWideBlock - 1, summed in bytes, in 16 bits: the
+// first half's and the second's.
+struct TWideSums {
+    __m256i Low, High;
+};
+template <std::size_t... I>
+__attribute__((target("avx2"))) inline TWideSums WideSums(
+    const std::array<const std::uint8_t*, sizeof...(I)>& at, int j, std::index_sequence<I...>) {
+    __m256i bytes = _mm256_setzero_si256();
+    ((bytes = _mm256_add_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[I] + j)))), ...);
+    return {_mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)), _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1))};
+}
+
 // SumColumns a block of kWideBlock lines at a time, for up to a wide block past Length.
-template <bool Taken, std::size_t... I>
+template <std::size_t... I>
 __attribute__((target("avx2"))) void SumColumnsWide(const std::uint8_t* const* from, int length,
-                                                           std::int16_t* wide, std::index_sequence<I...>) {
+                                                           std::int16_t* wide, std::index_sequence<I...> columns) {
     const std::array<const std::uint8_t*, sizeof...(I)> at{from[I]...};
     for (int j = 0; j < length; j += kWideBlock) {
-        __m256i bytes = _mm256_setzero_si256();
-        ((bytes = _mm256_add_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[I] + j)))), ...);
-        __m256i* low = reinterpret_cast<__m256i*>(wide + j);
-        __m256i* high = reinterpret_cast<__m256i*>(wide + j + kWideBlock / 2);
-        const __m256i lows = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes));
-        const __m256i highs = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1));
-        if constexpr (Taken) {
-            _mm256_storeu_si256(low, _mm256_sub_epi16(_mm256_loadu_si256(low), lows));
-            _mm256_storeu_si256(high, _mm256_sub_epi16(_mm256_loadu_si256(high), highs));
-        } else {
-            _mm256_storeu_si256(low, _mm256_add_epi16(_mm256_loadu_si256(low), lows));
-            _mm256_storeu_si256(high, _mm256_add_epi16(_mm256_loadu_si256(high), highs));
-        }
+        const TWideSums sums = WideSums(at, j, columns);
+        AddWords<false>(wide + j, sums.Low);
+        AddWords<false>(wide + j + kWideBlock / 2, sums.High);
     }
 }
 
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+// MoveColumns a block of kWideBlock lines at a time, for up to a wide block past Length, the columns
+// counts read once: their sums held in Held between the two runs.
+template <std::size_t... I>
+__attribute__((target("avx2"))) void MoveColumnsWide(const std::uint8_t* const* from, int length, std::int16_t* wide,
+                                                     int shift, std::int16_t* held, std::index_sequence<I...> columns) {
+    const std::array<const std::uint8_t*, sizeof...(I)> at{from[I]...};
+    for (int j = 0; j < length; j += kWideBlock) {
+        const TWideSums sums = WideSums(at, j, columns);
+        AddWords<true>(wide + j, sums.Low);
+        AddWords<true>(wide + j + kWideBlock / 2, sums.High);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(held + j), sums.Low);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(held + j + kWideBlock / 2), sums.High);
+    }
+    for (int j = 0; j < length; j += kWideBlock / 2)
+        AddWords<false>(wide + j + shift, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(held + j)));
+}
+#endif
+
+#if defined(LUMI_SKEW_AVX2)
+// The sum of (Lines[k] - Lines[k - 1])^2 for k = K .. To, sixteen steps at a time as far as they reach,
+// as SquaredWordSteps sums them; K moved past the steps summed.
+__attribute__((target("avx2"))) std::int64_t SquaredWordStepsWide(const std::int16_t* lines, int to, int& k) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i sums = zero;
+    for (; k + 16 <= to + 1; k += 16) {
+        const __m256i d = _mm256_sub_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lines + k)),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lines + k - 1)));
+        const __m256i squares = _mm256_madd_epi16(d, d);
+        sums = _mm256_add_epi64(sums, _mm256_add_epi64(_mm256_unpacklo_epi32(squares, zero), _mm256_unpackhi_epi32(squares, zero)));
+    }
+    std::int64_t lanes[4];
+    std::memcpy(lanes, &sums, sizeof lanes);
+    return lanes[0] + lanes[1] + lanes[2] + lanes[3];
 }
 #endif
 
 // Sum(std::make_index_sequence<N>()) for N = 1 .. kGroup.
 template <typename TSum>
 void ForGroupOf(int n, const TSum& sum) {
-    static_assert(kGroup == 8);
+    static_assert(kGroup == 16);
     switch (n) {
         case 1: return sum(std::make_index_sequence<1>());
         case 2: return sum(std::make_index_sequence<2>());
@@ -134,16 +222,32 @@ void ForGroupOf(int n, const TSum& sum) {
         case 5: return sum(std::make_index_sequence<5>());
         case 6: return sum(std::make_index_sequence<6>());
         case 7: return sum(std::make_index_sequence<7>());
-        default: return sum(std::make_index_sequence<8>());
+        case 8: return sum(std::make_index_sequence<8>());
+        case 9: return sum(std::make_index_sequence<9>());
+        case 10: return sum(std::make_index_sequence<10>());
+        case 11: return sum(std::make_index_sequence<11>());
+        case 12: return sum(std::make_index_sequence<12>());
+        case 13: return sum(std::make_index_sequence<13>());
+        case 14: return sum(std::make_index_sequence<14>());
+        case 15: return sum(std::make_index_sequence<15>());
+        default: return sum(std::make_index_sequence<16>());
     }
 }
 
-template <bool Taken>
 void SumColumns(const std::uint8_t* const* from, int n, int length, std::int16_t* wide) {
 #if defined(LUMI_SKEW_AVX2)
-    if (HasAvx2()) return ForGroupOf(n, [&](auto columns) { SumColumnsWide<Taken>(from, length, wide, columns); });
+    if (HasAvx2()) return ForGroupOf(n, [&](auto columns) { SumColumnsWide(from, length, wide, columns); });
 #endif
-    ForGroupOf(n, [&](auto columns) { SumColumns<Taken>(from, length, wide, columns); });
+    ForGroupOf(n, [&](auto columns) { SumColumns(from, length, wide, columns); });
+}
+
+void MoveColumns(const std::uint8_t* const* from, int n, int length, std::int16_t* wide, int shift, std::int16_t* held) {
+#if defined(LUMI_SKEW_AVX2)
+    if (HasAvx2()) return ForGroupOf(n, [&](auto columns) { MoveColumnsWide(from, length, wide, shift, held, columns); });
+#else
+    static_cast<void>(held);
+#endif
+    ForGroupOf(n, [&](auto columns) { MoveColumns(from, length, wide, shift, columns); });
 }
 
 }  // namespace
@@ -153,6 +257,7 @@ TSlopeScore::TSlopeScore(const TColumnCounts& counts, int maxDrop, bool edgesCut
       profile_(Blocks(std::max(counts.Counts(false) + 2 * maxDrop,
                                counts.Counts(true) + 2 * (maxDrop / TColumnCounts::kBand + 2)))),
       wide_(profile_.size() + kWideBlock),
+      moving_(profile_.size() + kWideBlock),
       edgeSteps_(profile_.size() + 1) {
     // A column's lines are offset by the drop at its middle (the middle of its own pixels for the
     // last), counted from the page's middle.
@@ -161,6 +266,8 @@ TSlopeScore::TSlopeScore(const TColumnCounts& counts, int maxDrop, bool edgesCut
     for (int c = 0; c < counts.Columns(); ++c) {
         if (counts.ColumnTotal(c) > 0) {
             inked_.push_back(c);
+            rowsOf_.push_back(counts.Column(false, c));
+            bandsOf_.push_back(counts.Column(true, c));
             offsets_.push_back(std::min(c * size + size / 2.0, (c * size + counts_.Width()) / 2.0) - centre);
         }
     }
@@ -182,37 +289,87 @@ std::int64_t TSlopeScore::operator()(double slope, bool banded) {
     // Each column's drop, worked out first in one run for all of them.
     FirstLines(offsets_.data(), inked_.size(), slope, perUnit, maxDrop, next_.data());
     // The lines last scored, counted the same way, are moved to this slope where fewer of their columns
-    // move than half of those with ink: each moved column is taken out where it lay and added where it
-    // lies now, twice a column's sum for each, while the lines summed anew sum every column once. Whole
-    // numbers either way, the same lines.
+    // move than three quarters of those with ink: each moved column is taken out where it lay and added
+    // where it lies now, its counts read once for both (see Move), while the lines summed anew sum every
+    // column once and are first made 0. Whole numbers either way, the same lines; where no column moves,
+    // the score is the one last given.
     moved_.clear();
-    if (held_ == banded)
-        for (std::size_t i = 0; i < inked_.size(); ++i)
+    if (held_ == banded) {
+        std::size_t i = 0;
+#if defined(LUMI_SKEW_AVX2)
+        if (HasAvx2()) i = MovedWide(next_.data(), starts_.data(), inked_.size(), moved_);
+#endif
+        for (; i < inked_.size(); ++i)
             if (next_[i] != starts_[i]) moved_.push_back(static_cast<int>(i));
+        if (moved_.empty()) return last_;  // the same lines
+    }
     TSummed summed;
+    summed.Whole = InWords(banded);
     std::pair<int, int> reach{lines, 0};  // the lines that may not be 0: From .. To - 1
-    if (held_ == banded && 2 * moved_.size() < inked_.size()) {
+    if (held_ == banded && 4 * moved_.size() < 3 * inked_.size()) {
         reach = dirty_;
-        Sum<true>(moved_, starts_, banded, summed);
-        Sum<false>(moved_, next_, banded, summed);
+        Move(moved_, banded, summed);
     } else {
-        std::fill(profile_.begin() + dirty_.first, profile_.begin() + dirty_.second, 0);
-        Sum<false>(every_, next_, banded, summed);
+        if (words_)
+            std::fill(wide_.begin() + dirty_.first, wide_.begin() + dirty_.second, std::int16_t{0});
+        else
+            std::fill(profile_.begin() + dirty_.first, profile_.begin() + dirty_.second, 0);
+        Sum(every_, next_, banded, summed);
     }
     if (summed.From < summed.To) {
-        Widen(summed.From, summed.To);
+        if (!summed.Whole) Widen(summed.From, summed.To);
         reach = {std::min(reach.first, summed.From), std::max(reach.second, summed.To)};
     }
     starts_.swap(next_);
     held_ = banded;
+    words_ = summed.Whole;
     dirty_ = reach;
     // The first and the last line lie beyond the page at every slope (a row to spare): the differences
     // at both ends are those of the page's edges. Lines outside From .. To - 1 are 0.
-    const std::int64_t steps = SquaredSteps(std::max(reach.first, 1), std::min(reach.second, lines - 1));
-    return edgesCut_ ? steps + EdgesGoingOn(banded, counts) : steps;
+    const int from = std::max(reach.first, 1), to = std::min(reach.second, lines - 1);
+    const std::int64_t steps = words_ ? SquaredWordSteps(from, to) : SquaredSteps(from, to);
+    last_ = edgesCut_ ? steps + EdgesGoingOn(banded, counts) : steps;
+    return last_;
 }
 
-template <bool Taken>
+void TSlopeScore::Move(std::span<const int> which, bool banded, TSummed& summed) {
+    const int unit = banded ? TColumnCounts::kBand : 1;
+    const int top = counts_.FirstInk(banded), inked = counts_.LastInk(banded) - top + 1;
+    const int size = TColumnCounts::kColumn;
+    // As Sum sums them: up to Group columns whose lines start near each other, now each run of them that
+    // moves by the same Shift, summed in bytes where they lay and the sums moved.
+    const int group = std::min(kGroup, 255 / (size * unit));
+    const int widened = 32767 / (size * unit) - group;
+    std::array<const std::uint8_t*, kGroup> column{};
+    std::array<int, kGroup> start{};
+    int n = 0, first = 0, last = 0, shift = 0;
+    const auto move = [&] {
+        std::array<const std::uint8_t*, kGroup> at{};
+        for (int i = 0; i < n; ++i) at[i] = column[i] + (first + top - start[i]);
+        MoveColumns(at.data(), n, last + inked - first, wide_.data() + first + top, shift, moving_.data());
+        summed.From = std::min(summed.From, first + top + std::min(shift, 0));
+        summed.To = std::max(summed.To, last + top + inked + std::max(shift, 0));
+        summed.Columns += n;
+        n = 0;
+        if (!summed.Whole && summed.Columns > widened) {
+            Widen(summed.From, summed.To);
+            summed.Columns = 0;
+        }
+    };
+    for (const int i : which) {
+        const auto k = static_cast<std::size_t>(i);
+        const int at = starts_[k], by = next_[k] - at;
+        if (n > 0 && (by != shift || std::max(last, at) - std::min(first, at) > kSpread)) move();
+        first = n == 0 ? at : std::min(first, at);
+        last = n == 0 ? at : std::max(last, at);
+        shift = by;
+        column[n] = (banded ? bandsOf_ : rowsOf_)[k];
+        start[n] = at;
+        if (++n == group) move();
+    }
+    if (n > 0) move();
+}
+
 void TSlopeScore::Sum(std::span<const int> which, std::span<const int> starts, bool banded, TSummed& summed) {
     const int unit = banded ? TColumnCounts::kBand : 1;
     // Only the counts from the first that any column has ink in to the last are summed: the rest are 0
@@ -232,12 +389,12 @@ void TSlopeScore::Sum(std::span<const int> which, std::span<const int> starts, b
         // are summed, the columns' counts 0 before Top, after their last ink and in their padding.
         std::array<const std::uint8_t*, kGroup> at{};
         for (int i = 0; i < n; ++i) at[i] = column[i] + (first + top - start[i]);
-        SumColumns<Taken>(at.data(), n, last + inked - first, wide_.data() + first + top);
+        SumColumns(at.data(), n, last + inked - first, wide_.data() + first + top);
         summed.From = std::min(summed.From, first + top);
         summed.To = std::max(summed.To, last + top + inked);
         summed.Columns += n;
         n = 0;
-        if (summed.Columns > widened) {
+        if (!summed.Whole && summed.Columns > widened) {
             Widen(summed.From, summed.To);
             summed.Columns = 0;
         }
@@ -247,31 +404,47 @@ void TSlopeScore::Sum(std::span<const int> which, std::span<const int> starts, b
         if (n > 0 && std::max(last, at) - std::min(first, at) > kSpread) sum();
         first = n == 0 ? at : std::min(first, at);
         last = n == 0 ? at : std::max(last, at);
-        column[n] = counts_.Column(banded, inked_[static_cast<std::size_t>(i)]);
+        column[n] = (banded ? bandsOf_ : rowsOf_)[static_cast<std::size_t>(i)];
         start[n] = at;
         if (++n == group) sum();
     }
     if (n > 0) sum();
 }
 
-int TSlopeScore::Bands(double slope) const {
+void TSlopeScore::KeepLines(std::vector<int>& kept) const {
+    kept.resize(profile_.size());
+    if (words_)
+        std::copy(wide_.begin(), wide_.begin() + static_cast<std::ptrdiff_t>(profile_.size()), kept.begin());
+    else
+        std::copy(profile_.begin(), profile_.end(), kept.begin());
+}
+
+template <class TAt>
+int TSlopeScore::BandsOf(double slope, TAt at) const {
     const int reach = static_cast<int>(std::ceil(std::fabs(slope) * counts_.Width() / 2.0));
     const int first = maxDrop_ + reach, end = maxDrop_ + counts_.Counts(false) - reach;
     if (first >= end) return 0;
-    const auto at = [&](int k) { return profile_[static_cast<std::size_t>(k)]; };
     int most = 0;
-    for (int k = first; k < end; ++k) most = std::max(most, at(k));
+    for (int k = first; k < end; ++k) most = std::max(most, at(static_cast<std::size_t>(k)));
     // Only bands with white beside them count: no line of a halftone's field is white.
     int bands = 0;
     bool dark = false, opened = false;
     for (int k = first; k < end; ++k) {
-        const bool now = 100 * at(k) > most;
+        const bool now = 100 * at(static_cast<std::size_t>(k)) > most;
         if (now && !dark) opened = k > first;
         if (!now && dark && !opened) ++bands;  // white after it only
         if (now && !dark && opened) ++bands;   // white before it
         dark = now;
     }
     return bands;
+}
+
+int TSlopeScore::Bands(double slope) const {
+    return BandsOf(slope, [this](std::size_t k) { return Line(k); });
+}
+
+int TSlopeScore::Bands(double slope, std::span<const int> kept) const {
+    return BandsOf(slope, [kept](std::size_t k) { return kept[k]; });
 }
 
 std::int64_t TSlopeScore::EdgesGoingOn(bool banded, int counts) {
@@ -301,7 +474,7 @@ std::int64_t TSlopeScore::EdgesGoingOn(bool banded, int counts) {
     std::int64_t gain = 0;
     for (const int k : touched_) {
         const auto line = static_cast<std::size_t>(k);
-        const std::int64_t step = profile_[line] - profile_[line - 1], change = edgeSteps_[line];
+        const std::int64_t step = Line(line) - Line(line - 1), change = edgeSteps_[line];
         gain += (step + change) * (step + change) - step * step;
         edgeSteps_[line] = 0;
     }
@@ -329,6 +502,33 @@ void TSlopeScore::Widen(int from, int to) {
         profile_[static_cast<std::size_t>(k)] += wide_[static_cast<std::size_t>(k)];
         wide_[static_cast<std::size_t>(k)] = 0;
     }
+}
+
+std::int64_t TSlopeScore::SquaredWordSteps(int from, int to) const {
+    const std::int16_t* lines = wide_.data();
+    int k = from;
+    std::int64_t score = 0;
+#if defined(LUMI_SKEW_AVX2)
+    if (HasAvx2()) score = SquaredWordStepsWide(lines, to, k);
+#endif
+#if defined(__SSE2__)
+    // Eight steps at a time, squared and added in pairs into 32 bits (at most 2 x 32767^2, below 2^31),
+    // those sums into 64-bit ones.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sums = zero;
+    for (; k + 8 <= to + 1; k += 8) {
+        const __m128i d = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lines + k)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines + k - 1)));
+        const __m128i squares = _mm_madd_epi16(d, d);
+        sums = _mm_add_epi64(sums, _mm_add_epi64(_mm_unpacklo_epi32(squares, zero), _mm_unpackhi_epi32(squares, zero)));
+    }
+    score += LaneTotal(sums);
+#endif
+    for (; k <= to; ++k) {
+        const std::int64_t d = lines[k] - lines[k - 1];
+        score += d * d;
+    }
+    return score;
 }
 
 std::int64_t TSlopeScore::SquaredSteps(int from, int to) const {

@@ -38,6 +38,11 @@ public:
     // few pixels, which may be none on a page with no white line.)
     int Bands(double slope) const;
 
+    // The lines last scored per row copied into Kept, whose dark bands Bands(Slope, Kept) counts later
+    // as Bands(Slope) counts them now.
+    void KeepLines(std::vector<int>& kept) const;
+    int Bands(double slope, std::span<const int> kept) const;
+
 private:
     // What the score of the lines just summed gains where the page's first and last rows go on beyond its
     // edges instead of meeting white there: a mark that the edge of a sample cuts (a photograph that a
@@ -56,33 +61,60 @@ private:
         int From = std::numeric_limits<int>::max();
         int To = 0;
         int Columns = 0;
+        bool Whole = false;  // the 16-bit sums hold the whole profile, never added to the 32-bit one
     };
 
-    // Each column Which[i] of Inked at Starts[Which[i]] added to the 16-bit sums (taken from them where
-    // Taken), and those added to the profile whenever they may hold no more.
-    template <bool Taken>
+    // Whether the profile of lines per band (Banded) or per row is held in the 16-bit sums alone: where
+    // no line can count more than 32767 pixels (every column with ink at its most), so that the sums,
+    // taken and added modulo 2^16, end as the lines' counts, and their steps squared in pairs fit 31 bits.
+    bool InWords(bool banded) const {
+        return static_cast<std::int64_t>(inked_.size()) * TColumnCounts::kColumn * (banded ? TColumnCounts::kBand : 1) <=
+               std::numeric_limits<std::int16_t>::max();
+    }
+
+    // Line K of the profile held, wherever it is held.
+    int Line(std::size_t k) const { return words_ ? wide_[k] : profile_[k]; }
+
+    // The dark bands that Bands counts, of the lines At(k).
+    template <class TAt>
+    int BandsOf(double slope, TAt at) const;
+
+    // Each column Which[i] of Inked at Starts[Which[i]] added to the 16-bit sums, and those added to the
+    // profile whenever they may hold no more.
     void Sum(std::span<const int> which, std::span<const int> starts, bool banded, TSummed& summed);
+
+    // Each column Which[i] of Inked moved from its line at Starts_ to its line at Next_: taken from the
+    // 16-bit sums where it lay and added where it lies now, its counts summed in bytes once with those of
+    // the columns beside it that move by as many lines.
+    void Move(std::span<const int> which, bool banded, TSummed& summed);
 
     // The 16-bit signed sums of lines From .. To - 1 added to the profile, and made 0 (the sums beyond
     // them are 0).
     void Widen(int from, int to);
 
-    // The sum of (Profile[k] - Profile[k - 1])^2 for k = From .. To (From >= 1), in whole numbers.
+    // The sum of (Profile[k] - Profile[k - 1])^2 for k = From .. To (From >= 1), in whole numbers; the
+    // same of the profile held in the 16-bit sums.
     std::int64_t SquaredSteps(int from, int to) const;
+    std::int64_t SquaredWordSteps(int from, int to) const;
 
     const TColumnCounts& counts_;
     const int maxDrop_;
     const bool edgesCut_;
     std::vector<int> profile_;
-    std::vector<std::int16_t> wide_;   // the sums of the columns summed since they were last added to the profile
+    std::vector<std::int16_t> wide_;   // the sums of the columns summed since they were last added to the
+                                       // profile, or the whole profile (see InWords)
+    std::vector<std::int16_t> moving_;  // the 16-bit sums of columns being moved (see Move)
     std::vector<int> inked_;           // the columns with ink
+    std::vector<const std::uint8_t*> rowsOf_, bandsOf_;  // their counts per row and per band
     std::vector<double> offsets_;      // of each one's middle from the page's middle, in pixels
     std::vector<int> starts_;          // the line of each one's first count at the slope last scored
     std::vector<int> next_;            // the same at the slope being scored
     std::vector<int> every_;           // 0 .. the columns with ink - 1
     std::vector<int> moved_;           // of those, the ones whose first count moves to another line
     std::optional<bool> held_;         // whether the profile holds lines of bands, or of rows; empty before any
+    bool words_ = false;               // whether it is held in the 16-bit sums (see InWords)
     std::pair<int, int> dirty_{0, 0};  // the lines of the profile that may not be 0
+    std::int64_t last_ = 0;            // the score of the profile held
     std::vector<int> edgeSteps_;       // per line, the change EdgesGoingOn makes to its step; 0 between calls
     std::vector<int> touched_;         // the lines whose step EdgesGoingOn changes
 };

@@ -120,11 +120,21 @@ TSearched SearchSlopes(const TColumnCounts& counts, double maxAngle, bool edgesC
 
     // Fine: eighth steps on columns of 8 pixels around the coarse best, followed uphill while the score
     // still grows, then a parabola through the peak and its neighbours.
+    // The lines of the first slope to score highest so far are kept: the peak's, most often, whose
+    // bands are counted at the end.
     std::vector<std::int64_t> values(static_cast<std::size_t>(2 * last + 1), -1);
+    std::vector<int> kept;
+    int keptAt = last + 1;  // the slope of the lines kept; none yet
     const auto value = [&](int index) {
         index = std::clamp(index, -last, last);
         std::int64_t& v = values[static_cast<std::size_t>(index + last)];
-        if (v < 0) v = score(std::tan(index * fine), false);
+        if (v < 0) {
+            v = score(std::tan(index * fine), false);
+            if (keptAt > last || v > values[static_cast<std::size_t>(keptAt + last)]) {
+                score.KeepLines(kept);
+                keptAt = index;
+            }
+        }
         return v;
     };
     // The highest few peaks of the sweep are followed on the narrow columns: the best of their slope and
@@ -170,9 +180,11 @@ TSearched SearchSlopes(const TColumnCounts& counts, double maxAngle, bool edgesC
     // lines are edged by many thin horizontal strokes (Hangul in a serif face) loses its peak in that
     // blur. The level is the least of the narrow scores at the sweep's lowest slope and at both ends of
     // the search: slopes far from any peak of a page of text.
-    std::int64_t level = score(coarseSlope(lowestCoarse), false);
+    // The coarse slope k is scored as the fine slope 8k, the same slope to the last bit (a coarse step is
+    // 8 fine ones exactly), and the score of a slope the fine search scored is not scored again.
+    std::int64_t level = value(kEighths * lowestCoarse);
     for (int k : {-coarseSteps, coarseSteps})
-        level = std::min(level, score(coarseSlope(k), false));
+        level = std::min(level, value(kEighths * k));
     const double contrast = level > 0 ? static_cast<double>(value(peak)) / static_cast<double>(level) : HUGE_VAL;
     // A rival is another of the followed peaks, at least three coarse steps from the peak and far enough
     // that its lines drop four rows more across the page (nearer, on a small page, it is the same text
@@ -187,8 +199,11 @@ TSearched SearchSlopes(const TColumnCounts& counts, double maxAngle, bool edgesC
     const double height = static_cast<double>(value(peak) - level);
     const double rival = height > 0 ? static_cast<double>(rivalScore - level) / height : 0.0;
     const double slope = std::tan((peak + offset) * fine);
-    score(std::tan(peak * fine), false);
-    const int bands = score.Bands(std::tan(peak * fine));
+    if (keptAt != peak) {
+        score(std::tan(peak * fine), false);
+        score.KeepLines(kept);
+    }
+    const int bands = score.Bands(std::tan(peak * fine), kept);
     TSkewEstimate result;
     result.Contrast = contrast;
     result.Bands = bands;

@@ -144,6 +144,18 @@ TEST(SkewColumnCounts, FieldsAndWhiteRunsAreThoseOfTheRows) {
         }
         counts.WhiteRunsBeside(0, FieldsByRows(c.Dark), runs);
         EXPECT_EQ(runs, met);
+        // Read in one go for a field's edges: the runs its fields meet where it has fewer fields than
+        // whites, else all its white runs; none where it may hold no field.
+        std::vector<std::pair<int, int>> beside, expected;
+        if (counts.MayHoldField(0)) {
+            if (counts.FewerFieldsThanWhites(0))
+                expected = met;
+            else
+                counts.WhiteRuns(0, expected);
+        }
+        std::vector<int> marked;
+        counts.RunsBesideFields(0, marked, beside);
+        EXPECT_EQ(beside, expected);
     }
 }
 

@@ -137,8 +137,11 @@ std::optional<TStripFit::TStrips> TStripFit::StripsAt(double slope) const {
     if (strips < kLeastStrips || !(std::fabs(slope) * counts_.Width() / 2.0 < maxDrop_)) return std::nullopt;
     const auto L = static_cast<std::size_t>(lines_);
     // Each strip's ink along the lines, then its edges.
-    std::vector<int> edges(static_cast<std::size_t>(strips) * L), all(L);
-    std::vector<int> inks(static_cast<std::size_t>(strips) * L), allInk(L);
+    constexpr int kBand = TColumnCounts::kBand;
+    const int bands = (lines_ + kBand - 1) / kBand;
+    const auto B = static_cast<std::size_t>(bands);
+    std::vector<int> edges(static_cast<std::size_t>(strips) * L), all(L), allInk(L);
+    std::vector<double> ownBands(static_cast<std::size_t>(strips) * B), restBands(ownBands.size()), allBands(B);
     std::vector<double> place(static_cast<std::size_t>(strips));
     {
         // Counted in 16 bits, which hold the counts of 8191 columns (8 pixels each) at least, and
@@ -176,18 +179,25 @@ std::optional<TStripFit::TStrips> TStripFit::StripsAt(double slope) const {
             widen();
             place[static_cast<std::size_t>(s)] = inkSum > 0 ? inkPlace / inkSum : 0.0;
             int* edge = edges.data() + static_cast<std::size_t>(s) * L;
-            int* ink = inks.data() + static_cast<std::size_t>(s) * L;
             int previous = 0;
             for (const auto& [line, change] : goingOn) edge[line] += change;
             for (std::size_t k = 0; k < L; ++k) {
                 const int line = profile[k];
-                ink[k] = line;
                 allInk[k] += line;
                 edge[k] += line - previous;
                 previous = line;
                 all[k] += edge[k];
             }
+            double* own = ownBands.data() + static_cast<std::size_t>(s) * B;
+            for (int b = 0; b < bands; ++b) {
+                int sum = 0;
+                for (int k = b * kBand, end = std::min(lines_, (b + 1) * kBand); k < end; ++k) sum += profile[static_cast<std::size_t>(k)];
+                own[b] = sum;
+                allBands[static_cast<std::size_t>(b)] += sum;
+            }
         }
+        for (int s = 0; s < strips; ++s)
+            for (std::size_t b = 0; b < B; ++b) restBands[static_cast<std::size_t>(s) * B + b] = allBands[b] - ownBands[static_cast<std::size_t>(s) * B + b];
     }
     // The offsets are sought within half the line pitch: the first rise of the ink's match with itself
     // shifted to a top above the mean, after it has fallen below (the white between the lines; no more
@@ -220,22 +230,20 @@ std::optional<TStripFit::TStrips> TStripFit::StripsAt(double slope) const {
         while (d <= 2 * kReach && self[static_cast<std::size_t>(d + 1)] >= self[static_cast<std::size_t>(d)]) ++d;
         if (d <= 2 * kReach && self[static_cast<std::size_t>(d)] > 0) reach = std::max(1, d / 2 - 1);
     }
-    return TStrips{strips, reach, std::move(edges), std::move(inks), std::move(all), std::move(allInk), std::move(place)};
+    return TStrips{strips, reach, bands, std::move(edges), std::move(all), std::move(allInk), std::move(ownBands), std::move(restBands), std::move(place)};
 }
 
 std::optional<TStripFit::TLines> TStripFit::FitLines(const TStrips& counted, int lo, int hi) const {
     const int strips = counted.Strips, reach = counted.Reach;
     const std::vector<int>& edges = counted.Edges;
-    const std::vector<int>& inks = counted.Inks;
     const std::vector<int>& all = counted.All;
-    const std::vector<int>& allInk = counted.AllInk;
     const std::vector<double>& place = counted.Place;
     constexpr int kBand = TColumnCounts::kBand;
     const auto L = static_cast<std::size_t>(lines_);
+    const auto B = static_cast<std::size_t>(counted.Bands);
     // Each strip's offset against the rest over those lines: the shift that best matches its edges with
     // theirs.
-    std::vector<double> energy(static_cast<std::size_t>(strips)), shift(static_cast<std::size_t>(strips)),
-        weight(static_cast<std::size_t>(strips));
+    std::array<double, kMaxStrips> energy{}, shift{}, weight{};
     double totalEnergy = 0;
     for (int s = 0; s < strips; ++s) {
         // Summed whole: the squares and their sums are whole numbers far below 2^53, exact either way.
@@ -244,13 +252,8 @@ std::optional<TStripFit::TLines> TStripFit::FitLines(const TStrips& counted, int
         totalEnergy += static_cast<double>(e);
     }
     if (!(totalEnergy > 0)) return std::nullopt;
-    // The ink in bands of kBand rows, of the bands that the lines reach into.
+    // The bands that the lines reach into.
     const int bandLo = lo / kBand, bandHi = (hi + kBand - 1) / kBand;
-    // Whole numbers, held in doubles (exactly: the products and their sums lie far below 2^53), band B
-    // at B - BandLo.
-    std::vector<double> allBands(static_cast<std::size_t>(bandHi - bandLo)), ownBands(allBands.size()), restBands(allBands.size());
-    for (int k = bandLo * kBand, end = std::min(lines_, bandHi * kBand); k < end; ++k)
-        allBands[static_cast<std::size_t>(k / kBand - bandLo)] += allInk[static_cast<std::size_t>(k)];
     int fitted = 0, lost = 0;
     double heldEnergy = 0;
     for (int s = 0; s < strips; ++s) {
@@ -264,7 +267,6 @@ std::optional<TStripFit::TLines> TStripFit::FitLines(const TStrips& counted, int
         // offsets a few rows apart (a line's top, its baseline, its strokes), the nearest to where the
         // climb starts, which would keep any slope it starts from.
         const int* edge = edges.data() + i * L;
-        const int* ink = inks.data() + i * L;
         const auto matchWith = [&](const int* own, const std::vector<int>& whole, int d) {
             const int from = std::max(lo, lo + d), to = std::min(hi, hi + d);
             return MatchRest(own + from, whole.data() + (from - d), own + (from - d), to - from);
@@ -292,17 +294,12 @@ std::optional<TStripFit::TLines> TStripFit::FitLines(const TStrips& counted, int
         };
         // The ink is matched in bands of kBand rows (a line's hump is many rows high), the edges then
         // climbed row by row from the best band.
-        for (int b = bandLo; b < bandHi; ++b) {
-            int sum = 0;
-            const int end = std::min(lines_, (b + 1) * kBand);
-            for (int k = b * kBand; k < end; ++k) sum += ink[k];
-            ownBands[static_cast<std::size_t>(b - bandLo)] = sum;
-        }
-        for (std::size_t b = 0; b < restBands.size(); ++b) restBands[b] = allBands[b] - ownBands[b];
+        const double* ownBands = counted.OwnBands.data() + i * B;
+        const double* restBands = counted.RestBands.data() + i * B;
         const int bandReach = (reach + kBand - 1) / kBand;
         const auto matchBands = [&](int d) {
             const int from = std::max(bandLo, bandLo + d), to = std::min(bandHi, bandHi + d);
-            return Dot(ownBands.data() + (from - bandLo), restBands.data() + (from - d - bandLo), to - from);
+            return Dot(ownBands + from, restBands + (from - d), to - from);
         };
         int at = 0;
         double best = matchBands(0);
@@ -328,7 +325,7 @@ std::optional<TStripFit::TLines> TStripFit::FitLines(const TStrips& counted, int
     }
     if (fitted < kLeastStrips || lost * 4 > fitted) return std::nullopt;
     // Each strip's place from the rest's place, the rest weighted by its edges as the strip is.
-    std::vector<double> apart(static_cast<std::size_t>(strips));
+    std::array<double, kMaxStrips> apart{};
     double placeSum = 0;
     for (int s = 0; s < strips; ++s) placeSum += weight[static_cast<std::size_t>(s)] * place[static_cast<std::size_t>(s)];
     for (int s = 0; s < strips; ++s) {

@@ -51,10 +51,12 @@ private:
     struct TStrips {
         int Strips = 0;
         int Reach = 0;              // the rows either way that a strip's offset is sought within
+        int Bands = 0;              // of kBand lines each, the last one maybe fewer
         std::vector<int> Edges;     // of each strip, line by line: the differences between adjacent lines
-        std::vector<int> Inks;      // of each strip, line by line
         std::vector<int> All;       // the strips' edges summed
         std::vector<int> AllInk;    // the strips' ink summed
+        // Of each strip, band by band: its ink, and the ink of the others (whole numbers, held exactly).
+        std::vector<double> OwnBands, RestBands;
         std::vector<double> Place;  // of each strip's ink, from the page's middle
     };
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -19,20 +20,120 @@ namespace lumi::skew {
 
 namespace {
 
-// Line[r] += Counts[r] for r = 0 .. N - 1, in 16 bits.
-void AddCounts(std::uint16_t* line, const std::uint8_t* counts, int n) {
-    int r = 0;
+// A strip's ink along the lines of one slope: its columns' counts added byte by byte, 31 columns at a time
+// (8 pixels each, 248 at most), then into whole numbers.
+class TLineInk {
+public:
+    explicit TLineInk(int lines)
+        : bytes_(static_cast<std::size_t>(lines + kSlack)), ink_(static_cast<std::size_t>(kBefore + lines + kSlack)) {}
+
+    // No ink on any line.
+    void Clear() {
+        std::fill(bytes_.begin(), bytes_.end(), 0);
+        std::fill(ink_.begin(), ink_.end(), 0);
+        lo_ = static_cast<int>(bytes_.size()), hi_ = 0, columns_ = 0;
+    }
+
+    // Counts[0 .. N - 1] of a column added to the lines from At on, 16 at a time: up to 15 counts after
+    // them are read too, which the column's zero padding holds.
+    void Add(int at, const std::uint8_t* counts, int n) {
+        static_assert(TColumnCounts::kPad >= 15);
+        std::uint8_t* line = bytes_.data() + at;
+        int r = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; r + 16 <= n; r += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + r));
-        __m128i* low = reinterpret_cast<__m128i*>(line + r);
-        __m128i* high = reinterpret_cast<__m128i*>(line + r + 8);
-        _mm_storeu_si128(low, _mm_add_epi16(_mm_loadu_si128(low), _mm_unpacklo_epi8(bytes, zero)));
-        _mm_storeu_si128(high, _mm_add_epi16(_mm_loadu_si128(high), _mm_unpackhi_epi8(bytes, zero)));
+        for (; r < n; r += 16) {
+            __m128i* to = reinterpret_cast<__m128i*>(line + r);
+            _mm_storeu_si128(to, _mm_add_epi8(_mm_loadu_si128(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + r))));
+        }
+#else
+        for (; r < n; ++r) line[r] = static_cast<std::uint8_t>(line[r] + counts[r]);
+#endif
+        lo_ = std::min(lo_, at), hi_ = std::max(hi_, at + r);
+        if (++columns_ == kByteColumns) Widen();
+    }
+
+    // The ink of each line, the counts added so far; line -1 and the 15 after the last read 0.
+    const int* Lines() {
+        Widen();
+        return ink_.data() + kBefore;
+    }
+
+private:
+    static constexpr int kByteColumns = 0xFF / TColumnCounts::kColumn;
+    static constexpr int kBefore = 4;   // line -1 read as 0, the lines kept four words apart
+    static constexpr int kSlack = 32;   // the lines read and written past the last, 16 at a time
+
+    // The bytes added to the whole numbers, and cleared.
+    void Widen() {
+        int r = lo_;
+        int* ink = ink_.data() + kBefore;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (; r < hi_; r += 16) {
+            __m128i* from = reinterpret_cast<__m128i*>(bytes_.data() + r);
+            const __m128i bytes = _mm_loadu_si128(from);
+            _mm_storeu_si128(from, zero);
+            const __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
+            const __m128i words[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
+                                      _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
+            for (int q = 0; q < 4; ++q) {
+                __m128i* to = reinterpret_cast<__m128i*>(ink + r + 4 * q);
+                _mm_storeu_si128(to, _mm_add_epi32(_mm_loadu_si128(to), words[q]));
+            }
+        }
+#else
+        for (; r < hi_; ++r) ink[r] += std::exchange(bytes_[static_cast<std::size_t>(r)], 0);
+#endif
+        lo_ = static_cast<int>(bytes_.size()), hi_ = 0, columns_ = 0;
+    }
+
+    std::vector<std::uint8_t> bytes_;
+    std::vector<int> ink_;
+    int lo_ = 0, hi_ = 0;  // the lines that bytes_ may hold counts on
+    int columns_ = 0;      // added to bytes_
+};
+
+// Of a strip's ink along the lines, Ink[0 .. Lines - 1] (Ink[-1] reading 0, and the 15 after the last
+// too): its edges (the differences between adjacent lines) into Edge, and its ink in bands of four lines
+// into Bands; its ink added to AllInk, its edges to All and its bands to AllBands.
+void StripLines(const int* ink, int lines, int* edge, int* all, int* allInk, double* bands, int* allBands) {
+    static_assert(TColumnCounts::kBand == 4);
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 16 <= lines; k += 16) {
+        __m128i line[4];
+        for (int q = 0; q < 4; ++q) {
+            const int at = k + 4 * q;
+            line[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ink + at));
+            const __m128i step = _mm_sub_epi32(line[q], _mm_loadu_si128(reinterpret_cast<const __m128i*>(ink + at - 1)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(edge + at), step);
+            __m128i* whole = reinterpret_cast<__m128i*>(all + at);
+            _mm_storeu_si128(whole, _mm_add_epi32(_mm_loadu_si128(whole), step));
+            __m128i* wholeInk = reinterpret_cast<__m128i*>(allInk + at);
+            _mm_storeu_si128(wholeInk, _mm_add_epi32(_mm_loadu_si128(wholeInk), line[q]));
+        }
+        // The four bands' sums: the lines turned so that each band's lie in one lane.
+        const __m128i pairs01 = _mm_add_epi32(_mm_unpacklo_epi32(line[0], line[1]), _mm_unpackhi_epi32(line[0], line[1]));
+        const __m128i pairs23 = _mm_add_epi32(_mm_unpacklo_epi32(line[2], line[3]), _mm_unpackhi_epi32(line[2], line[3]));
+        const __m128i sums = _mm_add_epi32(_mm_unpacklo_epi64(pairs01, pairs23), _mm_unpackhi_epi64(pairs01, pairs23));
+        const int b = k / 4;
+        _mm_storeu_pd(bands + b, _mm_cvtepi32_pd(sums));
+        _mm_storeu_pd(bands + b + 2, _mm_cvtepi32_pd(_mm_srli_si128(sums, 8)));
+        __m128i* wholeBands = reinterpret_cast<__m128i*>(allBands + b);
+        _mm_storeu_si128(wholeBands, _mm_add_epi32(_mm_loadu_si128(wholeBands), sums));
     }
 #endif
-    for (; r < n; ++r) line[r] = static_cast<std::uint16_t>(line[r] + counts[r]);
+    for (int j = k; j < lines; ++j) {
+        const int step = ink[j] - ink[j - 1];
+        edge[j] = step;
+        all[j] += step;
+        allInk[j] += ink[j];
+    }
+    for (int b = k / 4; 4 * b < lines; ++b) {
+        const int sum = ink[4 * b] + ink[4 * b + 1] + ink[4 * b + 2] + ink[4 * b + 3];
+        bands[b] = sum;
+        allBands[b] += sum;
+    }
 }
 
 // Sum of V[k]^2 for k = 0 .. N - 1, in whole numbers: four at a time, their sizes squared as unsigned
@@ -140,24 +241,17 @@ std::optional<TStripFit::TStrips> TStripFit::StripsAt(double slope) const {
     constexpr int kBand = TColumnCounts::kBand;
     const int bands = (lines_ + kBand - 1) / kBand;
     const auto B = static_cast<std::size_t>(bands);
-    std::vector<int> edges(static_cast<std::size_t>(strips) * L), all(L), allInk(L);
-    std::vector<double> ownBands(static_cast<std::size_t>(strips) * B), restBands(ownBands.size()), allBands(B);
+    auto edges = std::make_unique_for_overwrite<int[]>(static_cast<std::size_t>(strips) * L);
+    std::vector<int> all(L), allInk(L), allBands(B);
+    std::vector<double> ownBands(static_cast<std::size_t>(strips) * B), restBands(ownBands.size());
     std::vector<double> place(static_cast<std::size_t>(strips));
     {
-        // Counted in 16 bits, which hold the counts of 8191 columns (8 pixels each) at least, and
-        // added to the whole profile every so many columns.
-        constexpr int kWideColumns = 0xFFFF / TColumnCounts::kColumn;
-        std::vector<int> profile(L);
-        std::vector<std::uint16_t> wide(L);
-        const auto widen = [&] {
-            for (std::size_t k = 0; k < L; ++k) profile[k] += wide[k];
-            std::fill(wide.begin(), wide.end(), 0);
-        };
+        TLineInk lineInk(lines_);
         const int rows = counts_.Counts(false);
         const bool goesUp = edgesCut_ && top == 0, goesDown = edgesCut_ && counts_.LastInk(false) == rows - 1;
         std::vector<std::pair<int, int>> goingOn;  // lines and the change to their edges
         for (int s = 0; s < strips; ++s) {
-            std::fill(profile.begin(), profile.end(), 0);
+            lineInk.Clear();
             goingOn.clear();
             const int from = first_ + span * s / strips, to = first_ + span * (s + 1) / strips;
             double inkPlace = 0, inkSum = 0;
@@ -168,36 +262,25 @@ std::optional<TStripFit::TStrips> TStripFit::StripsAt(double slope) const {
                 const int start = maxDrop_ + 1 - drop;
                 // Only the rows from the first that any column has ink in to the last.
                 const std::uint8_t* column = counts_.Column(false, c);
-                AddCounts(wide.data() + start + top, column + top, inked);
+                lineInk.Add(start + top, column + top, inked);
                 if (goesUp && column[0] > 0) goingOn.emplace_back(start, -column[0]);
                 if (goesDown && column[rows - 1] > 0) goingOn.emplace_back(start + rows, column[rows - 1]);
-                if ((c - from + 1) % kWideColumns == 0) widen();
                 const auto ink = static_cast<double>(ink_[static_cast<std::size_t>(c)]);
                 inkPlace += ink * x;
                 inkSum += ink;
             }
-            widen();
             place[static_cast<std::size_t>(s)] = inkSum > 0 ? inkPlace / inkSum : 0.0;
-            int* edge = edges.data() + static_cast<std::size_t>(s) * L;
-            int previous = 0;
-            for (const auto& [line, change] : goingOn) edge[line] += change;
-            for (std::size_t k = 0; k < L; ++k) {
-                const int line = profile[k];
-                allInk[k] += line;
-                edge[k] += line - previous;
-                previous = line;
-                all[k] += edge[k];
-            }
-            double* own = ownBands.data() + static_cast<std::size_t>(s) * B;
-            for (int b = 0; b < bands; ++b) {
-                int sum = 0;
-                for (int k = b * kBand, end = std::min(lines_, (b + 1) * kBand); k < end; ++k) sum += profile[static_cast<std::size_t>(k)];
-                own[b] = sum;
-                allBands[static_cast<std::size_t>(b)] += sum;
+            int* edge = edges.get() + static_cast<std::size_t>(s) * L;
+            StripLines(lineInk.Lines(), lines_, edge, all.data(), allInk.data(), ownBands.data() + static_cast<std::size_t>(s) * B,
+                       allBands.data());
+            for (const auto& [line, change] : goingOn) {
+                edge[line] += change;
+                all[static_cast<std::size_t>(line)] += change;
             }
         }
         for (int s = 0; s < strips; ++s)
-            for (std::size_t b = 0; b < B; ++b) restBands[static_cast<std::size_t>(s) * B + b] = allBands[b] - ownBands[static_cast<std::size_t>(s) * B + b];
+            for (std::size_t b = 0; b < B; ++b)
+                restBands[static_cast<std::size_t>(s) * B + b] = allBands[b] - ownBands[static_cast<std::size_t>(s) * B + b];
     }
     // The offsets are sought within half the line pitch: the first rise of the ink's match with itself
     // shifted to a top above the mean, after it has fallen below (the white between the lines; no more
@@ -235,7 +318,7 @@ std::optional<TStripFit::TStrips> TStripFit::StripsAt(double slope) const {
 
 std::optional<TStripFit::TLines> TStripFit::FitLines(const TStrips& counted, int lo, int hi) const {
     const int strips = counted.Strips, reach = counted.Reach;
-    const std::vector<int>& edges = counted.Edges;
+    const int* edges = counted.Edges.get();
     const std::vector<int>& all = counted.All;
     const std::vector<double>& place = counted.Place;
     constexpr int kBand = TColumnCounts::kBand;
@@ -247,7 +330,7 @@ std::optional<TStripFit::TLines> TStripFit::FitLines(const TStrips& counted, int
     double totalEnergy = 0;
     for (int s = 0; s < strips; ++s) {
         // Summed whole: the squares and their sums are whole numbers far below 2^53, exact either way.
-        const std::int64_t e = SquareSum(edges.data() + static_cast<std::size_t>(s) * L + lo, hi - lo);
+        const std::int64_t e = SquareSum(edges + static_cast<std::size_t>(s) * L + lo, hi - lo);
         energy[static_cast<std::size_t>(s)] = static_cast<double>(e);
         totalEnergy += static_cast<double>(e);
     }
@@ -266,7 +349,7 @@ std::optional<TStripFit::TLines> TStripFit::FitLines(const TStrips& counted, int
         // which pin the offset within a fraction of a row from there. Edges alone match at many
         // offsets a few rows apart (a line's top, its baseline, its strokes), the nearest to where the
         // climb starts, which would keep any slope it starts from.
-        const int* edge = edges.data() + i * L;
+        const int* edge = edges + i * L;
         const auto matchWith = [&](const int* own, const std::vector<int>& whole, int d) {
             const int from = std::max(lo, lo + d), to = std::min(hi, hi + d);
             return MatchRest(own + from, whole.data() + (from - d), own + (from - d), to - from);

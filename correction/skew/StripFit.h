@@ -2,6 +2,7 @@
 // How exactly a page's lines pin their slope, judged by strips of the page matched against each other.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -52,7 +53,7 @@ private:
         int Strips = 0;
         int Reach = 0;              // the rows either way that a strip's offset is sought within
         int Bands = 0;              // of kBand lines each, the last one maybe fewer
-        std::vector<int> Edges;     // of each strip, line by line: the differences between adjacent lines
+        std::unique_ptr<int[]> Edges;  // of each strip, line by line: the differences between adjacent lines
         std::vector<int> All;       // the strips' edges summed
         std::vector<int> AllInk;    // the strips' ink summed
         // Of each strip, band by band: its ink, and the ink of the others (whole numbers, held exactly).

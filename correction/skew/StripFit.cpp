@@ -191,6 +191,39 @@ double MatchRest(const int* own, const int* whole, const int* other, int n) {
     return sum;
 }
 
+// Of V[0 .. N - 1], V[-1] .. V[-Shifts] reading 0: Self[d] = the sum of V[k] x V[k - d] for every shift d,
+// each summed in its own order of rows, top to bottom (k = 0 .. N - 1). Ten shifts at a time, two to a
+// lane pair.
+template <std::size_t Shifts>
+void SelfMatch(const double* v, int n, std::array<double, Shifts>& self) {
+    constexpr int kLags = 10;
+    static_assert(Shifts % kLags == 0);
+    for (int d0 = 0; d0 < static_cast<int>(Shifts); d0 += kLags) {
+#if defined(__SSE2__)
+        // Pair q holds shifts d0 + 2q + 1 and d0 + 2q, in that order.
+        __m128d sums[kLags / 2];
+        for (__m128d& sum : sums) sum = _mm_setzero_pd();
+        for (int k = 0; k < n; ++k) {
+            const __m128d here = _mm_set1_pd(v[k]);
+#pragma GCC unroll 5
+            for (int q = 0; q < kLags / 2; ++q)
+                sums[q] = _mm_add_pd(sums[q], _mm_mul_pd(here, _mm_loadu_pd(v + k - d0 - 2 * q - 1)));
+        }
+        for (int q = 0; q < kLags / 2; ++q) {
+            double lanes[2];
+            _mm_storeu_pd(lanes, sums[q]);
+            self[static_cast<std::size_t>(d0 + 2 * q)] = lanes[1];
+            self[static_cast<std::size_t>(d0 + 2 * q + 1)] = lanes[0];
+        }
+#else
+        std::array<double, kLags> sums{};
+        for (int k = 0; k < n; ++k)
+            for (int j = 0; j < kLags; ++j) sums[static_cast<std::size_t>(j)] += v[k] * v[k - d0 - j];
+        for (int j = 0; j < kLags; ++j) self[static_cast<std::size_t>(d0 + j)] = sums[static_cast<std::size_t>(j)];
+#endif
+    }
+}
+
 }  // namespace
 
 double TStripFit::StudentT95(int freedom) {
@@ -290,23 +323,13 @@ std::optional<TStripFit::TStrips> TStripFit::StripsAt(double slope) const {
         double mean = 0;
         for (int v : allInk) mean += v;
         mean /= static_cast<double>(L);
-        std::vector<double> centred(L);
-        for (std::size_t k = 0; k < L; ++k) centred[k] = allInk[k] - mean;
-        // The shifts are summed kLags at a time, each in its own order of rows, top to bottom.
-        constexpr int kLags = 10, kShifts = 2 * kReach + 2;
-        static_assert(kShifts % kLags == 0);
-        std::array<double, kShifts> self{};
-        for (int d0 = 0; d0 < kShifts; d0 += kLags) {
-            std::array<double, kLags> sums{};
-            const std::size_t start = static_cast<std::size_t>(d0), joint = std::min(L, start + kLags - 1);
-            for (std::size_t k = start; k < joint; ++k)
-                for (std::size_t j = 0; j <= k - start; ++j) sums[j] += centred[k] * centred[k - start - j];
-            for (std::size_t k = joint; k < L; ++k) {
-#pragma GCC unroll 10
-                for (std::size_t j = 0; j < kLags; ++j) sums[j] += centred[k] * centred[k - start - j];
-            }
-            for (int j = 0; j < kLags; ++j) self[static_cast<std::size_t>(d0 + j)] = sums[static_cast<std::size_t>(j)];
-        }
+        // Centred, after as many zeros as the shifts: a row shifted above the first reads 0, whose product
+        // added to a sum leaves it as it was (or 0 as it began).
+        constexpr int kShifts = 2 * kReach + 2;
+        std::vector<double> centred(L + kShifts);
+        for (std::size_t k = 0; k < L; ++k) centred[kShifts + k] = allInk[k] - mean;
+        std::array<double, kShifts> self;
+        SelfMatch(centred.data() + kShifts, lines_, self);
         int d = 1;
         while (d <= 2 * kReach && self[static_cast<std::size_t>(d)] > 0) ++d;
         while (d <= 2 * kReach && self[static_cast<std::size_t>(d + 1)] < self[static_cast<std::size_t>(d)]) ++d;

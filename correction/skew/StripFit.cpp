@@ -150,23 +150,31 @@ std::int64_t SquareSum(const int* v, int n) {
     return sum;
 }
 
-// Sum of A[k] x B[k] for k = 0 .. N - 1, the values and their products whole numbers held exactly,
-// so that the sum is the same in any order: two lanes at a time, in two sums.
-double Dot(const double* a, const double* b, int n) {
-    double sum = 0;
-    int k = 0;
+// The bands either way that a strip's ink is matched within, and the shifts matched at once (an even number).
+constexpr int kBandReach = (TStripFit::kReach + TColumnCounts::kBand - 1) / TColumnCounts::kBand;
+constexpr int kBandShifts = 2 * kBandReach + 2;
+
+// Of N bands, Own[0 .. N - 1] (after and before kBandReach + 1 zeros) and Rest[0 .. N - 1]: for every shift
+// d = -kBandReach .. kBandReach + 1, the sum of Own[k] x Rest[k - d] over the bands k whose k - d is one
+// of them too, into Matches[d + kBandReach]. The values and their products are whole numbers held exactly
+// (far below 2^53), so that the sums are the same in any order: the shifts two lanes at a time, band by
+// band of the rest.
+void MatchBands(const double* own, const double* rest, int n, std::array<double, kBandShifts>& matches) {
 #if defined(__SSE2__)
-    __m128d even = _mm_setzero_pd(), odd = _mm_setzero_pd();
-    for (; k + 4 <= n; k += 4) {
-        even = _mm_add_pd(even, _mm_mul_pd(_mm_loadu_pd(a + k), _mm_loadu_pd(b + k)));
-        odd = _mm_add_pd(odd, _mm_mul_pd(_mm_loadu_pd(a + k + 2), _mm_loadu_pd(b + k + 2)));
+    __m128d sums[kBandShifts / 2];
+    for (__m128d& sum : sums) sum = _mm_setzero_pd();
+    for (int j = 0; j < n; ++j) {
+        const __m128d other = _mm_set1_pd(rest[j]);
+#pragma GCC unroll 7
+        for (int q = 0; q < kBandShifts / 2; ++q)
+            sums[q] = _mm_add_pd(sums[q], _mm_mul_pd(other, _mm_loadu_pd(own + j - kBandReach + 2 * q)));
     }
-    double lanes[2];
-    _mm_storeu_pd(lanes, _mm_add_pd(even, odd));
-    sum = lanes[0] + lanes[1];
+    for (int q = 0; q < kBandShifts / 2; ++q) _mm_storeu_pd(matches.data() + 2 * q, sums[q]);
+#else
+    matches.fill(0.0);
+    for (int j = 0; j < n; ++j)
+        for (int e = 0; e < kBandShifts; ++e) matches[static_cast<std::size_t>(e)] += rest[j] * own[j - kBandReach + e];
 #endif
-    for (; k < n; ++k) sum += a[k] * b[k];
-    return sum;
 }
 
 // Sum of Own[k] x (Whole[k] - Other[k]) for k = 0 .. N - 1, in doubles, which hold the products and
@@ -358,8 +366,9 @@ std::optional<TStripFit::TLines> TStripFit::FitLines(const TStrips& counted, int
         totalEnergy += static_cast<double>(e);
     }
     if (!(totalEnergy > 0)) return std::nullopt;
-    // The bands that the lines reach into.
+    // The bands that the lines reach into, and room for a strip's ink over them between zeros.
     const int bandLo = lo / kBand, bandHi = (hi + kBand - 1) / kBand;
+    std::vector<double> paddedBands(static_cast<std::size_t>(bandHi - bandLo + 2 * (kBandReach + 1)));
     int fitted = 0, lost = 0;
     double heldEnergy = 0;
     for (int s = 0; s < strips; ++s) {
@@ -403,10 +412,10 @@ std::optional<TStripFit::TLines> TStripFit::FitLines(const TStrips& counted, int
         const double* ownBands = counted.OwnBands.data() + i * B;
         const double* restBands = counted.RestBands.data() + i * B;
         const int bandReach = (reach + kBand - 1) / kBand;
-        const auto matchBands = [&](int d) {
-            const int from = std::max(bandLo, bandLo + d), to = std::min(bandHi, bandHi + d);
-            return Dot(ownBands + from, restBands + (from - d), to - from);
-        };
+        std::copy(ownBands + bandLo, ownBands + bandHi, paddedBands.begin() + (kBandReach + 1));
+        std::array<double, kBandShifts> bandMatches;
+        MatchBands(paddedBands.data() + (kBandReach + 1), restBands + bandLo, bandHi - bandLo, bandMatches);
+        const auto matchBands = [&](int d) { return bandMatches[static_cast<std::size_t>(d + kBandReach)]; };
         int at = 0;
         double best = matchBands(0);
         for (int d = -bandReach; d <= bandReach; ++d)

@@ -1,5 +1,6 @@
 #include "correction/skew/StripFit.h"
 #include "correction/skew/SquareSums.h"
+#include "correction/skew/WordSums.h"
 
 #include <algorithm>
 #include <array>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -232,6 +234,25 @@ void SelfMatch(const double* v, int n, std::array<double, Shifts>& self) {
     }
 }
 
+// Of a strip's edges, Edge[0 .. N - 1], and the page's, All[0 .. N - 1]: the strip's into Own and the
+// rest's (the page's less the strip's) into Rest, as 16-bit numbers, which hold them.
+void EdgeWords(const int* edge, const int* all, int n, std::int16_t* own, std::int16_t* rest) {
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 8 <= n; k += 8) {
+        const auto at = [k](const int* v, int q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + k + 4 * q)); };
+        const __m128i low = at(edge, 0), high = at(edge, 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(own + k), _mm_packs_epi32(low, high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rest + k),
+                         _mm_packs_epi32(_mm_sub_epi32(at(all, 0), low), _mm_sub_epi32(at(all, 1), high)));
+    }
+#endif
+    for (; k < n; ++k) {
+        own[k] = static_cast<std::int16_t>(edge[k]);
+        rest[k] = static_cast<std::int16_t>(all[k] - edge[k]);
+    }
+}
+
 }  // namespace
 
 double TStripFit::StudentT95(int freedom) {
@@ -286,6 +307,7 @@ std::optional<TStripFit::TStrips> TStripFit::StripsAt(double slope) const {
     std::vector<int> all(L), allInk(L), allBands(B);
     std::vector<double> ownBands(static_cast<std::size_t>(strips) * B), restBands(ownBands.size());
     std::vector<double> place(static_cast<std::size_t>(strips));
+    std::vector<int> columns(static_cast<std::size_t>(strips));  // that hold ink, of each strip
     {
         TLineInk lineInk(lines_);
         const int rows = counts_.Counts(false);
@@ -296,6 +318,7 @@ std::optional<TStripFit::TStrips> TStripFit::StripsAt(double slope) const {
             goingOn.clear();
             const int from = first_ + span * s / strips, to = first_ + span * (s + 1) / strips;
             double inkPlace = 0, inkSum = 0;
+            int inkedColumns = 0;
             for (int c = from; c < to; ++c) {
                 if (ink_[static_cast<std::size_t>(c)] == 0) continue;
                 const double x = offsets_[static_cast<std::size_t>(c)];
@@ -306,11 +329,13 @@ std::optional<TStripFit::TStrips> TStripFit::StripsAt(double slope) const {
                 lineInk.Add(start + top, column + top, inked);
                 if (goesUp && column[0] > 0) goingOn.emplace_back(start, -column[0]);
                 if (goesDown && column[rows - 1] > 0) goingOn.emplace_back(start + rows, column[rows - 1]);
+                ++inkedColumns;
                 const auto ink = static_cast<double>(ink_[static_cast<std::size_t>(c)]);
                 inkPlace += ink * x;
                 inkSum += ink;
             }
             place[static_cast<std::size_t>(s)] = inkSum > 0 ? inkPlace / inkSum : 0.0;
+            columns[static_cast<std::size_t>(s)] = inkedColumns;
             int* edge = edges.get() + static_cast<std::size_t>(s) * L;
             StripLines(lineInk.Lines(), lines_, edge, all.data(), allInk.data(), ownBands.data() + static_cast<std::size_t>(s) * B,
                        allBands.data());
@@ -322,6 +347,22 @@ std::optional<TStripFit::TStrips> TStripFit::StripsAt(double slope) const {
         for (int s = 0; s < strips; ++s)
             for (std::size_t b = 0; b < B; ++b)
                 restBands[static_cast<std::size_t>(s) * B + b] = allBands[b] - ownBands[static_cast<std::size_t>(s) * B + b];
+    }
+    // The edges in 16 bits, where they fit: a column adds to a line's edge no more than its width, for its
+    // ink on the line less that on the line before (the first and last rows that go on beyond the edges
+    // add nothing there).
+    std::unique_ptr<std::int16_t[]> words;
+    std::vector<int> steps;
+    const int inkedColumns = std::accumulate(columns.begin(), columns.end(), 0);
+    if (static_cast<std::int64_t>(size) * inkedColumns <= std::numeric_limits<std::int16_t>::max()) {
+        words = std::make_unique_for_overwrite<std::int16_t[]>(2 * static_cast<std::size_t>(strips) * L);
+        for (int s = 0; s < strips; ++s) {
+            const auto i = static_cast<std::size_t>(s);
+            std::int16_t* own = words.get() + 2 * i * L;
+            EdgeWords(edges.get() + i * L, all.data(), lines_, own, own + L);
+            const std::int64_t mostOwn = std::int64_t{size} * columns[i], mostRest = std::int64_t{size} * (inkedColumns - columns[i]);
+            steps.push_back(WordSteps(mostOwn, std::max(mostOwn, mostRest)));
+        }
     }
     // The offsets are sought within half the line pitch: the first rise of the ink's match with itself
     // shifted to a top above the mean, after it has fallen below (the white between the lines; no more
@@ -344,12 +385,23 @@ std::optional<TStripFit::TStrips> TStripFit::StripsAt(double slope) const {
         while (d <= 2 * kReach && self[static_cast<std::size_t>(d + 1)] >= self[static_cast<std::size_t>(d)]) ++d;
         if (d <= 2 * kReach && self[static_cast<std::size_t>(d)] > 0) reach = std::max(1, d / 2 - 1);
     }
-    return TStrips{strips, reach, bands, std::move(edges), std::move(all), std::move(allInk), std::move(ownBands), std::move(restBands), std::move(place)};
+    return TStrips{strips,
+                   reach,
+                   bands,
+                   std::move(edges),
+                   std::move(all),
+                   std::move(words),
+                   std::move(steps),
+                   std::move(allInk),
+                   std::move(ownBands),
+                   std::move(restBands),
+                   std::move(place)};
 }
 
 std::optional<TStripFit::TLines> TStripFit::FitLines(const TStrips& counted, int lo, int hi) const {
     const int strips = counted.Strips, reach = counted.Reach;
     const int* edges = counted.Edges.get();
+    const std::int16_t* words = counted.Words.get();
     const std::vector<int>& all = counted.All;
     const std::vector<double>& place = counted.Place;
     constexpr int kBand = TColumnCounts::kBand;
@@ -361,7 +413,9 @@ std::optional<TStripFit::TLines> TStripFit::FitLines(const TStrips& counted, int
     double totalEnergy = 0;
     for (int s = 0; s < strips; ++s) {
         // Summed whole: the squares and their sums are whole numbers far below 2^53, exact either way.
-        const std::int64_t e = SquareSum(edges + static_cast<std::size_t>(s) * L + lo, hi - lo);
+        const auto i = static_cast<std::size_t>(s);
+        const std::int64_t e = words ? WordProducts(words + 2 * i * L + lo, words + 2 * i * L + lo, hi - lo, counted.Steps[i])
+                                     : SquareSum(edges + i * L + lo, hi - lo);
         energy[static_cast<std::size_t>(s)] = static_cast<double>(e);
         totalEnergy += static_cast<double>(e);
     }
@@ -382,8 +436,11 @@ std::optional<TStripFit::TLines> TStripFit::FitLines(const TStrips& counted, int
         // offsets a few rows apart (a line's top, its baseline, its strokes), the nearest to where the
         // climb starts, which would keep any slope it starts from.
         const int* edge = edges + i * L;
+        const std::int16_t* ownWords = words ? words + 2 * i * L : nullptr;
         const auto matchWith = [&](const int* own, const std::vector<int>& whole, int d) {
             const int from = std::max(lo, lo + d), to = std::min(hi, hi + d);
+            if (ownWords)
+                return static_cast<double>(WordProducts(ownWords + from, ownWords + L + (from - d), to - from, counted.Steps[i]));
             return MatchRest(own + from, whole.data() + (from - d), own + (from - d), to - from);
         };
         const auto climbFrom = [&](int at, const auto& match) {

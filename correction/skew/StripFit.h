@@ -55,6 +55,10 @@ private:
         int Bands = 0;              // of kBand lines each, the last one maybe fewer
         std::unique_ptr<int[]> Edges;  // of each strip, line by line: the differences between adjacent lines
         std::vector<int> All;       // the strips' edges summed
+        // Of each strip, where they fit in 16 bits (else null): its edges, line by line, then the rest's (the
+        // page's less its own), and the steps that their products may be summed in 32 bits (see WordSteps).
+        std::unique_ptr<std::int16_t[]> Words;
+        std::vector<int> Steps;
         std::vector<int> AllInk;    // the strips' ink summed
         // Of each strip, band by band: its ink, and the ink of the others (whole numbers, held exactly).
         std::vector<double> OwnBands, RestBands;

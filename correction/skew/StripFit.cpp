@@ -22,56 +22,93 @@ namespace lumi::skew {
 
 namespace {
 
-// A strip's ink along the lines of one slope: its columns' counts added byte by byte, 31 columns at a time
-// (8 pixels each, 248 at most), then into whole numbers.
+// To[j] += From[0][j] + .. + From[N - 1][j] for j = 0 .. Length - 1 and up to 15 past it, in bytes;
+// N = sizeof...(I), the columns' pointers held apart.
+template <std::size_t... I>
+void SumColumns(const std::uint8_t* const* from, int length, std::uint8_t* to, std::index_sequence<I...>) {
+    const std::array<const std::uint8_t*, sizeof...(I)> at{from[I]...};
+#if defined(__SSE2__)
+    const auto load = [](const std::uint8_t* bytes) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)); };
+    for (int j = 0; j < length; j += 16) {
+        __m128i sum = load(to + j);
+        ((sum = _mm_add_epi8(sum, load(at[I] + j))), ...);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + j), sum);
+    }
+#else
+    for (int j = 0; j < length + 15; ++j) to[j] = static_cast<std::uint8_t>((to[j] + ... + at[I][j]));
+#endif
+}
+
+// SumColumns of N columns, N = 1 .. Most.
+template <std::size_t Most>
+void SumColumns(const std::uint8_t* const* from, int n, int length, std::uint8_t* to) {
+    if constexpr (Most > 1)
+        if (n < static_cast<int>(Most)) return SumColumns<Most - 1>(from, n, length, to);
+    SumColumns(from, length, to, std::make_index_sequence<Most>());
+}
+
+// A strip's ink along the lines of one slope: its columns' counts summed a few columns at a time and added
+// in bytes, 31 columns at most (8 pixels each, 248), then into whole numbers.
 class TLineInk {
 public:
     explicit TLineInk(int lines)
         : bytes_(static_cast<std::size_t>(lines + kSlack)), ink_(static_cast<std::size_t>(kBefore + lines + kSlack)) {}
 
-    // No ink on any line.
-    void Clear() {
-        std::fill(bytes_.begin(), bytes_.end(), 0);
-        std::fill(ink_.begin(), ink_.end(), 0);
-        lo_ = static_cast<int>(bytes_.size()), hi_ = 0, columns_ = 0;
+    // A strip begun: no ink on any line.
+    void Begin() {
+        widened_ = false;
+        lo_ = static_cast<int>(bytes_.size()), hi_ = 0, columns_ = 0, grouped_ = 0;
     }
 
-    // Counts[0 .. N - 1] of a column added to the lines from At on, 16 at a time: up to 15 counts after
-    // them are read too, which the column's zero padding holds.
+    // Counts[0 .. N - 1] of a column added to the lines from At on. The counts are read from up to kSpread
+    // before them to kSpread + 15 after them, which the column's zero padding holds.
     void Add(int at, const std::uint8_t* counts, int n) {
-        static_assert(TColumnCounts::kPad >= 15);
-        std::uint8_t* line = bytes_.data() + at;
-        int r = 0;
-#if defined(__SSE2__)
-        for (; r < n; r += 16) {
-            __m128i* to = reinterpret_cast<__m128i*>(line + r);
-            _mm_storeu_si128(to, _mm_add_epi8(_mm_loadu_si128(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + r))));
-        }
-#else
-        for (; r < n; ++r) line[r] = static_cast<std::uint8_t>(line[r] + counts[r]);
-#endif
-        lo_ = std::min(lo_, at), hi_ = std::max(hi_, at + r);
-        if (++columns_ == kByteColumns) Widen();
+        static_assert(kSpread >= 0 && kSpread + 15 < TColumnCounts::kPad);
+        if (grouped_ > 0 && (grouped_ == kGroup || std::max(groupHi_, at) - std::min(groupLo_, at) > kSpread)) AddGroup();
+        if (grouped_ == 0) groupLo_ = groupHi_ = at, length_ = n;
+        groupLo_ = std::min(groupLo_, at), groupHi_ = std::max(groupHi_, at), length_ = std::max(length_, n);
+        group_[static_cast<std::size_t>(grouped_)] = counts, at_[static_cast<std::size_t>(grouped_)] = at;
+        ++grouped_;
     }
 
     // The ink of each line, the counts added so far; line -1 and the 15 after the last read 0.
     const int* Lines() {
+        if (grouped_ > 0) AddGroup();
         Widen();
         return ink_.data() + kBefore;
     }
 
 private:
+    static constexpr int kGroup = 8;                              // columns summed at a time
+    static constexpr int kSpread = TColumnCounts::kPad - 16;      // rows that their starts may lie apart
     static constexpr int kByteColumns = 0xFF / TColumnCounts::kColumn;
-    static constexpr int kBefore = 4;   // line -1 read as 0, the lines kept four words apart
-    static constexpr int kSlack = 32;   // the lines read and written past the last, 16 at a time
+    static constexpr int kBefore = 4;  // line -1 read as 0, the lines kept four words apart
+    static constexpr int kSlack = 32;  // the lines read and written past the last, 16 at a time
 
-    // The bytes added to the whole numbers, and cleared.
+    // The columns grouped summed into the bytes, each column's counts read from where the group's first
+    // line falls in them.
+    void AddGroup() {
+        if (columns_ + grouped_ > kByteColumns) Widen();
+        std::array<const std::uint8_t*, kGroup> from;
+        for (int c = 0; c < grouped_; ++c) {
+            const auto i = static_cast<std::size_t>(c);
+            from[i] = group_[i] - (at_[i] - groupLo_);
+        }
+        const int length = groupHi_ - groupLo_ + length_;
+        SumColumns<kGroup>(from.data(), grouped_, length, bytes_.data() + groupLo_);
+        lo_ = std::min(lo_, groupLo_), hi_ = std::max(hi_, groupLo_ + length);
+        columns_ += grouped_;
+        grouped_ = 0;
+    }
+
+    // The bytes added to the whole numbers (written over all lines the first time in a strip), and cleared.
     void Widen() {
-        int r = lo_;
+        int r = widened_ ? lo_ : 0;
+        const int end = widened_ ? hi_ : static_cast<int>(bytes_.size()) - 16;
         int* ink = ink_.data() + kBefore;
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
-        for (; r < hi_; r += 16) {
+        for (; r < end; r += 16) {
             __m128i* from = reinterpret_cast<__m128i*>(bytes_.data() + r);
             const __m128i bytes = _mm_loadu_si128(from);
             _mm_storeu_si128(from, zero);
@@ -80,19 +117,29 @@ private:
                                       _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
             for (int q = 0; q < 4; ++q) {
                 __m128i* to = reinterpret_cast<__m128i*>(ink + r + 4 * q);
-                _mm_storeu_si128(to, _mm_add_epi32(_mm_loadu_si128(to), words[q]));
+                _mm_storeu_si128(to, widened_ ? _mm_add_epi32(_mm_loadu_si128(to), words[q]) : words[q]);
             }
         }
 #else
-        for (; r < hi_; ++r) ink[r] += std::exchange(bytes_[static_cast<std::size_t>(r)], 0);
+        for (; r < end; ++r) {
+            const int count = std::exchange(bytes_[static_cast<std::size_t>(r)], 0);
+            ink[r] = widened_ ? ink[r] + count : count;
+        }
 #endif
+        widened_ = true;
         lo_ = static_cast<int>(bytes_.size()), hi_ = 0, columns_ = 0;
     }
 
     std::vector<std::uint8_t> bytes_;
     std::vector<int> ink_;
-    int lo_ = 0, hi_ = 0;  // the lines that bytes_ may hold counts on
-    int columns_ = 0;      // added to bytes_
+    bool widened_ = false;  // the strip's ink written over all lines
+    int lo_ = 0, hi_ = 0;   // the lines that bytes_ may hold counts on
+    int columns_ = 0;       // added to bytes_
+    // The columns not yet added to bytes_: their counts, the lines they start at, the first and the last
+    // of those, and the most counts of one.
+    std::array<const std::uint8_t*, kGroup> group_{};
+    std::array<int, kGroup> at_{};
+    int grouped_ = 0, groupLo_ = 0, groupHi_ = 0, length_ = 0;
 };
 
 // Of a strip's ink along the lines, Ink[0 .. Lines - 1] (Ink[-1] reading 0, and the 15 after the last
@@ -314,7 +361,7 @@ std::optional<TStripFit::TStrips> TStripFit::StripsAt(double slope) const {
         const bool goesUp = edgesCut_ && top == 0, goesDown = edgesCut_ && counts_.LastInk(false) == rows - 1;
         std::vector<std::pair<int, int>> goingOn;  // lines and the change to their edges
         for (int s = 0; s < strips; ++s) {
-            lineInk.Clear();
+            lineInk.Begin();
             goingOn.clear();
             const int from = first_ + span * s / strips, to = first_ + span * (s + 1) / strips;
             double inkPlace = 0, inkSum = 0;

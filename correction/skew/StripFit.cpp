@@ -402,7 +402,10 @@ std::optional<TStripFit::TStrips> TStripFit::StripsAt(double slope) const {
     std::vector<int> steps;
     const int inkedColumns = std::accumulate(columns.begin(), columns.end(), 0);
     if (static_cast<std::int64_t>(size) * inkedColumns <= std::numeric_limits<std::int16_t>::max()) {
-        words = std::make_unique_for_overwrite<std::int16_t[]>(2 * static_cast<std::size_t>(strips) * L);
+        // Eight more, read past the last strip's (see WordProducts).
+        const std::size_t used = 2 * static_cast<std::size_t>(strips) * L;
+        words = std::make_unique_for_overwrite<std::int16_t[]>(used + 8);
+        std::fill(words.get() + used, words.get() + used + 8, 0);
         for (int s = 0; s < strips; ++s) {
             const auto i = static_cast<std::size_t>(s);
             std::int16_t* own = words.get() + 2 * i * L;
@@ -505,10 +508,12 @@ std::optional<TStripFit::TLines> TStripFit::FitLines(const TStrips& counted, int
         };
         // Each shift's match is worked out once.
         std::array<double, 2 * kReach + 3> matched;
-        matched.fill(std::numeric_limits<double>::quiet_NaN());
+        std::uint64_t known = 0;  // of the shifts matched, one bit each
+        static_assert(matched.size() <= 64);
         const auto match = [&](int d) {
-            double& m = matched[static_cast<std::size_t>(d + kReach + 1)];
-            if (std::isnan(m)) m = matchWith(edge, all, d);
+            const int at = d + kReach + 1;
+            double& m = matched[static_cast<std::size_t>(at)];
+            if (!(known >> at & 1)) m = matchWith(edge, all, d), known |= std::uint64_t{1} << at;
             return m;
         };
         // The ink is matched in bands of kBand rows (a line's hump is many rows high), the edges then

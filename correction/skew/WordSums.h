@@ -23,26 +23,32 @@ constexpr int WordSteps(std::int64_t mostA, std::int64_t mostB) {
 
 // Sum of A[k] x B[k] for k = 0 .. N - 1, no number larger in size than 32767: eight at a time, each two
 // products summed into one of four 32-bit lanes for at most Steps steps (see WordSteps), then into 64 bits.
+// Up to 7 numbers past the last of A and of B are read (and count for nothing): they must be readable.
 inline std::int64_t WordProducts(const std::int16_t* a, const std::int16_t* b, int n, int steps) {
-    std::int64_t sum = 0;
-    int k = 0;
 #if defined(__SSE2__)
+    // The first 8 - r of the 16 hold every bit: those of A's last r numbers that are read.
+    static constexpr std::int16_t kKept[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+    const auto load = [](const std::int16_t* v) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v)); };
     __m128i sums = _mm_setzero_si128();
-    while (n - k >= 8) {
-        const int end = k + 8 * std::min(steps, (n - k) / 8);
+    for (int k = 0; k < n;) {
+        const int end = (n - k) / 8 > steps ? k + 8 * steps : n;
         __m128i lanes = _mm_setzero_si128();
-        for (; k < end; k += 8)
-            lanes = _mm_add_epi32(lanes, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)),
-                                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k))));
+        for (; k + 8 <= end; k += 8) lanes = _mm_add_epi32(lanes, _mm_madd_epi16(load(a + k), load(b + k)));
+        if (k < end) {
+            const __m128i kept = _mm_and_si128(load(a + k), load(kKept + 8 - (end - k)));
+            lanes = _mm_add_epi32(lanes, _mm_madd_epi16(kept, load(b + k)));
+            k = end;
+        }
         const __m128i sign = _mm_srai_epi32(lanes, 31);
         sums = _mm_add_epi64(sums, _mm_add_epi64(_mm_unpacklo_epi32(lanes, sign), _mm_unpackhi_epi32(lanes, sign)));
     }
-    sum = LaneTotal(sums);
+    return LaneTotal(sums);
 #else
     static_cast<void>(steps);
-#endif
-    for (; k < n; ++k) sum += std::int64_t{a[k]} * b[k];
+    std::int64_t sum = 0;
+    for (int k = 0; k < n; ++k) sum += std::int64_t{a[k]} * b[k];
     return sum;
+#endif
 }
 
 }  // namespace lumi::skew

@@ -31,7 +31,7 @@ inline std::int64_t WordProducts(const std::int16_t* a, const std::int16_t* b, i
     const auto load = [](const std::int16_t* v) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v)); };
     __m128i sums = _mm_setzero_si128();
     for (int k = 0; k < n;) {
-        const int end = (n - k) / 8 > steps ? k + 8 * steps : n;
+        const int end = (n - k + 7) / 8 > steps ? k + 8 * steps : n;
         __m128i lanes = _mm_setzero_si128();
         for (; k + 8 <= end; k += 8) lanes = _mm_add_epi32(lanes, _mm_madd_epi16(load(a + k), load(b + k)));
         if (k < end) {

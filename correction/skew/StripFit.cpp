@@ -17,10 +17,21 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define LUMI_STRIPS_AVX2 1  // the strips' matches in doubles have an AVX2 form, taken where the processor has it
+#endif
 
 namespace lumi::skew {
 
 namespace {
+
+#if defined(LUMI_STRIPS_AVX2)
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
 
 // To[j] += From[0][j] + .. + From[N - 1][j] for j = 0 .. Length - 1 and up to 15 past it, in bytes;
 // N = sizeof...(I), the columns' pointers held apart.
@@ -199,22 +210,44 @@ std::int64_t SquareSum(const int* v, int n) {
     return sum;
 }
 
-// The bands either way that a strip's ink is matched within, and the shifts matched at once (an even number).
+// The bands either way that a strip's ink is matched within, the shifts matched at once (a multiple of
+// four, from -kBandReach on), and the zeros either side of the ink matched.
 constexpr int kBandReach = (TStripFit::kReach + TColumnCounts::kBand - 1) / TColumnCounts::kBand;
-constexpr int kBandShifts = 2 * kBandReach + 2;
+constexpr int kBandShifts = 16;
+constexpr int kBandPad = kBandShifts - kBandReach;
+static_assert(kBandShifts >= 2 * kBandReach + 1 && kBandShifts % 4 == 0);
 
-// Of N bands, Own[0 .. N - 1] (after and before kBandReach + 1 zeros) and Rest[0 .. N - 1]: for every shift
-// d = -kBandReach .. kBandReach + 1, the sum of Own[k] x Rest[k - d] over the bands k whose k - d is one
-// of them too, into Matches[d + kBandReach]. The values and their products are whole numbers held exactly
-// (far below 2^53), so that the sums are the same in any order: the shifts two lanes at a time, band by
-// band of the rest.
+#if defined(LUMI_STRIPS_AVX2)
+// MatchBands four shifts to a lane quad.
+__attribute__((target("avx2"))) void MatchBandsWide(const double* own, const double* rest, int n,
+                                                    std::array<double, kBandShifts>& matches) {
+    __m256d sums[kBandShifts / 4];
+    for (__m256d& sum : sums) sum = _mm256_setzero_pd();
+    for (int j = 0; j < n; ++j) {
+        const __m256d other = _mm256_broadcast_sd(rest + j);
+#pragma GCC unroll 4
+        for (int q = 0; q < kBandShifts / 4; ++q)
+            sums[q] = _mm256_add_pd(sums[q], _mm256_mul_pd(other, _mm256_loadu_pd(own + j - kBandReach + 4 * q)));
+    }
+    for (int q = 0; q < kBandShifts / 4; ++q) _mm256_storeu_pd(matches.data() + 4 * q, sums[q]);
+}
+#endif
+
+// Of N bands, Own[0 .. N - 1] (between kBandPad zeros either side) and Rest[0 .. N - 1]: for every shift
+// d = -kBandReach .. kBandShifts - kBandReach - 1, the sum of Own[k] x Rest[k - d] over the bands k whose
+// k - d is one of them too, into Matches[d + kBandReach]. The values and their products are whole numbers
+// held exactly (far below 2^53), so that the sums are the same in any order: the shifts two lanes at a
+// time (four where the processor has AVX2), band by band of the rest.
 void MatchBands(const double* own, const double* rest, int n, std::array<double, kBandShifts>& matches) {
+#if defined(LUMI_STRIPS_AVX2)
+    if (HasAvx2()) return MatchBandsWide(own, rest, n, matches);
+#endif
 #if defined(__SSE2__)
     __m128d sums[kBandShifts / 2];
     for (__m128d& sum : sums) sum = _mm_setzero_pd();
     for (int j = 0; j < n; ++j) {
         const __m128d other = _mm_set1_pd(rest[j]);
-#pragma GCC unroll 7
+#pragma GCC unroll 8
         for (int q = 0; q < kBandShifts / 2; ++q)
             sums[q] = _mm_add_pd(sums[q], _mm_mul_pd(other, _mm_loadu_pd(own + j - kBandReach + 2 * q)));
     }
@@ -248,13 +281,49 @@ double MatchRest(const int* own, const int* whole, const int* other, int n) {
     return sum;
 }
 
-// Of V[0 .. N - 1], V[-1] .. V[-Shifts] reading 0: Self[d] = the sum of V[k] x V[k - d] for every shift d,
-// each summed in its own order of rows, top to bottom (k = 0 .. N - 1). Ten shifts at a time, two to a
-// lane pair.
+// The rows before the first that SelfMatch reads as 0.
+constexpr int kSelfPad = 56;
+
+#if defined(LUMI_STRIPS_AVX2)
+// Of V[0 .. N - 1], V[-1] .. V[-kSelfPad] reading 0: Self[j] = the sum of V[k] x V[k - D0 - j] for
+// j = 0 .. 4 Vectors - 1, each summed in its own order of rows, top to bottom; four shifts to a lane quad.
+template <int Vectors>
+__attribute__((target("avx2"))) void SelfMatchWide(const double* v, int n, int d0, double* self) {
+    static_assert(Vectors > 0);
+    // Quad q holds shifts D0 + 4q + 3 down to D0 + 4q.
+    __m256d sums[Vectors];
+    for (__m256d& sum : sums) sum = _mm256_setzero_pd();
+    for (int k = 0; k < n; ++k) {
+        const __m256d here = _mm256_broadcast_sd(v + k);
+#pragma GCC unroll 7
+        for (int q = 0; q < Vectors; ++q)
+            sums[q] = _mm256_add_pd(sums[q], _mm256_mul_pd(here, _mm256_loadu_pd(v + k - d0 - 4 * q - 3)));
+    }
+    for (int q = 0; q < Vectors; ++q) {
+        double lanes[4];
+        _mm256_storeu_pd(lanes, sums[q]);
+        for (int j = 0; j < 4; ++j) self[4 * q + j] = lanes[3 - j];
+    }
+}
+#endif
+
+// Of V[0 .. N - 1], V[-1] .. V[-kSelfPad] reading 0: Self[d] = the sum of V[k] x V[k - d] for every shift
+// d, each summed in its own order of rows, top to bottom (k = 0 .. N - 1). Ten shifts at a time, two to a
+// lane pair; where the processor has AVX2, 28 and then 24 at a time, four to a lane quad.
 template <std::size_t Shifts>
 void SelfMatch(const double* v, int n, std::array<double, Shifts>& self) {
+#if defined(LUMI_STRIPS_AVX2)
+    if (HasAvx2()) {
+        static_assert(Shifts <= 52 && kSelfPad >= 52);
+        std::array<double, 52> wide;
+        SelfMatchWide<7>(v, n, 0, wide.data());
+        SelfMatchWide<6>(v, n, 28, wide.data() + 28);
+        std::copy_n(wide.begin(), Shifts, self.begin());
+        return;
+    }
+#endif
     constexpr int kLags = 10;
-    static_assert(Shifts % kLags == 0);
+    static_assert(Shifts % kLags == 0 && Shifts <= kSelfPad);
     for (int d0 = 0; d0 < static_cast<int>(Shifts); d0 += kLags) {
 #if defined(__SSE2__)
         // Pair q holds shifts d0 + 2q + 1 and d0 + 2q, in that order.
@@ -422,13 +491,13 @@ std::optional<TStripFit::TStrips> TStripFit::StripsAt(double slope) const {
         double mean = 0;
         for (int v : allInk) mean += v;
         mean /= static_cast<double>(L);
-        // Centred, after as many zeros as the shifts: a row shifted above the first reads 0, whose product
-        // added to a sum leaves it as it was (or 0 as it began).
+        // Centred, after zeros: a row shifted above the first reads 0, whose product added to a sum leaves
+        // it as it was (or 0 as it began).
         constexpr int kShifts = 2 * kReach + 2;
-        std::vector<double> centred(L + kShifts);
-        for (std::size_t k = 0; k < L; ++k) centred[kShifts + k] = allInk[k] - mean;
+        std::vector<double> centred(L + kSelfPad);
+        for (std::size_t k = 0; k < L; ++k) centred[kSelfPad + k] = allInk[k] - mean;
         std::array<double, kShifts> self;
-        SelfMatch(centred.data() + kShifts, lines_, self);
+        SelfMatch(centred.data() + kSelfPad, lines_, self);
         int d = 1;
         while (d <= 2 * kReach && self[static_cast<std::size_t>(d)] > 0) ++d;
         while (d <= 2 * kReach && self[static_cast<std::size_t>(d + 1)] < self[static_cast<std::size_t>(d)]) ++d;
@@ -472,7 +541,7 @@ std::optional<TStripFit::TLines> TStripFit::FitLines(const TStrips& counted, int
     if (!(totalEnergy > 0)) return std::nullopt;
     // The bands that the lines reach into, and room for a strip's ink over them between zeros.
     const int bandLo = lo / kBand, bandHi = (hi + kBand - 1) / kBand;
-    std::vector<double> paddedBands(static_cast<std::size_t>(bandHi - bandLo + 2 * (kBandReach + 1)));
+    std::vector<double> paddedBands(static_cast<std::size_t>(bandHi - bandLo + 2 * kBandPad));
     int fitted = 0, lost = 0;
     double heldEnergy = 0;
     for (int s = 0; s < strips; ++s) {
@@ -521,9 +590,9 @@ std::optional<TStripFit::TLines> TStripFit::FitLines(const TStrips& counted, int
         const double* ownBands = counted.OwnBands.data() + i * B;
         const double* restBands = counted.RestBands.data() + i * B;
         const int bandReach = (reach + kBand - 1) / kBand;
-        std::copy(ownBands + bandLo, ownBands + bandHi, paddedBands.begin() + (kBandReach + 1));
+        std::copy(ownBands + bandLo, ownBands + bandHi, paddedBands.begin() + kBandPad);
         std::array<double, kBandShifts> bandMatches;
-        MatchBands(paddedBands.data() + (kBandReach + 1), restBands + bandLo, bandHi - bandLo, bandMatches);
+        MatchBands(paddedBands.data() + kBandPad, restBands + bandLo, bandHi - bandLo, bandMatches);
         const auto matchBands = [&](int d) { return bandMatches[static_cast<std::size_t>(d + kBandReach)]; };
         int at = 0;
         double best = matchBands(0);

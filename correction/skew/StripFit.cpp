@@ -471,10 +471,10 @@ std::optional<TStripFit::TStrips> TStripFit::StripsAt(double slope) const {
     std::vector<int> steps;
     const int inkedColumns = std::accumulate(columns.begin(), columns.end(), 0);
     if (static_cast<std::int64_t>(size) * inkedColumns <= std::numeric_limits<std::int16_t>::max()) {
-        // Eight more, read past the last strip's (see WordProducts).
+        // Sixteen more, read past the last strip's (see WordProducts).
         const std::size_t used = 2 * static_cast<std::size_t>(strips) * L;
-        words = std::make_unique_for_overwrite<std::int16_t[]>(used + 8);
-        std::fill(words.get() + used, words.get() + used + 8, 0);
+        words = std::make_unique_for_overwrite<std::int16_t[]>(used + 16);
+        std::fill(words.get() + used, words.get() + used + 16, 0);
         for (int s = 0; s < strips; ++s) {
             const auto i = static_cast<std::size_t>(s);
             std::int16_t* own = words.get() + 2 * i * L;

@@ -1,5 +1,6 @@
 #pragma once
-// Sums of products of 16-bit whole numbers, eight at a time where the processor has SSE2.
+// Sums of products of 16-bit whole numbers, eight at a time where the processor has SSE2, sixteen where it
+// has AVX2.
 
 #include <algorithm>
 #include <cstdint>
@@ -10,12 +11,16 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define LUMI_WORDS_AVX2 1  // the sums have an AVX2 form, taken where the processor has it
+#endif
 
 namespace lumi::skew {
 
-// The steps of eight numbers that WordProducts may sum in 32 bits before it adds them to 64-bit sums, where
-// no A[k] is larger in size than MostA and no B[k] than MostB (each at most 32767): each step adds two
-// products to each 32-bit lane.
+// The steps that WordProducts may sum in 32 bits before it adds them to 64-bit sums, where no A[k] is
+// larger in size than MostA and no B[k] than MostB (each at most 32767): each step adds two products to
+// each 32-bit lane.
 constexpr int WordSteps(std::int64_t mostA, std::int64_t mostB) {
     const std::int64_t step = 2 * std::max<std::int64_t>(1, mostA * mostB);
     return static_cast<int>(std::max<std::int64_t>(1, std::numeric_limits<std::int32_t>::max() / step));
@@ -23,8 +28,8 @@ constexpr int WordSteps(std::int64_t mostA, std::int64_t mostB) {
 
 // Sum of A[k] x B[k] for k = 0 .. N - 1, no number larger in size than 32767: eight at a time, each two
 // products summed into one of four 32-bit lanes for at most Steps steps (see WordSteps), then into 64 bits.
-// Up to 7 numbers past the last of A and of B are read (and count for nothing): they must be readable.
-inline std::int64_t WordProducts(const std::int16_t* a, const std::int16_t* b, int n, int steps) {
+// Up to 15 numbers past the last of A and of B are read (and count for nothing): they must be readable.
+inline std::int64_t WordProductsBy8(const std::int16_t* a, const std::int16_t* b, int n, int steps) {
 #if defined(__SSE2__)
     // The first 8 - r of the 16 hold every bit: those of A's last r numbers that are read.
     static constexpr std::int16_t kKept[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -49,6 +54,46 @@ inline std::int64_t WordProducts(const std::int16_t* a, const std::int16_t* b, i
     for (int k = 0; k < n; ++k) sum += std::int64_t{a[k]} * b[k];
     return sum;
 #endif
+}
+
+#if defined(LUMI_WORDS_AVX2)
+// WordProductsBy8 sixteen at a time, into eight lanes.
+__attribute__((target("avx2"))) inline std::int64_t WordProductsBy16(const std::int16_t* a, const std::int16_t* b, int n,
+                                                                     int steps) {
+    static constexpr std::int16_t kKept[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                               0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0};
+    __m256i sums = _mm256_setzero_si256();
+    for (int k = 0; k < n;) {
+        const int end = (n - k + 15) / 16 > steps ? k + 16 * steps : n;
+        __m256i lanes = _mm256_setzero_si256();
+        for (; k + 16 <= end; k += 16)
+            lanes = _mm256_add_epi32(lanes, _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + k)),
+                                                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + k))));
+        if (k < end) {
+            const __m256i kept = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + k)),
+                                                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kKept + 16 - (end - k))));
+            lanes = _mm256_add_epi32(lanes, _mm256_madd_epi16(kept, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + k))));
+            k = end;
+        }
+        const __m256i sign = _mm256_srai_epi32(lanes, 31);
+        sums = _mm256_add_epi64(sums, _mm256_add_epi64(_mm256_unpacklo_epi32(lanes, sign), _mm256_unpackhi_epi32(lanes, sign)));
+    }
+    const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    return LaneTotal(half);
+}
+
+inline bool HasWordsAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+// WordProductsBy16 where the processor has AVX2, else WordProductsBy8.
+inline std::int64_t WordProducts(const std::int16_t* a, const std::int16_t* b, int n, int steps) {
+#if defined(LUMI_WORDS_AVX2)
+    if (HasWordsAvx2()) return WordProductsBy16(a, b, n, steps);
+#endif
+    return WordProductsBy8(a, b, n, steps);
 }
 
 }  // namespace lumi::skew

@@ -1,17 +1,19 @@
-// Sums of products of 16-bit numbers, eight at a time with their 32-bit sums widened every so many steps,
-// equal the sums taken one product at a time: at every length about a step's end, with numbers of any
-// size up to 32767 (those past the end, read too, counting for nothing), at the steps their sizes allow
-// and at fewer.
+// Sums of products of 16-bit numbers, eight or sixteen at a time with their 32-bit sums widened every so
+// many steps, equal the sums taken one product at a time: at every length about a step's end, with numbers
+// of any size up to 32767 (those past the end, read too, counting for nothing), at the steps their sizes
+// allow and at fewer.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "correction/skew/WordSums.h"
 
-using lumi::skew::WordProducts;
 using lumi::skew::WordSteps;
+
+using TWordProducts = std::int64_t (*)(const std::int16_t*, const std::int16_t*, int, int);
 
 namespace {
 
@@ -22,12 +24,16 @@ struct TWordCase {
 
 TEST(SkewWordSums, ProductsEqualThoseSummedOneAtATime) {
     const TWordCase cases[] = {{1, 1, false}, {160, 2400, false}, {32767, 32767, false}, {32767, 32767, true}, {300, 32767, true}};
-    const int lengths[] = {0, 1, 7, 8, 9, 15, 16, 17, 63, 1000, 4099};
+    const int lengths[] = {0, 1, 7, 8, 9, 15, 16, 17, 31, 33, 63, 1000, 4099};
+    std::vector<std::pair<const char*, TWordProducts>> forms = {{"by 8", lumi::skew::WordProductsBy8}};
+#if defined(LUMI_WORDS_AVX2)
+    if (lumi::skew::HasWordsAvx2()) forms.emplace_back("by 16", lumi::skew::WordProductsBy16);
+#endif
     std::mt19937 rng(7);
     for (const TWordCase& c : cases) {
         for (const int n : lengths) {
             // Past the end, numbers of the largest size, which must count for nothing.
-            std::vector<std::int16_t> a(static_cast<std::size_t>(n) + 8, 32767), b(a.size(), -32767);
+            std::vector<std::int16_t> a(static_cast<std::size_t>(n) + 16, 32767), b(a.size(), -32767);
             std::int64_t plain = 0;
             for (int k = 0; k < n; ++k) {
                 const auto i = static_cast<std::size_t>(k);
@@ -39,8 +45,9 @@ TEST(SkewWordSums, ProductsEqualThoseSummedOneAtATime) {
             const int allowed = WordSteps(c.MostA, c.MostB);
             for (const int steps : {allowed, 1, 3}) {
                 if (steps > allowed) continue;
-                EXPECT_EQ(WordProducts(a.data(), b.data(), n, steps), plain)
-                    << "sizes " << c.MostA << " x " << c.MostB << ", " << n << " numbers, " << steps << " steps";
+                for (const auto& [name, products] : forms)
+                    EXPECT_EQ(products(a.data(), b.data(), n, steps), plain)
+                        << name << ": sizes " << c.MostA << " x " << c.MostB << ", " << n << " numbers, " << steps << " steps";
             }
         }
     }

@@ -155,8 +155,8 @@ private:
 
 // Of a strip's ink along the lines, Ink[0 .. Lines - 1] (Ink[-1] reading 0, and the 15 after the last
 // too): its edges (the differences between adjacent lines) into Edge, and its ink in bands of four lines
-// into Bands; its ink added to AllInk, its edges to All and its bands to AllBands.
-void StripLines(const int* ink, int lines, int* edge, int* all, int* allInk, double* bands, int* allBands) {
+// into Bands; its ink added to AllInk and its bands to AllBands.
+void StripLines(const int* ink, int lines, int* edge, int* allInk, double* bands, int* allBands) {
     static_assert(TColumnCounts::kBand == 4);
     int k = 0;
 #if defined(__SSE2__)
@@ -167,8 +167,6 @@ void StripLines(const int* ink, int lines, int* edge, int* all, int* allInk, dou
             line[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ink + at));
             const __m128i step = _mm_sub_epi32(line[q], _mm_loadu_si128(reinterpret_cast<const __m128i*>(ink + at - 1)));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(edge + at), step);
-            __m128i* whole = reinterpret_cast<__m128i*>(all + at);
-            _mm_storeu_si128(whole, _mm_add_epi32(_mm_loadu_si128(whole), step));
             __m128i* wholeInk = reinterpret_cast<__m128i*>(allInk + at);
             _mm_storeu_si128(wholeInk, _mm_add_epi32(_mm_loadu_si128(wholeInk), line[q]));
         }
@@ -186,7 +184,6 @@ void StripLines(const int* ink, int lines, int* edge, int* all, int* allInk, dou
     for (int j = k; j < lines; ++j) {
         const int step = ink[j] - ink[j - 1];
         edge[j] = step;
-        all[j] += step;
         allInk[j] += ink[j];
     }
     for (int b = k / 4; 4 * b < lines; ++b) {
@@ -369,6 +366,29 @@ void EdgeWords(const int* edge, const int* all, int n, std::int16_t* own, std::i
     }
 }
 
+// To[k] = A[k] - B[k] for k = 0 .. N - 1, two at a time.
+void Difference(const double* a, const double* b, int n, double* to) {
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 2 <= n; k += 2) _mm_storeu_pd(to + k, _mm_sub_pd(_mm_loadu_pd(a + k), _mm_loadu_pd(b + k)));
+#endif
+    for (; k < n; ++k) to[k] = a[k] - b[k];
+}
+
+// To[k] = V[k] - Mean for k = 0 .. N - 1, two at a time.
+void Centre(const int* v, int n, double mean, double* to) {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128d middle = _mm_set1_pd(mean);
+    for (; k + 4 <= n; k += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + k));
+        _mm_storeu_pd(to + k, _mm_sub_pd(_mm_cvtepi32_pd(four), middle));
+        _mm_storeu_pd(to + k + 2, _mm_sub_pd(_mm_cvtepi32_pd(_mm_srli_si128(four, 8)), middle));
+    }
+#endif
+    for (; k < n; ++k) to[k] = v[k] - mean;
+}
+
 }  // namespace
 
 double TStripFit::StudentT95(int freedom) {
@@ -453,16 +473,18 @@ std::optional<TStripFit::TStrips> TStripFit::StripsAt(double slope) const {
             place[static_cast<std::size_t>(s)] = inkSum > 0 ? inkPlace / inkSum : 0.0;
             columns[static_cast<std::size_t>(s)] = inkedColumns;
             int* edge = edges.get() + static_cast<std::size_t>(s) * L;
-            StripLines(lineInk.Lines(), lines_, edge, all.data(), allInk.data(), ownBands.data() + static_cast<std::size_t>(s) * B,
-                       allBands.data());
+            StripLines(lineInk.Lines(), lines_, edge, allInk.data(), ownBands.data() + static_cast<std::size_t>(s) * B, allBands.data());
             for (const auto& [line, change] : goingOn) {
                 edge[line] += change;
                 all[static_cast<std::size_t>(line)] += change;
             }
         }
+        // The strips' edges summed: their first and last rows' changes (added above), and the differences
+        // between the adjacent lines of their ink summed.
+        for (std::size_t k = 0; k < L; ++k) all[k] += allInk[k] - (k > 0 ? allInk[k - 1] : 0);
+        const std::vector<double> wholeBands(allBands.begin(), allBands.end());
         for (int s = 0; s < strips; ++s)
-            for (std::size_t b = 0; b < B; ++b)
-                restBands[static_cast<std::size_t>(s) * B + b] = allBands[b] - ownBands[static_cast<std::size_t>(s) * B + b];
+            Difference(wholeBands.data(), ownBands.data() + static_cast<std::size_t>(s) * B, bands, restBands.data() + static_cast<std::size_t>(s) * B);
     }
     // The edges in 16 bits, where they fit: a column adds to a line's edge no more than its width, for its
     // ink on the line less that on the line before (the first and last rows that go on beyond the edges
@@ -488,14 +510,13 @@ std::optional<TStripFit::TStrips> TStripFit::StripsAt(double slope) const {
     // than kReach where the lines are further apart, or one line).
     int reach = kReach;
     {
-        double mean = 0;
-        for (int v : allInk) mean += v;
-        mean /= static_cast<double>(L);
+        // Summed whole: the sums are whole numbers far below 2^53, exact either way.
+        const double mean = static_cast<double>(std::accumulate(allInk.begin(), allInk.end(), std::int64_t{0})) / static_cast<double>(L);
         // Centred, after zeros: a row shifted above the first reads 0, whose product added to a sum leaves
         // it as it was (or 0 as it began).
         constexpr int kShifts = 2 * kReach + 2;
         std::vector<double> centred(L + kSelfPad);
-        for (std::size_t k = 0; k < L; ++k) centred[kSelfPad + k] = allInk[k] - mean;
+        Centre(allInk.data(), lines_, mean, centred.data() + kSelfPad);
         std::array<double, kShifts> self;
         SelfMatch(centred.data() + kSelfPad, lines_, self);
         int d = 1;

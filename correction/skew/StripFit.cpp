@@ -560,6 +560,14 @@ std::optional<TStripFit::TLines> TStripFit::FitLines(const TStrips& counted, int
         totalEnergy += static_cast<double>(e);
     }
     if (!(totalEnergy > 0)) return std::nullopt;
+    // A strip with under a fortieth of an even share of the edges holds a mark or two: left out. Each of the
+    // others is fitted or lost; the fit fails where too few are fitted or too many lost, as soon as that is
+    // sure.
+    const auto heldOut = [&](std::size_t i) { return energy[i] * strips * 40 < totalEnergy; };
+    int held = 0;
+    for (int s = 0; s < strips; ++s) held += !heldOut(static_cast<std::size_t>(s));
+    const auto failed = [&](int lostSoFar) { return held - lostSoFar < kLeastStrips || lostSoFar * 4 > held - lostSoFar; };
+    if (failed(0)) return std::nullopt;
     // The bands that the lines reach into, and room for a strip's ink over them between zeros.
     const int bandLo = lo / kBand, bandHi = (hi + kBand - 1) / kBand;
     std::vector<double> paddedBands(static_cast<std::size_t>(bandHi - bandLo + 2 * kBandPad));
@@ -568,8 +576,7 @@ std::optional<TStripFit::TLines> TStripFit::FitLines(const TStrips& counted, int
     for (int s = 0; s < strips; ++s) {
         const auto i = static_cast<std::size_t>(s);
         weight[i] = 0;
-        // A strip with under a fortieth of an even share of the edges holds a mark or two: left out.
-        if (energy[i] * strips * 40 < totalEnergy) continue;
+        if (heldOut(i)) continue;
         // The strip's row offset against the rest: first by its ink as a whole (each line of text a
         // hump, whose match with the rest's has one top within half a line pitch), then by its edges,
         // which pin the offset within a fraction of a row from there. Edges alone match at many
@@ -620,7 +627,7 @@ std::optional<TStripFit::TLines> TStripFit::FitLines(const TStrips& counted, int
         for (int d = -bandReach; d <= bandReach; ++d)
             if (const double m = matchBands(d); m > best) best = m, at = d;
         if (bandReach > 0 && std::abs(at) == bandReach) {  // the best match lies beyond the reach
-            ++lost;
+            if (failed(++lost)) return std::nullopt;
             continue;
         }
         at *= kBand;
@@ -628,7 +635,7 @@ std::optional<TStripFit::TLines> TStripFit::FitLines(const TStrips& counted, int
         const double here = match(at);
         const double before = match(at - 1), after = match(at + 1);
         if (!(here > 0) || std::abs(at) >= kReach) {
-            ++lost;
+            if (failed(++lost)) return std::nullopt;
             continue;
         }
         const double bend = before - 2 * here + after;

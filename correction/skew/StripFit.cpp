@@ -50,11 +50,29 @@ void SumColumns(const std::uint8_t* const* from, int length, std::uint8_t* to, s
 #endif
 }
 
-// SumColumns of N columns, N = 1 .. Most.
+#if defined(LUMI_STRIPS_AVX2)
+// SumColumns 32 bytes at a time, up to 31 past Length.
+template <std::size_t... I>
+__attribute__((target("avx2"))) void SumColumnsWide(const std::uint8_t* const* from, int length, std::uint8_t* to,
+                                                    std::index_sequence<I...>) {
+    const std::array<const std::uint8_t*, sizeof...(I)> at{from[I]...};
+    for (int j = 0; j < length; j += 32) {
+        __m256i sum = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + j));
+        ((sum = _mm256_add_epi8(sum, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[I] + j)))), ...);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + j), sum);
+    }
+}
+#endif
+
+// SumColumns of N columns, N = 1 .. Most; 32 bytes at a time where the processor has AVX2 (up to 31 past
+// Length).
 template <std::size_t Most>
 void SumColumns(const std::uint8_t* const* from, int n, int length, std::uint8_t* to) {
     if constexpr (Most > 1)
         if (n < static_cast<int>(Most)) return SumColumns<Most - 1>(from, n, length, to);
+#if defined(LUMI_STRIPS_AVX2)
+    if (HasAvx2()) return SumColumnsWide(from, length, to, std::make_index_sequence<Most>());
+#endif
     SumColumns(from, length, to, std::make_index_sequence<Most>());
 }
 
@@ -72,9 +90,9 @@ public:
     }
 
     // Counts[0 .. N - 1] of a column added to the lines from At on. The counts are read from up to kSpread
-    // before them to kSpread + 15 after them, which the column's zero padding holds.
+    // before them to kSpread + 31 after them, which the column's zero padding holds.
     void Add(int at, const std::uint8_t* counts, int n) {
-        static_assert(kSpread >= 0 && kSpread + 15 < TColumnCounts::kPad);
+        static_assert(kSpread >= 0 && kSpread + 31 < TColumnCounts::kPad);
         if (grouped_ > 0 && (grouped_ == kGroup || std::max(groupHi_, at) - std::min(groupLo_, at) > kSpread)) AddGroup();
         if (grouped_ == 0) groupLo_ = groupHi_ = at, length_ = n;
         groupLo_ = std::min(groupLo_, at), groupHi_ = std::max(groupHi_, at), length_ = std::max(length_, n);
@@ -91,10 +109,10 @@ public:
 
 private:
     static constexpr int kGroup = 8;                              // columns summed at a time
-    static constexpr int kSpread = TColumnCounts::kPad - 16;      // rows that their starts may lie apart
+    static constexpr int kSpread = TColumnCounts::kPad - 32;      // rows that their starts may lie apart
     static constexpr int kByteColumns = 0xFF / TColumnCounts::kColumn;
     static constexpr int kBefore = 4;  // line -1 read as 0, the lines kept four words apart
-    static constexpr int kSlack = 32;  // the lines read and written past the last, 16 at a time
+    static constexpr int kSlack = 32;  // the lines read and written past the last, 16 or 32 at a time
 
     // The columns grouped summed into the bytes, each column's counts read from where the group's first
     // line falls in them.

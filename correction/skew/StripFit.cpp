@@ -76,6 +76,24 @@ void SumColumns(const std::uint8_t* const* from, int n, int length, std::uint8_t
     SumColumns(from, length, to, std::make_index_sequence<Most>());
 }
 
+#if defined(LUMI_STRIPS_AVX2)
+// Ink[r] = Bytes[r], or Ink[r] += Bytes[r] where Added, for r = From .. To - 1 and on to a multiple of 16,
+// eight at a time; the bytes cleared.
+__attribute__((target("avx2"))) void WidenBytes(std::uint8_t* bytes, int from, int to, bool added, int* ink) {
+    for (int r = from; r < to; r += 16) {
+        __m128i* at = reinterpret_cast<__m128i*>(bytes + r);
+        const __m128i sixteen = _mm_loadu_si128(at);
+        _mm_storeu_si128(at, _mm_setzero_si128());
+        __m256i widened[2] = {_mm256_cvtepu8_epi32(sixteen), _mm256_cvtepu8_epi32(_mm_srli_si128(sixteen, 8))};
+        for (int q = 0; q < 2; ++q) {
+            __m256i* line = reinterpret_cast<__m256i*>(ink + r + 8 * q);
+            if (added) widened[q] = _mm256_add_epi32(widened[q], _mm256_loadu_si256(line));
+            _mm256_storeu_si256(line, widened[q]);
+        }
+    }
+}
+#endif
+
 // A strip's ink along the lines of one slope: its columns' counts summed a few columns at a time and added
 // in bytes, 31 columns at most (8 pixels each, 248), then into whole numbers.
 class TLineInk {
@@ -135,6 +153,12 @@ private:
         int r = widened_ ? lo_ : 0;
         const int end = widened_ ? hi_ : static_cast<int>(bytes_.size()) - 16;
         int* ink = ink_.data() + kBefore;
+#if defined(LUMI_STRIPS_AVX2)
+        if (HasAvx2()) {
+            WidenBytes(bytes_.data(), r, end, widened_, ink);
+            r = end;
+        }
+#endif
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
         for (; r < end; r += 16) {

@@ -195,12 +195,43 @@ private:
     int grouped_ = 0, groupLo_ = 0, groupHi_ = 0, length_ = 0;
 };
 
+#if defined(LUMI_STRIPS_AVX2)
+// StripLines (see below) eight lines to a register, sixteen lines at a time as far as they go; the lines
+// done.
+__attribute__((target("avx2"))) int StripLinesWide(const int* ink, int lines, int* edge, int* allInk, double* bands, int* allBands) {
+    // Of the bands' sums taken pairwise twice (0 2 0 2 | 1 3 1 3), the four in order.
+    const __m256i inOrder = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
+    int k = 0;
+    for (; k + 16 <= lines; k += 16) {
+        __m256i line[2];
+        for (int q = 0; q < 2; ++q) {
+            const int at = k + 8 * q;
+            line[q] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ink + at));
+            const __m256i step = _mm256_sub_epi32(line[q], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ink + at - 1)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(edge + at), step);
+            __m256i* wholeInk = reinterpret_cast<__m256i*>(allInk + at);
+            _mm256_storeu_si256(wholeInk, _mm256_add_epi32(_mm256_loadu_si256(wholeInk), line[q]));
+        }
+        const __m256i pairs = _mm256_hadd_epi32(line[0], line[1]);
+        const __m128i sums = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_hadd_epi32(pairs, pairs), inOrder));
+        const int b = k / 4;
+        _mm256_storeu_pd(bands + b, _mm256_cvtepi32_pd(sums));
+        __m128i* wholeBands = reinterpret_cast<__m128i*>(allBands + b);
+        _mm_storeu_si128(wholeBands, _mm_add_epi32(_mm_loadu_si128(wholeBands), sums));
+    }
+    return k;
+}
+#endif
+
 // Of a strip's ink along the lines, Ink[0 .. Lines - 1] (Ink[-1] reading 0, and the 15 after the last
 // too): its edges (the differences between adjacent lines) into Edge, and its ink in bands of four lines
 // into Bands; its ink added to AllInk and its bands to AllBands.
 void StripLines(const int* ink, int lines, int* edge, int* allInk, double* bands, int* allBands) {
     static_assert(TColumnCounts::kBand == 4);
     int k = 0;
+#if defined(LUMI_STRIPS_AVX2)
+    if (HasAvx2()) k = StripLinesWide(ink, lines, edge, allInk, bands, allBands);
+#endif
 #if defined(__SSE2__)
     for (; k + 16 <= lines; k += 16) {
         __m128i line[4];

@@ -420,10 +420,30 @@ void SelfMatch(const double* v, int n, std::array<double, Shifts>& self) {
     }
 }
 
+#if defined(LUMI_STRIPS_AVX2)
+// EdgeWords (see below) sixteen lines at a time as far as they go; the lines done.
+__attribute__((target("avx2"))) int EdgeWordsWide(const int* edge, const int* all, int n, std::int16_t* own, std::int16_t* rest) {
+    int k = 0;
+    for (; k + 16 <= n; k += 16) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(edge + k));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(edge + k + 8));
+        const __m256i restLow = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(all + k)), low);
+        const __m256i restHigh = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(all + k + 8)), high);
+        // Packed a half at a time (0..3 8..11 | 4..7 12..15), then the quarters put in order.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(own + k), _mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0xD8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(rest + k), _mm256_permute4x64_epi64(_mm256_packs_epi32(restLow, restHigh), 0xD8));
+    }
+    return k;
+}
+#endif
+
 // Of a strip's edges, Edge[0 .. N - 1], and the page's, All[0 .. N - 1]: the strip's into Own and the
 // rest's (the page's less the strip's) into Rest, as 16-bit numbers, which hold them.
 void EdgeWords(const int* edge, const int* all, int n, std::int16_t* own, std::int16_t* rest) {
     int k = 0;
+#if defined(LUMI_STRIPS_AVX2)
+    if (HasAvx2()) k = EdgeWordsWide(edge, all, n, own, rest);
+#endif
 #if defined(__SSE2__)
     for (; k + 8 <= n; k += 8) {
         const auto at = [k](const int* v, int q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + k + 4 * q)); };

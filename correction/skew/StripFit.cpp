@@ -198,7 +198,8 @@ private:
 #if defined(LUMI_STRIPS_AVX2)
 // StripLines (see below) eight lines to a register, sixteen lines at a time as far as they go; the lines
 // done.
-__attribute__((target("avx2"))) int StripLinesWide(const int* ink, int lines, int* edge, int* allInk, double* bands, int* allBands) {
+__attribute__((target("avx2"))) int StripLinesWide(const int* ink, int lines, int* edge, int* allInk, double* bands, int* counts,
+                                                   int* allBands) {
     // Of the bands' sums taken pairwise twice (0 2 0 2 | 1 3 1 3), the four in order.
     const __m256i inOrder = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
     int k = 0;
@@ -216,6 +217,7 @@ __attribute__((target("avx2"))) int StripLinesWide(const int* ink, int lines, in
         const __m128i sums = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_hadd_epi32(pairs, pairs), inOrder));
         const int b = k / 4;
         _mm256_storeu_pd(bands + b, _mm256_cvtepi32_pd(sums));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(counts + b), sums);
         __m128i* wholeBands = reinterpret_cast<__m128i*>(allBands + b);
         _mm_storeu_si128(wholeBands, _mm_add_epi32(_mm_loadu_si128(wholeBands), sums));
     }
@@ -225,12 +227,12 @@ __attribute__((target("avx2"))) int StripLinesWide(const int* ink, int lines, in
 
 // Of a strip's ink along the lines, Ink[0 .. Lines - 1] (Ink[-1] reading 0, and the 15 after the last
 // too): its edges (the differences between adjacent lines) into Edge, and its ink in bands of four lines
-// into Bands; its ink added to AllInk and its bands to AllBands.
-void StripLines(const int* ink, int lines, int* edge, int* allInk, double* bands, int* allBands) {
+// into Bands and Counts (as doubles and as whole numbers); its ink added to AllInk and its bands to AllBands.
+void StripLines(const int* ink, int lines, int* edge, int* allInk, double* bands, int* counts, int* allBands) {
     static_assert(TColumnCounts::kBand == 4);
     int k = 0;
 #if defined(LUMI_STRIPS_AVX2)
-    if (HasAvx2()) k = StripLinesWide(ink, lines, edge, allInk, bands, allBands);
+    if (HasAvx2()) k = StripLinesWide(ink, lines, edge, allInk, bands, counts, allBands);
 #endif
 #if defined(__SSE2__)
     for (; k + 16 <= lines; k += 16) {
@@ -250,6 +252,7 @@ void StripLines(const int* ink, int lines, int* edge, int* allInk, double* bands
         const int b = k / 4;
         _mm_storeu_pd(bands + b, _mm_cvtepi32_pd(sums));
         _mm_storeu_pd(bands + b + 2, _mm_cvtepi32_pd(_mm_srli_si128(sums, 8)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(counts + b), sums);
         __m128i* wholeBands = reinterpret_cast<__m128i*>(allBands + b);
         _mm_storeu_si128(wholeBands, _mm_add_epi32(_mm_loadu_si128(wholeBands), sums));
     }
@@ -262,6 +265,7 @@ void StripLines(const int* ink, int lines, int* edge, int* allInk, double* bands
     for (int b = k / 4; 4 * b < lines; ++b) {
         const int sum = ink[4 * b] + ink[4 * b + 1] + ink[4 * b + 2] + ink[4 * b + 3];
         bands[b] = sum;
+        counts[b] = sum;
         allBands[b] += sum;
     }
 }
@@ -468,6 +472,16 @@ void Difference(const double* a, const double* b, int n, double* to) {
     for (; k < n; ++k) to[k] = a[k] - b[k];
 }
 
+// To[k] = A[k] - B[k] for k = 0 .. N - 1, four at a time.
+void Difference(const int* a, const int* b, int n, int* to) {
+    int k = 0;
+#if defined(__SSE2__)
+    const auto at = [](const int* v) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v)); };
+    for (; k + 4 <= n; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_sub_epi32(at(a + k), at(b + k)));
+#endif
+    for (; k < n; ++k) to[k] = a[k] - b[k];
+}
+
 // To[k] = V[k] - Mean for k = 0 .. N - 1, two at a time.
 void Centre(const int* v, int n, double mean, double* to) {
     int k = 0;
@@ -534,7 +548,13 @@ std::optional<TStripFit::TStrips> TStripFit::StripsAt(double slope) const {
     const auto B = static_cast<std::size_t>(bands);
     auto edges = std::make_unique_for_overwrite<int[]>(static_cast<std::size_t>(strips) * L);
     std::vector<int> all(L), allInk(L), allBands(B);
-    std::vector<double> ownBands(static_cast<std::size_t>(strips) * B), restBands(ownBands.size());
+    // Written whole: the strips' bands by StripLines, the rest's by Difference.
+    const std::size_t stripBands = static_cast<std::size_t>(strips) * B;
+    auto ownBands = std::make_unique_for_overwrite<double[]>(stripBands);
+    auto ownCounts = std::make_unique_for_overwrite<int[]>(stripBands);
+    std::unique_ptr<double[]> restBands;
+    std::unique_ptr<int[]> restCounts;
+    std::vector<int> bandSteps;
     std::vector<double> place(static_cast<std::size_t>(strips));
     std::vector<int> columns(static_cast<std::size_t>(strips));  // that hold ink, of each strip
     {
@@ -566,7 +586,8 @@ std::optional<TStripFit::TStrips> TStripFit::StripsAt(double slope) const {
             place[static_cast<std::size_t>(s)] = inkSum > 0 ? inkPlace / inkSum : 0.0;
             columns[static_cast<std::size_t>(s)] = inkedColumns;
             int* edge = edges.get() + static_cast<std::size_t>(s) * L;
-            StripLines(lineInk.Lines(), lines_, edge, allInk.data(), ownBands.data() + static_cast<std::size_t>(s) * B, allBands.data());
+            StripLines(lineInk.Lines(), lines_, edge, allInk.data(), ownBands.get() + static_cast<std::size_t>(s) * B,
+                       ownCounts.get() + static_cast<std::size_t>(s) * B, allBands.data());
             for (const auto& [line, change] : goingOn) {
                 edge[line] += change;
                 all[static_cast<std::size_t>(line)] += change;
@@ -575,9 +596,28 @@ std::optional<TStripFit::TStrips> TStripFit::StripsAt(double slope) const {
         // The strips' edges summed: their first and last rows' changes (added above), and the differences
         // between the adjacent lines of their ink summed.
         for (std::size_t k = 0; k < L; ++k) all[k] += allInk[k] - (k > 0 ? allInk[k - 1] : 0);
-        const std::vector<double> wholeBands(allBands.begin(), allBands.end());
-        for (int s = 0; s < strips; ++s)
-            Difference(wholeBands.data(), ownBands.data() + static_cast<std::size_t>(s) * B, bands, restBands.data() + static_cast<std::size_t>(s) * B);
+        // The rest's bands, as whole numbers where they are matched so (see BandSteps), else as doubles.
+#if defined(LUMI_WORDS_AVX2)
+        const std::int64_t mostBand = std::int64_t{size} * kBand;  // of a column
+        const int inkedColumns = std::accumulate(columns.begin(), columns.end(), 0);
+        const bool wholeBands = HasWordsAvx2() && std::all_of(columns.begin(), columns.end(), [&](int own) {
+            return mostBand * own * mostBand * (inkedColumns - own) <= std::numeric_limits<std::int32_t>::max();
+        });
+        if (wholeBands) {
+            restCounts = std::make_unique_for_overwrite<int[]>(stripBands);
+            for (int s = 0; s < strips; ++s) {
+                const auto i = static_cast<std::size_t>(s);
+                Difference(allBands.data(), ownCounts.get() + i * B, bands, restCounts.get() + i * B);
+                bandSteps.push_back(ProductSteps(mostBand * columns[i], mostBand * (inkedColumns - columns[i])));
+            }
+        }
+#endif
+        if (bandSteps.empty()) {
+            restBands = std::make_unique_for_overwrite<double[]>(stripBands);
+            const std::vector<double> wholeBands(allBands.begin(), allBands.end());
+            for (int s = 0; s < strips; ++s)
+                Difference(wholeBands.data(), ownBands.get() + static_cast<std::size_t>(s) * B, bands, restBands.get() + static_cast<std::size_t>(s) * B);
+        }
     }
     // The edges in 16 bits, where they fit: a column adds to a line's edge no more than its width, for its
     // ink on the line less that on the line before (the first and last rows that go on beyond the edges
@@ -608,10 +648,11 @@ std::optional<TStripFit::TStrips> TStripFit::StripsAt(double slope) const {
         // Centred, after zeros: a row shifted above the first reads 0, whose product added to a sum leaves
         // it as it was (or 0 as it began).
         constexpr int kShifts = 2 * kReach + 2;
-        std::vector<double> centred(L + kSelfPad);
-        Centre(allInk.data(), lines_, mean, centred.data() + kSelfPad);
+        auto centred = std::make_unique_for_overwrite<double[]>(L + kSelfPad);
+        std::fill(centred.get(), centred.get() + kSelfPad, 0.0);
+        Centre(allInk.data(), lines_, mean, centred.get() + kSelfPad);
         std::array<double, kShifts> self;
-        SelfMatch(centred.data() + kSelfPad, lines_, self);
+        SelfMatch(centred.get() + kSelfPad, lines_, self);
         int d = 1;
         while (d <= 2 * kReach && self[static_cast<std::size_t>(d)] > 0) ++d;
         while (d <= 2 * kReach && self[static_cast<std::size_t>(d + 1)] < self[static_cast<std::size_t>(d)]) ++d;
@@ -628,6 +669,9 @@ std::optional<TStripFit::TStrips> TStripFit::StripsAt(double slope) const {
                    std::move(allInk),
                    std::move(ownBands),
                    std::move(restBands),
+                   std::move(ownCounts),
+                   std::move(restCounts),
+                   std::move(bandSteps),
                    std::move(place)};
 }
 
@@ -664,6 +708,7 @@ std::optional<TStripFit::TLines> TStripFit::FitLines(const TStrips& counted, int
     // The bands that the lines reach into, and room for a strip's ink over them between zeros.
     const int bandLo = lo / kBand, bandHi = (hi + kBand - 1) / kBand;
     std::vector<double> paddedBands(static_cast<std::size_t>(bandHi - bandLo + 2 * kBandPad));
+    std::vector<int> paddedCounts(counted.BandSteps.empty() ? 0 : paddedBands.size());
     int fitted = 0, lost = 0;
     double heldEnergy = 0;
     for (int s = 0; s < strips; ++s) {
@@ -708,12 +753,22 @@ std::optional<TStripFit::TLines> TStripFit::FitLines(const TStrips& counted, int
         };
         // The ink is matched in bands of kBand rows (a line's hump is many rows high), the edges then
         // climbed row by row from the best band.
-        const double* ownBands = counted.OwnBands.data() + i * B;
-        const double* restBands = counted.RestBands.data() + i * B;
         const int bandReach = (reach + kBand - 1) / kBand;
-        std::copy(ownBands + bandLo, ownBands + bandHi, paddedBands.begin() + kBandPad);
         std::array<double, kBandShifts> bandMatches;
-        MatchBands(paddedBands.data() + kBandPad, restBands + bandLo, bandHi - bandLo, bandMatches);
+#if defined(LUMI_WORDS_AVX2)
+        if (!counted.BandSteps.empty()) {
+            static_assert(kBandShifts == 16);
+            const int* ownCounts = counted.OwnCounts.get() + i * B;
+            std::copy(ownCounts + bandLo, ownCounts + bandHi, paddedCounts.begin() + kBandPad);
+            ShiftedProducts(paddedCounts.data() + kBandPad, counted.RestCounts.get() + i * B + bandLo, bandHi - bandLo, -kBandReach,
+                            counted.BandSteps[i], bandMatches.data());
+        } else
+#endif
+        {
+            const double* ownBands = counted.OwnBands.get() + i * B;
+            std::copy(ownBands + bandLo, ownBands + bandHi, paddedBands.begin() + kBandPad);
+            MatchBands(paddedBands.data() + kBandPad, counted.RestBands.get() + i * B + bandLo, bandHi - bandLo, bandMatches);
+        }
         const auto matchBands = [&](int d) { return bandMatches[static_cast<std::size_t>(d + kBandReach)]; };
         int at = 0;
         double best = matchBands(0);

@@ -60,8 +60,13 @@ private:
         std::unique_ptr<std::int16_t[]> Words;
         std::vector<int> Steps;
         std::vector<int> AllInk;    // the strips' ink summed
-        // Of each strip, band by band: its ink, and the ink of the others (whole numbers, held exactly).
-        std::vector<double> OwnBands, RestBands;
+        // Of each strip, band by band: its ink, and the ink of the others (whole numbers, held exactly),
+        // the others' only where they are not matched as whole numbers (else null).
+        std::unique_ptr<double[]> OwnBands, RestBands;
+        // The same as 32-bit whole numbers, the others' only where they are matched so (else null), and
+        // the products of each strip's that may be summed in 32 bits (see ProductSteps; empty where null).
+        std::unique_ptr<int[]> OwnCounts, RestCounts;
+        std::vector<int> BandSteps;
         std::vector<double> Place;  // of each strip's ink, from the page's middle
     };
 

@@ -1,6 +1,6 @@
 #pragma once
 // Sums of products of 16-bit whole numbers, eight at a time where the processor has SSE2, sixteen where it
-// has AVX2.
+// has AVX2; and of 32-bit ones at sixteen shifts at once, where it has AVX2.
 
 #include <algorithm>
 #include <cstdint>
@@ -80,6 +80,45 @@ __attribute__((target("avx2"))) inline std::int64_t WordProductsBy16(const std::
     }
     const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
     return LaneTotal(half);
+}
+
+// The shifts that ShiftedProducts sums in 32 bits before it adds them to 64-bit sums, where no Own[k] is
+// larger in size than MostOwn and no Rest[j] than MostRest (their products at most 2^31 - 1): each shift adds
+// one product to each lane.
+constexpr int ProductSteps(std::int64_t mostOwn, std::int64_t mostRest) {
+    return static_cast<int>(std::max<std::int64_t>(1, std::numeric_limits<std::int32_t>::max() / std::max<std::int64_t>(1, mostOwn * mostRest)));
+}
+
+// For each shift d = First .. First + 15, the sum of Rest[j] x Own[j + d] for j = 0 .. N - 1 into Sums[d - First],
+// as a double (which holds it exactly, far below 2^53); Own[First .. N + First + 14] are read (those past the
+// ones wanted must be 0). Eight shifts to a register, each product summed into a 32-bit lane for at most
+// Steps of Rest at a time (see ProductSteps), then into 64 bits; where N is no more than Steps, the lanes
+// are the sums.
+__attribute__((target("avx2"))) inline void ShiftedProducts(const std::int32_t* own, const std::int32_t* rest, int n, int first,
+                                                            int steps, double* sums) {
+    std::int64_t wide[16] = {};
+    for (int j = 0; j < n;) {
+        const int end = n - j > steps ? j + steps : n;
+        const bool whole = j == 0 && end == n;
+        __m256i low = _mm256_setzero_si256(), high = _mm256_setzero_si256();
+        for (; j < end; ++j) {
+            const __m256i other = _mm256_set1_epi32(rest[j]);
+            low = _mm256_add_epi32(low, _mm256_mullo_epi32(other, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(own + j + first))));
+            high = _mm256_add_epi32(high, _mm256_mullo_epi32(other, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(own + j + first + 8))));
+        }
+        if (whole) {
+            _mm256_storeu_pd(sums, _mm256_cvtepi32_pd(_mm256_castsi256_si128(low)));
+            _mm256_storeu_pd(sums + 4, _mm256_cvtepi32_pd(_mm256_extracti128_si256(low, 1)));
+            _mm256_storeu_pd(sums + 8, _mm256_cvtepi32_pd(_mm256_castsi256_si128(high)));
+            _mm256_storeu_pd(sums + 12, _mm256_cvtepi32_pd(_mm256_extracti128_si256(high, 1)));
+            return;
+        }
+        std::int32_t lanes[16];
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), low);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes + 8), high);
+        for (int e = 0; e < 16; ++e) wide[e] += lanes[e];
+    }
+    for (int e = 0; e < 16; ++e) sums[e] = static_cast<double>(wide[e]);
 }
 
 inline bool HasWordsAvx2() {

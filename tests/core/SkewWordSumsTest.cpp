@@ -1,7 +1,8 @@
 // Sums of products of 16-bit numbers, eight or sixteen at a time with their 32-bit sums widened every so
 // many steps, equal the sums taken one product at a time: at every length about a step's end, with numbers
 // of any size up to 32767 (those past the end, read too, counting for nothing), at the steps their sizes
-// allow and at fewer.
+// allow and at fewer. So do the sums of 32-bit products at sixteen shifts at once, in one run of 32-bit sums
+// or in several.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -52,5 +53,34 @@ TEST(SkewWordSums, ProductsEqualThoseSummedOneAtATime) {
         }
     }
 }
+
+#if defined(LUMI_WORDS_AVX2)
+TEST(SkewWordSums, ShiftedProductsEqualThoseSummedOneAtATime) {
+    if (!lumi::skew::HasWordsAvx2()) GTEST_SKIP() << "no AVX2";
+    constexpr int kFirst = -6, kPad = 16;
+    std::mt19937 rng(11);
+    for (const int most : {1, 640, 46340}) {
+        for (const int n : {0, 1, 7, 18, 300, 889}) {
+            // Own between zeros, as the shifts read them.
+            std::vector<std::int32_t> own(static_cast<std::size_t>(n + 2 * kPad)), rest(static_cast<std::size_t>(n));
+            for (int k = 0; k < n; ++k) {
+                own[static_cast<std::size_t>(kPad + k)] = static_cast<std::int32_t>(rng() % (most + 1));
+                rest[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(rng() % (most + 1));
+            }
+            const int allowed = lumi::skew::ProductSteps(most, most);
+            for (const int steps : {allowed, 1, 5}) {
+                if (steps > allowed) continue;
+                double sums[16];
+                lumi::skew::ShiftedProducts(own.data() + kPad, rest.data(), n, kFirst, steps, sums);
+                for (int e = 0; e < 16; ++e) {
+                    std::int64_t plain = 0;
+                    for (int j = 0; j < n; ++j) plain += std::int64_t{rest[static_cast<std::size_t>(j)]} * own[static_cast<std::size_t>(kPad + j + kFirst + e)];
+                    EXPECT_EQ(sums[e], static_cast<double>(plain)) << "most " << most << ", " << n << " numbers, " << steps << " steps, shift " << kFirst + e;
+                }
+            }
+        }
+    }
+}
+#endif
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "correction/skew/StripFit.h"
+#include "correction/skew/Avx2.h"
 #include "correction/skew/SquareSums.h"
 #include "correction/skew/WordSums.h"
 
@@ -17,21 +18,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define LUMI_STRIPS_AVX2 1  // the strips' matches in doubles have an AVX2 form, taken where the processor has it
-#endif
 
 namespace lumi::skew {
 
 namespace {
 
-#if defined(LUMI_STRIPS_AVX2)
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-#endif
 
 // To[j] += From[0][j] + .. + From[N - 1][j] for j = 0 .. Length - 1 and up to 15 past it, in bytes;
 // N = sizeof...(I), the columns' pointers held apart.
@@ -50,7 +41,7 @@ void SumColumns(const std::uint8_t* const* from, int length, std::uint8_t* to, s
 #endif
 }
 
-#if defined(LUMI_STRIPS_AVX2)
+#if defined(LUMI_SKEW_AVX2)
 // SumColumns 32 bytes at a time, up to 31 past Length.
 template <std::size_t... I>
 __attribute__((target("avx2"))) void SumColumnsWide(const std::uint8_t* const* from, int length, std::uint8_t* to,
@@ -70,13 +61,13 @@ template <std::size_t Most>
 void SumColumns(const std::uint8_t* const* from, int n, int length, std::uint8_t* to) {
     if constexpr (Most > 1)
         if (n < static_cast<int>(Most)) return SumColumns<Most - 1>(from, n, length, to);
-#if defined(LUMI_STRIPS_AVX2)
+#if defined(LUMI_SKEW_AVX2)
     if (HasAvx2()) return SumColumnsWide(from, length, to, std::make_index_sequence<Most>());
 #endif
     SumColumns(from, length, to, std::make_index_sequence<Most>());
 }
 
-#if defined(LUMI_STRIPS_AVX2)
+#if defined(LUMI_SKEW_AVX2)
 // Ink[r] = Bytes[r], or Ink[r] += Bytes[r] where Added, for r = From .. To - 1 and on to a multiple of 16,
 // eight at a time; the bytes cleared.
 __attribute__((target("avx2"))) void WidenBytes(std::uint8_t* bytes, int from, int to, bool added, int* ink) {
@@ -153,7 +144,7 @@ private:
         int r = widened_ ? lo_ : 0;
         const int end = widened_ ? hi_ : static_cast<int>(bytes_.size()) - 16;
         int* ink = ink_.data() + kBefore;
-#if defined(LUMI_STRIPS_AVX2)
+#if defined(LUMI_SKEW_AVX2)
         if (HasAvx2()) {
             WidenBytes(bytes_.data(), r, end, widened_, ink);
             r = end;
@@ -195,7 +186,7 @@ private:
     int grouped_ = 0, groupLo_ = 0, groupHi_ = 0, length_ = 0;
 };
 
-#if defined(LUMI_STRIPS_AVX2)
+#if defined(LUMI_SKEW_AVX2)
 // StripLines (see below) eight lines to a register, sixteen lines at a time as far as they go; the lines
 // done.
 __attribute__((target("avx2"))) int StripLinesWide(const int* ink, int lines, int* edge, int* allInk, double* bands, int* counts,
@@ -231,7 +222,7 @@ __attribute__((target("avx2"))) int StripLinesWide(const int* ink, int lines, in
 void StripLines(const int* ink, int lines, int* edge, int* allInk, double* bands, int* counts, int* allBands) {
     static_assert(TColumnCounts::kBand == 4);
     int k = 0;
-#if defined(LUMI_STRIPS_AVX2)
+#if defined(LUMI_SKEW_AVX2)
     if (HasAvx2()) k = StripLinesWide(ink, lines, edge, allInk, bands, counts, allBands);
 #endif
 #if defined(__SSE2__)
@@ -291,7 +282,7 @@ constexpr int kBandShifts = 16;
 constexpr int kBandPad = kBandShifts - kBandReach;
 static_assert(kBandShifts >= 2 * kBandReach + 1 && kBandShifts % 4 == 0);
 
-#if defined(LUMI_STRIPS_AVX2)
+#if defined(LUMI_SKEW_AVX2)
 // MatchBands four shifts to a lane quad.
 __attribute__((target("avx2"))) void MatchBandsWide(const double* own, const double* rest, int n,
                                                     std::array<double, kBandShifts>& matches) {
@@ -313,7 +304,7 @@ __attribute__((target("avx2"))) void MatchBandsWide(const double* own, const dou
 // held exactly (far below 2^53), so that the sums are the same in any order: the shifts two lanes at a
 // time (four where the processor has AVX2), band by band of the rest.
 void MatchBands(const double* own, const double* rest, int n, std::array<double, kBandShifts>& matches) {
-#if defined(LUMI_STRIPS_AVX2)
+#if defined(LUMI_SKEW_AVX2)
     if (HasAvx2()) return MatchBandsWide(own, rest, n, matches);
 #endif
 #if defined(__SSE2__)
@@ -358,7 +349,7 @@ double MatchRest(const int* own, const int* whole, const int* other, int n) {
 // The rows before the first that SelfMatch reads as 0.
 constexpr int kSelfPad = 56;
 
-#if defined(LUMI_STRIPS_AVX2)
+#if defined(LUMI_SKEW_AVX2)
 // Of V[0 .. N - 1], V[-1] .. V[-kSelfPad] reading 0: Self[j] = the sum of V[k] x V[k - D0 - j] for
 // j = 0 .. 4 Vectors - 1, each summed in its own order of rows, top to bottom; four shifts to a lane quad.
 template <int Vectors>
@@ -386,7 +377,7 @@ __attribute__((target("avx2"))) void SelfMatchWide(const double* v, int n, int d
 // lane pair; where the processor has AVX2, 28 and then 24 at a time, four to a lane quad.
 template <std::size_t Shifts>
 void SelfMatch(const double* v, int n, std::array<double, Shifts>& self) {
-#if defined(LUMI_STRIPS_AVX2)
+#if defined(LUMI_SKEW_AVX2)
     if (HasAvx2()) {
         static_assert(Shifts <= 52 && kSelfPad >= 52);
         std::array<double, 52> wide;
@@ -424,7 +415,7 @@ void SelfMatch(const double* v, int n, std::array<double, Shifts>& self) {
     }
 }
 
-#if defined(LUMI_STRIPS_AVX2)
+#if defined(LUMI_SKEW_AVX2)
 // EdgeWords (see below) sixteen lines at a time as far as they go; the lines done.
 __attribute__((target("avx2"))) int EdgeWordsWide(const int* edge, const int* all, int n, std::int16_t* own, std::int16_t* rest) {
     int k = 0;
@@ -445,7 +436,7 @@ __attribute__((target("avx2"))) int EdgeWordsWide(const int* edge, const int* al
 // rest's (the page's less the strip's) into Rest, as 16-bit numbers, which hold them.
 void EdgeWords(const int* edge, const int* all, int n, std::int16_t* own, std::int16_t* rest) {
     int k = 0;
-#if defined(LUMI_STRIPS_AVX2)
+#if defined(LUMI_SKEW_AVX2)
     if (HasAvx2()) k = EdgeWordsWide(edge, all, n, own, rest);
 #endif
 #if defined(__SSE2__)
@@ -597,10 +588,10 @@ std::optional<TStripFit::TStrips> TStripFit::StripsAt(double slope) const {
         // between the adjacent lines of their ink summed.
         for (std::size_t k = 0; k < L; ++k) all[k] += allInk[k] - (k > 0 ? allInk[k - 1] : 0);
         // The rest's bands, as whole numbers where they are matched so (see BandSteps), else as doubles.
-#if defined(LUMI_WORDS_AVX2)
+#if defined(LUMI_SKEW_AVX2)
         const std::int64_t mostBand = std::int64_t{size} * kBand;  // of a column
         const int inkedColumns = std::accumulate(columns.begin(), columns.end(), 0);
-        const bool wholeBands = HasWordsAvx2() && std::all_of(columns.begin(), columns.end(), [&](int own) {
+        const bool wholeBands = HasAvx2() && std::all_of(columns.begin(), columns.end(), [&](int own) {
             return mostBand * own * mostBand * (inkedColumns - own) <= std::numeric_limits<std::int32_t>::max();
         });
         if (wholeBands) {
@@ -755,7 +746,7 @@ std::optional<TStripFit::TLines> TStripFit::FitLines(const TStrips& counted, int
         // climbed row by row from the best band.
         const int bandReach = (reach + kBand - 1) / kBand;
         std::array<double, kBandShifts> bandMatches;
-#if defined(LUMI_WORDS_AVX2)
+#if defined(LUMI_SKEW_AVX2)
         if (!counted.BandSteps.empty()) {
             static_assert(kBandShifts == 16);
             const int* ownCounts = counted.OwnCounts.get() + i * B;

@@ -6,14 +6,11 @@
 #include <cstdint>
 #include <limits>
 
+#include "correction/skew/Avx2.h"
 #include "correction/skew/SquareSums.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define LUMI_WORDS_AVX2 1  // the sums have an AVX2 form, taken where the processor has it
 #endif
 
 namespace lumi::skew {
@@ -56,7 +53,7 @@ inline std::int64_t WordProductsBy8(const std::int16_t* a, const std::int16_t* b
 #endif
 }
 
-#if defined(LUMI_WORDS_AVX2)
+#if defined(LUMI_SKEW_AVX2)
 // WordProductsBy8 sixteen at a time, into eight lanes.
 __attribute__((target("avx2"))) inline std::int64_t WordProductsBy16(const std::int16_t* a, const std::int16_t* b, int n,
                                                                      int steps) {
@@ -121,16 +118,12 @@ __attribute__((target("avx2"))) inline void ShiftedProducts(const std::int32_t* 
     for (int e = 0; e < 16; ++e) sums[e] = static_cast<double>(wide[e]);
 }
 
-inline bool HasWordsAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 
 // WordProductsBy16 where the processor has AVX2, else WordProductsBy8.
 inline std::int64_t WordProducts(const std::int16_t* a, const std::int16_t* b, int n, int steps) {
-#if defined(LUMI_WORDS_AVX2)
-    if (HasWordsAvx2()) return WordProductsBy16(a, b, n, steps);
+#if defined(LUMI_SKEW_AVX2)
+    if (HasAvx2()) return WordProductsBy16(a, b, n, steps);
 #endif
     return WordProductsBy8(a, b, n, steps);
 }

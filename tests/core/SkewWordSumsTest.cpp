@@ -27,8 +27,8 @@ TEST(SkewWordSums, ProductsEqualThoseSummedOneAtATime) {
     const TWordCase cases[] = {{1, 1, false}, {160, 2400, false}, {32767, 32767, false}, {32767, 32767, true}, {300, 32767, true}};
     const int lengths[] = {0, 1, 7, 8, 9, 15, 16, 17, 31, 33, 63, 1000, 4099};
     std::vector<std::pair<const char*, TWordProducts>> forms = {{"by 8", lumi::skew::WordProductsBy8}};
-#if defined(LUMI_WORDS_AVX2)
-    if (lumi::skew::HasWordsAvx2()) forms.emplace_back("by 16", lumi::skew::WordProductsBy16);
+#if defined(LUMI_SKEW_AVX2)
+    if (lumi::skew::HasAvx2()) forms.emplace_back("by 16", lumi::skew::WordProductsBy16);
 #endif
     std::mt19937 rng(7);
     for (const TWordCase& c : cases) {
@@ -54,9 +54,9 @@ TEST(SkewWordSums, ProductsEqualThoseSummedOneAtATime) {
     }
 }
 
-#if defined(LUMI_WORDS_AVX2)
+#if defined(LUMI_SKEW_AVX2)
 TEST(SkewWordSums, ShiftedProductsEqualThoseSummedOneAtATime) {
-    if (!lumi::skew::HasWordsAvx2()) GTEST_SKIP() << "no AVX2";
+    if (!lumi::skew::HasAvx2()) GTEST_SKIP() << "no AVX2";
     constexpr int kFirst = -6, kPad = 16;
     std::mt19937 rng(11);
     for (const int most : {1, 640, 46340}) {

@@ -120,17 +120,18 @@ TSearched SearchSlopes(const TColumnCounts& counts, double maxAngle, bool edgesC
 
     // Fine: eighth steps on columns of 8 pixels around the coarse best, followed uphill while the score
     // still grows, then a parabola through the peak and its neighbours.
-    // The lines of the first slope to score highest so far are kept: the peak's, most often, whose
-    // bands are counted at the end.
+    // Until the peak is found, the lines of the first slope to score highest so far are kept: the
+    // peak's, most often, whose bands are counted at the end.
     std::vector<std::int64_t> values(static_cast<std::size_t>(2 * last + 1), -1);
     std::vector<int> kept;
     int keptAt = last + 1;  // the slope of the lines kept; none yet
+    bool keeping = true;
     const auto value = [&](int index) {
         index = std::clamp(index, -last, last);
         std::int64_t& v = values[static_cast<std::size_t>(index + last)];
         if (v < 0) {
             v = score(std::tan(index * fine), false);
-            if (keptAt > last || v > values[static_cast<std::size_t>(keptAt + last)]) {
+            if (keeping && (keptAt > last || v > values[static_cast<std::size_t>(keptAt + last)])) {
                 score.KeepLines(kept);
                 keptAt = index;
             }
@@ -169,6 +170,13 @@ TSearched SearchSlopes(const TColumnCounts& counts, double maxAngle, bool edgesC
     // rises at the search's end (beyond the limit), the page's lines, if any, are not within its reach.
     const int inside = last - kFitReach;
     if (std::abs(peak) > inside) return {};
+    // The peak's lines, where another slope scored as high first: moved to from the slopes just climbed,
+    // before the far slopes of the level are scored.
+    if (keptAt != peak) {
+        score(std::tan(peak * fine), false);
+        score.KeepLines(kept);
+    }
+    keeping = false;
 
     std::array<double, 2 * kFitReach + 1> around{};
     for (int d = -kFitReach; d <= kFitReach; ++d)
@@ -199,10 +207,6 @@ TSearched SearchSlopes(const TColumnCounts& counts, double maxAngle, bool edgesC
     const double height = static_cast<double>(value(peak) - level);
     const double rival = height > 0 ? static_cast<double>(rivalScore - level) / height : 0.0;
     const double slope = std::tan((peak + offset) * fine);
-    if (keptAt != peak) {
-        score(std::tan(peak * fine), false);
-        score.KeepLines(kept);
-    }
     const int bands = score.Bands(std::tan(peak * fine), kept);
     TSkewEstimate result;
     result.Contrast = contrast;

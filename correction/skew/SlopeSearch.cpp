@@ -126,6 +126,9 @@ TSearched SearchSlopes(const TColumnCounts& counts, double maxAngle, bool edgesC
     std::vector<int> kept;
     int keptAt = last + 1;  // the slope of the lines kept; none yet
     bool keeping = true;
+    // A sweep on rows scored the coarse slope k as the fine slope 8k (see the level below).
+    if (!banded)
+        for (int k = -coarseSteps; k <= coarseSteps; ++k) values[static_cast<std::size_t>(kEighths * k + last)] = swept(k);
     const auto value = [&](int index) {
         index = std::clamp(index, -last, last);
         std::int64_t& v = values[static_cast<std::size_t>(index + last)];
@@ -170,8 +173,9 @@ TSearched SearchSlopes(const TColumnCounts& counts, double maxAngle, bool edgesC
     // rises at the search's end (beyond the limit), the page's lines, if any, are not within its reach.
     const int inside = last - kFitReach;
     if (std::abs(peak) > inside) return {};
-    // The peak's lines, where another slope scored as high first: moved to from the slopes just climbed,
-    // before the far slopes of the level are scored.
+    // The peak's lines, where those kept are another slope's (one that scored as high first) or none (the
+    // sweep on rows scored the peak): moved to from the slopes just climbed, before the far slopes of the
+    // level are scored.
     if (keptAt != peak) {
         score(std::tan(peak * fine), false);
         score.KeepLines(kept);
@@ -189,7 +193,8 @@ TSearched SearchSlopes(const TColumnCounts& counts, double maxAngle, bool edgesC
     // blur. The level is the least of the narrow scores at the sweep's lowest slope and at both ends of
     // the search: slopes far from any peak of a page of text.
     // The coarse slope k is scored as the fine slope 8k, the same slope to the last bit (a coarse step is
-    // 8 fine ones exactly), and the score of a slope the fine search scored is not scored again.
+    // 8 fine ones exactly), and the score of a slope the fine search or a sweep on rows scored is not
+    // scored again.
     std::int64_t level = value(kEighths * lowestCoarse);
     for (int k : {-coarseSteps, coarseSteps})
         level = std::min(level, value(kEighths * k));

@@ -136,6 +136,33 @@ std::shared_ptr<std::uint8_t[]> TColumnCounts::NewStore(int columns, std::vector
     return store;
 }
 
+namespace {
+
+// The first of the rows From .. To - 1 of Column with a dark pixel, else To; eight rows at a time, reading
+// up to seven rows past To (into the column's padding at most).
+int FirstDark(const std::uint8_t* column, int from, int to) {
+    static_assert(std::endian::native == std::endian::little && TColumnCounts::kPad >= 8);
+    for (int y = from; y < to; y += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, column + y, 8);
+        if (v != 0) return std::min(to, y + std::countr_zero(v) / 8);
+    }
+    return to;
+}
+
+// The last of the rows From down to Downto + 1 of Column with a dark pixel, else Downto; eight rows at a
+// time, reading up to seven rows before Downto + 1 (into the column's padding at most).
+int LastDark(const std::uint8_t* column, int from, int downto) {
+    for (int y = from; y > downto; y -= 8) {
+        std::uint64_t v;
+        std::memcpy(&v, column + y - 7, 8);
+        if (v != 0) return std::max(downto, y - 7 + (63 - std::countl_zero(v)) / 8);
+    }
+    return downto;
+}
+
+}  // namespace
+
 TColumnCounts TColumnCounts::WithoutFields(int margin) const {
     TColumnCounts left = *this;
     // The columns with a field and the rows to be made white, From .. To - 1 at a time: a field's rows
@@ -202,16 +229,8 @@ TColumnCounts TColumnCounts::WithoutFields(int margin) const {
     int first = lastInk_ + 1, last = firstInk_ - 1;
     for (int c = 0; c < bytes_; ++c) {
         const std::uint8_t* rows = left.Column(false, c);
-        for (int y = firstInk_; y < first; ++y)
-            if (rows[y] != 0) {
-                first = y;
-                break;
-            }
-        for (int y = lastInk_; y > last; --y)
-            if (rows[y] != 0) {
-                last = y;
-                break;
-            }
+        first = FirstDark(rows, firstInk_, first);
+        last = LastDark(rows, lastInk_, last);
     }
     if (first > last) first = 0, last = -1;
     left.firstInk_ = first, left.lastInk_ = last;

@@ -237,6 +237,40 @@ TColumnCounts TColumnCounts::WithoutFields(int margin) const {
     return left;
 }
 
+#if defined(LUMI_SKEW_AVX2)
+namespace {
+
+// PastFieldless four loads (28 bands) at a time, reading 33 bands: the first load not passed.
+__attribute__((target("avx2"))) int PastFieldlessWide(const std::uint8_t* bands, int b0, int end) {
+    const __m256i least = _mm256_set1_epi8(19);  // a band at least 20 of its 32 pixels dark
+    for (; b0 < end; b0 += 28) {
+        const __m256i here = _mm256_cmpgt_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bands + b0)), least);
+        const __m256i next = _mm256_cmpgt_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bands + b0 + 1)), least);
+        if ((static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(here, next))) & 0x0FFFFFFFu) != 0) break;
+    }
+    return b0;
+}
+
+}  // namespace
+#endif
+
+int TColumnCounts::PastFieldless(const std::uint8_t* bands, int b0) const {
+    static_assert(kColumn * kBand == 32 && kPad >= 33);
+#if defined(LUMI_SKEW_AVX2)
+    if (HasAvx2()) return PastFieldlessWide(bands, b0, bands_);
+#endif
+#if defined(__SSE2__)
+    // Two loads (14 bands) at a time, reading 15 bands.
+    const __m128i least = _mm_set1_epi8(19);
+    for (; b0 < bands_; b0 += 14) {
+        const __m128i here = _mm_cmpgt_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bands + b0)), least);
+        const __m128i next = _mm_cmpgt_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bands + b0 + 1)), least);
+        if ((_mm_movemask_epi8(_mm_and_si128(here, next)) & 0x3FFF) != 0) break;
+    }
+#endif
+    return b0;
+}
+
 bool TColumnCounts::MayHoldField(int c) const {
     const std::uint8_t* bands = Column(true, c);
     for (int b0 = 0; b0 < bands_; b0 += 7) {

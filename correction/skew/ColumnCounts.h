@@ -137,13 +137,18 @@ private:
         static_assert(kColumn * kBand == 32 && kPad >= 8);
         const std::uint8_t* bands = Column(true, c);
         const std::uint8_t* column = Column(false, c);
-        for (int b0 = 0; b0 < bands_; b0 += 7) {
+        for (int b0 = 0; (b0 = PastFieldless(bands, b0)) < bands_; b0 += 7) {
             std::uint64_t v;
             std::memcpy(&v, bands + b0, 8);
             if (const std::uint64_t pairs = Pairs(DarkBands(v)); pairs != 0)
                 if (const std::uint32_t found = FieldStartsAt(b0, pairs, column)) visit(kBand * b0 - (kBand - 1), found);
         }
     }
+
+    // The first of the loads of seven Bands from B0 on (B0 a multiple of 7) that may hold a pair of
+    // DarkBands: B0 passed by whole runs of loads that hold none, read sixteen or 32 bands at a time.
+    // The padding after the last band is 0.
+    int PastFieldless(const std::uint8_t* bands, int b0) const;
 
     // Of the rows 4 B0 - 3 .. 4 B0 + 24 of Column, those that begin a field, as the bits of a word: the
     // rows around each band B0 + i that begins a pair of Pairs (its byte i), as ForFieldStarts reads them.

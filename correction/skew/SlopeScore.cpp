@@ -60,16 +60,17 @@ __attribute__((target("avx2"))) std::size_t FirstLinesWide(const double* offsets
     return i;
 }
 
-// The indices I of the columns whose first line moves, Next[I] != Starts[I] for I = 0 .. N - 1, into
-// Moved, eight at a time as far as whole eights reach: the columns compared.
+// The indices I of the columns whose first line moves, Next[I] != Starts[I] for I = 0 .. N - 1, written
+// on from Moved[Count] (Count counting them), eight at a time as far as whole eights reach: the columns
+// compared.
 __attribute__((target("avx2"))) std::size_t MovedWide(const int* next, const int* starts, std::size_t n,
-                                                      std::vector<int>& moved) {
+                                                      int* moved, std::size_t& count) {
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i same = _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(next + i)),
                                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + i)));
         for (unsigned m = ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(same))) & 0xFFu; m != 0; m &= m - 1)
-            moved.push_back(static_cast<int>(i) + std::countr_zero(m));
+            moved[count++] = static_cast<int>(i) + std::countr_zero(m);
     }
     return i;
 }
@@ -275,7 +276,7 @@ TSlopeScore::TSlopeScore(const TColumnCounts& counts, int maxDrop, bool edgesCut
     next_.resize(inked_.size());
     every_.resize(inked_.size());
     std::iota(every_.begin(), every_.end(), 0);
-    moved_.reserve(inked_.size());
+    moved_.resize(inked_.size());
 }
 
 std::int64_t TSlopeScore::operator()(double slope, bool banded) {
@@ -293,22 +294,22 @@ std::int64_t TSlopeScore::operator()(double slope, bool banded) {
     // where it lies now, its counts read once for both (see Move), while the lines summed anew sum every
     // column once and are first made 0. Whole numbers either way, the same lines; where no column moves,
     // the score is the one last given.
-    moved_.clear();
+    std::size_t moved = 0;  // the columns in moved_
     if (held_ == banded) {
         std::size_t i = 0;
 #if defined(LUMI_SKEW_AVX2)
-        if (HasAvx2()) i = MovedWide(next_.data(), starts_.data(), inked_.size(), moved_);
+        if (HasAvx2()) i = MovedWide(next_.data(), starts_.data(), inked_.size(), moved_.data(), moved);
 #endif
         for (; i < inked_.size(); ++i)
-            if (next_[i] != starts_[i]) moved_.push_back(static_cast<int>(i));
-        if (moved_.empty()) return last_;  // the same lines
+            if (next_[i] != starts_[i]) moved_[moved++] = static_cast<int>(i);
+        if (moved == 0) return last_;  // the same lines
     }
     TSummed summed;
     summed.Whole = InWords(banded);
     std::pair<int, int> reach{lines, 0};  // the lines that may not be 0: From .. To - 1
-    if (held_ == banded && 4 * moved_.size() < 3 * inked_.size()) {
+    if (held_ == banded && 4 * moved < 3 * inked_.size()) {
         reach = dirty_;
-        Move(moved_, banded, summed);
+        Move(std::span<const int>(moved_.data(), moved), banded, summed);
     } else {
         if (words_)
             std::fill(wide_.begin() + dirty_.first, wide_.begin() + dirty_.second, std::int16_t{0});

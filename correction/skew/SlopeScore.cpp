@@ -357,14 +357,18 @@ void TSlopeScore::Move(std::span<const int> which, bool banded, TSummed& summed)
             summed.Columns = 0;
         }
     };
+    // Read through pointers held here, not reloaded after every run moved.
+    const int* const starts = starts_.data();
+    const int* const next = next_.data();
+    const std::uint8_t* const* const columns = (banded ? bandsOf_ : rowsOf_).data();
     for (const int i : which) {
         const auto k = static_cast<std::size_t>(i);
-        const int at = starts_[k], by = next_[k] - at;
+        const int at = starts[k], by = next[k] - at;
         if (n > 0 && (by != shift || std::max(last, at) - std::min(first, at) > kSpread)) move();
         first = n == 0 ? at : std::min(first, at);
         last = n == 0 ? at : std::max(last, at);
         shift = by;
-        column[n] = (banded ? bandsOf_ : rowsOf_)[k];
+        column[n] = columns[k];
         start[n] = at;
         if (++n == group) move();
     }
@@ -400,12 +404,14 @@ void TSlopeScore::Sum(std::span<const int> which, std::span<const int> starts, b
             summed.Columns = 0;
         }
     };
+    // Read through a pointer held here, not reloaded after every group summed.
+    const std::uint8_t* const* const columns = (banded ? bandsOf_ : rowsOf_).data();
     for (const int i : which) {
         const int at = starts[static_cast<std::size_t>(i)];
         if (n > 0 && std::max(last, at) - std::min(first, at) > kSpread) sum();
         first = n == 0 ? at : std::min(first, at);
         last = n == 0 ? at : std::max(last, at);
-        column[n] = (banded ? bandsOf_ : rowsOf_)[static_cast<std::size_t>(i)];
+        column[n] = columns[static_cast<std::size_t>(i)];
         start[n] = at;
         if (++n == group) sum();
     }

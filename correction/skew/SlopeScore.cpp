@@ -333,14 +333,28 @@ std::int64_t TSlopeScore::operator()(double slope, bool banded) {
     return last_;
 }
 
+TSlopeScore::TGrouping TSlopeScore::GroupingOf(bool banded) const {
+    const int pixels = TColumnCounts::kColumn * (banded ? TColumnCounts::kBand : 1);
+    const int top = counts_.FirstInk(banded);
+    const int group = std::min(kGroup, 255 / pixels);
+    return {.Top = top, .Inked = counts_.LastInk(banded) - top + 1, .Group = group, .Widened = 32767 / pixels - group};
+}
+
+void TSlopeScore::Added(int from, int to, int columns, int widened, TSummed& summed) {
+    summed.From = std::min(summed.From, from);
+    summed.To = std::max(summed.To, to);
+    summed.Columns += columns;
+    if (!summed.Whole && summed.Columns > widened) {
+        Widen(summed.From, summed.To);
+        summed.Columns = 0;
+    }
+}
+
 void TSlopeScore::Move(std::span<const int> which, bool banded, TSummed& summed) {
-    const int unit = banded ? TColumnCounts::kBand : 1;
-    const int top = counts_.FirstInk(banded), inked = counts_.LastInk(banded) - top + 1;
-    const int size = TColumnCounts::kColumn;
     // As Sum sums them: up to Group columns whose lines start near each other, now each run of them that
     // moves by the same Shift, summed in bytes where they lay and the sums moved.
-    const int group = std::min(kGroup, 255 / (size * unit));
-    const int widened = 32767 / (size * unit) - group;
+    const TGrouping grouping = GroupingOf(banded);
+    const int top = grouping.Top, inked = grouping.Inked, group = grouping.Group;
     std::array<const std::uint8_t*, kGroup> column{};
     std::array<int, kGroup> start{};
     int n = 0, first = 0, last = 0, shift = 0;
@@ -348,14 +362,8 @@ void TSlopeScore::Move(std::span<const int> which, bool banded, TSummed& summed)
         std::array<const std::uint8_t*, kGroup> at{};
         for (int i = 0; i < n; ++i) at[i] = column[i] + (first + top - start[i]);
         MoveColumns(at.data(), n, last + inked - first, wide_.data() + first + top, shift, moving_.data());
-        summed.From = std::min(summed.From, first + top + std::min(shift, 0));
-        summed.To = std::max(summed.To, last + top + inked + std::max(shift, 0));
-        summed.Columns += n;
+        Added(first + top + std::min(shift, 0), last + top + inked + std::max(shift, 0), n, grouping.Widened, summed);
         n = 0;
-        if (!summed.Whole && summed.Columns > widened) {
-            Widen(summed.From, summed.To);
-            summed.Columns = 0;
-        }
     };
     // Read through pointers held here, not reloaded after every run moved.
     const int* const starts = starts_.data();
@@ -376,16 +384,9 @@ void TSlopeScore::Move(std::span<const int> which, bool banded, TSummed& summed)
 }
 
 void TSlopeScore::Sum(std::span<const int> which, std::span<const int> starts, bool banded, TSummed& summed) {
-    const int unit = banded ? TColumnCounts::kBand : 1;
-    // Only the counts from the first that any column has ink in to the last are summed: the rest are 0
-    // and leave the profile as it is.
-    const int top = counts_.FirstInk(banded), inked = counts_.LastInk(banded) - top + 1;
-    const int size = TColumnCounts::kColumn;
-    // Up to Group columns whose lines start near each other are summed in bytes (a count holds at most
-    // Size x Unit pixels), a block of lines at a time, and their sums added to (or taken from) 16-bit
-    // signed sums, which take up to Widened columns before they are added to the profile.
-    const int group = std::min(kGroup, 255 / (size * unit));
-    const int widened = 32767 / (size * unit) - group;
+    // The columns grouped as GroupingOf says, a block of lines at a time.
+    const TGrouping grouping = GroupingOf(banded);
+    const int top = grouping.Top, inked = grouping.Inked, group = grouping.Group;
     std::array<const std::uint8_t*, kGroup> column{};
     std::array<int, kGroup> start{};
     int n = 0, first = 0, last = 0;
@@ -395,14 +396,8 @@ void TSlopeScore::Sum(std::span<const int> which, std::span<const int> starts, b
         std::array<const std::uint8_t*, kGroup> at{};
         for (int i = 0; i < n; ++i) at[i] = column[i] + (first + top - start[i]);
         SumColumns(at.data(), n, last + inked - first, wide_.data() + first + top);
-        summed.From = std::min(summed.From, first + top);
-        summed.To = std::max(summed.To, last + top + inked);
-        summed.Columns += n;
+        Added(first + top, last + top + inked, n, grouping.Widened, summed);
         n = 0;
-        if (!summed.Whole && summed.Columns > widened) {
-            Widen(summed.From, summed.To);
-            summed.Columns = 0;
-        }
     };
     // Read through a pointer held here, not reloaded after every group summed.
     const std::uint8_t* const* const columns = (banded ? bandsOf_ : rowsOf_).data();

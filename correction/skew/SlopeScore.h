@@ -79,6 +79,23 @@ private:
     template <class TAt>
     int BandsOf(double slope, TAt at) const;
 
+    // How Sum and Move group the columns: up to Group columns whose lines start near each other are summed
+    // in bytes (a count holds at most a column's width times a band's height of pixels), over the lines
+    // Top .. Top + Inked - 1 of each (the first and last that any column has ink in: the rest are 0 and
+    // leave the profile as it is), and their sums added to (or taken from) 16-bit signed sums, which take
+    // up to Widened columns before they are added to the profile.
+    struct TGrouping {
+        int Top = 0;
+        int Inked = 0;
+        int Group = 0;
+        int Widened = 0;
+    };
+    TGrouping GroupingOf(bool banded) const;
+
+    // Columns columns just summed into lines From .. To - 1 of the 16-bit sums: recorded in Summed, and the
+    // sums added to the profile where they may hold no more (Widened columns since they last were).
+    void Added(int from, int to, int columns, int widened, TSummed& summed);
+
     // Each column Which[i] of Inked at Starts[Which[i]] added to the 16-bit sums, and those added to the
     // profile whenever they may hold no more.
     void Sum(std::span<const int> which, std::span<const int> starts, bool banded, TSummed& summed);

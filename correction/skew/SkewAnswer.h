@@ -14,7 +14,8 @@ double PeakDoubt(const TSkewEstimate& estimate, const TSkewRoad& road);
 // The answer of a page: the search's peak where turning the page by it leaves the page straighter than it
 // came beyond doubt, else 0 (the page left as it came). A page whose skew may be smaller than the peak's
 // doubt may be left more crooked by it: the peak is answered only where it lies at least twice its doubt,
-// less a third of the tolerance, from level. 0 for what does not read as text (see TSkewRoad).
+// less a third of the tolerance, from level; on a road that reads them, strips that pin the slope may
+// lower that doubt (see TSkewRoad::PinnedSpreads). 0 for what does not read as text (see TSkewRoad).
 double SkewAnswer(const TSkewEstimate& estimate, const TSkewRoad& road);
 
 // Whether SkewAnswer of Estimate on Road (with any disagreement) reads the strips' judgement of its peak

@@ -169,15 +169,17 @@ void OneLineRegions(const TFixtureDir& dir, std::map<std::string, TTally>& talli
                         if (r.y < 0 || r.y + r.h > kH) continue;
                         TDibGraphic band, work;
                         CopyPart(turned, x0, r.y, width, r.h, band);
-                        const double found = MeasureRegionSkew(band, &work);
+                        const TRegionReading reading = ReadRegionSkew(band, &work);
+                        const double found = RegionAnswer(reading);
                         const std::string kind = std::string(r.whole ? "whole" : "cut") + " line " +
                                                  std::to_string(width) + (hangul ? " Hangul" : " Latin");
                         tallies[kind].Add(found, -turn, 0.3);
                         if (Verbose() && (found == 0.0 ? r.whole : std::fabs(found + turn) > 0.3)) {
-                            const TSkewEstimate e = TDeskewTransform().Estimate(band);
-                            std::printf("  %-16s %6.2f %5.2f %4d x %3d %s: %8.3f (search %.3f, contrast %.2f, spread %.3f)\n",
+                            const TSkewEstimate& e = reading.Estimate;
+                            std::printf("  %-16s %6.2f %5.2f %4d x %3d %s: %8.3f (search %.3f, contrast %.2f, bands %d, "
+                                        "rival %.2f, strips %d at %.3f, spread %.3f)\n",
                                         line.name, turn, along, width, r.h, r.whole ? "whole" : "cut", found, e.Angle,
-                                        e.Contrast, e.Spread);
+                                        e.Contrast, e.Bands, e.Rival, e.Strips, e.Fitted, e.Spread);
                         }
                     }
                 }

@@ -42,17 +42,25 @@ bool DarkIsZero(const TDibGraphic& bw) {
     return entry0.peRed == 0 && entry0.peGreen == 0 && entry0.peBlue == 0;
 }
 
+// How widely a line's outline must span to pin its slope, and how closely it then pins it: on the shared
+// skew set's whole lines (Hangul and Latin, 28 to 64 pixels high, in regions 300 to 2400 wide), an outline
+// spanning 448 pixels or more lay within 0.3 degree of the line's slope on 192 of 199 and the search's
+// peak on 163 (narrower ones: 3 of 76 and 38). Chosen on the set's even files, held on the odd ones.
+constexpr int kOutlineSpan = 448;
+constexpr double kOutlineDoubt = 0.3;
+
 // The slope of one line of text held whole by a 1-bit region, from its outline: the region is cut into
 // cells of kCell columns, the highest and the lowest dark row of each cell are the line's top and bottom
 // there, and the slope is the median of the slopes between the tops, and between the bottoms, of every
 // two cells at least a fifth of the width apart. A few cells whose top or bottom stands out (a tall or a
 // low letter, a descender, a word's end) do not move a median; on lines 600 pixels wide of Hangul and
 // Latin text 36 to 64 pixels high it lies within 0.3 degree of the line's slope, mostly within 0.1.
-// Returned as the angle in degrees that the skew search answers. Empty where the region's first or last
+// Returned as the angle in degrees that the skew search answers, with the span of the cells that hold dark
+// pixels (from the first's left to the last's right). Empty where the region's first or last
 // row holds a dark pixel (a line cut by an edge), where fewer than two cells hold dark pixels, and where,
 // counted along that slope, the dark rows are parted by a white row (more than one line, or a line with
 // marks beside it).
-std::optional<double> OneLineAngle(const TDibGraphic& bw) {
+std::optional<TLineOutline> OneLineAngle(const TDibGraphic& bw) {
     constexpr int kCell = 32;
     constexpr double kApart = 0.2;
     const int width = bw.Width(), height = bw.Height(), bytes = (width + 7) / 8;
@@ -103,7 +111,11 @@ std::optional<double> OneLineAngle(const TDibGraphic& bw) {
     const auto first = std::find_if(rows.begin(), rows.end(), [](int r) { return r > 0; });
     const auto last = std::find_if(rows.rbegin(), rows.rend(), [](int r) { return r > 0; }).base();
     if (std::find(first, last, 0) != last) return std::nullopt;
-    return -std::atan(slope) * 180.0 / std::numbers::pi;
+    const auto firstCell = std::find_if(top.begin(), top.end(), [](int t) { return t >= 0; });
+    const auto lastCell = std::find_if(top.rbegin(), top.rend(), [](int t) { return t >= 0; }).base();
+    const int span = std::min(width, kCell * static_cast<int>(lastCell - top.begin())) -
+                     kCell * static_cast<int>(firstCell - top.begin());
+    return TLineOutline{-std::atan(slope) * 180.0 / std::numbers::pi, span};
 }
 
 // The share of the bytes of row Y of a 1-bit image that hold a dark pixel.
@@ -160,44 +172,65 @@ float MeasureSkew(const TDibGraphic& Graphic, TDibGraphic* Work) {
     return DetectOn(*Work);
 }
 
-float MeasureRegionSkew(const TDibGraphic& Graphic, TDibGraphic* Work) {
-    if (Graphic.IsEmpty() || Work == nullptr) return 0.0f;
+TRegionReading ReadRegionSkew(const TDibGraphic& Graphic, TDibGraphic* Work) {
+    TRegionReading reading;
+    if (Graphic.IsEmpty() || Work == nullptr) return reading;
     const TBusyCursorScope busy;
     BlackAndWhiteCopy(Graphic, *Work);
     // A region whose top or bottom edge cuts through a line of text (dark pixels on more than a twentieth
     // of that row) is read as a sample cut out of the page, its first and last rows going on beyond its
-    // edges, so that the cut, level at any skew, scores nothing; what is left of the cut line leans as it
-    // will, so such a region is answered only by two lines of text or more. A few letters clipped by an
-    // edge are left out.
+    // edges, so that the cut, level at any skew, scores nothing. A few letters clipped by an edge are left
+    // out.
     constexpr double kCutShare = 1.0 / 20;
-    const bool cut = DarkShareOfRow(*Work, 0) > kCutShare || DarkShareOfRow(*Work, Work->Height() - 1) > kCutShare;
-    if (!cut) {
-        try {
-            LeaveOutClippedLetters(*Work);
-        } catch (const std::bad_alloc&) {
-            return 0.0f;
-        }
+    reading.Cut = DarkShareOfRow(*Work, 0) > kCutShare || DarkShareOfRow(*Work, Work->Height() - 1) > kCutShare;
+    try {
+        if (!reading.Cut) LeaveOutClippedLetters(*Work);
+        TDeskewTransform deskew;
+        deskew.Road = kRegionRoad;
+        deskew.Precision = 2 * deskew.Precision;
+        deskew.EdgesCut = reading.Cut;
+        reading.Estimate = deskew.Estimate(*Work);
+        if (!reading.Cut) reading.Line = OneLineAngle(*Work);
+        reading.Searched = true;
+    } catch (const std::exception&) {
+        reading = TRegionReading{};  // the search could not be made (no memory for its counts)
+    }
+    return reading;
+}
+
+double RegionAnswer(const TRegionReading& reading) {
+    if (!reading.Searched) return 0.0;
+    const TSkewEstimate& estimate = reading.Estimate;
+    if (reading.Cut) {
+        // What is left of a cut line leans as it will. A cut region of two lines of text or more is answered
+        // as any region; one of a single line only where the strips fit it, which doubt the peak as they
+        // doubt a sample's: by twice their spread, or by as far as their slope lies from the peak where
+        // that is more.
+        if (estimate.Bands >= 2) return SkewAnswer(estimate, kRegionRoad);
+        if (estimate.Bands != 1 || estimate.Strips == 0) return 0.0;
+        const double strips =
+            std::max(kSampleRoad.PinnedSpreads * estimate.Spread, std::fabs(estimate.Angle - estimate.Fitted));
+        return SkewAnswer(estimate, kRegionRoad, strips);
     }
     // A region's lines are shorter than a page's: its answers are held to the region's road. One line of
     // text scores high at slopes beside its own (its letters line up with their neighbours' strokes
     // there), which may outscore its own: where the region holds one line whole, the slope of the line's
-    // outline (within 0.3 degree of the line's) doubts the peak by as far as it lies from it.
-    try {
-        TDeskewTransform deskew;
-        deskew.Road = kRegionRoad;
-        deskew.Precision = 2 * deskew.Precision;
-        deskew.EdgesCut = cut;
-        const TSkewEstimate estimate = deskew.Estimate(*Work);
-        if (cut) return estimate.Bands >= 2 ? static_cast<float>(SkewAnswer(estimate, kRegionRoad)) : 0.0f;
-        if (const std::optional<double> line = OneLineAngle(*Work)) {
-            // The line's outline is a second estimate of its slope: where it disagrees with the peak, the
-            // peak is in doubt by as much.
-            return static_cast<float>(SkewAnswer(estimate, kRegionRoad, std::fabs(estimate.Angle - *line)));
-        }
-        return static_cast<float>(SkewAnswer(estimate, kRegionRoad));
-    } catch (const std::exception&) {
-        return 0.0f;
-    }
+    // outline is a second estimate of its slope, and where it disagrees with the peak, the peak is in
+    // doubt by as much.
+    if (!reading.Line) return SkewAnswer(estimate, kRegionRoad);
+    const TLineOutline& line = *reading.Line;
+    const double apart = std::fabs(estimate.Angle - line.Angle);
+    if (line.Span < kOutlineSpan) return SkewAnswer(estimate, kRegionRoad, apart);
+    // An outline that spans kOutlineSpan pixels or more lies within kOutlineDoubt of the line's slope: the
+    // peak that agrees with it is in doubt by no more; a peak that does not is a slope beside the line's,
+    // and the outline answers where it leaves the region straighter beyond its own doubt.
+    if (apart <= kOutlineDoubt) return SkewAnswer(estimate, kRegionRoad, apart, kOutlineDoubt);
+    const bool text = estimate.Contrast >= kRegionRoad.MinContrast && estimate.Rival < kRegionRoad.MaxRival;
+    return text && std::fabs(line.Angle) >= 2 * kOutlineDoubt - kRegionRoad.Tolerance / 3 ? line.Angle : 0.0;
+}
+
+float MeasureRegionSkew(const TDibGraphic& Graphic, TDibGraphic* Work) {
+    return static_cast<float>(RegionAnswer(ReadRegionSkew(Graphic, Work)));
 }
 
 namespace {

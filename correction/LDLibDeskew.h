@@ -2,6 +2,9 @@
 // Page routines of the correction library for straightening: measuring the skew of a page of any
 // format and turning a page by an angle on a white background.
 
+#include <optional>
+
+#include "correction/DeskewTransform.h"
 #include "image/DibGraphic.h"
 
 namespace lumi {
@@ -11,15 +14,33 @@ namespace lumi {
 // the detection fails. Errors of the copy or of the conversion to black and white pass to the caller.
 float MeasureSkew(const TDibGraphic& Graphic, TDibGraphic* Work);
 
-// MeasureSkew for a region of a page, which may hold only a line or two. A region whose first or last
-// row crosses dark pixels on more than a twentieth of its width cuts a line of text at that edge, and the
-// search would fit the cut edge as well as the line: it measures 0. The few letters that an edge clips
-// (dark pixels on less) are left out, the boxes of their dark components made white. A region is
-// straightened within 0.2 degree, twice a page's precision: its answer stands only where strips of the
-// region side by side pin their slope within that and agree with the search's answer. A region that holds
-// one line whole (no white row between its dark rows along the line's slope) is answered by the search's
-// highest score within 0.2 degree of the slope of the line's outline, where the strips (nine at least,
-// a line of a dozen letters or more) keep their slope within 0.6 degree and agree with it within 0.4.
+// What the skew search reads on a region of a page, which may hold only a line or two, made black and
+// white into Work: whether its top or bottom edge cuts through a line of text (dark pixels on more than a
+// twentieth of that row), the search's estimate (a cut region searched as a sample whose first and last
+// rows go on beyond its edges; on one that is not cut, the few letters that an edge clips are left out
+// first, their dark components' boxes made white), and, where the region holds one line whole, the slope
+// of the line's outline. Searched is false where Graphic is empty, Work is nullptr or the search could not
+// be made; errors of the copy to black and white pass to the caller.
+struct TLineOutline {
+    double Angle = 0.0;  // the slope, as the angle in degrees that the skew search answers
+    int Span = 0;        // pixels from the first stretch of the line's ink to the last
+};
+struct TRegionReading {
+    TSkewEstimate Estimate;
+    bool Cut = false;
+    std::optional<TLineOutline> Line;
+    bool Searched = false;
+};
+TRegionReading ReadRegionSkew(const TDibGraphic& Graphic, TDibGraphic* Work);
+
+// The answer to a region's reading, held to the region's road. A cut region of a single line of text is
+// answered only where the strips fit it, and they doubt the peak by twice their spread, or by as far as
+// their slope lies from it where that is more. A whole line's outline that disagrees with the peak doubts
+// it by as much; an outline wide enough to pin the line's slope bounds the doubt of a peak that agrees
+// with it, and answers itself where the peak does not. 0 where nothing was searched.
+double RegionAnswer(const TRegionReading& reading);
+
+// RegionAnswer(ReadRegionSkew(Graphic, Work)): the skew of a region in degrees, 0 where it is not answered.
 float MeasureRegionSkew(const TDibGraphic& Graphic, TDibGraphic* Work);
 
 // Turns Graphic in place by Angle degrees (clockwise as displayed for a positive angle) on a white

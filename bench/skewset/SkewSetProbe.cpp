@@ -5,13 +5,15 @@
 //   lumi_skewset SETDIR OUTDIR [THREADS]
 // Files under a folder named "regions" are regions; every other file is a page. Writes, in OUTDIR:
 // ours_z, ours_third, ours_region, lept_z, lept_third, lept_region (every reading) and leptc_* (the readings
-// Leptonica is confident of, else 0), and diag.tsv with the search's estimate of each.
+// Leptonica is confident of, else 0), and diag.tsv with the search's estimate of each (and, for a region,
+// whether its edge cuts a line and the slope of a whole line's outline).
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +43,8 @@ void MiddleThird(const TDibGraphic& page, TDibGraphic& third) {
 struct TAnswers {
     double Ours = 0, Lept = 0, LeptConf = 0;
     TSkewEstimate Estimate;
+    bool Cut = false;                 // a region whose edge cuts a line
+    std::optional<TLineOutline> Line;  // a whole line's outline
 };
 
 TAnswers Region(const TDibGraphic& region) {
@@ -52,13 +56,14 @@ TAnswers Region(const TDibGraphic& region) {
         quarter.Angle = 90.0;
         quarter.Apply(measured);
     }
-    a.Ours = MeasureRegionSkew(measured, &work);
+    const TRegionReading reading = ReadRegionSkew(measured, &work);
+    a.Ours = RegionAnswer(reading);
     const bench::TPeerSkew peer = bench::LeptonicaFindSkew(work.IsEmpty() ? measured : work);
     a.Lept = std::isnan(peer.Angle) ? 0 : peer.Angle;
     a.LeptConf = peer.Confidence;
-    TDeskewTransform deskew;
-    deskew.Precision *= 2;
-    a.Estimate = deskew.Estimate(work.IsEmpty() ? measured : work);
+    a.Estimate = reading.Estimate;
+    a.Cut = reading.Cut;
+    a.Line = reading.Line;
     return a;
 }
 
@@ -92,8 +97,9 @@ TAnswers Third(const TDibGraphic& page) {
 std::string DiagOf(const char* road, const std::string& file, const TAnswers& a) {
     const TSkewEstimate& e = a.Estimate;
     char buf[512];
-    std::snprintf(buf, sizeof buf, "%s\t%s\t%.4f\t%.4f\t%.3f\t%.4f\t%.3f\t%d\t%.3f\t%.4f\t%.4f\t%d\n", road, file.c_str(),
-                  a.Ours, a.Lept, a.LeptConf, e.Angle, e.Contrast, e.Bands, e.Rival, e.Fitted, e.Spread, e.Strips);
+    std::snprintf(buf, sizeof buf, "%s\t%s\t%.4f\t%.4f\t%.3f\t%.4f\t%.3f\t%d\t%.3f\t%.4f\t%.4f\t%d\t%d\t%.4f\t%d\n", road,
+                  file.c_str(), a.Ours, a.Lept, a.LeptConf, e.Angle, e.Contrast, e.Bands, e.Rival, e.Fitted, e.Spread,
+                  e.Strips, a.Cut ? 1 : 0, a.Line ? a.Line->Angle : std::nan(""), a.Line ? a.Line->Span : 0);
     return buf;
 }
 
@@ -119,7 +125,7 @@ int main(int argc, char** argv) {
     std::vector<std::ofstream> outs;
     for (const char* n : names) outs.emplace_back(out / n);
     std::ofstream diag(out / "diag.tsv");
-    diag << "road\tfile\tours\tlept\tleptconf\tpeak\tcontrast\tbands\trival\tfitted\tspread\tstrips\n";
+    diag << "road\tfile\tours\tlept\tleptconf\tpeak\tcontrast\tbands\trival\tfitted\tspread\tstrips\tcut\tline\tspan\n";
     std::mutex lock;
     std::atomic<std::size_t> next{0};
     const auto work = [&] {

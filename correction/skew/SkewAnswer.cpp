@@ -50,7 +50,7 @@ bool ReadsStrips(const TSkewEstimate& estimate, const TSkewRoad& road) {
 
 double SkewAnswer(const TSkewEstimate& estimate, const TSkewRoad& road) { return SkewAnswer(estimate, road, 0.0); }
 
-double SkewAnswer(const TSkewEstimate& estimate, const TSkewRoad& road, double disagreement) {
+double SkewAnswer(const TSkewEstimate& estimate, const TSkewRoad& road, double disagreement, double outline) {
     const bool strips = road.StripReach == HUGE_VAL || (estimate.Strips > 0 && estimate.Spread <= road.StripReach);
     const bool pinned = estimate.Strips > 0 && estimate.Spread <= road.FewBandsStripReach;
     const bool bands = estimate.Bands >= road.MinBands || (estimate.Bands >= 1 && pinned);
@@ -58,7 +58,8 @@ double SkewAnswer(const TSkewEstimate& estimate, const TSkewRoad& road, double d
     if (!text || estimate.Angle == 0.0) return 0.0;
     // Turned by the peak, a page of skew s is left |peak - s| crooked; that exceeds s (beyond a third of
     // the tolerance) only where s may lie below |peak| - doubt while the error reaches doubt.
-    const double doubt = std::max(std::min(PeakDoubt(estimate, road), PinnedDoubt(estimate, road)), disagreement);
+    const double doubt =
+        std::max(std::min({PeakDoubt(estimate, road), PinnedDoubt(estimate, road), outline}), disagreement);
     return Beyond(estimate, road, doubt) ? estimate.Angle : 0.0;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Whether the slope search's peak is the answer: judged by the skew it would leave on the page.
 
+#include <cmath>
+
 #include "correction/DeskewTransform.h"
 #include "correction/skew/SkewRoad.h"
 
@@ -24,7 +26,9 @@ double SkewAnswer(const TSkewEstimate& estimate, const TSkewRoad& road);
 bool ReadsStrips(const TSkewEstimate& estimate, const TSkewRoad& road);
 
 // The same, the peak doubted also by Disagreement degrees: how far a second estimate of the slope (a line's
-// outline) lies from it. A second estimate is never the answer.
-double SkewAnswer(const TSkewEstimate& estimate, const TSkewRoad& road, double disagreement);
+// outline) lies from it; where that second estimate is known to lie within Outline degrees of the slope, the
+// peak's own doubt is at most Outline (the doubt stays at least Disagreement).
+double SkewAnswer(const TSkewEstimate& estimate, const TSkewRoad& road, double disagreement,
+                  double outline = HUGE_VAL);
 
 }  // namespace lumi

@@ -207,8 +207,9 @@ TEST(RotateImage, BilevelPagesTurnAsTheGenericRotationDoes) {
 // measures them. A region holding the line whole, 8 rows of white above and below it, is straightened
 // within 0.3 degree: at least 4 in 5 of those 600 pixels wide (taken at 5 places along the line), the
 // rest left straighter than they came, every one 1500 wide. A region whose top or bottom edge cuts through
-// the line (the rest of it white) is left as it is: what is left of a cut line leans as it will.
-TEST(MeasureRegionSkew, StraightensOneWholeLineAndLeavesACutOneAsItIs) {
+// the line (the rest of it white) is never left more crooked, and a quarter of them at least are
+// straightened: what is left of a cut line is answered only where the strips fit it near the peak.
+TEST(MeasureRegionSkew, StraightensOneWholeLineAndNeverACutOneTheWrongWay) {
     if (lumi::test::FindTool("convert").empty()) GTEST_SKIP() << "ImageMagick convert not installed";
     if (!lumi::test::HasNanumFont("NanumMyeongjo")) GTEST_SKIP() << "fonts-nanum not installed";
     const lumi::test::TTempDir dir;
@@ -216,7 +217,7 @@ TEST(MeasureRegionSkew, StraightensOneWholeLineAndLeavesACutOneAsItIs) {
     const std::string line = dir.File("line.pgm"), turnedFile = dir.File("turned.pbm");
     ASSERT_TRUE(lumi::test::MakeHangulLine(line, "NanumMyeongjo", 40, kW, kH));
     const auto isInk = [](const TDibGraphic& bw, int x, int y) { return ((bw.ScanLine(y)[x >> 3] >> (7 - (x & 7))) & 1) == 0; };
-    int narrowRegions = 0, narrowStraightened = 0;
+    int narrowRegions = 0, narrowStraightened = 0, cutRegions = 0, cutStraightened = 0;
     for (double turn : {-4.8, -1.2, -0.5, 0.9, 2.8}) {
         ASSERT_TRUE(lumi::test::TurnGreyAndThreshold(line, turn, turnedFile, kW, kH));
         TPnmGraphic turned;
@@ -251,11 +252,16 @@ TEST(MeasureRegionSkew, StraightensOneWholeLineAndLeavesACutOneAsItIs) {
                     EXPECT_NEAR(whole, -turn, 0.3);
                 }
                 const int cut = top + (bottom - top) / 3;
-                EXPECT_EQ(measure(cut, 200), 0.0f) << "cut by its top edge";
-                EXPECT_EQ(measure(cut - 200, 200), 0.0f) << "cut by its bottom edge";
+                for (const int y0 : {cut, cut - 200}) {
+                    const float cutOne = measure(y0, 200);
+                    ++cutRegions;
+                    cutStraightened += std::fabs(cutOne + turn) <= 0.3;
+                    EXPECT_TRUE(lumi::test::LeftStraighter(cutOne, -turn, 0.3)) << "cut at row " << y0 - cut;
+                }
             }
     }
     EXPECT_GE(5 * narrowStraightened, 4 * narrowRegions);
+    EXPECT_GE(4 * cutStraightened, cutRegions);
 }
 
 // One short word in a narrow band (a 300 x 200 region round "the" at 64 points, turned by ImageMagick by

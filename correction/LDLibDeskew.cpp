@@ -224,7 +224,12 @@ double RegionAnswer(const TRegionReading& reading) {
     // An outline that spans kOutlineSpan pixels or more lies within kOutlineDoubt of the line's slope: the
     // peak that agrees with it is in doubt by no more; a peak that does not is a slope beside the line's,
     // and the outline answers where it leaves the region straighter beyond its own doubt.
-    if (apart <= kOutlineDoubt) return SkewAnswer(estimate, kRegionRoad, apart, kOutlineDoubt);
+    if (apart <= kOutlineDoubt) {
+        // The outline has found the line's band (a region drawn tight round it parts it by no white row).
+        TSkewEstimate outlined = estimate;
+        outlined.Bands = std::max(estimate.Bands, 1);
+        return SkewAnswer(outlined, kRegionRoad, apart, kOutlineDoubt);
+    }
     const bool text = estimate.Contrast >= kRegionRoad.MinContrast && estimate.Rival < kRegionRoad.MaxRival;
     return text && std::fabs(line.Angle) >= 2 * kOutlineDoubt - kRegionRoad.Tolerance / 3 ? line.Angle : 0.0;
 }

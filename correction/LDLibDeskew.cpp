@@ -203,11 +203,12 @@ double RegionAnswer(const TRegionReading& reading) {
     const TSkewEstimate& estimate = reading.Estimate;
     if (reading.Cut) {
         // What is left of a cut line leans as it will. A cut region of two lines of text or more is answered
-        // as any region; one of a single line only where the strips fit it, which doubt the peak as they
-        // doubt a sample's: by twice their spread, or by as far as their slope lies from the peak where
-        // that is more.
+        // as any region; one of a single line where the strips fit it, which doubt the peak as they doubt a
+        // sample's: by twice their spread, or by as far as their slope lies from the peak where that is
+        // more; where they do not, only where no rival slope comes near the peak's.
         if (estimate.Bands >= 2) return SkewAnswer(estimate, kRegionRoad);
-        if (estimate.Bands != 1 || estimate.Strips == 0) return 0.0;
+        if (estimate.Bands != 1) return 0.0;
+        if (estimate.Strips == 0) return estimate.Rival < kRivalNear ? SkewAnswer(estimate, kRegionRoad) : 0.0;
         const double strips =
             std::max(kSampleRoad.PinnedSpreads * estimate.Spread, std::fabs(estimate.Angle - estimate.Fitted));
         return SkewAnswer(estimate, kRegionRoad, strips);

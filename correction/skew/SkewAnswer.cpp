@@ -7,9 +7,6 @@ namespace lumi {
 
 namespace {
 
-// How near the best a rival peak comes for the strips to doubt the peak (see PeakDoubt).
-constexpr double kRivalNear = 0.8;
-
 // The doubt of the peak where the road reads how closely the strips pin the slope (see
 // TSkewRoad::PinnedSpreads); infinite where they do not.
 double PinnedDoubt(const TSkewEstimate& estimate, const TSkewRoad& road) {

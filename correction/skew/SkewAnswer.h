@@ -8,6 +8,10 @@
 
 namespace lumi {
 
+// How near the best a rival peak comes for the strips to doubt the peak (see PeakDoubt): a peak with such a
+// rival and no strips to judge it by is in doubt.
+inline constexpr double kRivalNear = 0.8;
+
 // The doubt, in degrees, of Estimate's peak on Road: the road's doubt at the
 // peak's contrast, or, where a rival peak comes near the best, the distance from the peak to the slope that
 // the page's strips fit, the larger.

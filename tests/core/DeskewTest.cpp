@@ -780,6 +780,7 @@ TEST(DeskewTransform, TheSkewSetsHardCasesAreLeftStraighter) {
         {"pages/sparse/pen_t-4.8.tif", TRoad::Page, 4.8, true},
         {"regions/short/01096_line_myeongjo_e64_w600_h80_top_whole_t0.35.tif", TRoad::Region, -0.35, false},
         {"regions/cut/cut_latin_e44_w600_h160_cuttop_t0.6.tif", TRoad::Region, -0.6, true},     // one line, cut
+        {"regions/cut/cut_latin_e44_w600_h160_cuttop_t3.0.tif", TRoad::Region, -3.0, true},     // and no strips
         {"regions/cut/cut_myeongjo_e44_w600_h160_cuttop_t-0.4.tif", TRoad::Region, 0.4, false},  // peak 1.6
         {"regions/one_line_600/line_myeongjo_e44_w600_h130_centre_t-2.5.tif", TRoad::Region, 2.5, true},  // peak 3.6
         {"regions/cut/line_gothic_e64_w600_h130_top_t-1.2.tif", TRoad::Region, 1.2, true},  // a rival at 0.94

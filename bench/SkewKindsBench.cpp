@@ -107,6 +107,16 @@ struct TKinds {
         std::printf("D %-26s %-34s right %7.3f est %7.3f fit %7.3f spread %7.4f n %2d bands %3d contrast %6.2f\n",
                     kind.c_str(), what.c_str(), right, e.Angle, e.Fitted, e.Spread, e.Strips, e.Bands, e.Contrast);
     }
+    // What a region's answer read: the estimate as Shift+Z searched it, whether an edge cuts a line, and a
+    // whole line's outline.
+    void Diag(const std::string& kind, const std::string& what, const TRegionReading& r, double right) {
+        if (!std::getenv("LUMI_SKEW_DIAG")) return;
+        const TSkewEstimate& e = r.Estimate;
+        std::printf("D %-26s %-34s right %7.3f est %7.3f fit %7.3f spread %7.4f n %2d bands %3d contrast %6.2f rival %.2f "
+                    "cut %d outline %7.3f span %d\n",
+                    kind.c_str(), what.c_str(), right, e.Angle, e.Fitted, e.Spread, e.Strips, e.Bands, e.Contrast, e.Rival,
+                    r.Cut ? 1 : 0, r.Line ? r.Line->Angle : 0.0, r.Line ? r.Line->Span : 0);
+    }
     void Add(const std::string& kind, const std::string& what, double found, double right, double tolerance) {
         if (!Tallies.count(kind)) Order.push_back(kind);
         Tallies[kind].Add(found, right, tolerance);
@@ -269,8 +279,9 @@ void JudgeRegion(TKinds& kinds, const std::string& kind, const std::string& what
     if (w <= 8 || h <= 8) return;
     TDibGraphic region, work;
     Part(turned, x, y, w, h, region);
-    kinds.Add(kind, what, MeasureRegionSkew(region, &work), -turn, 0.3);
-    kinds.Diag(kind, what, region, -turn);
+    const TRegionReading reading = ReadRegionSkew(region, &work);
+    kinds.Add(kind, what, RegionAnswer(reading), -turn, 0.3);
+    kinds.Diag(kind, what, reading, -turn);
 }
 
 const double kRegionTurns[] = {-3.0, -1.2, -0.5, -0.15, 0.15, 0.5, 1.2, 3.0};

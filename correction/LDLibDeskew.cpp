@@ -49,6 +49,16 @@ bool DarkIsZero(const TDibGraphic& bw) {
 constexpr int kOutlineSpan = 448;
 constexpr double kOutlineDoubt = 0.3;
 
+// The doubt, in degrees, of the peak of a word or two (one band that no strips fit and no outline pins): on
+// one- and two-word regions set by ImageMagick in four faces and turned by 0.15 to 3 degrees either way,
+// the peak lay beyond the region road's doubt on one in four, up to 4.4 degrees off, and turned 48 of
+// 1,408 regions more crooked than they came; no region is left more crooked within this doubt. (Chosen on
+// those regions, held on the shared skew set's regions, both halves, none made more crooked there.)
+double WordDoubt(const TSkewEstimate& estimate) {
+    constexpr double kWordDoubt = 7.0;  // at a contrast of 2
+    return estimate.Contrast > 1.0 ? kWordDoubt / (estimate.Contrast - 1.0) : HUGE_VAL;
+}
+
 // The slope of one line of text held whole by a 1-bit region, from its outline: the region is cut into
 // cells of kCell columns, the highest and the lowest dark row of each cell are the line's top and bottom
 // there, and the slope is the median of the slopes between the tops, and between the bottoms, of every
@@ -218,10 +228,14 @@ double RegionAnswer(const TRegionReading& reading) {
     // there), which may outscore its own: where the region holds one line whole, the slope of the line's
     // outline is a second estimate of its slope, and where it disagrees with the peak, the peak is in
     // doubt by as much.
-    if (!reading.Line) return SkewAnswer(estimate, kRegionRoad);
+    const double apart = reading.Line ? std::fabs(estimate.Angle - reading.Line->Angle) : 0.0;
+    if (!reading.Line || reading.Line->Span < kOutlineSpan) {
+        // A word or two: one band that no strips fit and no outline pins, whose letters line up at slopes
+        // beside the line's nearly as well as at its own.
+        const bool word = estimate.Bands <= 1 && estimate.Strips == 0;
+        return SkewAnswer(estimate, kRegionRoad, word ? std::max(apart, WordDoubt(estimate)) : apart);
+    }
     const TLineOutline& line = *reading.Line;
-    const double apart = std::fabs(estimate.Angle - line.Angle);
-    if (line.Span < kOutlineSpan) return SkewAnswer(estimate, kRegionRoad, apart);
     // An outline that spans kOutlineSpan pixels or more lies within kOutlineDoubt of the line's slope: the
     // peak that agrees with it is in doubt by no more; a peak that does not is a slope beside the line's,
     // and the outline answers where it leaves the region straighter beyond its own doubt.

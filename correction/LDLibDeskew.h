@@ -37,7 +37,8 @@ TRegionReading ReadRegionSkew(const TDibGraphic& Graphic, TDibGraphic* Work);
 // strips that fit it doubt the peak by twice their spread, or by as far as their slope lies from it where
 // that is more; where none fit it, a rival slope near the peak's leaves it unanswered. A whole line's outline that disagrees with the peak doubts
 // it by as much; an outline wide enough to pin the line's slope bounds the doubt of a peak that agrees
-// with it, and answers itself where the peak does not. 0 where nothing was searched.
+// with it, and answers itself where the peak does not. The peak of a word or two (one band that no strips
+// fit and no outline pins) is held to a doubt many times the road's. 0 where nothing was searched.
 double RegionAnswer(const TRegionReading& reading);
 
 // RegionAnswer(ReadRegionSkew(Graphic, Work)): the skew of a region in degrees, 0 where it is not answered.

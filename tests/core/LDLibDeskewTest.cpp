@@ -292,3 +292,27 @@ TEST(MeasureRegionSkew, AShortWordIsNotTurnedWronglyAndTwoLinesAreStraightened) 
     band.LoadFromFile(lines);
     EXPECT_NEAR(MeasureRegionSkew(band, &work), -3.0f, 0.3f);
 }
+
+// A Hangul word of 64 pixels in a 300 x 200 band, turned by ImageMagick by 0.15 degree: its square syllables
+// line up at slopes a degree or two beside the word's (the search's peak of these lies 0.7 and 1.9 degrees
+// the wrong way), so with no strips and no outline to pin it the band is left as it is or turned toward level.
+TEST(MeasureRegionSkew, AShortHangulWordIsNotTurnedTheWrongWay) {
+    if (lumi::test::FindTool("convert").empty()) GTEST_SKIP() << "ImageMagick convert not installed";
+    const lumi::test::TTempDir dir;
+    for (const auto& [face, text] : {std::pair{"NanumMyeongjo", "오래된 책"}, std::pair{"NanumGothic", "스캐너"}}) {
+        if (!lumi::test::HasNanumFont(face)) GTEST_SKIP() << "fonts-nanum not installed";
+        SCOPED_TRACE(face);
+        const std::string file = dir.File(std::string(face) + ".pbm");
+        ASSERT_TRUE(lumi::test::RunTool({"convert", "-size", "900x500", "xc:white", "-font", lumi::test::NanumFont(face),
+                                         "-pointsize", "64", "-annotate", "+208+260", text, "-background", "white",
+                                         "-rotate", "0.15", "+repage", "-gravity", "center", "-crop", "900x500+0+0",
+                                         "+repage", "-gravity", "northwest", "-crop", "300x200+200+200", "+repage",
+                                         "-threshold", "50%", "-type", "bilevel", file}));
+        TPnmGraphic region;
+        region.LoadFromFile(file);
+        TDibGraphic work;
+        const float found = MeasureRegionSkew(region, &work);
+        EXPECT_LE(found, 0.0f) << "never the wrong way";
+        EXPECT_TRUE(lumi::test::LeftStraighter(found, -0.15, 0.3));
+    }
+}

@@ -230,10 +230,12 @@ double RegionAnswer(const TRegionReading& reading) {
     // doubt by as much.
     const double apart = reading.Line ? std::fabs(estimate.Angle - reading.Line->Angle) : 0.0;
     if (!reading.Line || reading.Line->Span < kOutlineSpan) {
-        // A word or two: one band that no strips fit and no outline pins, whose letters line up at slopes
-        // beside the line's nearly as well as at its own.
-        const bool word = estimate.Bands <= 1 && estimate.Strips == 0;
-        return SkewAnswer(estimate, kRegionRoad, word ? std::max(apart, WordDoubt(estimate)) : apart);
+        // One band that no outline pins: strips that fit it at another slope doubt its peak by as much;
+        // where none fit it, it is a word or two, whose letters line up at slopes beside the line's nearly
+        // as well as at its own.
+        if (estimate.Bands > 1) return SkewAnswer(estimate, kRegionRoad, apart);
+        const double band = estimate.Strips > 0 ? std::fabs(estimate.Angle - estimate.Fitted) : WordDoubt(estimate);
+        return SkewAnswer(estimate, kRegionRoad, std::max(apart, band));
     }
     const TLineOutline& line = *reading.Line;
     // An outline that spans kOutlineSpan pixels or more lies within kOutlineDoubt of the line's slope: the

@@ -29,8 +29,8 @@ double PeakDoubt(const TSkewEstimate& estimate, const TSkewRoad& road) {
     // another slope leave the peak in doubt by as much. A clear peak without a rival stands against them:
     // the strips' one straight line across the page is biased where the page's lines do not share one
     // phase (columns whose baselines are offset, a table of contents with its leaders).
-    return estimate.Strips > 0 && estimate.Rival >= kRivalNear ? std::max(peak, std::fabs(estimate.Angle - estimate.Fitted))
-                                                               : peak;
+    const bool doubted = estimate.Rival >= kRivalNear || estimate.Bands <= road.FewBands;
+    return estimate.Strips > 0 && doubted ? std::max(peak, std::fabs(estimate.Angle - estimate.Fitted)) : peak;
 }
 
 bool ReadsStrips(const TSkewEstimate& estimate, const TSkewRoad& road) {

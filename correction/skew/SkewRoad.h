@@ -32,6 +32,10 @@ struct TSkewRoad {
     double FewBandsStripReach = 0.0;
     double MaxRival = HUGE_VAL;
     double StripReach = HUGE_VAL;
+    // A page of this many bands or fewer (a few short lines) has its peak doubted by strips that fit another
+    // slope, as a page with a rival near its peak has, whatever its rival: the letters of a few short
+    // lines line up at slopes beside the lines' as well as at theirs. 0 where the road does not.
+    int FewBands = 0;
     // Where the page's strips fit its lines and no rival peak comes within PinnedRival of the best, the
     // peak's doubt is at most PinnedSpreads times the strips' spread (the half-width of their interval), or
     // the distance from the peak to the slope they fit where that is larger: a few long lines (an
@@ -44,7 +48,8 @@ struct TSkewRoad {
     double Tolerance = 0.0;
 };
 
-inline constexpr TSkewRoad kWholePageRoad{.Doubt = 0.3, .MinContrast = 1.5, .StripReach = 1.0, .Tolerance = 0.15};
+inline constexpr TSkewRoad kWholePageRoad{
+    .Doubt = 0.3, .MinContrast = 1.5, .StripReach = 1.0, .FewBands = 4, .Tolerance = 0.15};
 inline constexpr TSkewRoad kSampleRoad{.Doubt = 10.0,
                                        .BandsCounted = 16,
                                        .MinContrast = 3.0,

@@ -536,7 +536,8 @@ TEST(DeskewTransform, AMiddleThirdIsLeftNoMoreCrookedThanItCame) {
 // column, the more the steeper the slope, which once left such pages up to half a degree short). An
 // address block of four short lines, and three lines of eight syllables, lean by their own few letters
 // as much as a fifth to a third of a degree, the lines each their own way: such a page is left straighter
-// than it came, never more crooked.
+// than it came, never more crooked (three short lines turned by 1.7 degrees were once answered 0.25 the
+// wrong way, their peak standing against strips that fit the lines' own slope).
 TEST(DeskewTransform, StraightensSparsePagesTurnedEitherWay) {
     if (lumi::test::FindTool("convert").empty()) GTEST_SKIP() << "ImageMagick convert not installed";
     if (!lumi::test::HasNanumFont("NanumMyeongjo") || !lumi::test::HasNanumFont("NanumGothic"))
@@ -552,7 +553,7 @@ TEST(DeskewTransform, StraightensSparsePagesTurnedEitherWay) {
     const TCase cases[] = {{"letter", "NanumMyeongjo", 11, 22, 300, 450, 0, false, {-4.8, -3.6, 3.6, 4.8}},
                            {"block", "NanumGothic", 6, 18, 800, 1300, 50, false, {-4.6, -3.9, -1.7, 0.5}},
                            {"address", "NanumMyeongjo", 4, 12, 1300, 1600, 30, true, {-4.8, -0.5, 0.4, 1.7}},
-                           {"three short lines", "NanumMyeongjo", 3, 8, 1000, 1500, 17, true, {-4.1, -1.6}}};
+                           {"three short lines", "NanumMyeongjo", 3, 8, 1000, 1500, 17, true, {-4.1, -1.6, -0.5, 1.7}}};
     const TDeskewTransform d;
     for (const TCase& c : cases) {
         const std::string straight = dir.File("page.pgm"), turned = dir.File("turned.pbm");

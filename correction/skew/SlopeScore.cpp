@@ -26,7 +26,12 @@ constexpr int kGroup = 16;
 // takes that and a block's overrun.
 constexpr int kSpread = 16;
 static_assert(TColumnCounts::kPad >= kSpread + kWideBlock);
-using TByteBlock = std::uint8_t __attribute__((vector_size(kBlock)));
+// The columns whose counts per band a byte holds the sum of (a count holds at most a column's width times
+// a band's height of pixels); per row, a byte holds a whole group's.
+constexpr std::size_t kBandsPerByte = 255 / (TColumnCounts::kColumn * TColumnCounts::kBand);
+static_assert(255 / TColumnCounts::kColumn >= kGroup && kBandsPerByte < kGroup);
+template <std::size_t Per>
+using TPerByte = std::integral_constant<std::size_t, Per>;
 
 std::size_t Blocks(int lines) { return (static_cast<std::size_t>(lines) + kBlock - 1) / kBlock * kBlock; }
 
@@ -99,46 +104,71 @@ void FirstLines(const double* offsets, std::size_t n, double slope, double perUn
     for (; i < n; ++i) starts[i] = maxDrop - RoundHalfAway(slope * offsets[i] * perUnit);
 }
 
-TByteBlock Load(const std::uint8_t* counts) {
-    TByteBlock block;
-    std::memcpy(&block, counts, kBlock);
-    return block;
+// The sums of the columns At[I] over lines J .. J + kBlock - 1 in 16 bits, summed in bytes Per columns at
+// a time.
+#if defined(__SSE2__)
+struct TBlockSums {
+    __m128i Low, High;
+};
+template <std::size_t Per, std::size_t... I>
+TBlockSums BlockSums(const std::array<const std::uint8_t*, sizeof...(I)>& at, int j, std::index_sequence<I...>) {
+    static_assert(kBlock == 16);
+    constexpr std::size_t kBytes = (sizeof...(I) + Per - 1) / Per;
+    __m128i bytes[kBytes] = {};
+    ((bytes[I / Per] = _mm_add_epi8(bytes[I / Per], _mm_loadu_si128(reinterpret_cast<const __m128i*>(at[I] + j)))), ...);
+    const __m128i zero = _mm_setzero_si128();
+    TBlockSums sums{_mm_unpacklo_epi8(bytes[0], zero), _mm_unpackhi_epi8(bytes[0], zero)};
+    for (std::size_t c = 1; c < kBytes; ++c) {
+        sums.Low = _mm_add_epi16(sums.Low, _mm_unpacklo_epi8(bytes[c], zero));
+        sums.High = _mm_add_epi16(sums.High, _mm_unpackhi_epi8(bytes[c], zero));
+    }
+    return sums;
 }
 
-// Wide[j] += Counts[j] for j = 0 .. kBlock - 1, or -= where Taken, in 16 bits.
+// Wide[j] += Sums[j] for j = 0 .. kBlock - 1, or -= where Taken, in 16 bits.
 template <bool Taken>
-void AddBlock(TByteBlock counts, std::int16_t* wide) {
-#if defined(__SSE2__)
-    static_assert(kBlock == 16);
-    __m128i bytes;
-    std::memcpy(&bytes, &counts, kBlock);
-    const __m128i zero = _mm_setzero_si128();
+void AddBlock(const TBlockSums& sums, std::int16_t* wide) {
     const auto add = [](__m128i a, __m128i b) { return Taken ? _mm_sub_epi16(a, b) : _mm_add_epi16(a, b); };
     __m128i* low = reinterpret_cast<__m128i*>(wide);
     __m128i* high = reinterpret_cast<__m128i*>(wide + 8);
-    _mm_storeu_si128(low, add(_mm_loadu_si128(low), _mm_unpacklo_epi8(bytes, zero)));
-    _mm_storeu_si128(high, add(_mm_loadu_si128(high), _mm_unpackhi_epi8(bytes, zero)));
+    _mm_storeu_si128(low, add(_mm_loadu_si128(low), sums.Low));
+    _mm_storeu_si128(high, add(_mm_loadu_si128(high), sums.High));
+}
 #else
-    for (int j = 0; j < kBlock; ++j) wide[j] = static_cast<std::int16_t>(Taken ? wide[j] - counts[j] : wide[j] + counts[j]);
-#endif
+struct TBlockSums {
+    std::array<std::int16_t, kBlock> Words;
+};
+template <std::size_t Per, std::size_t... I>
+TBlockSums BlockSums(const std::array<const std::uint8_t*, sizeof...(I)>& at, int j, std::index_sequence<I...>) {
+    TBlockSums sums{};
+    for (int k = 0; k < kBlock; ++k) sums.Words[k] = static_cast<std::int16_t>((0 + ... + at[I][j + k]));
+    return sums;
 }
 
+template <bool Taken>
+void AddBlock(const TBlockSums& sums, std::int16_t* wide) {
+    for (int k = 0; k < kBlock; ++k)
+        wide[k] = static_cast<std::int16_t>(Taken ? wide[k] - sums.Words[k] : wide[k] + sums.Words[k]);
+}
+#endif
+
 // Wide[j] += From[0][j] + .. + From[N - 1][j] for j = 0 .. Length - 1, and for up to a block past it;
-// N = sizeof...(I), the columns' pointers held apart.
-template <std::size_t... I>
-void SumColumns(const std::uint8_t* const* from, int length, std::int16_t* wide, std::index_sequence<I...>) {
+// N = sizeof...(I), the columns' pointers held apart, their counts summed in bytes Per at a time.
+template <std::size_t Per, std::size_t... I>
+void SumColumns(const std::uint8_t* const* from, int length, std::int16_t* wide, std::index_sequence<I...> columns) {
     const std::array<const std::uint8_t*, sizeof...(I)> at{from[I]...};
-    for (int j = 0; j < length; j += kBlock) AddBlock<false>((Load(at[I] + j) + ...), wide + j);
+    for (int j = 0; j < length; j += kBlock) AddBlock<false>(BlockSums<Per>(at, j, columns), wide + j);
 }
 
 // Wide[j] -= From[0][j] + .. + From[N - 1][j] and Wide[j + Shift] += the same for j = 0 .. Length - 1,
 // and for up to a block past it: the columns moved by Shift lines. Taken in one run and added in the
 // next, so that no sum is read while a store that overlaps it, Shift words off, is still on its way.
-template <std::size_t... I>
-void MoveColumns(const std::uint8_t* const* from, int length, std::int16_t* wide, int shift, std::index_sequence<I...>) {
+template <std::size_t Per, std::size_t... I>
+void MoveColumns(const std::uint8_t* const* from, int length, std::int16_t* wide, int shift,
+                 std::index_sequence<I...> columns) {
     const std::array<const std::uint8_t*, sizeof...(I)> at{from[I]...};
-    for (int j = 0; j < length; j += kBlock) AddBlock<true>((Load(at[I] + j) + ...), wide + j);
-    for (int j = 0; j < length; j += kBlock) AddBlock<false>((Load(at[I] + j) + ...), wide + j + shift);
+    for (int j = 0; j < length; j += kBlock) AddBlock<true>(BlockSums<Per>(at, j, columns), wide + j);
+    for (int j = 0; j < length; j += kBlock) AddBlock<false>(BlockSums<Per>(at, j, columns), wide + j + shift);
 }
 
 #if defined(LUMI_SKEW_AVX2)
@@ -150,26 +180,34 @@ __attribute__((target("avx2"))) inline void AddWords(std::int16_t* to, __m256i s
     _mm256_storeu_si256(words, Taken ? _mm256_sub_epi16(now, sums) : _mm256_add_epi16(now, sums));
 }
 
-// The sums of the columns At[I] over lines J .. J + kWideBlock - 1, summed in bytes, in 16 bits: the
-// first half's and the second's.
+// The sums of the columns At[I] over lines J .. J + kWideBlock - 1, summed in bytes Per columns at a time,
+// in 16 bits: the first half's and the second's.
 struct TWideSums {
     __m256i Low, High;
 };
-template <std::size_t... I>
+template <std::size_t Per, std::size_t... I>
 __attribute__((target("avx2"))) inline TWideSums WideSums(
     const std::array<const std::uint8_t*, sizeof...(I)>& at, int j, std::index_sequence<I...>) {
-    __m256i bytes = _mm256_setzero_si256();
-    ((bytes = _mm256_add_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[I] + j)))), ...);
-    return {_mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)), _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1))};
+    constexpr std::size_t kBytes = (sizeof...(I) + Per - 1) / Per;
+    __m256i bytes[kBytes] = {};
+    ((bytes[I / Per] = _mm256_add_epi8(bytes[I / Per], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[I] + j)))),
+     ...);
+    TWideSums sums{_mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes[0])),
+                   _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes[0], 1))};
+    for (std::size_t c = 1; c < kBytes; ++c) {
+        sums.Low = _mm256_add_epi16(sums.Low, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes[c])));
+        sums.High = _mm256_add_epi16(sums.High, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes[c], 1)));
+    }
+    return sums;
 }
 
 // SumColumns a block of kWideBlock lines at a time, for up to a wide block past Length.
-template <std::size_t... I>
+template <std::size_t Per, std::size_t... I>
 __attribute__((target("avx2"))) void SumColumnsWide(const std::uint8_t* const* from, int length,
                                                            std::int16_t* wide, std::index_sequence<I...> columns) {
     const std::array<const std::uint8_t*, sizeof...(I)> at{from[I]...};
     for (int j = 0; j < length; j += kWideBlock) {
-        const TWideSums sums = WideSums(at, j, columns);
+        const TWideSums sums = WideSums<Per>(at, j, columns);
         AddWords<false>(wide + j, sums.Low);
         AddWords<false>(wide + j + kWideBlock / 2, sums.High);
     }
@@ -177,12 +215,12 @@ __attribute__((target("avx2"))) void SumColumnsWide(const std::uint8_t* const* f
 
 // MoveColumns a block of kWideBlock lines at a time, for up to a wide block past Length, the columns
 // counts read once: their sums held in Held between the two runs.
-template <std::size_t... I>
+template <std::size_t Per, std::size_t... I>
 __attribute__((target("avx2"))) void MoveColumnsWide(const std::uint8_t* const* from, int length, std::int16_t* wide,
                                                      int shift, std::int16_t* held, std::index_sequence<I...> columns) {
     const std::array<const std::uint8_t*, sizeof...(I)> at{from[I]...};
     for (int j = 0; j < length; j += kWideBlock) {
-        const TWideSums sums = WideSums(at, j, columns);
+        const TWideSums sums = WideSums<Per>(at, j, columns);
         AddWords<true>(wide + j, sums.Low);
         AddWords<true>(wide + j + kWideBlock / 2, sums.High);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(held + j), sums.Low);
@@ -235,20 +273,36 @@ void ForGroupOf(int n, const TSum& sum) {
     }
 }
 
-void SumColumns(const std::uint8_t* const* from, int n, int length, std::int16_t* wide) {
-#if defined(LUMI_SKEW_AVX2)
-    if (HasAvx2()) return ForGroupOf(n, [&](auto columns) { SumColumnsWide(from, length, wide, columns); });
-#endif
-    ForGroupOf(n, [&](auto columns) { SumColumns(from, length, wide, columns); });
+// Sum(TPerByte<Per>()) for the columns summed in a byte, Per: kBandsPerByte or a whole group.
+template <typename TSum>
+void ForPerByte(std::size_t per, const TSum& sum) {
+    if (per == kBandsPerByte) return sum(TPerByte<kBandsPerByte>());
+    sum(TPerByte<kGroup>());
 }
 
-void MoveColumns(const std::uint8_t* const* from, int n, int length, std::int16_t* wide, int shift, std::int16_t* held) {
+void SumColumns(const std::uint8_t* const* from, int n, std::size_t per, int length, std::int16_t* wide) {
+    ForPerByte(per, [&](auto bytes) {
+        constexpr std::size_t kPer = decltype(bytes)::value;
 #if defined(LUMI_SKEW_AVX2)
-    if (HasAvx2()) return ForGroupOf(n, [&](auto columns) { MoveColumnsWide(from, length, wide, shift, held, columns); });
-#else
+        if (HasAvx2()) return ForGroupOf(n, [&](auto columns) { SumColumnsWide<kPer>(from, length, wide, columns); });
+#endif
+        ForGroupOf(n, [&](auto columns) { SumColumns<kPer>(from, length, wide, columns); });
+    });
+}
+
+void MoveColumns(const std::uint8_t* const* from, int n, std::size_t per, int length, std::int16_t* wide, int shift,
+                 std::int16_t* held) {
+#if !defined(LUMI_SKEW_AVX2)
     static_cast<void>(held);
 #endif
-    ForGroupOf(n, [&](auto columns) { MoveColumns(from, length, wide, shift, columns); });
+    ForPerByte(per, [&](auto bytes) {
+        constexpr std::size_t kPer = decltype(bytes)::value;
+#if defined(LUMI_SKEW_AVX2)
+        if (HasAvx2())
+            return ForGroupOf(n, [&](auto columns) { MoveColumnsWide<kPer>(from, length, wide, shift, held, columns); });
+#endif
+        ForGroupOf(n, [&](auto columns) { MoveColumns<kPer>(from, length, wide, shift, columns); });
+    });
 }
 
 }  // namespace
@@ -336,8 +390,8 @@ std::int64_t TSlopeScore::operator()(double slope, bool banded) {
 TSlopeScore::TGrouping TSlopeScore::GroupingOf(bool banded) const {
     const int pixels = TColumnCounts::kColumn * (banded ? TColumnCounts::kBand : 1);
     const int top = counts_.FirstInk(banded);
-    const int group = std::min(kGroup, 255 / pixels);
-    return {.Top = top, .Inked = counts_.LastInk(banded) - top + 1, .Group = group, .Widened = 32767 / pixels - group};
+    const auto perByte = static_cast<std::size_t>(std::min(kGroup, 255 / pixels));
+    return {.Top = top, .Inked = counts_.LastInk(banded) - top + 1, .PerByte = perByte, .Widened = 32767 / pixels - kGroup};
 }
 
 void TSlopeScore::Added(int from, int to, int columns, int widened, TSummed& summed) {
@@ -351,17 +405,17 @@ void TSlopeScore::Added(int from, int to, int columns, int widened, TSummed& sum
 }
 
 void TSlopeScore::Move(std::span<const int> which, bool banded, TSummed& summed) {
-    // As Sum sums them: up to Group columns whose lines start near each other, now each run of them that
+    // As Sum sums them: up to 16 columns whose lines start near each other, now each run of them that
     // moves by the same Shift, summed in bytes where they lay and the sums moved.
     const TGrouping grouping = GroupingOf(banded);
-    const int top = grouping.Top, inked = grouping.Inked, group = grouping.Group;
+    const int top = grouping.Top, inked = grouping.Inked;
     std::array<const std::uint8_t*, kGroup> column{};
     std::array<int, kGroup> start{};
     int n = 0, first = 0, last = 0, shift = 0;
     const auto move = [&] {
         std::array<const std::uint8_t*, kGroup> at{};
         for (int i = 0; i < n; ++i) at[i] = column[i] + (first + top - start[i]);
-        MoveColumns(at.data(), n, last + inked - first, wide_.data() + first + top, shift, moving_.data());
+        MoveColumns(at.data(), n, grouping.PerByte, last + inked - first, wide_.data() + first + top, shift, moving_.data());
         Added(first + top + std::min(shift, 0), last + top + inked + std::max(shift, 0), n, grouping.Widened, summed);
         n = 0;
     };
@@ -378,7 +432,7 @@ void TSlopeScore::Move(std::span<const int> which, bool banded, TSummed& summed)
         shift = by;
         column[n] = columns[k];
         start[n] = at;
-        if (++n == group) move();
+        if (++n == kGroup) move();
     }
     if (n > 0) move();
 }
@@ -386,7 +440,7 @@ void TSlopeScore::Move(std::span<const int> which, bool banded, TSummed& summed)
 void TSlopeScore::Sum(std::span<const int> which, std::span<const int> starts, bool banded, TSummed& summed) {
     // The columns grouped as GroupingOf says, a block of lines at a time.
     const TGrouping grouping = GroupingOf(banded);
-    const int top = grouping.Top, inked = grouping.Inked, group = grouping.Group;
+    const int top = grouping.Top, inked = grouping.Inked;
     std::array<const std::uint8_t*, kGroup> column{};
     std::array<int, kGroup> start{};
     int n = 0, first = 0, last = 0;
@@ -395,7 +449,7 @@ void TSlopeScore::Sum(std::span<const int> which, std::span<const int> starts, b
         // are summed, the columns' counts 0 before Top, after their last ink and in their padding.
         std::array<const std::uint8_t*, kGroup> at{};
         for (int i = 0; i < n; ++i) at[i] = column[i] + (first + top - start[i]);
-        SumColumns(at.data(), n, last + inked - first, wide_.data() + first + top);
+        SumColumns(at.data(), n, grouping.PerByte, last + inked - first, wide_.data() + first + top);
         Added(first + top, last + top + inked, n, grouping.Widened, summed);
         n = 0;
     };
@@ -408,7 +462,7 @@ void TSlopeScore::Sum(std::span<const int> which, std::span<const int> starts, b
         last = n == 0 ? at : std::max(last, at);
         column[n] = columns[static_cast<std::size_t>(i)];
         start[n] = at;
-        if (++n == group) sum();
+        if (++n == kGroup) sum();
     }
     if (n > 0) sum();
 }

@@ -79,15 +79,15 @@ private:
     template <class TAt>
     int BandsOf(double slope, TAt at) const;
 
-    // How Sum and Move group the columns: up to Group columns whose lines start near each other are summed
-    // in bytes (a count holds at most a column's width times a band's height of pixels), over the lines
-    // Top .. Top + Inked - 1 of each (the first and last that any column has ink in: the rest are 0 and
-    // leave the profile as it is), and their sums added to (or taken from) 16-bit signed sums, which take
-    // up to Widened columns before they are added to the profile.
+    // How Sum and Move group the columns: up to 16 columns whose lines start near each other are summed
+    // over the lines Top .. Top + Inked - 1 of each (the first and last that any column has ink in: the
+    // rest are 0 and leave the profile as it is), PerByte of them at a time in bytes (a count holds at most
+    // a column's width times a band's height of pixels), and their sums added to (or taken from) 16-bit
+    // signed sums, which take up to Widened columns before they are added to the profile.
     struct TGrouping {
         int Top = 0;
         int Inked = 0;
-        int Group = 0;
+        std::size_t PerByte = 0;
         int Widened = 0;
     };
     TGrouping GroupingOf(bool banded) const;

@@ -409,15 +409,22 @@ void TColumnCounts::RunsBesideFields(int c, std::vector<int>& marked, std::vecto
     marked.clear();
     // The loads of bands that hold a pair that may hold a field's rows, and how many more of them there
     // are than of loads that hold a pair of white bands (see FewerFieldsThanWhites).
+    // Without a branch on what each load holds: every load written, the next written over it unless it
+    // holds such a pair.
     const std::uint8_t* bands = Column(true, c);
-    int more = 0;
-    for (int b0 = 0; b0 < bands_; b0 += 7) {
+    const int end = bands_;
+    marked.resize(static_cast<std::size_t>((end + 6) / 7));
+    int* const loads = marked.data();
+    int more = 0, n = 0;
+    for (int b0 = 0; b0 < end; b0 += 7) {
         std::uint64_t v;
         std::memcpy(&v, bands + b0, 8);
-        const bool dark = Pairs(DarkBands(v)) != 0;
-        if (dark) marked.push_back(b0);
-        more += static_cast<int>(dark) - static_cast<int>(Pairs(WhiteBands(v)) != 0);
+        const int dark = static_cast<int>(Pairs(DarkBands(v)) != 0);
+        loads[n] = b0;
+        n += dark;
+        more += dark - static_cast<int>(Pairs(WhiteBands(v)) != 0);
     }
+    marked.resize(static_cast<std::size_t>(n));
     if (marked.empty()) return;
     if (more >= 0) return WhiteRuns(c, runs);
     // The fields' starts F of each load marked, as WhiteRunsBeside reads them: a run below where row

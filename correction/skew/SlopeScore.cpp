@@ -406,19 +406,11 @@ void TSlopeScore::Added(int from, int to, int columns, int widened, TSummed& sum
 
 void TSlopeScore::Move(std::span<const int> which, bool banded, TSummed& summed) {
     // As Sum sums them: up to 16 columns whose lines start near each other, now each run of them that
-    // moves by the same Shift, summed in bytes where they lay and the sums moved.
+    // moves by the same Shift, summed in bytes where they lay and the sums moved. The run is gathered in
+    // locals, flushed by value.
     const TGrouping grouping = GroupingOf(banded);
-    const int top = grouping.Top, inked = grouping.Inked;
-    std::array<const std::uint8_t*, kGroup> column{};
-    std::array<int, kGroup> start{};
+    TGathered gathered;
     int n = 0, first = 0, last = 0, shift = 0;
-    const auto move = [&] {
-        std::array<const std::uint8_t*, kGroup> at{};
-        for (int i = 0; i < n; ++i) at[i] = column[i] + (first + top - start[i]);
-        MoveColumns(at.data(), n, grouping.PerByte, last + inked - first, wide_.data() + first + top, shift, moving_.data());
-        Added(first + top + std::min(shift, 0), last + top + inked + std::max(shift, 0), n, grouping.Widened, summed);
-        n = 0;
-    };
     // Read through pointers held here, not reloaded after every run moved.
     const int* const starts = starts_.data();
     const int* const next = next_.data();
@@ -426,45 +418,76 @@ void TSlopeScore::Move(std::span<const int> which, bool banded, TSummed& summed)
     for (const int i : which) {
         const auto k = static_cast<std::size_t>(i);
         const int at = starts[k], by = next[k] - at;
-        if (n > 0 && (by != shift || std::max(last, at) - std::min(first, at) > kSpread)) move();
+        if (n > 0 && (by != shift || std::max(last, at) - std::min(first, at) > kSpread)) {
+            MoveGathered(gathered, {n, first, last}, shift, grouping, summed);
+            n = 0;
+        }
         first = n == 0 ? at : std::min(first, at);
         last = n == 0 ? at : std::max(last, at);
         shift = by;
-        column[n] = columns[k];
-        start[n] = at;
-        if (++n == kGroup) move();
+        gathered.Columns[static_cast<std::size_t>(n)] = columns[k];
+        gathered.Starts[static_cast<std::size_t>(n)] = at;
+        if (++n == kGroup) {
+            MoveGathered(gathered, {n, first, last}, shift, grouping, summed);
+            n = 0;
+        }
     }
-    if (n > 0) move();
+    if (n > 0) MoveGathered(gathered, {n, first, last}, shift, grouping, summed);
 }
 
 void TSlopeScore::Sum(std::span<const int> which, std::span<const int> starts, bool banded, TSummed& summed) {
-    // The columns grouped as GroupingOf says, a block of lines at a time.
+    // The columns grouped as GroupingOf says, a block of lines at a time; each group gathered in locals,
+    // flushed by value.
     const TGrouping grouping = GroupingOf(banded);
-    const int top = grouping.Top, inked = grouping.Inked;
-    std::array<const std::uint8_t*, kGroup> column{};
-    std::array<int, kGroup> start{};
+    TGathered gathered;
     int n = 0, first = 0, last = 0;
-    const auto sum = [&] {
-        // Count r of column i lies on line Start[i] + r; the lines First + Top .. Last + Top + Inked - 1
-        // are summed, the columns' counts 0 before Top, after their last ink and in their padding.
-        std::array<const std::uint8_t*, kGroup> at{};
-        for (int i = 0; i < n; ++i) at[i] = column[i] + (first + top - start[i]);
-        SumColumns(at.data(), n, grouping.PerByte, last + inked - first, wide_.data() + first + top);
-        Added(first + top, last + top + inked, n, grouping.Widened, summed);
-        n = 0;
-    };
     // Read through a pointer held here, not reloaded after every group summed.
     const std::uint8_t* const* const columns = (banded ? bandsOf_ : rowsOf_).data();
     for (const int i : which) {
-        const int at = starts[static_cast<std::size_t>(i)];
-        if (n > 0 && std::max(last, at) - std::min(first, at) > kSpread) sum();
+        const auto k = static_cast<std::size_t>(i);
+        const int at = starts[k];
+        if (n > 0 && std::max(last, at) - std::min(first, at) > kSpread) {
+            SumGathered(gathered, {n, first, last}, grouping, summed);
+            n = 0;
+        }
         first = n == 0 ? at : std::min(first, at);
         last = n == 0 ? at : std::max(last, at);
-        column[n] = columns[static_cast<std::size_t>(i)];
-        start[n] = at;
-        if (++n == kGroup) sum();
+        gathered.Columns[static_cast<std::size_t>(n)] = columns[k];
+        gathered.Starts[static_cast<std::size_t>(n)] = at;
+        if (++n == kGroup) {
+            SumGathered(gathered, {n, first, last}, grouping, summed);
+            n = 0;
+        }
     }
-    if (n > 0) sum();
+    if (n > 0) SumGathered(gathered, {n, first, last}, grouping, summed);
+}
+
+TSlopeScore::TReads TSlopeScore::ReadsOf(const TGathered& gathered, TSpan span, const TGrouping& grouping) {
+    static_assert(kGroup == kMostGathered);
+    // Count r of column i lies on line Start[i] + r; the lines First + Top .. Last + Top + Inked - 1 are
+    // read, the columns' counts 0 before Top, after their last ink and in their padding.
+    TReads reads;
+    const int from = span.First + grouping.Top;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(span.Size); ++i)
+        reads.At[i] = gathered.Columns[i] + (from - gathered.Starts[i]);
+    reads.From = from;
+    reads.Length = span.Last + grouping.Inked - span.First;
+    return reads;
+}
+
+void TSlopeScore::MoveGathered(const TGathered& gathered, TSpan span, int shift, const TGrouping& grouping,
+                               TSummed& summed) {
+    const TReads reads = ReadsOf(gathered, span, grouping);
+    MoveColumns(reads.At.data(), span.Size, grouping.PerByte, reads.Length, wide_.data() + reads.From, shift,
+                moving_.data());
+    Added(reads.From + std::min(shift, 0), reads.From + reads.Length + std::max(shift, 0), span.Size, grouping.Widened,
+          summed);
+}
+
+void TSlopeScore::SumGathered(const TGathered& gathered, TSpan span, const TGrouping& grouping, TSummed& summed) {
+    const TReads reads = ReadsOf(gathered, span, grouping);
+    SumColumns(reads.At.data(), span.Size, grouping.PerByte, reads.Length, wide_.data() + reads.From);
+    Added(reads.From, reads.From + reads.Length, span.Size, grouping.Widened, summed);
 }
 
 void TSlopeScore::KeepLines(std::vector<int>& kept) const {

@@ -606,11 +606,17 @@ bool TColumnCounts::CountRow(const std::uint8_t* row, bool darkIsZero, std::uint
         count(v ^ flip, i);
     }
     // The last word: only the row's own pixels, not the bytes past it nor the padding bits of its
-    // last byte.
-    std::uint8_t pixels[8] = {};
-    std::memcpy(pixels, row + 8 * last, static_cast<std::size_t>(bytes_ - 8 * last));
-    std::uint64_t v;
-    std::memcpy(&v, pixels, 8);
+    // last byte. Read as the eight bytes that end with the row's last, shifted down to the last word's
+    // (a row of eight bytes or more), in one load rather than through a copy of its bytes.
+    static_assert(std::endian::native == std::endian::little);
+    const int tail = bytes_ - 8 * last;
+    std::uint64_t v = 0;
+    if (bytes_ >= 8) {
+        std::memcpy(&v, row + bytes_ - 8, 8);
+        v >>= 8 * (8 - tail);
+    } else {
+        std::memcpy(&v, row, static_cast<std::size_t>(tail));
+    }
     count((v ^ flip) & lastWord_, last);
     return any != 0;
 }

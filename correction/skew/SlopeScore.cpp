@@ -213,12 +213,57 @@ __attribute__((target("avx2"))) void SumColumnsWide(const std::uint8_t* const* f
     }
 }
 
+// The sixteen words of Words moved one word on (up) or back (down), the word moved in taken from the
+// end of Before or the start of After.
+__attribute__((target("avx2"))) inline __m256i WordsUp(__m256i words, __m256i before) {
+    return _mm256_alignr_epi8(words, _mm256_permute2x128_si256(before, words, 0x21), 14);
+}
+__attribute__((target("avx2"))) inline __m256i WordsDown(__m256i words, __m256i after) {
+    return _mm256_alignr_epi8(_mm256_permute2x128_si256(words, after, 0x21), words, 2);
+}
+
+// MoveColumnsWide by one line down the profile (Shift 1): each block of the profile takes the columns'
+// sums and gains them a line up, in one run: Wide[j] += Sums[j - 1] - Sums[j]. The sums before the first
+// line and from Length on are 0 (the columns' counts before their ink and past it), and the run goes on
+// to the line after the last that the sums reach.
+template <std::size_t Per, std::size_t... I>
+__attribute__((target("avx2"))) void MoveColumnsDownWide(const std::array<const std::uint8_t*, sizeof...(I)>& at,
+                                                         int length, std::int16_t* wide, std::index_sequence<I...> columns) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i before = zero;  // the high half of the block before
+    for (int j = 0; j <= length; j += kWideBlock) {
+        const TWideSums now = j < length ? WideSums<Per>(at, j, columns) : TWideSums{zero, zero};
+        AddWords<false>(wide + j, _mm256_sub_epi16(WordsUp(now.Low, before), now.Low));
+        AddWords<false>(wide + j + kWideBlock / 2, _mm256_sub_epi16(WordsUp(now.High, now.Low), now.High));
+        before = now.High;
+    }
+}
+
+// MoveColumnsWide by one line up the profile (Shift -1): Wide[j] += Sums[j + 1] - Sums[j] in one run,
+// each block's sums worked out before the block before it is moved, and the first line's sum added to the
+// line before it.
+template <std::size_t Per, std::size_t... I>
+__attribute__((target("avx2"))) void MoveColumnsUpWide(const std::array<const std::uint8_t*, sizeof...(I)>& at,
+                                                       int length, std::int16_t* wide, std::index_sequence<I...> columns) {
+    const __m256i zero = _mm256_setzero_si256();
+    TWideSums now = WideSums<Per>(at, 0, columns);
+    wide[-1] = static_cast<std::int16_t>(wide[-1] + _mm256_extract_epi16(now.Low, 0));
+    for (int j = 0; j < length; j += kWideBlock) {
+        const TWideSums next = j + kWideBlock < length ? WideSums<Per>(at, j + kWideBlock, columns) : TWideSums{zero, zero};
+        AddWords<false>(wide + j, _mm256_sub_epi16(WordsDown(now.Low, now.High), now.Low));
+        AddWords<false>(wide + j + kWideBlock / 2, _mm256_sub_epi16(WordsDown(now.High, next.Low), now.High));
+        now = next;
+    }
+}
+
 // MoveColumns a block of kWideBlock lines at a time, for up to a wide block past Length, the columns
-// counts read once: their sums held in Held between the two runs.
+// counts read once: by one line, in one run; else their sums held in Held between the two runs.
 template <std::size_t Per, std::size_t... I>
 __attribute__((target("avx2"))) void MoveColumnsWide(const std::uint8_t* const* from, int length, std::int16_t* wide,
                                                      int shift, std::int16_t* held, std::index_sequence<I...> columns) {
     const std::array<const std::uint8_t*, sizeof...(I)> at{from[I]...};
+    if (shift == 1) return MoveColumnsDownWide<Per>(at, length, wide, columns);
+    if (shift == -1) return MoveColumnsUpWide<Per>(at, length, wide, columns);
     for (int j = 0; j < length; j += kWideBlock) {
         const TWideSums sums = WideSums<Per>(at, j, columns);
         AddWords<true>(wide + j, sums.Low);

@@ -294,6 +294,20 @@ __attribute__((target("avx2"))) std::int64_t SquaredWordStepsWide(const std::int
 }
 #endif
 
+// Ints[k] = Words[k] for k = 0 .. N - 1, eight at a time where the processor has SSE2.
+void WordsToInts(const std::int16_t* words, std::size_t n, int* ints) {
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 8 <= n; k += 8) {
+        // Each word in the high half of a 32-bit lane, shifted down with its sign.
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ints + k), _mm_srai_epi32(_mm_unpacklo_epi16(eight, eight), 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ints + k + 4), _mm_srai_epi32(_mm_unpackhi_epi16(eight, eight), 16));
+    }
+#endif
+    for (; k < n; ++k) ints[k] = words[k];
+}
+
 // Sum(std::make_index_sequence<N>()) for N = 1 .. kGroup.
 template <typename TSum>
 void ForGroupOf(int n, const TSum& sum) {
@@ -538,7 +552,7 @@ void TSlopeScore::SumGathered(const TGathered& gathered, TSpan span, const TGrou
 void TSlopeScore::KeepLines(std::vector<int>& kept) const {
     kept.resize(profile_.size());
     if (words_)
-        std::copy(wide_.begin(), wide_.begin() + static_cast<std::ptrdiff_t>(profile_.size()), kept.begin());
+        WordsToInts(wide_.data(), profile_.size(), kept.data());
     else
         std::copy(profile_.begin(), profile_.end(), kept.begin());
 }

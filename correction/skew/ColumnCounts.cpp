@@ -216,13 +216,10 @@ int LastDark(const std::uint8_t* column, int from, int downto) {
 
 }  // namespace
 
-TColumnCounts TColumnCounts::WithoutFields(int margin) const {
-    TColumnCounts left = *this;
-    // The columns with a field and the rows to be made white, From .. To - 1 at a time: a field's rows
-    // and Margin rows either side, merged where they overlap or meet; each column's after the last's.
+TColumnCounts::TWhitened TColumnCounts::FieldRowsOf(int margin) const {
     // The starts rise, and so do both ends of their rows.
-    std::vector<int> fielded, ends;
-    std::vector<std::pair<int, int>> cleared;
+    TWhitened whitened;
+    std::vector<std::pair<int, int>>& cleared = whitened.Rows;
     for (int c = 0; c < bytes_; ++c) {
         const std::size_t before = cleared.size();
         ForFieldStarts(c, [&](int y0, std::uint32_t found) {
@@ -240,24 +237,17 @@ TColumnCounts TColumnCounts::WithoutFields(int margin) const {
             }
         });
         if (cleared.size() == before) continue;
-        fielded.push_back(c);
-        ends.push_back(static_cast<int>(cleared.size()));
+        whitened.Columns.push_back(c);
+        whitened.Ends.push_back(cleared.size());
     }
-    if (fielded.empty()) return left;
-    // Those columns' counts copied into a store of their own.
-    std::vector<std::uint8_t*> firsts;
-    left.stores_.push_back(NewStore(static_cast<int>(fielded.size()), firsts));
-    const std::size_t n = fielded.size();
-    for (std::size_t i = 0; i < n; ++i)
-        for (const bool banded : {false, true}) {
-            std::uint8_t* to = firsts[banded ? n + i : i];
-            std::memcpy(to, Column(banded, fielded[i]), static_cast<std::size_t>(Counts(banded)));
-            left.columns_[Slot(banded, fielded[i])] = to;
-        }
-    for (std::size_t i = 0; i < n; ++i) {
-        const int c = fielded[i];
-        std::uint8_t* rows = left.Written(false, c);
-        std::uint8_t* bands = left.Written(true, c);
+    return whitened;
+}
+
+void TColumnCounts::Whiten(const TWhitened& whitened) {
+    for (std::size_t i = 0; i < whitened.Columns.size(); ++i) {
+        const int c = whitened.Columns[i];
+        std::uint8_t* rows = Written(false, c);
+        std::uint8_t* bands = Written(true, c);
         // The rows made white and their bands recounted: 0 where all their rows are, the others (at most
         // the first and the last) summed.
         const auto recount = [&](int b) {
@@ -265,29 +255,56 @@ TColumnCounts TColumnCounts::WithoutFields(int margin) const {
             for (int y = b * kBand; y < std::min(height_, (b + 1) * kBand); ++y) band += rows[y];
             bands[b] = static_cast<std::uint8_t>(band);
         };
-        for (auto span = cleared.begin() + (i == 0 ? 0 : ends[i - 1]); span != cleared.begin() + ends[i]; ++span) {
+        const auto first = whitened.Rows.begin() + static_cast<std::ptrdiff_t>(i == 0 ? 0 : whitened.Ends[i - 1]);
+        for (auto span = first; span != whitened.Rows.begin() + static_cast<std::ptrdiff_t>(whitened.Ends[i]); ++span) {
             const auto [from, to] = *span;
             std::memset(rows + from, 0, static_cast<std::size_t>(to - from));
-            const int first = from / kBand, last = (to - 1) / kBand;
+            const int firstBand = from / kBand, last = (to - 1) / kBand;
             // The bands whole within the rows: from the first whose first row is one of them to the last
             // whose rows up to the page's last all are.
             const int whole = (from + kBand - 1) / kBand, end = to == height_ ? last + 1 : to / kBand;
             if (whole < end) std::memset(bands + whole, 0, static_cast<std::size_t>(end - whole));
-            for (int b = first; b < std::max(whole, first); ++b) recount(b);
+            for (int b = firstBand; b < std::max(whole, firstBand); ++b) recount(b);
             for (int b = std::max(end, whole); b <= last; ++b) recount(b);
         }
-        left.totals_[static_cast<std::size_t>(c)] = left.CountColumn(c);
+        totals_[static_cast<std::size_t>(c)] = CountColumn(c);
     }
-    // Rows only lose ink: the first and last ink lie within the page's own.
+    // Rows only lose ink: the first and last ink lie within those held so far.
     int first = lastInk_ + 1, last = firstInk_ - 1;
     for (int c = 0; c < bytes_; ++c) {
-        const std::uint8_t* rows = left.Column(false, c);
+        const std::uint8_t* rows = Column(false, c);
         first = FirstDark(rows, firstInk_, first);
         last = LastDark(rows, lastInk_, last);
     }
     if (first > last) first = 0, last = -1;
-    left.firstInk_ = first, left.lastInk_ = last;
+    firstInk_ = first, lastInk_ = last;
+}
+
+TColumnCounts TColumnCounts::WithoutFields(int margin) const& {
+    TColumnCounts left = *this;
+    const TWhitened whitened = FieldRowsOf(margin);
+    if (whitened.Columns.empty()) return left;
+    // Those columns' counts copied into a store of their own.
+    std::vector<std::uint8_t*> firsts;
+    left.stores_.push_back(NewStore(static_cast<int>(whitened.Columns.size()), firsts));
+    const std::size_t n = whitened.Columns.size();
+    for (std::size_t i = 0; i < n; ++i)
+        for (const bool banded : {false, true}) {
+            std::uint8_t* to = firsts[banded ? n + i : i];
+            std::memcpy(to, Column(banded, whitened.Columns[i]), static_cast<std::size_t>(Counts(banded)));
+            left.columns_[Slot(banded, whitened.Columns[i])] = to;
+        }
+    left.Whiten(whitened);
     return left;
+}
+
+TColumnCounts TColumnCounts::WithoutFields(int margin) && {
+    // In place where these counts alone hold their columns, which no other counts then read.
+    const bool alone = std::all_of(stores_.begin(), stores_.end(), [](const auto& store) { return store.use_count() == 1; });
+    if (!alone) return std::as_const(*this).WithoutFields(margin);
+    const TWhitened whitened = FieldRowsOf(margin);
+    if (!whitened.Columns.empty()) Whiten(whitened);
+    return std::move(*this);
 }
 
 #if defined(LUMI_SKEW_AVX2)

@@ -213,13 +213,19 @@ TEST(SkewColumnCounts, WithoutFieldsWhitensTheFieldsAndTheirMargins) {
         SCOPED_TRACE(c.Name);
         TDibGraphic page;
         ColumnPage(page, c.Dark);
-        // Counts left outlive those they were made from, and leave those as they were.
+        // Counts left outlive those they were made from, and leave those as they were, and so do counts
+        // whitened in place (moved from) whose columns others share; counts that share none are whitened
+        // in place alike.
         const TColumnCounts left = TColumnCounts(page, true).WithoutFields(kMargin);
         const TColumnCounts whole(page, true);
         const TColumnCounts wholeLeft = whole.WithoutFields(kMargin);
+        TColumnCounts sharing = whole;
+        const TColumnCounts sharedLeft = std::move(sharing).WithoutFields(kMargin);
         const int h = static_cast<int>(c.Dark.size());
         EXPECT_EQ(std::vector<int>(whole.Column(false, 0), whole.Column(false, 0) + h), c.Dark);
         EXPECT_EQ(std::vector<int>(wholeLeft.Column(false, 0), wholeLeft.Column(false, 0) + h),
+                  std::vector<int>(left.Column(false, 0), left.Column(false, 0) + h));
+        EXPECT_EQ(std::vector<int>(sharedLeft.Column(false, 0), sharedLeft.Column(false, 0) + h),
                   std::vector<int>(left.Column(false, 0), left.Column(false, 0) + h));
         ExpectZeroPadding(whole);
         ExpectZeroPadding(left);

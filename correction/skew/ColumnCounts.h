@@ -36,8 +36,8 @@ public:
     // The same counts with the solid fields left out: every row of a column within kFieldDepth rows that
     // make a Field, and Margin rows either side (those that the field's edge crosses), counted as white.
     // What is left is the page's text and its finer marks. Only the columns with a field are copied; the
-    // others are shared with these counts.
-    // Counts that no others share are whitened in place (they are moved from).
+    // others are shared with these counts. Counts moved from that share their columns with no others are
+    // whitened in place instead.
     TColumnCounts WithoutFields(int margin) const&;
     TColumnCounts WithoutFields(int margin) &&;
 

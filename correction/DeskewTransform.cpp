@@ -7,6 +7,7 @@
 #include <numbers>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "correction/BilevelOps.h"
@@ -71,8 +72,9 @@ struct TBesideText {
 // The straightest field edge of Counts into Estimate (Edge and EdgeSpread) and, where the edge pins its
 // slope within Agreement degrees, the search of the text beside the fields (its strips not yet fitted),
 // with BesideEdge where that text is a clear peak between bands of ink. Nothing where the page's own
-// search found no peak or the page has no such edge.
-std::optional<TBesideText> ReadFields(const TColumnCounts& counts, double maxAngle, bool edgesCut, double agreement,
+// search found no peak or the page has no such edge. Counts, read no more, are whitened in place where
+// the text beside the fields is searched.
+std::optional<TBesideText> ReadFields(TColumnCounts&& counts, double maxAngle, bool edgesCut, double agreement,
                                       TSkewEstimate& estimate) {
     if (!(estimate.Contrast > 0)) return std::nullopt;
     const auto edge = TFieldEdge::Straightest(counts);
@@ -80,7 +82,7 @@ std::optional<TBesideText> ReadFields(const TColumnCounts& counts, double maxAng
     estimate.Edge = ToAngle(edge->Slope);
     estimate.EdgeSpread = std::atan(edge->Error) * 180.0 / std::numbers::pi;
     if (!(estimate.EdgeSpread <= agreement)) return std::nullopt;
-    TBesideText beside{counts.WithoutFields(TFieldEdge::kCrossing), {}};
+    TBesideText beside{std::move(counts).WithoutFields(TFieldEdge::kCrossing), {}};
     beside.Search = SearchSlopes(beside.Counts, maxAngle, edgesCut);
     const TSkewEstimate& text = beside.Search.Estimate;
     if (text.Contrast >= TDeskewTransform::kMinContrast && text.Bands >= 1)
@@ -100,12 +102,12 @@ bool TDeskewTransform::Searchable(const TDibGraphic& graphic) const {
 
 TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
     if (!Searchable(graphic)) return {};
-    const TColumnCounts counts = TColumnCounts::Ink(graphic);
+    TColumnCounts counts = TColumnCounts::Ink(graphic);
     TSearched searched = SearchSlopes(counts, MaxAngle, EdgesCut);
     FitStrips(counts, MaxAngle, EdgesCut, searched);
     TSkewEstimate result = searched.Estimate;
     // The straightest field edge, and the text beside the field searched on its own.
-    auto beside = ReadFields(counts, MaxAngle, EdgesCut, kEdgeAgreement * Precision, result);
+    auto beside = ReadFields(std::move(counts), MaxAngle, EdgesCut, kEdgeAgreement * Precision, result);
     if (beside && result.BesideEdge) {
         FitStrips(beside->Counts, MaxAngle, EdgesCut, beside->Search);
         if (const double answer = SkewAnswer(beside->Search.Estimate, Road); answer != 0.0)
@@ -134,11 +136,12 @@ bool TDeskewTransform::FieldSetCrooked(const TSkewEstimate& estimate, double ans
 double TDeskewTransform::DetectAngle(const TDibGraphic& graphic) const {
     // Estimate's reading, each piece of it read only where the answer depends on it.
     if (!Searchable(graphic)) return 0.0;
-    const TColumnCounts counts = TColumnCounts::Ink(graphic);
+    TColumnCounts counts = TColumnCounts::Ink(graphic);
     TSearched searched = SearchSlopes(counts, MaxAngle, EdgesCut);
     if (ReadsStrips(searched.Estimate, Road)) FitStrips(counts, MaxAngle, EdgesCut, searched);
     TSkewEstimate& estimate = searched.Estimate;
-    std::optional<TBesideText> beside = ReadFields(counts, MaxAngle, EdgesCut, kEdgeAgreement * Precision, estimate);
+    std::optional<TBesideText> beside =
+        ReadFields(std::move(counts), MaxAngle, EdgesCut, kEdgeAgreement * Precision, estimate);
     // The peak where it leaves the page straighter than it came beyond doubt.
     double answer = SkewAnswer(estimate, Road);
     // A sample whose peak is in doubt, held by a photograph's straight edge that its caption agrees with.

@@ -2,6 +2,7 @@
 #include "correction/skew/Avx2.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -50,6 +51,42 @@ __attribute__((target("avx2"))) inline void InterleaveTwo(const __m256i (&from)[
     ((to[2 * I] = _mm256_unpacklo_epi8(from[I], from[I + 8]), to[2 * I + 1] = _mm256_unpackhi_epi8(from[I], from[I + 8])), ...);
 }
 
+// Two squares turned (Square[j] columns j and 16 + j) and their columns' bands (Fours, four a column)
+// stored at row R0 of each column's counts per row (Rows) and per band (Bands): the columns' sixteen rows
+// and four bands.
+template <std::size_t... J>
+__attribute__((target("avx2"))) inline void StoreTwo(const __m256i (&square)[16], const std::uint8_t* fours,
+                                                    const std::array<std::uint8_t*, 32>& rows,
+                                                    const std::array<std::uint8_t*, 32>& bands, int r0,
+                                                    std::index_sequence<J...>) {
+    constexpr std::size_t kBands = 4;
+    const int band = r0 / static_cast<int>(kBands);
+    ((_mm_storeu_si128(reinterpret_cast<__m128i*>(rows[J] + r0), _mm256_castsi256_si128(square[J])),
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[J + 16] + r0), _mm256_extracti128_si256(square[J], 1)),
+      std::memcpy(bands[J] + band, fours + kBands * J, kBands),
+      std::memcpy(bands[J + 16] + band, fours + kBands * (J + 16), kBands)),
+     ...);
+}
+
+// BandsOf two squares side by side: column j's four bands at Fours + 4 j, j = 0 .. 31.
+__attribute__((target("avx2"))) void BandsOfTwo(const __m256i (&square)[16], std::uint8_t* fours) {
+    __m256i bands[4];
+    for (int k = 0; k < 4; ++k)
+        bands[k] = _mm256_add_epi8(_mm256_add_epi8(square[4 * k], square[4 * k + 1]),
+                                   _mm256_add_epi8(square[4 * k + 2], square[4 * k + 3]));
+    const __m256i low = _mm256_unpacklo_epi8(bands[0], bands[1]), high = _mm256_unpackhi_epi8(bands[0], bands[1]);
+    const __m256i lowNext = _mm256_unpacklo_epi8(bands[2], bands[3]), highNext = _mm256_unpackhi_epi8(bands[2], bands[3]);
+    // Each 128-bit half holds its square's columns: four at a time, those of the first square then the
+    // second's.
+    const __m256i first = _mm256_unpacklo_epi16(low, lowNext), second = _mm256_unpackhi_epi16(low, lowNext);
+    const __m256i third = _mm256_unpacklo_epi16(high, highNext), fourth = _mm256_unpackhi_epi16(high, highNext);
+    __m256i* to = reinterpret_cast<__m256i*>(fours);
+    _mm256_store_si256(to, _mm256_permute2x128_si256(first, second, 0x20));
+    _mm256_store_si256(to + 1, _mm256_permute2x128_si256(third, fourth, 0x20));
+    _mm256_store_si256(to + 2, _mm256_permute2x128_si256(first, second, 0x31));
+    _mm256_store_si256(to + 3, _mm256_permute2x128_si256(third, fourth, 0x31));
+}
+
 __attribute__((target("avx2"))) void TurnTwo(__m256i (&square)[16]) {
     __m256i next[16];
     constexpr auto half = std::make_index_sequence<8>();
@@ -61,6 +98,22 @@ __attribute__((target("avx2"))) void TurnTwo(__m256i (&square)[16]) {
 #endif
 
 #if defined(__SSE2__)
+// Of sixteen rows of sixteen counts, each column's four bands (the sums of rows 4k .. 4k + 3) into Fours,
+// column j's at Fours + 4 j: the bands summed across the rows, then turned as Turn turns the rows.
+void BandsOf(const __m128i (&square)[kSquare], std::uint8_t* fours) {
+    static_assert(kSquare == 16 && TColumnCounts::kBand == 4);
+    __m128i bands[4];
+    for (int k = 0; k < 4; ++k)
+        bands[k] = _mm_add_epi8(_mm_add_epi8(square[4 * k], square[4 * k + 1]), _mm_add_epi8(square[4 * k + 2], square[4 * k + 3]));
+    const __m128i low = _mm_unpacklo_epi8(bands[0], bands[1]), high = _mm_unpackhi_epi8(bands[0], bands[1]);
+    const __m128i lowNext = _mm_unpacklo_epi8(bands[2], bands[3]), highNext = _mm_unpackhi_epi8(bands[2], bands[3]);
+    __m128i* to = reinterpret_cast<__m128i*>(fours);
+    _mm_store_si128(to, _mm_unpacklo_epi16(low, lowNext));
+    _mm_store_si128(to + 1, _mm_unpackhi_epi16(low, lowNext));
+    _mm_store_si128(to + 2, _mm_unpacklo_epi16(high, highNext));
+    _mm_store_si128(to + 3, _mm_unpackhi_epi16(high, highNext));
+}
+
 // Sixteen rows of sixteen counts turned into sixteen columns of sixteen rows: four rounds of
 // interleaving the bytes of rows i and i + 8.
 void Turn(__m128i (&square)[kSquare]) {
@@ -163,13 +216,10 @@ int LastDark(const std::uint8_t* column, int from, int downto) {
 
 }  // namespace
 
-TColumnCounts TColumnCounts::WithoutFields(int margin) const {
-    TColumnCounts left = *this;
-    // The columns with a field and the rows to be made white, From .. To - 1 at a time: a field's rows
-    // and Margin rows either side, merged where they overlap or meet; each column's after the last's.
+TColumnCounts::TWhitened TColumnCounts::FieldRowsOf(int margin) const {
     // The starts rise, and so do both ends of their rows.
-    std::vector<int> fielded, ends;
-    std::vector<std::pair<int, int>> cleared;
+    TWhitened whitened;
+    std::vector<std::pair<int, int>>& cleared = whitened.Rows;
     for (int c = 0; c < bytes_; ++c) {
         const std::size_t before = cleared.size();
         ForFieldStarts(c, [&](int y0, std::uint32_t found) {
@@ -187,24 +237,17 @@ TColumnCounts TColumnCounts::WithoutFields(int margin) const {
             }
         });
         if (cleared.size() == before) continue;
-        fielded.push_back(c);
-        ends.push_back(static_cast<int>(cleared.size()));
+        whitened.Columns.push_back(c);
+        whitened.Ends.push_back(cleared.size());
     }
-    if (fielded.empty()) return left;
-    // Those columns' counts copied into a store of their own.
-    std::vector<std::uint8_t*> firsts;
-    left.stores_.push_back(NewStore(static_cast<int>(fielded.size()), firsts));
-    const std::size_t n = fielded.size();
-    for (std::size_t i = 0; i < n; ++i)
-        for (const bool banded : {false, true}) {
-            std::uint8_t* to = firsts[banded ? n + i : i];
-            std::memcpy(to, Column(banded, fielded[i]), static_cast<std::size_t>(Counts(banded)));
-            left.columns_[Slot(banded, fielded[i])] = to;
-        }
-    for (std::size_t i = 0; i < n; ++i) {
-        const int c = fielded[i];
-        std::uint8_t* rows = left.Written(false, c);
-        std::uint8_t* bands = left.Written(true, c);
+    return whitened;
+}
+
+void TColumnCounts::Whiten(const TWhitened& whitened) {
+    for (std::size_t i = 0; i < whitened.Columns.size(); ++i) {
+        const int c = whitened.Columns[i];
+        std::uint8_t* rows = Written(false, c);
+        std::uint8_t* bands = Written(true, c);
         // The rows made white and their bands recounted: 0 where all their rows are, the others (at most
         // the first and the last) summed.
         const auto recount = [&](int b) {
@@ -212,29 +255,56 @@ TColumnCounts TColumnCounts::WithoutFields(int margin) const {
             for (int y = b * kBand; y < std::min(height_, (b + 1) * kBand); ++y) band += rows[y];
             bands[b] = static_cast<std::uint8_t>(band);
         };
-        for (auto span = cleared.begin() + (i == 0 ? 0 : ends[i - 1]); span != cleared.begin() + ends[i]; ++span) {
+        const auto first = whitened.Rows.begin() + static_cast<std::ptrdiff_t>(i == 0 ? 0 : whitened.Ends[i - 1]);
+        for (auto span = first; span != whitened.Rows.begin() + static_cast<std::ptrdiff_t>(whitened.Ends[i]); ++span) {
             const auto [from, to] = *span;
             std::memset(rows + from, 0, static_cast<std::size_t>(to - from));
-            const int first = from / kBand, last = (to - 1) / kBand;
+            const int firstBand = from / kBand, last = (to - 1) / kBand;
             // The bands whole within the rows: from the first whose first row is one of them to the last
             // whose rows up to the page's last all are.
             const int whole = (from + kBand - 1) / kBand, end = to == height_ ? last + 1 : to / kBand;
             if (whole < end) std::memset(bands + whole, 0, static_cast<std::size_t>(end - whole));
-            for (int b = first; b < std::max(whole, first); ++b) recount(b);
+            for (int b = firstBand; b < std::max(whole, firstBand); ++b) recount(b);
             for (int b = std::max(end, whole); b <= last; ++b) recount(b);
         }
-        left.totals_[static_cast<std::size_t>(c)] = left.CountColumn(c);
+        totals_[static_cast<std::size_t>(c)] = CountColumn(c);
     }
-    // Rows only lose ink: the first and last ink lie within the page's own.
+    // Rows only lose ink: the first and last ink lie within those held so far.
     int first = lastInk_ + 1, last = firstInk_ - 1;
     for (int c = 0; c < bytes_; ++c) {
-        const std::uint8_t* rows = left.Column(false, c);
+        const std::uint8_t* rows = Column(false, c);
         first = FirstDark(rows, firstInk_, first);
         last = LastDark(rows, lastInk_, last);
     }
     if (first > last) first = 0, last = -1;
-    left.firstInk_ = first, left.lastInk_ = last;
+    firstInk_ = first, lastInk_ = last;
+}
+
+TColumnCounts TColumnCounts::WithoutFields(int margin) const& {
+    TColumnCounts left = *this;
+    const TWhitened whitened = FieldRowsOf(margin);
+    if (whitened.Columns.empty()) return left;
+    // Those columns' counts copied into a store of their own.
+    std::vector<std::uint8_t*> firsts;
+    left.stores_.push_back(NewStore(static_cast<int>(whitened.Columns.size()), firsts));
+    const std::size_t n = whitened.Columns.size();
+    for (std::size_t i = 0; i < n; ++i)
+        for (const bool banded : {false, true}) {
+            std::uint8_t* to = firsts[banded ? n + i : i];
+            std::memcpy(to, Column(banded, whitened.Columns[i]), static_cast<std::size_t>(Counts(banded)));
+            left.columns_[Slot(banded, whitened.Columns[i])] = to;
+        }
+    left.Whiten(whitened);
     return left;
+}
+
+TColumnCounts TColumnCounts::WithoutFields(int margin) && {
+    // In place where these counts alone hold their columns, which no other counts then read.
+    const bool alone = std::all_of(stores_.begin(), stores_.end(), [](const auto& store) { return store.use_count() == 1; });
+    if (!alone) return std::as_const(*this).WithoutFields(margin);
+    const TWhitened whitened = FieldRowsOf(margin);
+    if (!whitened.Columns.empty()) Whiten(whitened);
+    return std::move(*this);
 }
 
 #if defined(LUMI_SKEW_AVX2)
@@ -409,15 +479,22 @@ void TColumnCounts::RunsBesideFields(int c, std::vector<int>& marked, std::vecto
     marked.clear();
     // The loads of bands that hold a pair that may hold a field's rows, and how many more of them there
     // are than of loads that hold a pair of white bands (see FewerFieldsThanWhites).
+    // Without a branch on what each load holds: every load written, the next written over it unless it
+    // holds such a pair.
     const std::uint8_t* bands = Column(true, c);
-    int more = 0;
-    for (int b0 = 0; b0 < bands_; b0 += 7) {
+    const int end = bands_;
+    marked.resize(static_cast<std::size_t>((end + 6) / 7));
+    int* const loads = marked.data();
+    int more = 0, n = 0;
+    for (int b0 = 0; b0 < end; b0 += 7) {
         std::uint64_t v;
         std::memcpy(&v, bands + b0, 8);
-        const bool dark = Pairs(DarkBands(v)) != 0;
-        if (dark) marked.push_back(b0);
-        more += static_cast<int>(dark) - static_cast<int>(Pairs(WhiteBands(v)) != 0);
+        const int dark = static_cast<int>(Pairs(DarkBands(v)) != 0);
+        loads[n] = b0;
+        n += dark;
+        more += dark - static_cast<int>(Pairs(WhiteBands(v)) != 0);
     }
+    marked.resize(static_cast<std::size_t>(n));
     if (marked.empty()) return;
     if (more >= 0) return WhiteRuns(c, runs);
     // The fields' starts F of each load marked, as WhiteRunsBeside reads them: a run below where row
@@ -496,29 +573,25 @@ void TColumnCounts::WriteRows(const std::uint8_t* tile, std::size_t stride, int 
 __attribute__((target("avx2"))) int TColumnCounts::WriteSquaresWide(const std::uint8_t* tile, std::size_t stride, int y0,
                                                                     int rows) {
     static_assert(kSquare == 16 && kBand == 4);
-    const __m256i lowBytes = _mm256_set1_epi32(0xFF);
     int b0 = 0;
-    for (; b0 + 2 * kSquare <= bytes_; b0 += 2 * kSquare)
+    for (; b0 + 2 * kSquare <= bytes_; b0 += 2 * kSquare) {
+        // The columns' counts per row and per band, their first counts looked up once for all the rows.
+        std::array<std::uint8_t*, 2 * kSquare> rowsOf{}, bandsOf{};
+        for (int j = 0; j < 2 * kSquare; ++j) {
+            rowsOf[static_cast<std::size_t>(j)] = Written(false, b0 + j) + y0;
+            bandsOf[static_cast<std::size_t>(j)] = Written(true, b0 + j) + y0 / kBand;
+        }
         for (int r0 = 0; r0 < rows; r0 += kSquare) {
             __m256i square[kSquare];
             for (int r = 0; r < kSquare; ++r)
                 square[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tile + (r0 + r) * stride + b0));
+            // The four bands of each column, as WriteSquares sums them: column j's at Fours + 4 j.
+            alignas(32) std::uint8_t fours[4 * 2 * kSquare];
+            BandsOfTwo(square, fours);
             TurnTwo(square);
-            for (int j = 0; j < kSquare; ++j) {
-                const int b = b0 + j;
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(Written(false, b) + y0 + r0), _mm256_castsi256_si128(square[j]));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(Written(false, b + kSquare) + y0 + r0),
-                                 _mm256_extracti128_si256(square[j], 1));
-                // Each band's four counts summed into the first byte of its four, as WriteSquares sums them.
-                const __m256i pairs = _mm256_add_epi8(square[j], _mm256_srli_epi16(square[j], 8));
-                __m256i quads = _mm256_and_si256(_mm256_add_epi8(pairs, _mm256_srli_epi32(pairs, 16)), lowBytes);
-                quads = _mm256_packs_epi32(quads, quads);
-                quads = _mm256_packus_epi16(quads, quads);
-                const int four = _mm256_cvtsi256_si32(quads), next = _mm256_extract_epi32(quads, 4);
-                std::memcpy(Written(true, b) + (y0 + r0) / kBand, &four, kSquare / kBand);
-                std::memcpy(Written(true, b + kSquare) + (y0 + r0) / kBand, &next, kSquare / kBand);
-            }
+            StoreTwo(square, fours, rowsOf, bandsOf, r0, std::make_index_sequence<kSquare>());
         }
+    }
     return b0;
 }
 #endif
@@ -532,23 +605,25 @@ void TColumnCounts::WriteSquares(const std::uint8_t* tile, std::size_t stride, i
 #endif
 #if defined(__SSE2__)
     static_assert(kSquare == 16 && kBand == 4);
-    const __m128i lowBytes = _mm_set1_epi32(0xFF);
     for (int b0 = wide; b0 < bytes_; b0 += kSquare) {
-        const int columns = std::min(kSquare, bytes_ - b0);
+        const auto columns = static_cast<std::size_t>(std::min(kSquare, bytes_ - b0));
+        // The columns' counts per row and per band, their first counts looked up once for all the rows.
+        std::array<std::uint8_t*, kSquare> rowsOf{}, bandsOf{};
+        for (std::size_t j = 0; j < columns; ++j) {
+            rowsOf[j] = Written(false, b0 + static_cast<int>(j)) + y0;
+            bandsOf[j] = Written(true, b0 + static_cast<int>(j)) + y0 / kBand;
+        }
         for (int r0 = 0; r0 < rows; r0 += kSquare) {
             __m128i square[kSquare];
             for (int r = 0; r < kSquare; ++r)
                 square[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tile + (r0 + r) * stride + b0));
+            // The four bands of each column: column j's at Fours + 4 j.
+            alignas(16) std::uint8_t fours[4 * kSquare];
+            BandsOf(square, fours);
             Turn(square);
-            for (int j = 0; j < columns; ++j) {
-                const int b = b0 + j;
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(Written(false, b) + y0 + r0), square[j]);
-                // Each band's four counts summed into the first byte of its four.
-                const __m128i pairs = _mm_add_epi8(square[j], _mm_srli_epi16(square[j], 8));
-                __m128i quads = _mm_and_si128(_mm_add_epi8(pairs, _mm_srli_epi32(pairs, 16)), lowBytes);
-                quads = _mm_packs_epi32(quads, quads);
-                const int four = _mm_cvtsi128_si32(_mm_packus_epi16(quads, quads));
-                std::memcpy(Written(true, b) + (y0 + r0) / kBand, &four, kSquare / kBand);
+            for (std::size_t j = 0; j < columns; ++j) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(rowsOf[j] + r0), square[j]);
+                std::memcpy(bandsOf[j] + r0 / kBand, fours + 4 * j, kSquare / kBand);
             }
         }
     }
@@ -599,11 +674,17 @@ bool TColumnCounts::CountRow(const std::uint8_t* row, bool darkIsZero, std::uint
         count(v ^ flip, i);
     }
     // The last word: only the row's own pixels, not the bytes past it nor the padding bits of its
-    // last byte.
-    std::uint8_t pixels[8] = {};
-    std::memcpy(pixels, row + 8 * last, static_cast<std::size_t>(bytes_ - 8 * last));
-    std::uint64_t v;
-    std::memcpy(&v, pixels, 8);
+    // last byte. Read as the eight bytes that end with the row's last, shifted down to the last word's
+    // (a row of eight bytes or more), in one load rather than through a copy of its bytes.
+    static_assert(std::endian::native == std::endian::little);
+    const int tail = bytes_ - 8 * last;
+    std::uint64_t v = 0;
+    if (bytes_ >= 8) {
+        std::memcpy(&v, row + bytes_ - 8, 8);
+        v >>= 8 * (8 - tail);
+    } else {
+        std::memcpy(&v, row, static_cast<std::size_t>(tail));
+    }
     count((v ^ flip) & lastWord_, last);
     return any != 0;
 }

@@ -36,8 +36,10 @@ public:
     // The same counts with the solid fields left out: every row of a column within kFieldDepth rows that
     // make a Field, and Margin rows either side (those that the field's edge crosses), counted as white.
     // What is left is the page's text and its finer marks. Only the columns with a field are copied; the
-    // others are shared with these counts.
-    TColumnCounts WithoutFields(int margin) const;
+    // others are shared with these counts. Counts moved from that share their columns with no others are
+    // whitened in place instead.
+    TColumnCounts WithoutFields(int margin) const&;
+    TColumnCounts WithoutFields(int margin) &&;
 
     // Whether Dark pixels over Rows counts of one column make a solid field: no more than one pixel in
     // eight white (a photograph's dark parts, a printed block).
@@ -97,6 +99,19 @@ public:
     const std::uint8_t* Column(bool banded, int c) const { return columns_[Slot(banded, c)]; }
 
 private:
+    // The rows WithoutFields makes white: of each column with a field (Columns, left to right), its runs
+    // of rows From .. To - 1, Rows[Ends[i - 1] .. Ends[i] - 1] those of Columns[i], top to bottom.
+    struct TWhitened {
+        std::vector<int> Columns;
+        std::vector<std::size_t> Ends;
+        std::vector<std::pair<int, int>> Rows;
+    };
+    TWhitened FieldRowsOf(int margin) const;
+
+    // The rows Whitened made white in these counts' own columns, their bands, totals and first and last
+    // ink recounted.
+    void Whiten(const TWhitened& whitened);
+
     // Of eight band counts in a word (little-endian, band B in its lowest byte): the high bit of each
     // byte set where its band is at least 20 of its 32 pixels dark (a count plus 108 reaches 128 from 20
     // on, and no count carries into the next), or where it holds no dark pixel.

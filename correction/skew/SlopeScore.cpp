@@ -26,7 +26,12 @@ constexpr int kGroup = 16;
 // takes that and a block's overrun.
 constexpr int kSpread = 16;
 static_assert(TColumnCounts::kPad >= kSpread + kWideBlock);
-using TByteBlock = std::uint8_t __attribute__((vector_size(kBlock)));
+// The columns whose counts per band a byte holds the sum of (a count holds at most a column's width times
+// a band's height of pixels); per row, a byte holds a whole group's.
+constexpr std::size_t kBandsPerByte = 255 / (TColumnCounts::kColumn * TColumnCounts::kBand);
+static_assert(255 / TColumnCounts::kColumn >= kGroup && kBandsPerByte < kGroup);
+template <std::size_t Per>
+using TPerByte = std::integral_constant<std::size_t, Per>;
 
 std::size_t Blocks(int lines) { return (static_cast<std::size_t>(lines) + kBlock - 1) / kBlock * kBlock; }
 
@@ -99,46 +104,71 @@ void FirstLines(const double* offsets, std::size_t n, double slope, double perUn
     for (; i < n; ++i) starts[i] = maxDrop - RoundHalfAway(slope * offsets[i] * perUnit);
 }
 
-TByteBlock Load(const std::uint8_t* counts) {
-    TByteBlock block;
-    std::memcpy(&block, counts, kBlock);
-    return block;
+// The sums of the columns At[I] over lines J .. J + kBlock - 1 in 16 bits, summed in bytes Per columns at
+// a time.
+#if defined(__SSE2__)
+struct TBlockSums {
+    __m128i Low, High;
+};
+template <std::size_t Per, std::size_t... I>
+TBlockSums BlockSums(const std::array<const std::uint8_t*, sizeof...(I)>& at, int j, std::index_sequence<I...>) {
+    static_assert(kBlock == 16);
+    constexpr std::size_t kBytes = (sizeof...(I) + Per - 1) / Per;
+    __m128i bytes[kBytes] = {};
+    ((bytes[I / Per] = _mm_add_epi8(bytes[I / Per], _mm_loadu_si128(reinterpret_cast<const __m128i*>(at[I] + j)))), ...);
+    const __m128i zero = _mm_setzero_si128();
+    TBlockSums sums{_mm_unpacklo_epi8(bytes[0], zero), _mm_unpackhi_epi8(bytes[0], zero)};
+    for (std::size_t c = 1; c < kBytes; ++c) {
+        sums.Low = _mm_add_epi16(sums.Low, _mm_unpacklo_epi8(bytes[c], zero));
+        sums.High = _mm_add_epi16(sums.High, _mm_unpackhi_epi8(bytes[c], zero));
+    }
+    return sums;
 }
 
-// Wide[j] += Counts[j] for j = 0 .. kBlock - 1, or -= where Taken, in 16 bits.
+// Wide[j] += Sums[j] for j = 0 .. kBlock - 1, or -= where Taken, in 16 bits.
 template <bool Taken>
-void AddBlock(TByteBlock counts, std::int16_t* wide) {
-#if defined(__SSE2__)
-    static_assert(kBlock == 16);
-    __m128i bytes;
-    std::memcpy(&bytes, &counts, kBlock);
-    const __m128i zero = _mm_setzero_si128();
+void AddBlock(const TBlockSums& sums, std::int16_t* wide) {
     const auto add = [](__m128i a, __m128i b) { return Taken ? _mm_sub_epi16(a, b) : _mm_add_epi16(a, b); };
     __m128i* low = reinterpret_cast<__m128i*>(wide);
     __m128i* high = reinterpret_cast<__m128i*>(wide + 8);
-    _mm_storeu_si128(low, add(_mm_loadu_si128(low), _mm_unpacklo_epi8(bytes, zero)));
-    _mm_storeu_si128(high, add(_mm_loadu_si128(high), _mm_unpackhi_epi8(bytes, zero)));
+    _mm_storeu_si128(low, add(_mm_loadu_si128(low), sums.Low));
+    _mm_storeu_si128(high, add(_mm_loadu_si128(high), sums.High));
+}
 #else
-    for (int j = 0; j < kBlock; ++j) wide[j] = static_cast<std::int16_t>(Taken ? wide[j] - counts[j] : wide[j] + counts[j]);
-#endif
+struct TBlockSums {
+    std::array<std::int16_t, kBlock> Words;
+};
+template <std::size_t Per, std::size_t... I>
+TBlockSums BlockSums(const std::array<const std::uint8_t*, sizeof...(I)>& at, int j, std::index_sequence<I...>) {
+    TBlockSums sums{};
+    for (int k = 0; k < kBlock; ++k) sums.Words[k] = static_cast<std::int16_t>((0 + ... + at[I][j + k]));
+    return sums;
 }
 
+template <bool Taken>
+void AddBlock(const TBlockSums& sums, std::int16_t* wide) {
+    for (int k = 0; k < kBlock; ++k)
+        wide[k] = static_cast<std::int16_t>(Taken ? wide[k] - sums.Words[k] : wide[k] + sums.Words[k]);
+}
+#endif
+
 // Wide[j] += From[0][j] + .. + From[N - 1][j] for j = 0 .. Length - 1, and for up to a block past it;
-// N = sizeof...(I), the columns' pointers held apart.
-template <std::size_t... I>
-void SumColumns(const std::uint8_t* const* from, int length, std::int16_t* wide, std::index_sequence<I...>) {
+// N = sizeof...(I), the columns' pointers held apart, their counts summed in bytes Per at a time.
+template <std::size_t Per, std::size_t... I>
+void SumColumns(const std::uint8_t* const* from, int length, std::int16_t* wide, std::index_sequence<I...> columns) {
     const std::array<const std::uint8_t*, sizeof...(I)> at{from[I]...};
-    for (int j = 0; j < length; j += kBlock) AddBlock<false>((Load(at[I] + j) + ...), wide + j);
+    for (int j = 0; j < length; j += kBlock) AddBlock<false>(BlockSums<Per>(at, j, columns), wide + j);
 }
 
 // Wide[j] -= From[0][j] + .. + From[N - 1][j] and Wide[j + Shift] += the same for j = 0 .. Length - 1,
 // and for up to a block past it: the columns moved by Shift lines. Taken in one run and added in the
 // next, so that no sum is read while a store that overlaps it, Shift words off, is still on its way.
-template <std::size_t... I>
-void MoveColumns(const std::uint8_t* const* from, int length, std::int16_t* wide, int shift, std::index_sequence<I...>) {
+template <std::size_t Per, std::size_t... I>
+void MoveColumns(const std::uint8_t* const* from, int length, std::int16_t* wide, int shift,
+                 std::index_sequence<I...> columns) {
     const std::array<const std::uint8_t*, sizeof...(I)> at{from[I]...};
-    for (int j = 0; j < length; j += kBlock) AddBlock<true>((Load(at[I] + j) + ...), wide + j);
-    for (int j = 0; j < length; j += kBlock) AddBlock<false>((Load(at[I] + j) + ...), wide + j + shift);
+    for (int j = 0; j < length; j += kBlock) AddBlock<true>(BlockSums<Per>(at, j, columns), wide + j);
+    for (int j = 0; j < length; j += kBlock) AddBlock<false>(BlockSums<Per>(at, j, columns), wide + j + shift);
 }
 
 #if defined(LUMI_SKEW_AVX2)
@@ -150,39 +180,92 @@ __attribute__((target("avx2"))) inline void AddWords(std::int16_t* to, __m256i s
     _mm256_storeu_si256(words, Taken ? _mm256_sub_epi16(now, sums) : _mm256_add_epi16(now, sums));
 }
 
-// The sums of the columns At[I] over lines J .. J + kWideBlock - 1, summed in bytes, in 16 bits: the
-// first half's and the second's.
+// The sums of the columns At[I] over lines J .. J + kWideBlock - 1, summed in bytes Per columns at a time,
+// in 16 bits: the first half's and the second's.
 struct TWideSums {
     __m256i Low, High;
 };
-template <std::size_t... I>
+template <std::size_t Per, std::size_t... I>
 __attribute__((target("avx2"))) inline TWideSums WideSums(
     const std::array<const std::uint8_t*, sizeof...(I)>& at, int j, std::index_sequence<I...>) {
-    __m256i bytes = _mm256_setzero_si256();
-    ((bytes = _mm256_add_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[I] + j)))), ...);
-    return {_mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)), _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1))};
+    constexpr std::size_t kBytes = (sizeof...(I) + Per - 1) / Per;
+    __m256i bytes[kBytes] = {};
+    ((bytes[I / Per] = _mm256_add_epi8(bytes[I / Per], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[I] + j)))),
+     ...);
+    TWideSums sums{_mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes[0])),
+                   _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes[0], 1))};
+    for (std::size_t c = 1; c < kBytes; ++c) {
+        sums.Low = _mm256_add_epi16(sums.Low, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes[c])));
+        sums.High = _mm256_add_epi16(sums.High, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes[c], 1)));
+    }
+    return sums;
 }
 
 // SumColumns a block of kWideBlock lines at a time, for up to a wide block past Length.
-template <std::size_t... I>
+template <std::size_t Per, std::size_t... I>
 __attribute__((target("avx2"))) void SumColumnsWide(const std::uint8_t* const* from, int length,
                                                            std::int16_t* wide, std::index_sequence<I...> columns) {
     const std::array<const std::uint8_t*, sizeof...(I)> at{from[I]...};
     for (int j = 0; j < length; j += kWideBlock) {
-        const TWideSums sums = WideSums(at, j, columns);
+        const TWideSums sums = WideSums<Per>(at, j, columns);
         AddWords<false>(wide + j, sums.Low);
         AddWords<false>(wide + j + kWideBlock / 2, sums.High);
     }
 }
 
+// The sixteen words of Words moved one word on (up) or back (down), the word moved in taken from the
+// end of Before or the start of After.
+__attribute__((target("avx2"))) inline __m256i WordsUp(__m256i words, __m256i before) {
+    return _mm256_alignr_epi8(words, _mm256_permute2x128_si256(before, words, 0x21), 14);
+}
+__attribute__((target("avx2"))) inline __m256i WordsDown(__m256i words, __m256i after) {
+    return _mm256_alignr_epi8(_mm256_permute2x128_si256(words, after, 0x21), words, 2);
+}
+
+// MoveColumnsWide by one line down the profile (Shift 1): each block of the profile takes the columns'
+// sums and gains them a line up, in one run: Wide[j] += Sums[j - 1] - Sums[j]. The sums before the first
+// line and from Length on are 0 (the columns' counts before their ink and past it), and the run goes on
+// to the line after the last that the sums reach.
+template <std::size_t Per, std::size_t... I>
+__attribute__((target("avx2"))) void MoveColumnsDownWide(const std::array<const std::uint8_t*, sizeof...(I)>& at,
+                                                         int length, std::int16_t* wide, std::index_sequence<I...> columns) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i before = zero;  // the high half of the block before
+    for (int j = 0; j <= length; j += kWideBlock) {
+        const TWideSums now = j < length ? WideSums<Per>(at, j, columns) : TWideSums{zero, zero};
+        AddWords<false>(wide + j, _mm256_sub_epi16(WordsUp(now.Low, before), now.Low));
+        AddWords<false>(wide + j + kWideBlock / 2, _mm256_sub_epi16(WordsUp(now.High, now.Low), now.High));
+        before = now.High;
+    }
+}
+
+// MoveColumnsWide by one line up the profile (Shift -1): Wide[j] += Sums[j + 1] - Sums[j] in one run,
+// each block's sums worked out before the block before it is moved, and the first line's sum added to the
+// line before it.
+template <std::size_t Per, std::size_t... I>
+__attribute__((target("avx2"))) void MoveColumnsUpWide(const std::array<const std::uint8_t*, sizeof...(I)>& at,
+                                                       int length, std::int16_t* wide, std::index_sequence<I...> columns) {
+    const __m256i zero = _mm256_setzero_si256();
+    TWideSums now = WideSums<Per>(at, 0, columns);
+    wide[-1] = static_cast<std::int16_t>(wide[-1] + _mm256_extract_epi16(now.Low, 0));
+    for (int j = 0; j < length; j += kWideBlock) {
+        const TWideSums next = j + kWideBlock < length ? WideSums<Per>(at, j + kWideBlock, columns) : TWideSums{zero, zero};
+        AddWords<false>(wide + j, _mm256_sub_epi16(WordsDown(now.Low, now.High), now.Low));
+        AddWords<false>(wide + j + kWideBlock / 2, _mm256_sub_epi16(WordsDown(now.High, next.Low), now.High));
+        now = next;
+    }
+}
+
 // MoveColumns a block of kWideBlock lines at a time, for up to a wide block past Length, the columns
-// counts read once: their sums held in Held between the two runs.
-template <std::size_t... I>
+// counts read once: by one line, in one run; else their sums held in Held between the two runs.
+template <std::size_t Per, std::size_t... I>
 __attribute__((target("avx2"))) void MoveColumnsWide(const std::uint8_t* const* from, int length, std::int16_t* wide,
                                                      int shift, std::int16_t* held, std::index_sequence<I...> columns) {
     const std::array<const std::uint8_t*, sizeof...(I)> at{from[I]...};
+    if (shift == 1) return MoveColumnsDownWide<Per>(at, length, wide, columns);
+    if (shift == -1) return MoveColumnsUpWide<Per>(at, length, wide, columns);
     for (int j = 0; j < length; j += kWideBlock) {
-        const TWideSums sums = WideSums(at, j, columns);
+        const TWideSums sums = WideSums<Per>(at, j, columns);
         AddWords<true>(wide + j, sums.Low);
         AddWords<true>(wide + j + kWideBlock / 2, sums.High);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(held + j), sums.Low);
@@ -211,6 +294,20 @@ __attribute__((target("avx2"))) std::int64_t SquaredWordStepsWide(const std::int
 }
 #endif
 
+// Ints[k] = Words[k] for k = 0 .. N - 1, eight at a time where the processor has SSE2.
+void WordsToInts(const std::int16_t* words, std::size_t n, int* ints) {
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 8 <= n; k += 8) {
+        // Each word in the high half of a 32-bit lane, shifted down with its sign.
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ints + k), _mm_srai_epi32(_mm_unpacklo_epi16(eight, eight), 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ints + k + 4), _mm_srai_epi32(_mm_unpackhi_epi16(eight, eight), 16));
+    }
+#endif
+    for (; k < n; ++k) ints[k] = words[k];
+}
+
 // Sum(std::make_index_sequence<N>()) for N = 1 .. kGroup.
 template <typename TSum>
 void ForGroupOf(int n, const TSum& sum) {
@@ -235,20 +332,36 @@ void ForGroupOf(int n, const TSum& sum) {
     }
 }
 
-void SumColumns(const std::uint8_t* const* from, int n, int length, std::int16_t* wide) {
-#if defined(LUMI_SKEW_AVX2)
-    if (HasAvx2()) return ForGroupOf(n, [&](auto columns) { SumColumnsWide(from, length, wide, columns); });
-#endif
-    ForGroupOf(n, [&](auto columns) { SumColumns(from, length, wide, columns); });
+// Sum(TPerByte<Per>()) for the columns summed in a byte, Per: kBandsPerByte or a whole group.
+template <typename TSum>
+void ForPerByte(std::size_t per, const TSum& sum) {
+    if (per == kBandsPerByte) return sum(TPerByte<kBandsPerByte>());
+    sum(TPerByte<kGroup>());
 }
 
-void MoveColumns(const std::uint8_t* const* from, int n, int length, std::int16_t* wide, int shift, std::int16_t* held) {
+void SumColumns(const std::uint8_t* const* from, int n, std::size_t per, int length, std::int16_t* wide) {
+    ForPerByte(per, [&](auto bytes) {
+        constexpr std::size_t kPer = decltype(bytes)::value;
 #if defined(LUMI_SKEW_AVX2)
-    if (HasAvx2()) return ForGroupOf(n, [&](auto columns) { MoveColumnsWide(from, length, wide, shift, held, columns); });
-#else
+        if (HasAvx2()) return ForGroupOf(n, [&](auto columns) { SumColumnsWide<kPer>(from, length, wide, columns); });
+#endif
+        ForGroupOf(n, [&](auto columns) { SumColumns<kPer>(from, length, wide, columns); });
+    });
+}
+
+void MoveColumns(const std::uint8_t* const* from, int n, std::size_t per, int length, std::int16_t* wide, int shift,
+                 std::int16_t* held) {
+#if !defined(LUMI_SKEW_AVX2)
     static_cast<void>(held);
 #endif
-    ForGroupOf(n, [&](auto columns) { MoveColumns(from, length, wide, shift, columns); });
+    ForPerByte(per, [&](auto bytes) {
+        constexpr std::size_t kPer = decltype(bytes)::value;
+#if defined(LUMI_SKEW_AVX2)
+        if (HasAvx2())
+            return ForGroupOf(n, [&](auto columns) { MoveColumnsWide<kPer>(from, length, wide, shift, held, columns); });
+#endif
+        ForGroupOf(n, [&](auto columns) { MoveColumns<kPer>(from, length, wide, shift, columns); });
+    });
 }
 
 }  // namespace
@@ -336,8 +449,8 @@ std::int64_t TSlopeScore::operator()(double slope, bool banded) {
 TSlopeScore::TGrouping TSlopeScore::GroupingOf(bool banded) const {
     const int pixels = TColumnCounts::kColumn * (banded ? TColumnCounts::kBand : 1);
     const int top = counts_.FirstInk(banded);
-    const int group = std::min(kGroup, 255 / pixels);
-    return {.Top = top, .Inked = counts_.LastInk(banded) - top + 1, .Group = group, .Widened = 32767 / pixels - group};
+    const auto perByte = static_cast<std::size_t>(std::min(kGroup, 255 / pixels));
+    return {.Top = top, .Inked = counts_.LastInk(banded) - top + 1, .PerByte = perByte, .Widened = 32767 / pixels - kGroup};
 }
 
 void TSlopeScore::Added(int from, int to, int columns, int widened, TSummed& summed) {
@@ -351,20 +464,12 @@ void TSlopeScore::Added(int from, int to, int columns, int widened, TSummed& sum
 }
 
 void TSlopeScore::Move(std::span<const int> which, bool banded, TSummed& summed) {
-    // As Sum sums them: up to Group columns whose lines start near each other, now each run of them that
-    // moves by the same Shift, summed in bytes where they lay and the sums moved.
+    // As Sum sums them: up to 16 columns whose lines start near each other, now each run of them that
+    // moves by the same Shift, summed in bytes where they lay and the sums moved. The run is gathered in
+    // locals, flushed by value.
     const TGrouping grouping = GroupingOf(banded);
-    const int top = grouping.Top, inked = grouping.Inked, group = grouping.Group;
-    std::array<const std::uint8_t*, kGroup> column{};
-    std::array<int, kGroup> start{};
+    TGathered gathered;
     int n = 0, first = 0, last = 0, shift = 0;
-    const auto move = [&] {
-        std::array<const std::uint8_t*, kGroup> at{};
-        for (int i = 0; i < n; ++i) at[i] = column[i] + (first + top - start[i]);
-        MoveColumns(at.data(), n, last + inked - first, wide_.data() + first + top, shift, moving_.data());
-        Added(first + top + std::min(shift, 0), last + top + inked + std::max(shift, 0), n, grouping.Widened, summed);
-        n = 0;
-    };
     // Read through pointers held here, not reloaded after every run moved.
     const int* const starts = starts_.data();
     const int* const next = next_.data();
@@ -372,51 +477,82 @@ void TSlopeScore::Move(std::span<const int> which, bool banded, TSummed& summed)
     for (const int i : which) {
         const auto k = static_cast<std::size_t>(i);
         const int at = starts[k], by = next[k] - at;
-        if (n > 0 && (by != shift || std::max(last, at) - std::min(first, at) > kSpread)) move();
+        if (n > 0 && (by != shift || std::max(last, at) - std::min(first, at) > kSpread)) {
+            MoveGathered(gathered, {n, first, last}, shift, grouping, summed);
+            n = 0;
+        }
         first = n == 0 ? at : std::min(first, at);
         last = n == 0 ? at : std::max(last, at);
         shift = by;
-        column[n] = columns[k];
-        start[n] = at;
-        if (++n == group) move();
+        gathered.Columns[static_cast<std::size_t>(n)] = columns[k];
+        gathered.Starts[static_cast<std::size_t>(n)] = at;
+        if (++n == kGroup) {
+            MoveGathered(gathered, {n, first, last}, shift, grouping, summed);
+            n = 0;
+        }
     }
-    if (n > 0) move();
+    if (n > 0) MoveGathered(gathered, {n, first, last}, shift, grouping, summed);
 }
 
 void TSlopeScore::Sum(std::span<const int> which, std::span<const int> starts, bool banded, TSummed& summed) {
-    // The columns grouped as GroupingOf says, a block of lines at a time.
+    // The columns grouped as GroupingOf says, a block of lines at a time; each group gathered in locals,
+    // flushed by value.
     const TGrouping grouping = GroupingOf(banded);
-    const int top = grouping.Top, inked = grouping.Inked, group = grouping.Group;
-    std::array<const std::uint8_t*, kGroup> column{};
-    std::array<int, kGroup> start{};
+    TGathered gathered;
     int n = 0, first = 0, last = 0;
-    const auto sum = [&] {
-        // Count r of column i lies on line Start[i] + r; the lines First + Top .. Last + Top + Inked - 1
-        // are summed, the columns' counts 0 before Top, after their last ink and in their padding.
-        std::array<const std::uint8_t*, kGroup> at{};
-        for (int i = 0; i < n; ++i) at[i] = column[i] + (first + top - start[i]);
-        SumColumns(at.data(), n, last + inked - first, wide_.data() + first + top);
-        Added(first + top, last + top + inked, n, grouping.Widened, summed);
-        n = 0;
-    };
     // Read through a pointer held here, not reloaded after every group summed.
     const std::uint8_t* const* const columns = (banded ? bandsOf_ : rowsOf_).data();
     for (const int i : which) {
-        const int at = starts[static_cast<std::size_t>(i)];
-        if (n > 0 && std::max(last, at) - std::min(first, at) > kSpread) sum();
+        const auto k = static_cast<std::size_t>(i);
+        const int at = starts[k];
+        if (n > 0 && std::max(last, at) - std::min(first, at) > kSpread) {
+            SumGathered(gathered, {n, first, last}, grouping, summed);
+            n = 0;
+        }
         first = n == 0 ? at : std::min(first, at);
         last = n == 0 ? at : std::max(last, at);
-        column[n] = columns[static_cast<std::size_t>(i)];
-        start[n] = at;
-        if (++n == group) sum();
+        gathered.Columns[static_cast<std::size_t>(n)] = columns[k];
+        gathered.Starts[static_cast<std::size_t>(n)] = at;
+        if (++n == kGroup) {
+            SumGathered(gathered, {n, first, last}, grouping, summed);
+            n = 0;
+        }
     }
-    if (n > 0) sum();
+    if (n > 0) SumGathered(gathered, {n, first, last}, grouping, summed);
+}
+
+TSlopeScore::TReads TSlopeScore::ReadsOf(const TGathered& gathered, TSpan span, const TGrouping& grouping) {
+    static_assert(kGroup == kMostGathered);
+    // Count r of column i lies on line Start[i] + r; the lines First + Top .. Last + Top + Inked - 1 are
+    // read, the columns' counts 0 before Top, after their last ink and in their padding.
+    TReads reads;
+    const int from = span.First + grouping.Top;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(span.Size); ++i)
+        reads.At[i] = gathered.Columns[i] + (from - gathered.Starts[i]);
+    reads.From = from;
+    reads.Length = span.Last + grouping.Inked - span.First;
+    return reads;
+}
+
+void TSlopeScore::MoveGathered(const TGathered& gathered, TSpan span, int shift, const TGrouping& grouping,
+                               TSummed& summed) {
+    const TReads reads = ReadsOf(gathered, span, grouping);
+    MoveColumns(reads.At.data(), span.Size, grouping.PerByte, reads.Length, wide_.data() + reads.From, shift,
+                moving_.data());
+    Added(reads.From + std::min(shift, 0), reads.From + reads.Length + std::max(shift, 0), span.Size, grouping.Widened,
+          summed);
+}
+
+void TSlopeScore::SumGathered(const TGathered& gathered, TSpan span, const TGrouping& grouping, TSummed& summed) {
+    const TReads reads = ReadsOf(gathered, span, grouping);
+    SumColumns(reads.At.data(), span.Size, grouping.PerByte, reads.Length, wide_.data() + reads.From);
+    Added(reads.From, reads.From + reads.Length, span.Size, grouping.Widened, summed);
 }
 
 void TSlopeScore::KeepLines(std::vector<int>& kept) const {
     kept.resize(profile_.size());
     if (words_)
-        std::copy(wide_.begin(), wide_.begin() + static_cast<std::ptrdiff_t>(profile_.size()), kept.begin());
+        WordsToInts(wide_.data(), profile_.size(), kept.data());
     else
         std::copy(profile_.begin(), profile_.end(), kept.begin());
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The score of a slope of a page's lines: the squared steps between the ink counts of adjacent lines.
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -79,18 +80,40 @@ private:
     template <class TAt>
     int BandsOf(double slope, TAt at) const;
 
-    // How Sum and Move group the columns: up to Group columns whose lines start near each other are summed
-    // in bytes (a count holds at most a column's width times a band's height of pixels), over the lines
-    // Top .. Top + Inked - 1 of each (the first and last that any column has ink in: the rest are 0 and
-    // leave the profile as it is), and their sums added to (or taken from) 16-bit signed sums, which take
-    // up to Widened columns before they are added to the profile.
+    // How Sum and Move group the columns: up to 16 columns whose lines start near each other are summed
+    // over the lines Top .. Top + Inked - 1 of each (the first and last that any column has ink in: the
+    // rest are 0 and leave the profile as it is), PerByte of them at a time in bytes (a count holds at most
+    // a column's width times a band's height of pixels), and their sums added to (or taken from) 16-bit
+    // signed sums, which take up to Widened columns before they are added to the profile.
     struct TGrouping {
         int Top = 0;
         int Inked = 0;
-        int Group = 0;
+        std::size_t PerByte = 0;
         int Widened = 0;
     };
     TGrouping GroupingOf(bool banded) const;
+
+    // Up to kMostGathered columns gathered to be summed or moved together: each one's counts, and the line
+    // of its first count. Of those, the first Size, whose first lines are First .. Last at the least and
+    // the most (see TSpan).
+    static constexpr int kMostGathered = 16;
+    struct TGathered {
+        std::array<const std::uint8_t*, kMostGathered> Columns;
+        std::array<int, kMostGathered> Starts;
+    };
+    struct TSpan {
+        int Size, First, Last;
+    };
+    // Where the columns gathered are read: each one's counts from the line From on, over Length lines.
+    struct TReads {
+        std::array<const std::uint8_t*, kMostGathered> At;
+        int From = 0, Length = 0;
+    };
+    static TReads ReadsOf(const TGathered& gathered, TSpan span, const TGrouping& grouping);
+
+    // The columns gathered summed (Sum), or moved by Shift lines (Move).
+    void SumGathered(const TGathered& gathered, TSpan span, const TGrouping& grouping, TSummed& summed);
+    void MoveGathered(const TGathered& gathered, TSpan span, int shift, const TGrouping& grouping, TSummed& summed);
 
     // Columns columns just summed into lines From .. To - 1 of the 16-bit sums: recorded in Summed, and the
     // sums added to the profile where they may hold no more (Widened columns since they last were).

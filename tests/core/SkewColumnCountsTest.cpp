@@ -1,7 +1,8 @@
-// The fields and white runs that the column counts find from their bands, and the white runs that a field
-// meets, against every row read one by one: fields and runs of every depth around kFieldDepth at every
-// offset from the bands, at the page's top and bottom, on pages whose last band is cut short, and on dense
-// random columns.
+// The column counts against the pixels read one by one, on pages of every width around the words and
+// squares their rows are read in. The fields and white runs that the column counts find from their bands,
+// and the white runs that a field meets, against every row read one by one: fields and runs of every depth
+// around kFieldDepth at every offset from the bands, at the page's top and bottom, on pages whose last band
+// is cut short, and on dense random columns.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -122,6 +123,51 @@ void ExpectZeroPadding(const TColumnCounts& counts) {
 
 }  // namespace
 
+// The counts of pages of every width around the words and squares the rows are read in, their rows' bits
+// past the page's width random: per row and per band each column's dark pixels, read pixel by pixel, dark
+// being the 0 bits or the 1 bits, and the first and last row with any.
+TEST(SkewColumnCounts, CountsAreThoseOfThePixels) {
+    std::mt19937 rng(11);
+    for (const int width : {1, 7, 8, 9, 57, 63, 64, 65, 127, 130, 255, 256, 257, 513, 944})
+        for (const int height : {1, 17, 70})
+            for (const bool darkIsZero : {true, false}) {
+                SCOPED_TRACE("width " + std::to_string(width) + ", height " + std::to_string(height) +
+                             (darkIsZero ? ", dark 0" : ", dark 1"));
+                TDibGraphic page;
+                page.NewImage(width, height, pxBilevel, nullptr, 300, 300);
+                for (int y = 0; y < height; ++y)
+                    for (int b = 0; b < page.BytesPerScanLine(); ++b)
+                        page.ScanLine(y)[b] = y % 5 == 2 ? static_cast<std::uint8_t>(darkIsZero ? 0xFF : 0)
+                                                         : static_cast<std::uint8_t>(rng());
+                const TColumnCounts counts(page, darkIsZero);
+                const auto dark = [&](int x, int y) {
+                    return ((page.ScanLine(y)[x / 8] >> (7 - x % 8) & 1) != 0) != darkIsZero;
+                };
+                int first = height, last = -1;
+                for (int c = 0; c < counts.Columns(); ++c) {
+                    std::int64_t total = 0;
+                    for (int y = 0; y < height; ++y) {
+                        int n = 0;
+                        for (int x = 8 * c; x < std::min(width, 8 * c + 8); ++x) n += dark(x, y) ? 1 : 0;
+                        ASSERT_EQ(counts.Column(false, c)[y], n) << "column " << c << ", row " << y;
+                        total += n;
+                        if (n > 0) first = std::min(first, y), last = std::max(last, y);
+                    }
+                    for (int b = 0; b < counts.Counts(true); ++b) {
+                        int n = 0;
+                        for (int y = 4 * b; y < std::min(height, 4 * b + 4); ++y) n += counts.Column(false, c)[y];
+                        ASSERT_EQ(counts.Column(true, c)[b], n) << "column " << c << ", band " << b;
+                    }
+                    EXPECT_EQ(counts.ColumnTotal(c), total) << "column " << c;
+                }
+                if (last >= 0) {
+                    EXPECT_EQ(counts.FirstInk(false), first);
+                    EXPECT_EQ(counts.LastInk(false), last);
+                }
+                ExpectZeroPadding(counts);
+            }
+}
+
 TEST(SkewColumnCounts, FieldsAndWhiteRunsAreThoseOfTheRows) {
     for (const TColumnCase& c : Cases()) {
         SCOPED_TRACE(c.Name);
@@ -167,13 +213,19 @@ TEST(SkewColumnCounts, WithoutFieldsWhitensTheFieldsAndTheirMargins) {
         SCOPED_TRACE(c.Name);
         TDibGraphic page;
         ColumnPage(page, c.Dark);
-        // Counts left outlive those they were made from, and leave those as they were.
+        // Counts left outlive those they were made from, and leave those as they were, and so do counts
+        // whitened in place (moved from) whose columns others share; counts that share none are whitened
+        // in place alike.
         const TColumnCounts left = TColumnCounts(page, true).WithoutFields(kMargin);
         const TColumnCounts whole(page, true);
         const TColumnCounts wholeLeft = whole.WithoutFields(kMargin);
+        TColumnCounts sharing = whole;
+        const TColumnCounts sharedLeft = std::move(sharing).WithoutFields(kMargin);
         const int h = static_cast<int>(c.Dark.size());
         EXPECT_EQ(std::vector<int>(whole.Column(false, 0), whole.Column(false, 0) + h), c.Dark);
         EXPECT_EQ(std::vector<int>(wholeLeft.Column(false, 0), wholeLeft.Column(false, 0) + h),
+                  std::vector<int>(left.Column(false, 0), left.Column(false, 0) + h));
+        EXPECT_EQ(std::vector<int>(sharedLeft.Column(false, 0), sharedLeft.Column(false, 0) + h),
                   std::vector<int>(left.Column(false, 0), left.Column(false, 0) + h));
         ExpectZeroPadding(whole);
         ExpectZeroPadding(left);

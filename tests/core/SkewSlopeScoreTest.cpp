@@ -1,7 +1,8 @@
 // The score of a slope does not depend on what was scored before it: a score whose lines are moved from
 // the slope last scored (a neighbour's, a few columns moving) equals the score summed anew, and so do the
 // bands of its lines, on pages of sparse and dense ink, with their edges cut or not, per row and per band,
-// and on a page wide enough that the 16-bit sums are added to the profile more than once a slope.
+// on a page wide enough that the 16-bit sums are added to the profile more than once a slope, and on one
+// whose ink spans whole blocks of the lines summed at a time.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,6 +30,7 @@ struct TPageCase {
     double Lean;
     int DarkPer256;  // of the pixels within a line's marks
     bool InkAtEdges;  // ink on the first and last rows, which a cut sample's edges go on beyond
+    int InkFrom = 0, InkTo = 1 << 30;  // the rows the lines' marks lie on
 };
 
 // A page of Lines dark stripes of marks, each a line of text turned by Lean, random pixels within them.
@@ -42,7 +44,7 @@ void MakePage(const TPageCase& c, TDibGraphic& page) {
         for (int x = 0; x < c.Width; ++x) {
             const double level = y - c.Lean * x;
             const int at = static_cast<int>(std::floor(level)) % pitch;
-            const bool inLine = level > pitch / 2.0 && (at + pitch) % pitch < thick;
+            const bool inLine = level > pitch / 2.0 && (at + pitch) % pitch < thick && y >= c.InkFrom && y < c.InkTo;
             const bool edge = c.InkAtEdges && (y == 0 || y == c.Height - 1) && x % 5 != 0;
             if ((inLine && static_cast<int>(rng() % 256) < c.DarkPer256) || edge)
                 row[x / 8] = static_cast<std::uint8_t>(row[x / 8] & ~(0x80u >> (x % 8)));
@@ -74,6 +76,7 @@ TEST(SkewSlopeScore, AScoreIsTheSameWhateverWasScoredBefore) {
         {"ink on the first and last rows", 900, 600, 10, 0.015, 120, true},
         {"a page too narrow for bands", 300, 400, 8, 0.03, 200, true},
         {"a page wider than the 16-bit sums take", 9000, 160, 3, 0.002, 256, false},
+        {"ink on whole blocks of lines, per row and per band", 1200, 200, 40, 0.0, 256, false, 32, 160},
     };
     const std::vector<std::pair<double, bool>> slopes = Sequence();
     for (const TPageCase& c : cases)

@@ -44,15 +44,15 @@ bool DarkIsZero(const TDibGraphic& bw) {
 
 // How widely a line's outline must span to pin its slope, and how closely it then pins it: on the shared
 // skew set's whole lines (Hangul and Latin, 28 to 64 pixels high, in regions 300 to 2400 wide), an outline
-// spanning 448 pixels or more lay within 0.3 degree of the line's slope on 192 of 199 and the search's
-// peak on 163 (narrower ones: 3 of 76 and 38). Chosen on the set's even files, held on the odd ones.
+// spanning 448 pixels or more lay within 0.3 degree of the line's slope on 177 of 185 and the search's
+// peak on 153 (narrower ones: 25 of 95 and 52). Chosen on the set's even files, held on the odd ones.
 constexpr int kOutlineSpan = 448;
 constexpr double kOutlineDoubt = 0.3;
 
 // The doubt, in degrees, of the peak of a word or two (one band that no strips fit and no outline pins): on
 // one- and two-word regions set by ImageMagick in four faces and turned by 0.15 to 3 degrees either way,
-// the peak lay beyond the region road's doubt on one in four, up to 4.4 degrees off, and turned 48 of
-// 1,408 regions more crooked than they came; no region is left more crooked within this doubt. (Chosen on
+// the peak lay more than 0.9 degree off on one in four, up to 4.4 degrees, and the region road's doubt
+// let it turn 48 of 1,408 regions more crooked than they came; within this doubt none is. (Chosen on
 // those regions, held on the shared skew set's regions, both halves, none made more crooked there.)
 double WordDoubt(const TSkewEstimate& estimate) {
     constexpr double kWordDoubt = 7.0;  // at a contrast of 2

@@ -208,39 +208,27 @@ TRegionReading ReadRegionSkew(const TDibGraphic& Graphic, TDibGraphic* Work) {
     return reading;
 }
 
-double RegionAnswer(const TRegionReading& reading) {
-    if (!reading.Searched) return 0.0;
-    const TSkewEstimate& estimate = reading.Estimate;
-    if (reading.Cut) {
-        // What is left of a cut line leans as it will. A cut region of two lines of text or more is answered
-        // as any region; one of a single line where the strips fit it, which doubt the peak as they doubt a
-        // sample's: by twice their spread, or by as far as their slope lies from the peak where that is
-        // more; where they do not, only where no rival slope comes near the peak's.
-        if (estimate.Bands >= 2) return SkewAnswer(estimate, kRegionRoad);
-        if (estimate.Bands != 1) return 0.0;
-        if (estimate.Strips == 0) return estimate.Rival < kRivalNear ? SkewAnswer(estimate, kRegionRoad) : 0.0;
-        const double strips =
-            std::max(kSampleRoad.PinnedSpreads * estimate.Spread, std::fabs(estimate.Angle - estimate.Fitted));
-        return SkewAnswer(estimate, kRegionRoad, strips);
-    }
-    // A region's lines are shorter than a page's: its answers are held to the region's road. One line of
-    // text scores high at slopes beside its own (its letters line up with their neighbours' strokes
-    // there), which may outscore its own: where the region holds one line whole, the slope of the line's
-    // outline is a second estimate of its slope, and where it disagrees with the peak, the peak is in
-    // doubt by as much.
-    const double apart = reading.Line ? std::fabs(estimate.Angle - reading.Line->Angle) : 0.0;
-    if (!reading.Line || reading.Line->Span < kOutlineSpan) {
-        // One band that no outline pins: strips that fit it at another slope doubt its peak by as much;
-        // where none fit it, it is a word or two, whose letters line up at slopes beside the line's nearly
-        // as well as at its own.
-        if (estimate.Bands > 1) return SkewAnswer(estimate, kRegionRoad, apart);
-        const double band = estimate.Strips > 0 ? std::fabs(estimate.Angle - estimate.Fitted) : WordDoubt(estimate);
-        return SkewAnswer(estimate, kRegionRoad, std::max(apart, band));
-    }
-    const TLineOutline& line = *reading.Line;
-    // An outline that spans kOutlineSpan pixels or more lies within kOutlineDoubt of the line's slope: the
-    // peak that agrees with it is in doubt by no more; a peak that does not is a slope beside the line's,
-    // and the outline answers where it leaves the region straighter beyond its own doubt.
+namespace {
+
+// A cut region's answer. What is left of a cut line leans as it will. A cut region of two lines of text or
+// more is answered as any region; one of a single line where the strips fit it, which doubt the peak as
+// they doubt a sample's: by twice their spread, or by as far as their slope lies from the peak where that
+// is more; where they do not, only where no rival slope comes near the peak's.
+double CutRegionAnswer(const TSkewEstimate& estimate) {
+    if (estimate.Bands >= 2) return SkewAnswer(estimate, kRegionRoad);
+    if (estimate.Bands != 1) return 0.0;
+    if (estimate.Strips == 0) return estimate.Rival < kRivalNear ? SkewAnswer(estimate, kRegionRoad) : 0.0;
+    const double strips =
+        std::max(kSampleRoad.PinnedSpreads * estimate.Spread, std::fabs(estimate.Angle - estimate.Fitted));
+    return SkewAnswer(estimate, kRegionRoad, strips);
+}
+
+// The answer of a region holding one line whose outline spans kOutlineSpan pixels or more, and so lies
+// within kOutlineDoubt of the line's slope: the peak that agrees with it is in doubt by no more; a peak that
+// does not is a slope beside the line's, and the outline answers where it leaves the region straighter
+// beyond its own doubt.
+double OutlinedAnswer(const TSkewEstimate& estimate, const TLineOutline& line) {
+    const double apart = std::fabs(estimate.Angle - line.Angle);
     if (apart <= kOutlineDoubt) {
         // The outline has found the line's band (a region drawn tight round it parts it by no white row).
         TSkewEstimate outlined = estimate;
@@ -249,6 +237,27 @@ double RegionAnswer(const TRegionReading& reading) {
     }
     const bool text = estimate.Contrast >= kRegionRoad.MinContrast && estimate.Rival < kRegionRoad.MaxRival;
     return text && std::fabs(line.Angle) >= 2 * kOutlineDoubt - kRegionRoad.Tolerance / 3 ? line.Angle : 0.0;
+}
+
+}  // namespace
+
+double RegionAnswer(const TRegionReading& reading) {
+    if (!reading.Searched) return 0.0;
+    const TSkewEstimate& estimate = reading.Estimate;
+    if (reading.Cut) return CutRegionAnswer(estimate);
+    // A region's lines are shorter than a page's: its answers are held to the region's road. One line of
+    // text scores high at slopes beside its own (its letters line up with their neighbours' strokes
+    // there), which may outscore its own: where the region holds one line whole, the slope of the line's
+    // outline is a second estimate of its slope, and where it disagrees with the peak, the peak is in
+    // doubt by as much.
+    if (reading.Line && reading.Line->Span >= kOutlineSpan) return OutlinedAnswer(estimate, *reading.Line);
+    const double apart = reading.Line ? std::fabs(estimate.Angle - reading.Line->Angle) : 0.0;
+    if (estimate.Bands > 1) return SkewAnswer(estimate, kRegionRoad, apart);
+    // One band that no outline pins: strips that fit it at another slope doubt its peak by as much; where
+    // none fit it, it is a word or two, whose letters line up at slopes beside the line's nearly as well as
+    // at its own.
+    const double band = estimate.Strips > 0 ? std::fabs(estimate.Angle - estimate.Fitted) : WordDoubt(estimate);
+    return SkewAnswer(estimate, kRegionRoad, std::max(apart, band));
 }
 
 float MeasureRegionSkew(const TDibGraphic& Graphic, TDibGraphic* Work) {

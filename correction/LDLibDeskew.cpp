@@ -228,15 +228,15 @@ double CutRegionAnswer(const TSkewEstimate& estimate) {
 // does not is a slope beside the line's, and the outline answers where it leaves the region straighter
 // beyond its own doubt.
 double OutlinedAnswer(const TSkewEstimate& estimate, const TLineOutline& line) {
-    const double apart = std::fabs(estimate.Angle - line.Angle);
-    if (apart <= kOutlineDoubt) {
-        // The outline has found the line's band (a region drawn tight round it parts it by no white row).
-        TSkewEstimate outlined = estimate;
-        outlined.Bands = std::max(estimate.Bands, 1);
-        return SkewAnswer(outlined, kRegionRoad, apart, kOutlineDoubt);
+    // The outline has found the line's band (a region drawn tight round it parts it by no white row).
+    TSkewEstimate outlined = estimate;
+    outlined.Bands = std::max(estimate.Bands, 1);
+    double apart = std::fabs(estimate.Angle - line.Angle);
+    if (apart > kOutlineDoubt) {
+        outlined.Angle = line.Angle;  // the outline answers, in doubt by its own kOutlineDoubt
+        apart = kOutlineDoubt;
     }
-    const bool text = estimate.Contrast >= kRegionRoad.MinContrast && estimate.Rival < kRegionRoad.MaxRival;
-    return text && std::fabs(line.Angle) >= 2 * kOutlineDoubt - kRegionRoad.Tolerance / 3 ? line.Angle : 0.0;
+    return SkewAnswer(outlined, kRegionRoad, apart, kOutlineDoubt);
 }
 
 }  // namespace

@@ -19,12 +19,28 @@ bool Beyond(const TSkewEstimate& estimate, const TSkewRoad& road, double doubt) 
     return std::fabs(estimate.Angle) >= 2 * doubt - road.Tolerance / 3;
 }
 
+// The doubt of the peak at its contrast and bands (see TSkewRoad::Doubt); infinite for no peak.
+double ContrastDoubt(const TSkewEstimate& estimate, const TSkewRoad& road) {
+    if (!(estimate.Contrast > 1.0)) return HUGE_VAL;
+    const int bands = std::clamp(estimate.Bands, 1, std::max(1, road.BandsCounted));
+    return road.Doubt / ((estimate.Contrast - 1.0) * bands);
+}
+
+// The angle answered for a peak that stands (see TSkewRoad::WeighsStrips).
+double Answered(const TSkewEstimate& estimate, const TSkewRoad& road) {
+    if (!(road.WeighsStrips && estimate.Strips > 0 && estimate.Spread > 0.0 && std::isfinite(estimate.Spread)))
+        return estimate.Angle;
+    const double doubt = ContrastDoubt(estimate, road);
+    const double peak = 1.0 / (doubt * doubt);
+    const double strips = 1.0 / (estimate.Spread * estimate.Spread);
+    return (peak * estimate.Angle + strips * estimate.Fitted) / (peak + strips);
+}
+
 }  // namespace
 
 double PeakDoubt(const TSkewEstimate& estimate, const TSkewRoad& road) {
-    if (!(estimate.Contrast > 1.0)) return HUGE_VAL;
-    const int bands = std::clamp(estimate.Bands, 1, std::max(1, road.BandsCounted));
-    const double peak = road.Doubt / ((estimate.Contrast - 1.0) * bands);
+    const double peak = ContrastDoubt(estimate, road);
+    if (peak == HUGE_VAL) return HUGE_VAL;
     // Where a rival slope fits the page nearly as well as the peak's, strips that fit the page's lines at
     // another slope leave the peak in doubt by as much. A clear peak without a rival stands against them:
     // the strips' one straight line across the page is biased where the page's lines do not share one
@@ -57,7 +73,7 @@ double SkewAnswer(const TSkewEstimate& estimate, const TSkewRoad& road, double d
     // the tolerance) only where s may lie below |peak| - doubt while the error reaches doubt.
     const double doubt =
         std::max(std::min({PeakDoubt(estimate, road), PinnedDoubt(estimate, road), outline}), disagreement);
-    return Beyond(estimate, road, doubt) ? estimate.Angle : 0.0;
+    return Beyond(estimate, road, doubt) ? Answered(estimate, road) : 0.0;
 }
 
 }  // namespace lumi

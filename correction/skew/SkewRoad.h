@@ -44,12 +44,18 @@ struct TSkewRoad {
     // error on every page it applies to (208), at most 0.89 of the way.
     double PinnedSpreads = 0.0;
     double PinnedRival = 0.0;
+    // Whether an answer is the peak and the slope that the page's strips fit, each weighed by the inverse
+    // square of its doubt (the peak's at its contrast, see Doubt; the strips' their spread), rather than the
+    // peak alone. A clear peak outweighs the strips wherever they disagree with it; a faint one, of many lines
+    // that waver (a hand's), lies off the slope they share by more than the strips' fit does. Only where
+    // the road reads the strips of every page it answers.
+    bool WeighsStrips = false;
     // The skew left that a reader takes for level.
     double Tolerance = 0.0;
 };
 
 inline constexpr TSkewRoad kWholePageRoad{
-    .Doubt = 0.3, .MinContrast = 1.5, .StripReach = 1.0, .FewBands = 4, .Tolerance = 0.15};
+    .Doubt = 0.3, .MinContrast = 1.5, .StripReach = 1.0, .FewBands = 4, .WeighsStrips = true, .Tolerance = 0.15};
 inline constexpr TSkewRoad kSampleRoad{.Doubt = 10.0,
                                        .BandsCounted = 16,
                                        .MinContrast = 3.0,

@@ -779,6 +779,8 @@ TEST(DeskewTransform, TheSkewSetsHardCasesAreLeftStraighter) {
         {"pages/poems/poem_t0.05.tif", TRoad::Third, -0.05, false},        // the peak 0.18 off, strips agreeing
         {"pages/sparse/title2_t0.2.tif", TRoad::Third, -0.2, false},       // a rival near the peak
         {"pages/sparse/pen_t-4.8.tif", TRoad::Page, 4.8, true},
+        {"pages/sparse/pen_t-2.8.tif", TRoad::Page, 2.8, true},  // a faint peak 0.18 off, the strips 0.02
+        {"pages/sparse/pen_t3.4.tif", TRoad::Page, -3.4, true},
         {"regions/short/01096_line_myeongjo_e64_w600_h80_top_whole_t0.35.tif", TRoad::Region, -0.35, false},
         {"regions/cut/cut_latin_e44_w600_h160_cuttop_t0.6.tif", TRoad::Region, -0.6, true},     // one line, cut
         {"regions/cut/cut_latin_e44_w600_h160_cuttop_t3.0.tif", TRoad::Region, -3.0, true},     // and no strips

@@ -59,3 +59,30 @@ TEST(SkewAnswer, AnAnswerThatReadsNoStripsIsTheSameWhateverTheySay) {
     EXPECT_FALSE(ReadsStrips(clear, kRegionRoad));
     EXPECT_TRUE(ReadsStrips(clear, kWholePageRoad)) << "the whole page's text gate reads the strips";
 }
+
+// On the whole page an answer weighs the strips' slope against the peak by their doubts: a clear peak
+// stands whatever slope the strips fit (they are biased where a page's lines do not share one phase); a
+// faint one of many lines moves toward strips that pin the slope closely. The other roads answer the peak.
+TEST(SkewAnswer, TheWholePageWeighsAFaintPeakAgainstTheStripsAndAClearOneStands) {
+    struct TCase {
+        double contrast, fitted, spread;
+        double lo, hi;  // where the whole page's answer lies
+    };
+    const TCase cases[] = {
+        {60.0, 2.5, 0.02, 2.0, 2.04},    // clear: within 0.04 of the peak, strips 0.5 off and pinning
+        {10.0, 2.3, 0.05, 2.0, 2.1},     // fairly clear: mostly the peak
+        {2.0, 2.2, 0.1, 2.17, 2.2},      // faint (doubt 0.3) against strips of spread 0.1: nine parts strips
+        {2.0, 2.2, 0.3, 2.09, 2.11},     // as sure as each other: halfway
+    };
+    for (const TCase& c : cases) {
+        TSkewEstimate e;
+        e.Contrast = c.contrast, e.Bands = 20, e.Rival = 0.0, e.Angle = 2.0;
+        e.Strips = 16, e.Fitted = c.fitted, e.Spread = c.spread;
+        SCOPED_TRACE("contrast " + std::to_string(c.contrast) + ", strips " + std::to_string(c.fitted));
+        const double answer = SkewAnswer(e, kWholePageRoad);
+        EXPECT_GE(answer, c.lo);
+        EXPECT_LE(answer, c.hi);
+        const double region = SkewAnswer(e, kRegionRoad);
+        EXPECT_TRUE(region == 0.0 || region == 2.0) << region;
+    }
+}

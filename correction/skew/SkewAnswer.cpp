@@ -31,6 +31,9 @@ double Answered(const TSkewEstimate& estimate, const TSkewRoad& road) {
     if (!(road.WeighsStrips && estimate.Strips > 0 && estimate.Spread > 0.0 && std::isfinite(estimate.Spread)))
         return estimate.Angle;
     const double doubt = ContrastDoubt(estimate, road);
+    // Two slopes further apart than their doubts together are not two readings of one slope: one of them is
+    // wrong, and the peak that stands is answered as it is.
+    if (std::fabs(estimate.Angle - estimate.Fitted) > doubt + estimate.Spread) return estimate.Angle;
     const double peak = 1.0 / (doubt * doubt);
     const double strips = 1.0 / (estimate.Spread * estimate.Spread);
     return (peak * estimate.Angle + strips * estimate.Fitted) / (peak + strips);

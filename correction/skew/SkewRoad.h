@@ -47,8 +47,9 @@ struct TSkewRoad {
     // Whether an answer is the peak and the slope that the page's strips fit, each weighed by the inverse
     // square of its doubt (the peak's at its contrast, see Doubt; the strips' their spread), rather than the
     // peak alone. A clear peak outweighs the strips wherever they disagree with it; a faint one, of many lines
-    // that waver (a hand's), lies off the slope they share by more than the strips' fit does. Only where
-    // the road reads the strips of every page it answers.
+    // that waver (a hand's), lies off the slope they share by more than the strips' fit does. Two slopes
+    // further apart than their doubts together are not weighed: the peak is answered. Only where the road
+    // reads the strips of every page it answers.
     bool WeighsStrips = false;
     // The skew left that a reader takes for level.
     double Tolerance = 0.0;

@@ -62,7 +62,8 @@ TEST(SkewAnswer, AnAnswerThatReadsNoStripsIsTheSameWhateverTheySay) {
 
 // On the whole page an answer weighs the strips' slope against the peak by their doubts: a clear peak
 // stands whatever slope the strips fit (they are biased where a page's lines do not share one phase); a
-// faint one of many lines moves toward strips that pin the slope closely. The other roads answer the peak.
+// faint one of many lines moves toward strips that pin the slope closely; two slopes further apart than
+// their doubts together are not weighed. The other roads answer the peak.
 TEST(SkewAnswer, TheWholePageWeighsAFaintPeakAgainstTheStripsAndAClearOneStands) {
     struct TCase {
         double contrast, fitted, spread;
@@ -73,6 +74,7 @@ TEST(SkewAnswer, TheWholePageWeighsAFaintPeakAgainstTheStripsAndAClearOneStands)
         {10.0, 2.3, 0.05, 2.0, 2.1},     // fairly clear: mostly the peak
         {2.0, 2.2, 0.1, 2.17, 2.2},      // faint (doubt 0.3) against strips of spread 0.1: nine parts strips
         {2.0, 2.2, 0.3, 2.09, 2.11},     // as sure as each other: halfway
+        {31.0, 2.5, 0.01, 2.0, 2.0},     // both sure (0.01) but 0.5 apart: not one slope, the peak stands
     };
     for (const TCase& c : cases) {
         TSkewEstimate e;

@@ -49,7 +49,8 @@ struct TSkewRoad {
     // peak alone. A clear peak outweighs the strips wherever they disagree with it; a faint one, of many lines
     // that waver (a hand's), lies off the slope they share by more than the strips' fit does. Two slopes
     // further apart than their doubts together are not weighed: the peak is answered. Only where the road
-    // reads the strips of every page it answers.
+    // reads the strips of every page it answers. On the set's whole pages one more level on each half, the
+    // mean skew left lower on each, none made worse; on its middle thirds it made pages worse.
     bool WeighsStrips = false;
     // The skew left that a reader takes for level.
     double Tolerance = 0.0;

@@ -123,6 +123,11 @@ private:
     // Of such marks, those of the bands whose next band is marked too (the first seven bands).
     static std::uint64_t Pairs(std::uint64_t marks) { return marks & (marks >> 8); }
 
+    // The loads of seven bands of column C that ForBandPairs reads that hold a pair of DarkBands, as their
+    // first bands into Loads (emptied first), eight loads at a time: how many more of them there are than
+    // of loads that hold a pair of WhiteBands.
+    int MarkFieldLoads(int c, std::vector<int>& loads) const;
+
     // Each band B of column C, top to bottom, that Marks (DarkBands or WhiteBands) marks together with
     // band B + 1, to Visit(B). Eight bands at a time, each load a band on from the last one's end. The
     // padding after the last band is 0.

@@ -105,6 +105,16 @@ std::vector<TColumnCase> Cases() {
         }
         cases.push_back({"random " + std::to_string(k), column});
     }
+    // Columns of many loads of bands, read eight loads at a time: fields and white runs in every load
+    // of the last eight, which the column's last band cuts anywhere.
+    for (int height = 1780; height < 1808; height += 3) {
+        std::vector<int> column(static_cast<std::size_t>(height), 3);
+        for (int y = 0; y < height; y += 37) {
+            for (int r = y; r < std::min(height, y + kDepth + 2); ++r) column[static_cast<std::size_t>(r)] = 8;
+            for (int r = y + kDepth + 6; r < std::min(height, y + 2 * kDepth + 8); ++r) column[static_cast<std::size_t>(r)] = 0;
+        }
+        cases.push_back({"long of " + std::to_string(height), column});
+    }
     return cases;
 }
 

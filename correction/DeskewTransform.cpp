@@ -77,12 +77,14 @@ struct TBesideText {
 std::optional<TBesideText> ReadFields(TColumnCounts&& counts, double maxAngle, bool edgesCut, double agreement,
                                       TSkewEstimate& estimate) {
     if (!(estimate.Contrast > 0)) return std::nullopt;
-    const auto edge = TFieldEdge::Straightest(counts);
+    // The fields' starts that the edge's search reads, read no more when the fields are left out.
+    skew::TFieldWords fields(counts.Columns());
+    const auto edge = TFieldEdge::Straightest(counts, &fields);
     if (!edge) return std::nullopt;
     estimate.Edge = ToAngle(edge->Slope);
     estimate.EdgeSpread = std::atan(edge->Error) * 180.0 / std::numbers::pi;
     if (!(estimate.EdgeSpread <= agreement)) return std::nullopt;
-    TBesideText beside{std::move(counts).WithoutFields(TFieldEdge::kCrossing), {}};
+    TBesideText beside{std::move(counts).WithoutFields(TFieldEdge::kCrossing, &fields), {}};
     beside.Search = SearchSlopes(beside.Counts, maxAngle, edgesCut);
     const TSkewEstimate& text = beside.Search.Estimate;
     if (text.Contrast >= TDeskewTransform::kMinContrast && text.Bands >= 1)

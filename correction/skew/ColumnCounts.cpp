@@ -216,13 +216,13 @@ int LastDark(const std::uint8_t* column, int from, int downto) {
 
 }  // namespace
 
-TColumnCounts::TWhitened TColumnCounts::FieldRowsOf(int margin) const {
+TColumnCounts::TWhitened TColumnCounts::FieldRowsOf(int margin, const TFieldWords* kept) const {
     // The starts rise, and so do both ends of their rows.
     TWhitened whitened;
     std::vector<std::pair<int, int>>& cleared = whitened.Rows;
     for (int c = 0; c < bytes_; ++c) {
         const std::size_t before = cleared.size();
-        ForFieldStarts(c, [&](int y0, std::uint32_t found) {
+        const auto whiten = [&](int y0, std::uint32_t found) {
             std::uint64_t rest = found;
             while (rest != 0) {
                 // A run of adjacent starts, Y0 + At .. Y0 + At + Run - 1.
@@ -235,7 +235,12 @@ TColumnCounts::TWhitened TColumnCounts::FieldRowsOf(int margin) const {
                 else
                     cleared.emplace_back(from, to);
             }
-        });
+        };
+        if (kept != nullptr && kept->Kept(c)) {
+            for (const TFieldWords::TWord& word : kept->Of(c)) whiten(word.Y0, word.Found);
+        } else {
+            ForFieldStarts(c, whiten);
+        }
         if (cleared.size() == before) continue;
         whitened.Columns.push_back(c);
         whitened.Ends.push_back(cleared.size());
@@ -280,9 +285,9 @@ void TColumnCounts::Whiten(const TWhitened& whitened) {
     firstInk_ = first, lastInk_ = last;
 }
 
-TColumnCounts TColumnCounts::WithoutFields(int margin) const& {
+TColumnCounts TColumnCounts::WithoutFields(int margin, const TFieldWords* kept) const& {
     TColumnCounts left = *this;
-    const TWhitened whitened = FieldRowsOf(margin);
+    const TWhitened whitened = FieldRowsOf(margin, kept);
     if (whitened.Columns.empty()) return left;
     // Those columns' counts copied into a store of their own.
     std::vector<std::uint8_t*> firsts;
@@ -298,11 +303,11 @@ TColumnCounts TColumnCounts::WithoutFields(int margin) const& {
     return left;
 }
 
-TColumnCounts TColumnCounts::WithoutFields(int margin) && {
+TColumnCounts TColumnCounts::WithoutFields(int margin, const TFieldWords* kept) && {
     // In place where these counts alone hold their columns, which no other counts then read.
     const bool alone = std::all_of(stores_.begin(), stores_.end(), [](const auto& store) { return store.use_count() == 1; });
-    if (!alone) return std::as_const(*this).WithoutFields(margin);
-    const TWhitened whitened = FieldRowsOf(margin);
+    if (!alone) return std::as_const(*this).WithoutFields(margin, kept);
+    const TWhitened whitened = FieldRowsOf(margin, kept);
     if (!whitened.Columns.empty()) Whiten(whitened);
     return std::move(*this);
 }
@@ -568,13 +573,19 @@ int TColumnCounts::MarkFieldLoads(int c, std::vector<int>& loads) const {
     return more;
 }
 
-void TColumnCounts::RunsBesideFields(int c, std::vector<int>& marked, std::vector<std::pair<int, int>>& runs) const {
+void TColumnCounts::RunsBesideFields(int c, std::vector<int>& marked, std::vector<std::pair<int, int>>& runs,
+                                     TFieldWords* kept) const {
     runs.clear();
     // The loads of bands that hold a pair that may hold a field's rows, and how many more of them there
     // are than of loads that hold a pair of white bands (see FewerFieldsThanWhites).
     const int more = MarkFieldLoads(c, marked);
-    if (marked.empty()) return;
+    if (marked.empty()) {
+        // No field starts.
+        if (kept != nullptr) kept->Begin(c), kept->End(c);
+        return;
+    }
     if (more >= 0) return WhiteRuns(c, runs);
+    if (kept != nullptr) kept->Begin(c);
     // The fields' starts F of each load marked, as WhiteRunsBeside reads them: a run below where row
     // F + 12 is dark and F + 13 white, a run above where F - 1 is dark and F - 2 white.
     const std::uint8_t* bands = Column(true, c);
@@ -585,6 +596,7 @@ void TColumnCounts::RunsBesideFields(int c, std::vector<int>& marked, std::vecto
         std::memcpy(&v, bands + b0, 8);
         const std::uint32_t found = FieldStartsAt(b0, Pairs(DarkBands(v)), column);
         if (found == 0) continue;
+        if (kept != nullptr) kept->Add(y0, found);
         const std::uint32_t below = found & DarkRows(column + y0 + kFieldDepth) & ~DarkRows(column + y0 + kFieldDepth + 1);
         const std::uint32_t above = found & DarkRows(column + y0 - 1) & ~DarkRows(column + y0 - 2);
         for (std::uint32_t f = below | above; f != 0; f &= f - 1) {
@@ -593,6 +605,7 @@ void TColumnCounts::RunsBesideFields(int c, std::vector<int>& marked, std::vecto
             if ((above >> r & 1) != 0 && y - 1 >= 1) RunAbove(column, y - 1, runs);
         }
     }
+    if (kept != nullptr) kept->End(c);
     std::sort(runs.begin(), runs.end());
     runs.erase(std::unique(runs.begin(), runs.end()), runs.end());
 }

@@ -19,6 +19,7 @@
 
 using namespace lumi;
 using lumi::skew::TColumnCounts;
+using lumi::skew::TFieldWords;
 
 namespace {
 
@@ -91,6 +92,12 @@ std::vector<TColumnCase> Cases() {
                 if (from > 0) between[static_cast<std::size_t>(from - 1)] = 3;
                 if (from + rows < height) between[static_cast<std::size_t>(from + rows)] = 5;
                 cases.push_back({"white between fields, " + at, between});
+                // A field on white edged by four rows of one dark pixel either side, which are not all
+                // the field's nor all its margins'.
+                std::vector<int> edged = Stretch(height, 0, from, rows, 8);
+                for (int y = std::max(0, from - 4); y < std::min(height, from + rows + 4); ++y)
+                    if (y < from || y >= from + rows) edged[static_cast<std::size_t>(y)] = 1;
+                cases.push_back({"edged field of " + at, edged});
             }
     std::mt19937 rng(7);
     for (int k = 0; k < 40; ++k) {
@@ -236,6 +243,14 @@ TEST(SkewColumnCounts, WithoutFieldsWhitensTheFieldsAndTheirMargins) {
         EXPECT_EQ(std::vector<int>(wholeLeft.Column(false, 0), wholeLeft.Column(false, 0) + h),
                   std::vector<int>(left.Column(false, 0), left.Column(false, 0) + h));
         EXPECT_EQ(std::vector<int>(sharedLeft.Column(false, 0), sharedLeft.Column(false, 0) + h),
+                  std::vector<int>(left.Column(false, 0), left.Column(false, 0) + h));
+        // The fields' starts kept where the runs beside them were read, taken for those read anew.
+        TFieldWords kept(whole.Columns());
+        std::vector<int> marked;
+        std::vector<std::pair<int, int>> runs;
+        for (int column = 0; column < whole.Columns(); ++column) whole.RunsBesideFields(column, marked, runs, &kept);
+        const TColumnCounts keptLeft = TColumnCounts(page, true).WithoutFields(kMargin, &kept);
+        EXPECT_EQ(std::vector<int>(keptLeft.Column(false, 0), keptLeft.Column(false, 0) + h),
                   std::vector<int>(left.Column(false, 0), left.Column(false, 0) + h));
         ExpectZeroPadding(whole);
         ExpectZeroPadding(left);

@@ -44,48 +44,8 @@ int RoundHalfAway(double v) {
 
 // Starts[i] = MaxDrop - RoundHalfAway(Slope x Offsets[i] x PerUnit) for i = 0 .. N - 1: the line of each
 // column's first count. Two columns at a time, rounded as RoundHalfAway rounds.
-#if defined(LUMI_SKEW_AVX2)
-// FirstLines four columns at a time, as far as whole fours reach: the columns worked out. Rounded in
-// doubles: the whole part and a whole 1 taken or added are exact.
-__attribute__((target("avx2"))) std::size_t FirstLinesWide(const double* offsets, std::size_t n, double slope,
-                                                           double perUnit, int maxDrop, int* starts) {
-    const __m256d slopes = _mm256_set1_pd(slope), units = _mm256_set1_pd(perUnit);
-    const __m256d half = _mm256_set1_pd(0.5), minusHalf = _mm256_set1_pd(-0.5), one = _mm256_set1_pd(1.0);
-    const __m128i drops = _mm_set1_epi32(maxDrop);
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m256d v = _mm256_mul_pd(_mm256_mul_pd(slopes, _mm256_loadu_pd(offsets + i)), units);
-        const __m256d whole = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-        const __m256d part = _mm256_sub_pd(v, whole);
-        const __m256d up = _mm256_and_pd(_mm256_cmp_pd(part, half, _CMP_GE_OQ), one);
-        const __m256d down = _mm256_and_pd(_mm256_cmp_pd(part, minusHalf, _CMP_LE_OQ), one);
-        const __m128i rounded = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_add_pd(whole, up), down));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(starts + i), _mm_sub_epi32(drops, rounded));
-    }
-    return i;
-}
-
-// The indices I of the columns whose first line moves, Next[I] != Starts[I] for I = 0 .. N - 1, written
-// on from Moved[Count] (Count counting them), eight at a time as far as whole eights reach: the columns
-// compared.
-__attribute__((target("avx2"))) std::size_t MovedWide(const int* next, const int* starts, std::size_t n,
-                                                      int* moved, std::size_t& count) {
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i same = _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(next + i)),
-                                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + i)));
-        for (unsigned m = ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(same))) & 0xFFu; m != 0; m &= m - 1)
-            moved[count++] = static_cast<int>(i) + std::countr_zero(m);
-    }
-    return i;
-}
-#endif
-
 void FirstLines(const double* offsets, std::size_t n, double slope, double perUnit, int maxDrop, int* starts) {
     std::size_t i = 0;
-#if defined(LUMI_SKEW_AVX2)
-    if (HasAvx2()) i = FirstLinesWide(offsets, n, slope, perUnit, maxDrop, starts);
-#endif
 #if defined(__SSE2__)
     const __m128d slopes = _mm_set1_pd(slope), units = _mm_set1_pd(perUnit);
     const __m128d half = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5);
@@ -102,6 +62,77 @@ void FirstLines(const double* offsets, std::size_t n, double slope, double perUn
     }
 #endif
     for (; i < n; ++i) starts[i] = maxDrop - RoundHalfAway(slope * offsets[i] * perUnit);
+}
+
+
+#if defined(LUMI_SKEW_AVX2)
+// The four lanes of a word of 32-bit numbers taken where a 4-bit mask has their bits, packed to the
+// front in order: the bytes that a byte shuffle takes for each mask.
+struct TPacks {
+    alignas(16) std::uint8_t Bytes[16][16];
+};
+constexpr TPacks MakePacks() {
+    TPacks packs{};
+    for (int mask = 0; mask < 16; ++mask) {
+        int to = 0;
+        for (int lane = 0; lane < 4; ++lane)
+            if ((mask >> lane & 1) != 0) {
+                for (int b = 0; b < 4; ++b) packs.Bytes[mask][4 * to + b] = static_cast<std::uint8_t>(4 * lane + b);
+                ++to;
+            }
+    }
+    return packs;
+}
+constexpr TPacks kPacks = MakePacks();
+
+// FirstLines into Next four columns at a time, as far as whole fours reach: the columns worked out; rounded
+// in doubles (the whole part and a whole 1 taken or added are exact). And where Held is given, the indices
+// I of the columns whose first line moves from Held[I] written on from Moved[Count] (Count counting them),
+// without a branch on which: each four written whole, the next written over those that do not move (Moved
+// holds three more than the columns).
+__attribute__((target("avx2"))) std::size_t NextLinesWide(const double* offsets, std::size_t n, double slope,
+                                                          double perUnit, int maxDrop, int* next, const int* held,
+                                                          int* moved, std::size_t& count) {
+    const __m256d slopes = _mm256_set1_pd(slope), units = _mm256_set1_pd(perUnit);
+    const __m256d half = _mm256_set1_pd(0.5), minusHalf = _mm256_set1_pd(-0.5), one = _mm256_set1_pd(1.0);
+    const __m128i drops = _mm_set1_epi32(maxDrop);
+    __m128i indices = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i four = _mm_set1_epi32(4);
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d v = _mm256_mul_pd(_mm256_mul_pd(slopes, _mm256_loadu_pd(offsets + i)), units);
+        const __m256d whole = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256d part = _mm256_sub_pd(v, whole);
+        const __m256d up = _mm256_and_pd(_mm256_cmp_pd(part, half, _CMP_GE_OQ), one);
+        const __m256d down = _mm256_and_pd(_mm256_cmp_pd(part, minusHalf, _CMP_LE_OQ), one);
+        const __m128i rounded = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_add_pd(whole, up), down));
+        const __m128i lines = _mm_sub_epi32(drops, rounded);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(next + i), lines);
+        if (held != nullptr) {
+            const __m128i same = _mm_cmpeq_epi32(lines, _mm_loadu_si128(reinterpret_cast<const __m128i*>(held + i)));
+            const unsigned mask = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(same))) & 0xFu;
+            const __m128i pack = _mm_load_si128(reinterpret_cast<const __m128i*>(kPacks.Bytes[mask]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(moved + count), _mm_shuffle_epi8(indices, pack));
+            count += static_cast<std::size_t>(std::popcount(mask));
+        }
+        indices = _mm_add_epi32(indices, four);
+    }
+    return i;
+}
+#endif
+
+// FirstLines into Next, and the indices I of the columns whose first line moves from Held[I] (where
+// given) written on from Moved[Count] (Count counting them).
+void NextLines(const double* offsets, std::size_t n, double slope, double perUnit, int maxDrop, int* next,
+               const int* held, int* moved, std::size_t& count) {
+    std::size_t i = 0;
+#if defined(LUMI_SKEW_AVX2)
+    if (HasAvx2()) i = NextLinesWide(offsets, n, slope, perUnit, maxDrop, next, held, moved, count);
+#endif
+    FirstLines(offsets + i, n - i, slope, perUnit, maxDrop, next + i);
+    if (held != nullptr)
+        for (; i < n; ++i)
+            if (next[i] != held[i]) moved[count++] = static_cast<int>(i);
 }
 
 // The sums of the columns At[I] over lines J .. J + kBlock - 1 in 16 bits, summed in bytes Per columns at
@@ -389,7 +420,7 @@ TSlopeScore::TSlopeScore(const TColumnCounts& counts, int maxDrop, bool edgesCut
     next_.resize(inked_.size());
     every_.resize(inked_.size());
     std::iota(every_.begin(), every_.end(), 0);
-    moved_.resize(inked_.size());
+    moved_.resize(inked_.size() + 3);
 }
 
 std::int64_t TSlopeScore::operator()(double slope, bool banded) {
@@ -400,23 +431,17 @@ std::int64_t TSlopeScore::operator()(double slope, bool banded) {
     if (inked_.empty()) return 0;
     // Dividing by a band's rows, a power of 2, is multiplying by its inverse.
     const double perUnit = 1.0 / unit;
-    // Each column's drop, worked out first in one run for all of them.
-    FirstLines(offsets_.data(), inked_.size(), slope, perUnit, maxDrop, next_.data());
-    // The lines last scored, counted the same way, are moved to this slope where fewer of their columns
-    // move than three quarters of those with ink: each moved column is taken out where it lay and added
-    // where it lies now, its counts read once for both (see Move), while the lines summed anew sum every
-    // column once and are first made 0. Whole numbers either way, the same lines; where no column moves,
-    // the score is the one last given.
+    // Each column's drop, worked out first in one run for all of them, and the columns whose lines move
+    // from those last scored, where they were counted the same way.
+    // The lines last scored are moved to this slope where fewer of their columns move than three quarters
+    // of those with ink: each moved column is taken out where it lay and added where it lies now, its
+    // counts read once for both (see Move), while the lines summed anew sum every column once and are
+    // first made 0. Whole numbers either way, the same lines; where no column moves, the score is the one
+    // last given.
     std::size_t moved = 0;  // the columns in moved_
-    if (held_ == banded) {
-        std::size_t i = 0;
-#if defined(LUMI_SKEW_AVX2)
-        if (HasAvx2()) i = MovedWide(next_.data(), starts_.data(), inked_.size(), moved_.data(), moved);
-#endif
-        for (; i < inked_.size(); ++i)
-            if (next_[i] != starts_[i]) moved_[moved++] = static_cast<int>(i);
-        if (moved == 0) return last_;  // the same lines
-    }
+    NextLines(offsets_.data(), inked_.size(), slope, perUnit, maxDrop, next_.data(),
+              held_ == banded ? starts_.data() : nullptr, moved_.data(), moved);
+    if (held_ == banded && moved == 0) return last_;  // the same lines
     TSummed summed;
     summed.Whole = InWords(banded);
     std::pair<int, int> reach{lines, 0};  // the lines that may not be 0: From .. To - 1

@@ -151,7 +151,7 @@ private:
     std::vector<int> next_;            // the same at the slope being scored
     std::vector<int> every_;           // 0 .. the columns with ink - 1
     std::vector<int> moved_;           // of those, the ones whose first count moves to another line, first
-                                       // (room for all)
+                                       // (room for all, and three more)
     std::optional<bool> held_;         // whether the profile holds lines of bands, or of rows; empty before any
     bool words_ = false;               // whether it is held in the 16-bit sums (see InWords)
     std::pair<int, int> dirty_{0, 0};  // the lines of the profile that may not be 0

@@ -285,9 +285,29 @@ void TColumnCounts::Whiten(const TWhitened& whitened) {
     firstInk_ = first, lastInk_ = last;
 }
 
-TColumnCounts TColumnCounts::WithoutFields(int margin, const TFieldWords* kept) const& {
+void TColumnCounts::KeepWhite(const TWhitened& whitened, TWhiteRows& white) const {
+    white.Runs.clear();
+    white.Counts.clear();
+    white.Runs.reserve(whitened.Rows.size());
+    std::size_t counts = 0;
+    for (const auto& [from, to] : whitened.Rows) counts += static_cast<std::size_t>(to - from + TWhiteRows::kPad);
+    white.Counts.reserve(counts);
+    for (std::size_t i = 0; i < whitened.Columns.size(); ++i) {
+        const int c = whitened.Columns[i];
+        const std::uint8_t* rows = Column(false, c);
+        for (std::size_t k = i == 0 ? 0 : whitened.Ends[i - 1]; k < whitened.Ends[i]; ++k) {
+            const auto [from, to] = whitened.Rows[k];
+            white.Runs.push_back({c, from, to, white.Counts.size()});
+            white.Counts.insert(white.Counts.end(), rows + from, rows + to);
+            white.Counts.resize(white.Counts.size() + TWhiteRows::kPad);
+        }
+    }
+}
+
+TColumnCounts TColumnCounts::WithoutFields(int margin, const TFieldWords* kept, TWhiteRows* white) const& {
     TColumnCounts left = *this;
     const TWhitened whitened = FieldRowsOf(margin, kept);
+    if (white != nullptr) KeepWhite(whitened, *white);
     if (whitened.Columns.empty()) return left;
     // Those columns' counts copied into a store of their own.
     std::vector<std::uint8_t*> firsts;
@@ -303,11 +323,12 @@ TColumnCounts TColumnCounts::WithoutFields(int margin, const TFieldWords* kept) 
     return left;
 }
 
-TColumnCounts TColumnCounts::WithoutFields(int margin, const TFieldWords* kept) && {
+TColumnCounts TColumnCounts::WithoutFields(int margin, const TFieldWords* kept, TWhiteRows* white) && {
     // In place where these counts alone hold their columns, which no other counts then read.
     const bool alone = std::all_of(stores_.begin(), stores_.end(), [](const auto& store) { return store.use_count() == 1; });
-    if (!alone) return std::as_const(*this).WithoutFields(margin, kept);
+    if (!alone) return std::as_const(*this).WithoutFields(margin, kept, white);
     const TWhitened whitened = FieldRowsOf(margin, kept);
+    if (white != nullptr) KeepWhite(whitened, *white);
     if (!whitened.Columns.empty()) Whiten(whitened);
     return std::move(*this);
 }

@@ -47,6 +47,19 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> spans_;  // of each column's words; kNone where not kept
 };
 
+// The rows that TColumnCounts::WithoutFields made white: each run of rows From .. To - 1 of a column, with
+// the counts it held (Counts[At .. At + To - From - 1], followed by kPad zeros), column by column, top to
+// bottom.
+struct TWhiteRows {
+    static constexpr int kPad = 16;
+    struct TRun {
+        int Column, From, To;
+        std::size_t At;
+    };
+    std::vector<TRun> Runs;
+    std::vector<std::uint8_t> Counts;
+};
+
 // The dark pixels of a 1-bit image counted in columns of 8 pixels (one byte of a row), each column held
 // as one count per row, top to bottom, so that a column is read as one run, and again as one count per
 // band of kBand rows. Each column has kPad zero counts before its first count and after its last. Counts
@@ -73,9 +86,9 @@ public:
     // others are shared with these counts. Counts moved from that share their columns with no others are
     // whitened in place instead.
     // Kept, where given, holds the words of some columns' field starts (as RunsBesideFields keeps them),
-    // which are then not read again.
-    TColumnCounts WithoutFields(int margin, const TFieldWords* kept = nullptr) const&;
-    TColumnCounts WithoutFields(int margin, const TFieldWords* kept = nullptr) &&;
+    // which are then not read again. The rows made white go into White, where given.
+    TColumnCounts WithoutFields(int margin, const TFieldWords* kept = nullptr, TWhiteRows* white = nullptr) const&;
+    TColumnCounts WithoutFields(int margin, const TFieldWords* kept = nullptr, TWhiteRows* white = nullptr) &&;
 
     // Whether Dark pixels over Rows counts of one column make a solid field: no more than one pixel in
     // eight white (a photograph's dark parts, a printed block).
@@ -145,6 +158,9 @@ private:
         std::vector<std::pair<int, int>> Rows;
     };
     TWhitened FieldRowsOf(int margin, const TFieldWords* kept) const;
+
+    // The rows Whitened will make white, with the counts they hold, into White.
+    void KeepWhite(const TWhitened& whitened, TWhiteRows& white) const;
 
     // The rows Whitened made white in these counts' own columns, their bands, totals and first and last
     // ink recounted.

@@ -339,6 +339,24 @@ void WordsToInts(const std::int16_t* words, std::size_t n, int* ints) {
     for (; k < n; ++k) ints[k] = words[k];
 }
 
+// Words[k] -= Bytes[k] for k = 0 .. N - 1, sixteen at a time where the processor has SSE2: up to 15 bytes
+// past the last are read, which must be 0, and the words they meet written as they were.
+void TakeBytes(const std::uint8_t* bytes, int n, std::int16_t* words) {
+    int k = 0;
+#if defined(__SSE2__)
+    static_assert(TWhiteRows::kPad >= 15);
+    const __m128i zero = _mm_setzero_si128();
+    for (; k < n; k += 16) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
+        __m128i* low = reinterpret_cast<__m128i*>(words + k);
+        __m128i* high = reinterpret_cast<__m128i*>(words + k + 8);
+        _mm_storeu_si128(low, _mm_sub_epi16(_mm_loadu_si128(low), _mm_unpacklo_epi8(sixteen, zero)));
+        _mm_storeu_si128(high, _mm_sub_epi16(_mm_loadu_si128(high), _mm_unpackhi_epi8(sixteen, zero)));
+    }
+#endif
+    for (; k < n; ++k) words[k] = static_cast<std::int16_t>(words[k] - bytes[k]);
+}
+
 // Sum(std::make_index_sequence<N>()) for N = 1 .. kGroup.
 template <typename TSum>
 void ForGroupOf(int n, const TSum& sum) {
@@ -397,23 +415,34 @@ void MoveColumns(const std::uint8_t* const* from, int n, std::size_t per, int le
 
 }  // namespace
 
-TSlopeScore::TSlopeScore(const TColumnCounts& counts, int maxDrop, bool edgesCut)
-    : counts_(counts), maxDrop_(maxDrop), edgesCut_(edgesCut),
+void TRowLines::Keep(double slope, const std::int16_t* words, int from, int to) {
+    const std::size_t at = words_.size();
+    spans_.push_back({slope, from, to, at});
+    // Room for a search's few dozen slopes at once.
+    if (words_.capacity() < at + static_cast<std::size_t>(to - from))
+        words_.reserve(std::max(2 * words_.capacity(), 32 * static_cast<std::size_t>(to - from)));
+    words_.insert(words_.end(), words + from, words + to);
+}
+
+std::optional<TRowLines::TKept> TRowLines::Find(double slope) const {
+    for (const TSpan& span : spans_)
+        if (span.Slope == slope) return TKept{span.From, span.To, words_.data() + span.At};
+    return std::nullopt;
+}
+
+TSlopeScore::TSlopeScore(const TColumnCounts& counts, int maxDrop, bool edgesCut, TRowLines* rows)
+    : counts_(counts), maxDrop_(maxDrop), edgesCut_(edgesCut), rows_(rows),
       profile_(Blocks(std::max(counts.Counts(false) + 2 * maxDrop,
                                counts.Counts(true) + 2 * (maxDrop / TColumnCounts::kBand + 2)))),
       wide_(profile_.size() + kWideBlock),
       moving_(profile_.size() + kWideBlock),
       edgeSteps_(profile_.size() + 1) {
-    // A column's lines are offset by the drop at its middle (the middle of its own pixels for the
-    // last), counted from the page's middle.
-    const double centre = counts_.Width() / 2.0;
-    const int size = TColumnCounts::kColumn;
     for (int c = 0; c < counts.Columns(); ++c) {
         if (counts.ColumnTotal(c) > 0) {
             inked_.push_back(c);
             rowsOf_.push_back(counts.Column(false, c));
             bandsOf_.push_back(counts.Column(true, c));
-            offsets_.push_back(std::min(c * size + size / 2.0, (c * size + counts_.Width()) / 2.0) - centre);
+            offsets_.push_back(Offset(c));
         }
     }
     starts_.resize(inked_.size());
@@ -441,7 +470,10 @@ std::int64_t TSlopeScore::operator()(double slope, bool banded) {
     std::size_t moved = 0;  // the columns in moved_
     NextLines(offsets_.data(), inked_.size(), slope, perUnit, maxDrop, next_.data(),
               held_ == banded ? starts_.data() : nullptr, moved_.data(), moved);
-    if (held_ == banded && moved == 0) return last_;  // the same lines
+    if (held_ == banded && moved == 0) {  // the same lines
+        if (!banded) KeepRows(slope);
+        return last_;
+    }
     TSummed summed;
     summed.Whole = InWords(banded);
     std::pair<int, int> reach{lines, 0};  // the lines that may not be 0: From .. To - 1
@@ -453,7 +485,9 @@ std::int64_t TSlopeScore::operator()(double slope, bool banded) {
             std::fill(wide_.begin() + dirty_.first, wide_.begin() + dirty_.second, std::int16_t{0});
         else
             std::fill(profile_.begin() + dirty_.first, profile_.begin() + dirty_.second, 0);
-        Sum(every_, next_, banded, summed);
+        // The lines of the page the rows made white were taken from, where it scored this slope, less
+        // those rows; else every column summed.
+        if (banded || !TakeRows(slope, summed)) Sum(every_, next_, banded, summed);
     }
     if (summed.From < summed.To) {
         if (!summed.Whole) Widen(summed.From, summed.To);
@@ -468,7 +502,45 @@ std::int64_t TSlopeScore::operator()(double slope, bool banded) {
     const int from = std::max(reach.first, 1), to = std::min(reach.second, lines - 1);
     const std::int64_t steps = words_ ? SquaredWordSteps(from, to) : SquaredSteps(from, to);
     last_ = edgesCut_ ? steps + EdgesGoingOn(banded, counts) : steps;
+    if (!banded) KeepRows(slope);
     return last_;
+}
+
+double TSlopeScore::Offset(int c) const {
+    // A column's lines are offset by the drop at its middle (the middle of its own pixels for the last),
+    // counted from the page's middle.
+    const int size = TColumnCounts::kColumn;
+    return std::min(c * size + size / 2.0, (c * size + counts_.Width()) / 2.0) - counts_.Width() / 2.0;
+}
+
+void TSlopeScore::KeepRows(double slope) {
+    if (rows_ == nullptr || rows_->Taking() || !words_ || rows_->Find(slope)) return;
+    rows_->Keep(slope, wide_.data(), dirty_.first, dirty_.second);
+}
+
+bool TSlopeScore::TakeRows(double slope, TSummed& summed) {
+    if (rows_ == nullptr || !rows_->Taking() || !summed.Whole) return false;
+    const std::optional<TRowLines::TKept> kept = rows_->Find(slope);
+    if (!kept) return false;
+    std::copy(kept->Words, kept->Words + (kept->To - kept->From), wide_.begin() + kept->From);
+    // Each run made white taken from the lines it lay on: row Y of column C on line Start + Y, Start its
+    // column's first line, the columns' worked out together as FirstLines works them out.
+    const TWhiteRows& white = rows_->White();
+    if (whiteOffsets_.empty())
+        for (const TWhiteRows::TRun& run : white.Runs)
+            if (whiteOffsets_.empty() || run.Column != whiteColumn_)
+                whiteColumn_ = run.Column, whiteOffsets_.push_back(Offset(run.Column));
+    whiteStarts_.resize(whiteOffsets_.size());
+    FirstLines(whiteOffsets_.data(), whiteOffsets_.size(), slope, 1.0, maxDrop_, whiteStarts_.data());
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < white.Runs.size(); ++i) {
+        const TWhiteRows::TRun& run = white.Runs[i];
+        column += static_cast<std::size_t>(i > 0 && run.Column != white.Runs[i - 1].Column);
+        TakeBytes(white.Counts.data() + run.At, run.To - run.From, wide_.data() + whiteStarts_[column] + run.From);
+    }
+    summed.From = kept->From;
+    summed.To = kept->To;
+    return true;
 }
 
 TSlopeScore::TGrouping TSlopeScore::GroupingOf(bool banded) const {

@@ -688,8 +688,9 @@ __attribute__((target("avx2"))) int TColumnCounts::WriteSquaresWide(const std::u
     static_assert(kSquare == 16 && kBand == 4);
     int b0 = 0;
     for (; b0 + 2 * kSquare <= bytes_; b0 += 2 * kSquare) {
-        // The columns' counts per row and per band, their first counts looked up once for all the rows.
-        std::array<std::uint8_t*, 2 * kSquare> rowsOf{}, bandsOf{};
+        // The columns' counts per row and per band, their first counts looked up once for all the rows
+        // (each written below, so not made 0 first).
+        std::array<std::uint8_t*, 2 * kSquare> rowsOf, bandsOf;
         for (int j = 0; j < 2 * kSquare; ++j) {
             rowsOf[static_cast<std::size_t>(j)] = Written(false, b0 + j) + y0;
             bandsOf[static_cast<std::size_t>(j)] = Written(true, b0 + j) + y0 / kBand;

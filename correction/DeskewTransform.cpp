@@ -69,26 +69,47 @@ struct TBesideText {
     TSearched Search;
 };
 
-// The straightest field edge of Counts into Estimate (Edge and EdgeSpread) and, where the edge pins its
-// slope within Agreement degrees, the search of the text beside the fields (its strips not yet fitted),
-// with BesideEdge where that text is a clear peak between bands of ink. Nothing where the page's own
-// search found no peak or the page has no such edge. Counts, read no more, are whitened in place where
-// the text beside the fields is searched.
-std::optional<TBesideText> ReadFields(TColumnCounts&& counts, double maxAngle, bool edgesCut, double agreement,
-                                      TSkewEstimate& estimate) {
-    if (!(estimate.Contrast > 0)) return std::nullopt;
-    const auto edge = TFieldEdge::Straightest(counts);
-    if (!edge) return std::nullopt;
-    estimate.Edge = ToAngle(edge->Slope);
-    estimate.EdgeSpread = std::atan(edge->Error) * 180.0 / std::numbers::pi;
-    if (!(estimate.EdgeSpread <= agreement)) return std::nullopt;
-    TBesideText beside{std::move(counts).WithoutFields(TFieldEdge::kCrossing), {}};
-    beside.Search = SearchSlopes(beside.Counts, maxAngle, edgesCut);
-    const TSkewEstimate& text = beside.Search.Estimate;
-    if (text.Contrast >= TDeskewTransform::kMinContrast && text.Bands >= 1)
-        estimate.BesideEdge = ToAngle(beside.Search.Slope);
-    return beside;
-}
+// A page's fields, read before its search: the straightest field edge of its counts, whose fields' starts
+// are then read no more when the fields are left out; and where the edge pins its slope within Agreement
+// degrees (the text beside the fields is then searched after the page), the lines per row that the page's
+// search scores, kept for that search.
+class TPageFields {
+public:
+    TPageFields(const TColumnCounts& counts, double agreement) : agreement_(agreement), words_(counts.Columns()) {
+        edge_ = TFieldEdge::Straightest(counts, &words_);
+        if (edge_) spread_ = std::atan(edge_->Error) * 180.0 / std::numbers::pi;
+    }
+
+    // Where the page's search keeps its lines per row.
+    skew::TRowLines* Rows() { return edge_ && spread_ <= agreement_ ? &rows_ : nullptr; }
+
+    // The straightest field edge into Estimate (Edge and EdgeSpread) and, where the edge pins its slope
+    // within Agreement degrees, the search of the text beside the fields (its strips not yet fitted), with
+    // BesideEdge where that text is a clear peak between bands of ink. Nothing where the page's own search
+    // found no peak or the page has no such edge. Counts, read no more, are whitened in place where the
+    // text beside the fields is searched.
+    std::optional<TBesideText> Read(TColumnCounts&& counts, double maxAngle, bool edgesCut, TSkewEstimate& estimate) {
+        if (!(estimate.Contrast > 0) || !edge_) return std::nullopt;
+        estimate.Edge = ToAngle(edge_->Slope);
+        estimate.EdgeSpread = spread_;
+        if (!(spread_ <= agreement_)) return std::nullopt;
+        skew::TWhiteRows white;
+        TBesideText beside{std::move(counts).WithoutFields(TFieldEdge::kCrossing, &words_, &white), {}};
+        rows_.Whitened(std::move(white));
+        beside.Search = SearchSlopes(beside.Counts, maxAngle, edgesCut, &rows_);
+        const TSkewEstimate& text = beside.Search.Estimate;
+        if (text.Contrast >= TDeskewTransform::kMinContrast && text.Bands >= 1)
+            estimate.BesideEdge = ToAngle(beside.Search.Slope);
+        return beside;
+    }
+
+private:
+    const double agreement_;
+    skew::TFieldWords words_;
+    std::optional<TFieldEdge::TLine> edge_;
+    double spread_ = HUGE_VAL;
+    skew::TRowLines rows_;
+};
 
 }  // namespace
 
@@ -103,11 +124,12 @@ bool TDeskewTransform::Searchable(const TDibGraphic& graphic) const {
 TSkewEstimate TDeskewTransform::Estimate(const TDibGraphic& graphic) const {
     if (!Searchable(graphic)) return {};
     TColumnCounts counts = TColumnCounts::Ink(graphic);
-    TSearched searched = SearchSlopes(counts, MaxAngle, EdgesCut);
+    TPageFields fields(counts, kEdgeAgreement * Precision);
+    TSearched searched = SearchSlopes(counts, MaxAngle, EdgesCut, fields.Rows());
     FitStrips(counts, MaxAngle, EdgesCut, searched);
     TSkewEstimate result = searched.Estimate;
     // The straightest field edge, and the text beside the field searched on its own.
-    auto beside = ReadFields(std::move(counts), MaxAngle, EdgesCut, kEdgeAgreement * Precision, result);
+    auto beside = fields.Read(std::move(counts), MaxAngle, EdgesCut, result);
     if (beside && result.BesideEdge) {
         FitStrips(beside->Counts, MaxAngle, EdgesCut, beside->Search);
         if (const double answer = SkewAnswer(beside->Search.Estimate, Road); answer != 0.0)
@@ -137,18 +159,18 @@ double TDeskewTransform::DetectAngle(const TDibGraphic& graphic) const {
     // Estimate's reading, each piece of it read only where the answer depends on it.
     if (!Searchable(graphic)) return 0.0;
     TColumnCounts counts = TColumnCounts::Ink(graphic);
-    TSearched searched = SearchSlopes(counts, MaxAngle, EdgesCut);
+    TPageFields fields(counts, kEdgeAgreement * Precision);
+    TSearched searched = SearchSlopes(counts, MaxAngle, EdgesCut, fields.Rows());
     if (ReadsStrips(searched.Estimate, Road)) FitStrips(counts, MaxAngle, EdgesCut, searched);
     TSkewEstimate& estimate = searched.Estimate;
-    std::optional<TBesideText> beside =
-        ReadFields(std::move(counts), MaxAngle, EdgesCut, kEdgeAgreement * Precision, estimate);
+    std::optional<TBesideText> beside = fields.Read(std::move(counts), MaxAngle, EdgesCut, estimate);
     // The peak where it leaves the page straighter than it came beyond doubt.
     double answer = SkewAnswer(estimate, Road);
     // A sample whose peak is in doubt, held by a photograph's straight edge that its caption agrees with.
     if (answer == 0.0)
         if (const std::optional<double> edge = EdgePinned(estimate, graphic.Width())) answer = *edge;
     // The text beside a field decides where the field's edge may have led the search (only where the text
-    // is a clear peak, BesideEdge, which ReadFields searched): its own answer, or 0.
+    // is a clear peak, BesideEdge, which TPageFields::Read searched): its own answer, or 0.
     if (!FieldSetCrooked(estimate, answer)) return answer;
     TSearched& text = beside->Search;
     if (ReadsStrips(text.Estimate, Road)) FitStrips(beside->Counts, MaxAngle, EdgesCut, text);

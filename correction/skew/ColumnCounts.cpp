@@ -216,13 +216,13 @@ int LastDark(const std::uint8_t* column, int from, int downto) {
 
 }  // namespace
 
-TColumnCounts::TWhitened TColumnCounts::FieldRowsOf(int margin) const {
+TColumnCounts::TWhitened TColumnCounts::FieldRowsOf(int margin, const TFieldWords* kept) const {
     // The starts rise, and so do both ends of their rows.
     TWhitened whitened;
     std::vector<std::pair<int, int>>& cleared = whitened.Rows;
     for (int c = 0; c < bytes_; ++c) {
         const std::size_t before = cleared.size();
-        ForFieldStarts(c, [&](int y0, std::uint32_t found) {
+        const auto whiten = [&](int y0, std::uint32_t found) {
             std::uint64_t rest = found;
             while (rest != 0) {
                 // A run of adjacent starts, Y0 + At .. Y0 + At + Run - 1.
@@ -235,7 +235,12 @@ TColumnCounts::TWhitened TColumnCounts::FieldRowsOf(int margin) const {
                 else
                     cleared.emplace_back(from, to);
             }
-        });
+        };
+        if (kept != nullptr && kept->Kept(c)) {
+            for (const TFieldWords::TWord& word : kept->Of(c)) whiten(word.Y0, word.Found);
+        } else {
+            ForFieldStarts(c, whiten);
+        }
         if (cleared.size() == before) continue;
         whitened.Columns.push_back(c);
         whitened.Ends.push_back(cleared.size());
@@ -280,9 +285,29 @@ void TColumnCounts::Whiten(const TWhitened& whitened) {
     firstInk_ = first, lastInk_ = last;
 }
 
-TColumnCounts TColumnCounts::WithoutFields(int margin) const& {
+void TColumnCounts::KeepWhite(const TWhitened& whitened, TWhiteRows& white) const {
+    white.Runs.clear();
+    white.Counts.clear();
+    white.Runs.reserve(whitened.Rows.size());
+    std::size_t counts = 0;
+    for (const auto& [from, to] : whitened.Rows) counts += static_cast<std::size_t>(to - from + TWhiteRows::kPad);
+    white.Counts.reserve(counts);
+    for (std::size_t i = 0; i < whitened.Columns.size(); ++i) {
+        const int c = whitened.Columns[i];
+        const std::uint8_t* rows = Column(false, c);
+        for (std::size_t k = i == 0 ? 0 : whitened.Ends[i - 1]; k < whitened.Ends[i]; ++k) {
+            const auto [from, to] = whitened.Rows[k];
+            white.Runs.push_back({c, from, to, white.Counts.size()});
+            white.Counts.insert(white.Counts.end(), rows + from, rows + to);
+            white.Counts.resize(white.Counts.size() + TWhiteRows::kPad);
+        }
+    }
+}
+
+TColumnCounts TColumnCounts::WithoutFields(int margin, const TFieldWords* kept, TWhiteRows* white) const& {
     TColumnCounts left = *this;
-    const TWhitened whitened = FieldRowsOf(margin);
+    const TWhitened whitened = FieldRowsOf(margin, kept);
+    if (white != nullptr) KeepWhite(whitened, *white);
     if (whitened.Columns.empty()) return left;
     // Those columns' counts copied into a store of their own.
     std::vector<std::uint8_t*> firsts;
@@ -298,11 +323,12 @@ TColumnCounts TColumnCounts::WithoutFields(int margin) const& {
     return left;
 }
 
-TColumnCounts TColumnCounts::WithoutFields(int margin) && {
+TColumnCounts TColumnCounts::WithoutFields(int margin, const TFieldWords* kept, TWhiteRows* white) && {
     // In place where these counts alone hold their columns, which no other counts then read.
     const bool alone = std::all_of(stores_.begin(), stores_.end(), [](const auto& store) { return store.use_count() == 1; });
-    if (!alone) return std::as_const(*this).WithoutFields(margin);
-    const TWhitened whitened = FieldRowsOf(margin);
+    if (!alone) return std::as_const(*this).WithoutFields(margin, kept, white);
+    const TWhitened whitened = FieldRowsOf(margin, kept);
+    if (white != nullptr) KeepWhite(whitened, *white);
     if (!whitened.Columns.empty()) Whiten(whitened);
     return std::move(*this);
 }
@@ -474,31 +500,116 @@ void TColumnCounts::WhiteRunsBeside(int c, const std::vector<int>& fields, std::
     runs.erase(std::unique(runs.begin(), runs.end()), runs.end());
 }
 
-void TColumnCounts::RunsBesideFields(int c, std::vector<int>& marked, std::vector<std::pair<int, int>>& runs) const {
+namespace {
+
+// Of the pairs of bands of eight loads of seven bands (bit i the pair of bands B0 + i and B0 + i + 1 of
+// the loads from B0 on), bit 7k set where load k holds any of its seven pairs: each bit ORed with the six
+// after it, in three shifts (1, 2 and 3 bits on).
+constexpr std::uint64_t kLoadFirsts = 0x0002040810204081u;  // bits 0, 7, .. 49
+inline std::uint64_t LoadsWith(std::uint64_t pairs) {
+    pairs |= pairs >> 1;
+    pairs |= pairs >> 2;
+    pairs |= pairs >> 3;
+    return pairs & kLoadFirsts;
+}
+
+// Eight loads from band B0 on, of which the first N begin before the last band, marked by their pairs of
+// bands (bit i the pair of bands B0 + i and B0 + i + 1) that are dark (at least 20 of 32 pixels) and that
+// are white: the first bands of those with a dark pair written on from Loads[Count] (Count counting them);
+// how many more of those there are than of the ones with a white pair.
+inline int MarkLoads(std::uint64_t dark, std::uint64_t white, int b0, int n, int* loads, int& count) {
+    const std::uint64_t begun = kLoadFirsts & ((std::uint64_t{1} << (7 * n)) - 1);
+    const std::uint64_t fields = LoadsWith(dark) & begun;
+    for (std::uint64_t f = fields; f != 0; f &= f - 1) loads[count++] = b0 + std::countr_zero(f);
+    return std::popcount(fields) - std::popcount(LoadsWith(white) & begun);
+}
+
+#if defined(LUMI_SKEW_AVX2)
+// Of the 32 pairs of bands from Bands on, those both dark and those both white, as the bits of two words.
+__attribute__((target("avx2"))) inline std::pair<std::uint32_t, std::uint32_t> PairBitsWide(const std::uint8_t* bands) {
+    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bands));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bands + 1));
+    const __m256i least = _mm256_set1_epi8(19);
+    const __m256i dark = _mm256_and_si256(_mm256_cmpgt_epi8(here, least), _mm256_cmpgt_epi8(next, least));
+    const __m256i white = _mm256_cmpeq_epi8(_mm256_or_si256(here, next), _mm256_setzero_si256());
+    return {static_cast<std::uint32_t>(_mm256_movemask_epi8(dark)), static_cast<std::uint32_t>(_mm256_movemask_epi8(white))};
+}
+
+// MarkLoads of the End bands from Bands on, 56 at a time: pairs 0 .. 31 and 24 .. 55 of each, the eight
+// between read twice alike.
+__attribute__((target("avx2"))) int MarkLoadsWide(const std::uint8_t* bands, int end, int* loads, int& count) {
+    int more = 0;
+    for (int b0 = 0; b0 < end; b0 += 56) {
+        const auto [darkLow, whiteLow] = PairBitsWide(bands + b0);
+        const auto [darkHigh, whiteHigh] = PairBitsWide(bands + b0 + 24);
+        more += MarkLoads(darkLow | std::uint64_t{darkHigh} << 24, whiteLow | std::uint64_t{whiteHigh} << 24, b0,
+                          std::min(8, (end - b0 + 6) / 7), loads, count);
+    }
+    return more;
+}
+#endif
+
+// MarkLoads of the End bands from Bands on, 56 at a time: with SSE2 pairs 0 .. 15, 16 .. 31, 32 .. 47 and
+// 40 .. 55 of each.
+int MarkLoadsNarrow(const std::uint8_t* bands, int end, int* loads, int& count) {
+    int more = 0;
+    for (int b0 = 0; b0 < end; b0 += 56) {
+        std::uint64_t dark = 0, white = 0;
+#if defined(__SSE2__)
+        const __m128i least = _mm_set1_epi8(19), zero = _mm_setzero_si128();
+        for (const int at : {0, 16, 32, 40}) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bands + b0 + at));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bands + b0 + at + 1));
+            const __m128i both = _mm_and_si128(_mm_cmpgt_epi8(here, least), _mm_cmpgt_epi8(next, least));
+            dark |= static_cast<std::uint64_t>(_mm_movemask_epi8(both)) << at;
+            white |= static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(here, next), zero))) << at;
+        }
+#else
+        for (int i = 0; i < 56; ++i) {
+            const std::uint8_t here = bands[b0 + i], next = bands[b0 + i + 1];
+            dark |= static_cast<std::uint64_t>(here >= 20 && next >= 20) << i;
+            white |= static_cast<std::uint64_t>(here == 0 && next == 0) << i;
+        }
+#endif
+        more += MarkLoads(dark, white, b0, std::min(8, (end - b0 + 6) / 7), loads, count);
+    }
+    return more;
+}
+
+}  // namespace
+
+int TColumnCounts::MarkFieldLoads(int c, std::vector<int>& loads) const {
+    // Each 56 bands read with the band after them: B0 + 56 is at most 55 past the last band.
+    static_assert(kColumn * kBand == 32 && kPad >= 56);
+    loads.resize(static_cast<std::size_t>((bands_ + 6) / 7));
+    const std::uint8_t* bands = Column(true, c);
+    int count = 0;
+#if defined(LUMI_SKEW_AVX2)
+    const int more = HasAvx2() ? MarkLoadsWide(bands, bands_, loads.data(), count)
+                               : MarkLoadsNarrow(bands, bands_, loads.data(), count);
+#else
+    const int more = MarkLoadsNarrow(bands, bands_, loads.data(), count);
+#endif
+    loads.resize(static_cast<std::size_t>(count));
+    return more;
+}
+
+void TColumnCounts::RunsBesideFields(int c, std::vector<int>& marked, std::vector<std::pair<int, int>>& runs,
+                                     TFieldWords* kept) const {
     runs.clear();
-    marked.clear();
     // The loads of bands that hold a pair that may hold a field's rows, and how many more of them there
     // are than of loads that hold a pair of white bands (see FewerFieldsThanWhites).
-    // Without a branch on what each load holds: every load written, the next written over it unless it
-    // holds such a pair.
-    const std::uint8_t* bands = Column(true, c);
-    const int end = bands_;
-    marked.resize(static_cast<std::size_t>((end + 6) / 7));
-    int* const loads = marked.data();
-    int more = 0, n = 0;
-    for (int b0 = 0; b0 < end; b0 += 7) {
-        std::uint64_t v;
-        std::memcpy(&v, bands + b0, 8);
-        const int dark = static_cast<int>(Pairs(DarkBands(v)) != 0);
-        loads[n] = b0;
-        n += dark;
-        more += dark - static_cast<int>(Pairs(WhiteBands(v)) != 0);
+    const int more = MarkFieldLoads(c, marked);
+    if (marked.empty()) {
+        // No field starts.
+        if (kept != nullptr) kept->Begin(c), kept->End(c);
+        return;
     }
-    marked.resize(static_cast<std::size_t>(n));
-    if (marked.empty()) return;
     if (more >= 0) return WhiteRuns(c, runs);
+    if (kept != nullptr) kept->Begin(c);
     // The fields' starts F of each load marked, as WhiteRunsBeside reads them: a run below where row
     // F + 12 is dark and F + 13 white, a run above where F - 1 is dark and F - 2 white.
+    const std::uint8_t* bands = Column(true, c);
     const std::uint8_t* column = Column(false, c);
     for (const int b0 : marked) {
         const int y0 = kBand * b0 - (kBand - 1);
@@ -506,6 +617,7 @@ void TColumnCounts::RunsBesideFields(int c, std::vector<int>& marked, std::vecto
         std::memcpy(&v, bands + b0, 8);
         const std::uint32_t found = FieldStartsAt(b0, Pairs(DarkBands(v)), column);
         if (found == 0) continue;
+        if (kept != nullptr) kept->Add(y0, found);
         const std::uint32_t below = found & DarkRows(column + y0 + kFieldDepth) & ~DarkRows(column + y0 + kFieldDepth + 1);
         const std::uint32_t above = found & DarkRows(column + y0 - 1) & ~DarkRows(column + y0 - 2);
         for (std::uint32_t f = below | above; f != 0; f &= f - 1) {
@@ -514,6 +626,7 @@ void TColumnCounts::RunsBesideFields(int c, std::vector<int>& marked, std::vecto
             if ((above >> r & 1) != 0 && y - 1 >= 1) RunAbove(column, y - 1, runs);
         }
     }
+    if (kept != nullptr) kept->End(c);
     std::sort(runs.begin(), runs.end());
     runs.erase(std::unique(runs.begin(), runs.end()), runs.end());
 }
@@ -575,8 +688,9 @@ __attribute__((target("avx2"))) int TColumnCounts::WriteSquaresWide(const std::u
     static_assert(kSquare == 16 && kBand == 4);
     int b0 = 0;
     for (; b0 + 2 * kSquare <= bytes_; b0 += 2 * kSquare) {
-        // The columns' counts per row and per band, their first counts looked up once for all the rows.
-        std::array<std::uint8_t*, 2 * kSquare> rowsOf{}, bandsOf{};
+        // The columns' counts per row and per band, their first counts looked up once for all the rows
+        // (each written below, so not made 0 first).
+        std::array<std::uint8_t*, 2 * kSquare> rowsOf, bandsOf;
         for (int j = 0; j < 2 * kSquare; ++j) {
             rowsOf[static_cast<std::size_t>(j)] = Written(false, b0 + j) + y0;
             bandsOf[static_cast<std::size_t>(j)] = Written(true, b0 + j) + y0 / kBand;

@@ -6,12 +6,59 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "image/DibGraphic.h"
 
 namespace lumi::skew {
+
+// The rows of some of a page's columns that begin a field (TColumnCounts::FieldStarts), as words of rows
+// (Y0, and the rows Y0 + r for each bit r of Found), top to bottom: those that one reading of the fields
+// found, kept for the next so that it reads those columns no more.
+class TFieldWords {
+public:
+    struct TWord {
+        int Y0;
+        std::uint32_t Found;
+    };
+
+    // None kept yet of Columns columns.
+    explicit TFieldWords(int columns) : spans_(static_cast<std::size_t>(columns), {kNone, kNone}) {}
+
+    // Column C's words, Add'ed from Begin(C) until End(C).
+    void Begin(int c) { spans_[static_cast<std::size_t>(c)].first = words_.size(); }
+    void Add(int y0, std::uint32_t found) { words_.push_back({y0, found}); }
+    void End(int c) { spans_[static_cast<std::size_t>(c)].second = words_.size(); }
+
+    // Whether column C's words are kept, and they.
+    bool Kept(int c) const {
+        return static_cast<std::size_t>(c) < spans_.size() && spans_[static_cast<std::size_t>(c)].second != kNone;
+    }
+    std::span<const TWord> Of(int c) const {
+        const auto [first, end] = spans_[static_cast<std::size_t>(c)];
+        return {words_.data() + first, end - first};
+    }
+
+private:
+    static constexpr std::size_t kNone = ~std::size_t{0};
+    std::vector<TWord> words_;
+    std::vector<std::pair<std::size_t, std::size_t>> spans_;  // of each column's words; kNone where not kept
+};
+
+// The rows that TColumnCounts::WithoutFields made white: each run of rows From .. To - 1 of a column, with
+// the counts it held (Counts[At .. At + To - From - 1], followed by kPad zeros), column by column, top to
+// bottom.
+struct TWhiteRows {
+    static constexpr int kPad = 16;
+    struct TRun {
+        int Column, From, To;
+        std::size_t At;
+    };
+    std::vector<TRun> Runs;
+    std::vector<std::uint8_t> Counts;
+};
 
 // The dark pixels of a 1-bit image counted in columns of 8 pixels (one byte of a row), each column held
 // as one count per row, top to bottom, so that a column is read as one run, and again as one count per
@@ -38,8 +85,10 @@ public:
     // What is left is the page's text and its finer marks. Only the columns with a field are copied; the
     // others are shared with these counts. Counts moved from that share their columns with no others are
     // whitened in place instead.
-    TColumnCounts WithoutFields(int margin) const&;
-    TColumnCounts WithoutFields(int margin) &&;
+    // Kept, where given, holds the words of some columns' field starts (as RunsBesideFields keeps them),
+    // which are then not read again. The rows made white go into White, where given.
+    TColumnCounts WithoutFields(int margin, const TFieldWords* kept = nullptr, TWhiteRows* white = nullptr) const&;
+    TColumnCounts WithoutFields(int margin, const TFieldWords* kept = nullptr, TWhiteRows* white = nullptr) &&;
 
     // Whether Dark pixels over Rows counts of one column make a solid field: no more than one pixel in
     // eight white (a photograph's dark parts, a printed block).
@@ -76,8 +125,10 @@ public:
     // The runs of white rows of column C beside which TFieldEdge looks for a field's edge, top to bottom,
     // into Runs (emptied first): none where it may hold no field (MayHoldField), the runs that its fields
     // meet across one row (WhiteRunsBeside of its FieldStarts) where it has FewerFieldsThanWhites, else
-    // all its WhiteRuns. Its bands are read once for the three; Marked is a buffer.
-    void RunsBesideFields(int c, std::vector<int>& marked, std::vector<std::pair<int, int>>& runs) const;
+    // all its WhiteRuns. Its bands are read once for the three; Marked is a buffer. Where it reads the
+    // column's FieldStarts (or finds it may hold none), their words are kept in Kept, if given.
+    void RunsBesideFields(int c, std::vector<int>& marked, std::vector<std::pair<int, int>>& runs,
+                          TFieldWords* kept = nullptr) const;
 
     // All the pixels counted.
     std::int64_t Total() const;
@@ -106,7 +157,10 @@ private:
         std::vector<std::size_t> Ends;
         std::vector<std::pair<int, int>> Rows;
     };
-    TWhitened FieldRowsOf(int margin) const;
+    TWhitened FieldRowsOf(int margin, const TFieldWords* kept) const;
+
+    // The rows Whitened will make white, with the counts they hold, into White.
+    void KeepWhite(const TWhitened& whitened, TWhiteRows& white) const;
 
     // The rows Whitened made white in these counts' own columns, their bands, totals and first and last
     // ink recounted.
@@ -122,6 +176,11 @@ private:
     }
     // Of such marks, those of the bands whose next band is marked too (the first seven bands).
     static std::uint64_t Pairs(std::uint64_t marks) { return marks & (marks >> 8); }
+
+    // The loads of seven bands of column C that ForBandPairs reads that hold a pair of DarkBands, as their
+    // first bands into Loads (emptied first), eight loads at a time: how many more of them there are than
+    // of loads that hold a pair of WhiteBands.
+    int MarkFieldLoads(int c, std::vector<int>& loads) const;
 
     // Each band B of column C, top to bottom, that Marks (DarkBands or WhiteBands) marks together with
     // band B + 1, to Visit(B). Eight bands at a time, each load a band on from the last one's end. The

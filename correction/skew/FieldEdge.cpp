@@ -44,7 +44,7 @@ TFieldEdge::TLine Fit(const std::vector<std::pair<double, double>>& points) {
 
 }  // namespace
 
-std::optional<TFieldEdge::TLine> TFieldEdge::Straightest(const TColumnCounts& counts) {
+std::optional<TFieldEdge::TLine> TFieldEdge::Straightest(const TColumnCounts& counts, TFieldWords* kept) {
     const int size = TColumnCounts::kColumn, rows = counts.Counts(false);
     // Only whole columns: the last may hold fewer pixels than a field's row needs.
     const int columns = counts.Width() / size;
@@ -65,7 +65,7 @@ std::optional<TFieldEdge::TLine> TFieldEdge::Straightest(const TColumnCounts& co
         // The runs of white rows that a field meets, and the field before and after each: found from the
         // fields' rows in a column of few fields (text, a rule), else from the white runs themselves (a
         // photograph's column, all field), of which only those beside a field yield an edge.
-        counts.RunsBesideFields(c, marked, whites);
+        counts.RunsBesideFields(c, marked, whites, kept);
         for (const auto& [start, y] : whites) {
             // The field above the white: kDepth rows ending at the white, but for the one row the
             // edge may cross.

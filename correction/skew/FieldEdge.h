@@ -33,8 +33,9 @@ public:
         int Columns = 0;          // of 8 pixels that the edge runs through
     };
 
-    // The best pinned of the field edges of Counts (read per row), if any run is long enough.
-    static std::optional<TLine> Straightest(const TColumnCounts& counts);
+    // The best pinned of the field edges of Counts (read per row), if any run is long enough. The words of
+    // the field starts read on the way are kept in Kept, if given (see TColumnCounts::RunsBesideFields).
+    static std::optional<TLine> Straightest(const TColumnCounts& counts, TFieldWords* kept = nullptr);
 };
 
 }  // namespace lumi::skew

@@ -44,48 +44,8 @@ int RoundHalfAway(double v) {
 
 // Starts[i] = MaxDrop - RoundHalfAway(Slope x Offsets[i] x PerUnit) for i = 0 .. N - 1: the line of each
 // column's first count. Two columns at a time, rounded as RoundHalfAway rounds.
-#if defined(LUMI_SKEW_AVX2)
-// FirstLines four columns at a time, as far as whole fours reach: the columns worked out. Rounded in
-// doubles: the whole part and a whole 1 taken or added are exact.
-__attribute__((target("avx2"))) std::size_t FirstLinesWide(const double* offsets, std::size_t n, double slope,
-                                                           double perUnit, int maxDrop, int* starts) {
-    const __m256d slopes = _mm256_set1_pd(slope), units = _mm256_set1_pd(perUnit);
-    const __m256d half = _mm256_set1_pd(0.5), minusHalf = _mm256_set1_pd(-0.5), one = _mm256_set1_pd(1.0);
-    const __m128i drops = _mm_set1_epi32(maxDrop);
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m256d v = _mm256_mul_pd(_mm256_mul_pd(slopes, _mm256_loadu_pd(offsets + i)), units);
-        const __m256d whole = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-        const __m256d part = _mm256_sub_pd(v, whole);
-        const __m256d up = _mm256_and_pd(_mm256_cmp_pd(part, half, _CMP_GE_OQ), one);
-        const __m256d down = _mm256_and_pd(_mm256_cmp_pd(part, minusHalf, _CMP_LE_OQ), one);
-        const __m128i rounded = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_add_pd(whole, up), down));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(starts + i), _mm_sub_epi32(drops, rounded));
-    }
-    return i;
-}
-
-// The indices I of the columns whose first line moves, Next[I] != Starts[I] for I = 0 .. N - 1, written
-// on from Moved[Count] (Count counting them), eight at a time as far as whole eights reach: the columns
-// compared.
-__attribute__((target("avx2"))) std::size_t MovedWide(const int* next, const int* starts, std::size_t n,
-                                                      int* moved, std::size_t& count) {
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i same = _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(next + i)),
-                                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + i)));
-        for (unsigned m = ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(same))) & 0xFFu; m != 0; m &= m - 1)
-            moved[count++] = static_cast<int>(i) + std::countr_zero(m);
-    }
-    return i;
-}
-#endif
-
 void FirstLines(const double* offsets, std::size_t n, double slope, double perUnit, int maxDrop, int* starts) {
     std::size_t i = 0;
-#if defined(LUMI_SKEW_AVX2)
-    if (HasAvx2()) i = FirstLinesWide(offsets, n, slope, perUnit, maxDrop, starts);
-#endif
 #if defined(__SSE2__)
     const __m128d slopes = _mm_set1_pd(slope), units = _mm_set1_pd(perUnit);
     const __m128d half = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5);
@@ -102,6 +62,77 @@ void FirstLines(const double* offsets, std::size_t n, double slope, double perUn
     }
 #endif
     for (; i < n; ++i) starts[i] = maxDrop - RoundHalfAway(slope * offsets[i] * perUnit);
+}
+
+
+#if defined(LUMI_SKEW_AVX2)
+// The four lanes of a word of 32-bit numbers taken where a 4-bit mask has their bits, packed to the
+// front in order: the bytes that a byte shuffle takes for each mask.
+struct TPacks {
+    alignas(16) std::uint8_t Bytes[16][16];
+};
+constexpr TPacks MakePacks() {
+    TPacks packs{};
+    for (int mask = 0; mask < 16; ++mask) {
+        int to = 0;
+        for (int lane = 0; lane < 4; ++lane)
+            if ((mask >> lane & 1) != 0) {
+                for (int b = 0; b < 4; ++b) packs.Bytes[mask][4 * to + b] = static_cast<std::uint8_t>(4 * lane + b);
+                ++to;
+            }
+    }
+    return packs;
+}
+constexpr TPacks kPacks = MakePacks();
+
+// FirstLines into Next four columns at a time, as far as whole fours reach: the columns worked out; rounded
+// in doubles (the whole part and a whole 1 taken or added are exact). And where Held is given, the indices
+// I of the columns whose first line moves from Held[I] written on from Moved[Count] (Count counting them),
+// without a branch on which: each four written whole, the next written over those that do not move (Moved
+// holds three more than the columns).
+__attribute__((target("avx2"))) std::size_t NextLinesWide(const double* offsets, std::size_t n, double slope,
+                                                          double perUnit, int maxDrop, int* next, const int* held,
+                                                          int* moved, std::size_t& count) {
+    const __m256d slopes = _mm256_set1_pd(slope), units = _mm256_set1_pd(perUnit);
+    const __m256d half = _mm256_set1_pd(0.5), minusHalf = _mm256_set1_pd(-0.5), one = _mm256_set1_pd(1.0);
+    const __m128i drops = _mm_set1_epi32(maxDrop);
+    __m128i indices = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i four = _mm_set1_epi32(4);
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d v = _mm256_mul_pd(_mm256_mul_pd(slopes, _mm256_loadu_pd(offsets + i)), units);
+        const __m256d whole = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256d part = _mm256_sub_pd(v, whole);
+        const __m256d up = _mm256_and_pd(_mm256_cmp_pd(part, half, _CMP_GE_OQ), one);
+        const __m256d down = _mm256_and_pd(_mm256_cmp_pd(part, minusHalf, _CMP_LE_OQ), one);
+        const __m128i rounded = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_add_pd(whole, up), down));
+        const __m128i lines = _mm_sub_epi32(drops, rounded);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(next + i), lines);
+        if (held != nullptr) {
+            const __m128i same = _mm_cmpeq_epi32(lines, _mm_loadu_si128(reinterpret_cast<const __m128i*>(held + i)));
+            const unsigned mask = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(same))) & 0xFu;
+            const __m128i pack = _mm_load_si128(reinterpret_cast<const __m128i*>(kPacks.Bytes[mask]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(moved + count), _mm_shuffle_epi8(indices, pack));
+            count += static_cast<std::size_t>(std::popcount(mask));
+        }
+        indices = _mm_add_epi32(indices, four);
+    }
+    return i;
+}
+#endif
+
+// FirstLines into Next, and the indices I of the columns whose first line moves from Held[I] (where
+// given) written on from Moved[Count] (Count counting them).
+void NextLines(const double* offsets, std::size_t n, double slope, double perUnit, int maxDrop, int* next,
+               const int* held, int* moved, std::size_t& count) {
+    std::size_t i = 0;
+#if defined(LUMI_SKEW_AVX2)
+    if (HasAvx2()) i = NextLinesWide(offsets, n, slope, perUnit, maxDrop, next, held, moved, count);
+#endif
+    FirstLines(offsets + i, n - i, slope, perUnit, maxDrop, next + i);
+    if (held != nullptr)
+        for (; i < n; ++i)
+            if (next[i] != held[i]) moved[count++] = static_cast<int>(i);
 }
 
 // The sums of the columns At[I] over lines J .. J + kBlock - 1 in 16 bits, summed in bytes Per columns at
@@ -308,6 +339,24 @@ void WordsToInts(const std::int16_t* words, std::size_t n, int* ints) {
     for (; k < n; ++k) ints[k] = words[k];
 }
 
+// Words[k] -= Bytes[k] for k = 0 .. N - 1, sixteen at a time where the processor has SSE2: up to 15 bytes
+// past the last are read, which must be 0, and the words they meet written as they were.
+void TakeBytes(const std::uint8_t* bytes, int n, std::int16_t* words) {
+    int k = 0;
+#if defined(__SSE2__)
+    static_assert(TWhiteRows::kPad >= 15);
+    const __m128i zero = _mm_setzero_si128();
+    for (; k < n; k += 16) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
+        __m128i* low = reinterpret_cast<__m128i*>(words + k);
+        __m128i* high = reinterpret_cast<__m128i*>(words + k + 8);
+        _mm_storeu_si128(low, _mm_sub_epi16(_mm_loadu_si128(low), _mm_unpacklo_epi8(sixteen, zero)));
+        _mm_storeu_si128(high, _mm_sub_epi16(_mm_loadu_si128(high), _mm_unpackhi_epi8(sixteen, zero)));
+    }
+#endif
+    for (; k < n; ++k) words[k] = static_cast<std::int16_t>(words[k] - bytes[k]);
+}
+
 // Sum(std::make_index_sequence<N>()) for N = 1 .. kGroup.
 template <typename TSum>
 void ForGroupOf(int n, const TSum& sum) {
@@ -366,30 +415,41 @@ void MoveColumns(const std::uint8_t* const* from, int n, std::size_t per, int le
 
 }  // namespace
 
-TSlopeScore::TSlopeScore(const TColumnCounts& counts, int maxDrop, bool edgesCut)
-    : counts_(counts), maxDrop_(maxDrop), edgesCut_(edgesCut),
+void TRowLines::Keep(double slope, const std::int16_t* words, int from, int to) {
+    const std::size_t at = words_.size();
+    spans_.push_back({slope, from, to, at});
+    // Room for a search's few dozen slopes at once.
+    if (words_.capacity() < at + static_cast<std::size_t>(to - from))
+        words_.reserve(std::max(2 * words_.capacity(), 32 * static_cast<std::size_t>(to - from)));
+    words_.insert(words_.end(), words + from, words + to);
+}
+
+std::optional<TRowLines::TKept> TRowLines::Find(double slope) const {
+    for (const TSpan& span : spans_)
+        if (span.Slope == slope) return TKept{span.From, span.To, words_.data() + span.At};
+    return std::nullopt;
+}
+
+TSlopeScore::TSlopeScore(const TColumnCounts& counts, int maxDrop, bool edgesCut, TRowLines* rows)
+    : counts_(counts), maxDrop_(maxDrop), edgesCut_(edgesCut), rows_(rows),
       profile_(Blocks(std::max(counts.Counts(false) + 2 * maxDrop,
                                counts.Counts(true) + 2 * (maxDrop / TColumnCounts::kBand + 2)))),
       wide_(profile_.size() + kWideBlock),
       moving_(profile_.size() + kWideBlock),
       edgeSteps_(profile_.size() + 1) {
-    // A column's lines are offset by the drop at its middle (the middle of its own pixels for the
-    // last), counted from the page's middle.
-    const double centre = counts_.Width() / 2.0;
-    const int size = TColumnCounts::kColumn;
     for (int c = 0; c < counts.Columns(); ++c) {
         if (counts.ColumnTotal(c) > 0) {
             inked_.push_back(c);
             rowsOf_.push_back(counts.Column(false, c));
             bandsOf_.push_back(counts.Column(true, c));
-            offsets_.push_back(std::min(c * size + size / 2.0, (c * size + counts_.Width()) / 2.0) - centre);
+            offsets_.push_back(Offset(c));
         }
     }
     starts_.resize(inked_.size());
     next_.resize(inked_.size());
     every_.resize(inked_.size());
     std::iota(every_.begin(), every_.end(), 0);
-    moved_.resize(inked_.size());
+    moved_.resize(inked_.size() + 3);
 }
 
 std::int64_t TSlopeScore::operator()(double slope, bool banded) {
@@ -400,22 +460,19 @@ std::int64_t TSlopeScore::operator()(double slope, bool banded) {
     if (inked_.empty()) return 0;
     // Dividing by a band's rows, a power of 2, is multiplying by its inverse.
     const double perUnit = 1.0 / unit;
-    // Each column's drop, worked out first in one run for all of them.
-    FirstLines(offsets_.data(), inked_.size(), slope, perUnit, maxDrop, next_.data());
-    // The lines last scored, counted the same way, are moved to this slope where fewer of their columns
-    // move than three quarters of those with ink: each moved column is taken out where it lay and added
-    // where it lies now, its counts read once for both (see Move), while the lines summed anew sum every
-    // column once and are first made 0. Whole numbers either way, the same lines; where no column moves,
-    // the score is the one last given.
+    // Each column's drop, worked out first in one run for all of them, and the columns whose lines move
+    // from those last scored, where they were counted the same way.
+    // The lines last scored are moved to this slope where fewer of their columns move than three quarters
+    // of those with ink: each moved column is taken out where it lay and added where it lies now, its
+    // counts read once for both (see Move), while the lines summed anew sum every column once and are
+    // first made 0. Whole numbers either way, the same lines; where no column moves, the score is the one
+    // last given.
     std::size_t moved = 0;  // the columns in moved_
-    if (held_ == banded) {
-        std::size_t i = 0;
-#if defined(LUMI_SKEW_AVX2)
-        if (HasAvx2()) i = MovedWide(next_.data(), starts_.data(), inked_.size(), moved_.data(), moved);
-#endif
-        for (; i < inked_.size(); ++i)
-            if (next_[i] != starts_[i]) moved_[moved++] = static_cast<int>(i);
-        if (moved == 0) return last_;  // the same lines
+    NextLines(offsets_.data(), inked_.size(), slope, perUnit, maxDrop, next_.data(),
+              held_ == banded ? starts_.data() : nullptr, moved_.data(), moved);
+    if (held_ == banded && moved == 0) {  // the same lines
+        if (!banded) KeepRows(slope);
+        return last_;
     }
     TSummed summed;
     summed.Whole = InWords(banded);
@@ -428,7 +485,9 @@ std::int64_t TSlopeScore::operator()(double slope, bool banded) {
             std::fill(wide_.begin() + dirty_.first, wide_.begin() + dirty_.second, std::int16_t{0});
         else
             std::fill(profile_.begin() + dirty_.first, profile_.begin() + dirty_.second, 0);
-        Sum(every_, next_, banded, summed);
+        // The lines of the page the rows made white were taken from, where it scored this slope, less
+        // those rows; else every column summed.
+        if (banded || !TakeRows(slope, summed)) Sum(every_, next_, banded, summed);
     }
     if (summed.From < summed.To) {
         if (!summed.Whole) Widen(summed.From, summed.To);
@@ -443,7 +502,45 @@ std::int64_t TSlopeScore::operator()(double slope, bool banded) {
     const int from = std::max(reach.first, 1), to = std::min(reach.second, lines - 1);
     const std::int64_t steps = words_ ? SquaredWordSteps(from, to) : SquaredSteps(from, to);
     last_ = edgesCut_ ? steps + EdgesGoingOn(banded, counts) : steps;
+    if (!banded) KeepRows(slope);
     return last_;
+}
+
+double TSlopeScore::Offset(int c) const {
+    // A column's lines are offset by the drop at its middle (the middle of its own pixels for the last),
+    // counted from the page's middle.
+    const int size = TColumnCounts::kColumn;
+    return std::min(c * size + size / 2.0, (c * size + counts_.Width()) / 2.0) - counts_.Width() / 2.0;
+}
+
+void TSlopeScore::KeepRows(double slope) {
+    if (rows_ == nullptr || rows_->Taking() || !words_ || rows_->Find(slope)) return;
+    rows_->Keep(slope, wide_.data(), dirty_.first, dirty_.second);
+}
+
+bool TSlopeScore::TakeRows(double slope, TSummed& summed) {
+    if (rows_ == nullptr || !rows_->Taking() || !summed.Whole) return false;
+    const std::optional<TRowLines::TKept> kept = rows_->Find(slope);
+    if (!kept) return false;
+    std::copy(kept->Words, kept->Words + (kept->To - kept->From), wide_.begin() + kept->From);
+    // Each run made white taken from the lines it lay on: row Y of column C on line Start + Y, Start its
+    // column's first line, the columns' worked out together as FirstLines works them out.
+    const TWhiteRows& white = rows_->White();
+    if (whiteOffsets_.empty())
+        for (const TWhiteRows::TRun& run : white.Runs)
+            if (whiteOffsets_.empty() || run.Column != whiteColumn_)
+                whiteColumn_ = run.Column, whiteOffsets_.push_back(Offset(run.Column));
+    whiteStarts_.resize(whiteOffsets_.size());
+    FirstLines(whiteOffsets_.data(), whiteOffsets_.size(), slope, 1.0, maxDrop_, whiteStarts_.data());
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < white.Runs.size(); ++i) {
+        const TWhiteRows::TRun& run = white.Runs[i];
+        column += static_cast<std::size_t>(i > 0 && run.Column != white.Runs[i - 1].Column);
+        TakeBytes(white.Counts.data() + run.At, run.To - run.From, wide_.data() + whiteStarts_[column] + run.From);
+    }
+    summed.From = kept->From;
+    summed.To = kept->To;
+    return true;
 }
 
 TSlopeScore::TGrouping TSlopeScore::GroupingOf(bool banded) const {

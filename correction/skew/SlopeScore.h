@@ -13,6 +13,42 @@
 
 namespace lumi::skew {
 
+// The lines per row that the search of a page scored, kept for the search of the same page with some of its
+// rows made white (TColumnCounts::WithoutFields: the text beside its fields), which takes the lines of each
+// slope that both score from them, less the counts of the rows made white, rather than summing every
+// column anew. Kept only where the page's lines per row are held in 16-bit words.
+class TRowLines {
+public:
+    // The rows made white for the search that takes the lines: until they are given, lines are kept.
+    void Whitened(TWhiteRows&& white) {
+        white_ = std::move(white);
+        taking_ = true;
+    }
+    bool Taking() const { return taking_; }
+    const TWhiteRows& White() const { return white_; }
+
+    // The lines From .. To - 1 of Slope, the others 0, kept from Words[From ..].
+    void Keep(double slope, const std::int16_t* words, int from, int to);
+
+    // The lines kept of a slope: From .. To - 1, in Words.
+    struct TKept {
+        int From, To;
+        const std::int16_t* Words;
+    };
+    std::optional<TKept> Find(double slope) const;
+
+private:
+    struct TSpan {
+        double Slope;
+        int From, To;
+        std::size_t At;  // in words_
+    };
+    std::vector<TSpan> spans_;
+    std::vector<std::int16_t> words_;
+    TWhiteRows white_;
+    bool taking_ = false;
+};
+
 // The score of a slope: the page's dark pixels are counted along parallel lines of that slope, one line
 // per row, and the score is the sum of the squared differences between the counts of adjacent lines.
 // It peaks where the lines run along the text lines, whose baselines and tops are sharp edges in the
@@ -26,8 +62,9 @@ namespace lumi::skew {
 class TSlopeScore {
 public:
     // Lines that drop up to MaxDrop rows either side of the middle column; the first and last rows go on
-    // beyond the edges where EdgesCut.
-    TSlopeScore(const TColumnCounts& counts, int maxDrop, bool edgesCut);
+    // beyond the edges where EdgesCut. The lines scored per row are kept in Rows, or taken from it (see
+    // TRowLines), where given.
+    TSlopeScore(const TColumnCounts& counts, int maxDrop, bool edgesCut, TRowLines* rows = nullptr);
 
     // The score of Slope with the page counted per row, or per band of rows (Banded: lines a band apart),
     // each column's lines offset by the drop at its middle.
@@ -132,6 +169,16 @@ private:
     // them are 0).
     void Widen(int from, int to);
 
+    // The lines per row of Slope, where the rows_ taken from hold them, into the 16-bit sums (0 before),
+    // less the counts of the rows made white: whether they did, the lines written recorded in Summed.
+    bool TakeRows(double slope, TSummed& summed);
+
+    // The lines last scored, per row in 16-bit words, kept in rows_ where they are kept there.
+    void KeepRows(double slope);
+
+    // Of column C, the offset of its middle from the page's middle, in pixels.
+    double Offset(int c) const;
+
     // The sum of (Profile[k] - Profile[k - 1])^2 for k = From .. To (From >= 1), in whole numbers; the
     // same of the profile held in the 16-bit sums.
     std::int64_t SquaredSteps(int from, int to) const;
@@ -140,6 +187,7 @@ private:
     const TColumnCounts& counts_;
     const int maxDrop_;
     const bool edgesCut_;
+    TRowLines* const rows_;
     std::vector<int> profile_;
     std::vector<std::int16_t> wide_;   // the sums of the columns summed since they were last added to the
                                        // profile, or the whole profile (see InWords)
@@ -151,13 +199,18 @@ private:
     std::vector<int> next_;            // the same at the slope being scored
     std::vector<int> every_;           // 0 .. the columns with ink - 1
     std::vector<int> moved_;           // of those, the ones whose first count moves to another line, first
-                                       // (room for all)
+                                       // (room for all, and three more)
     std::optional<bool> held_;         // whether the profile holds lines of bands, or of rows; empty before any
     bool words_ = false;               // whether it is held in the 16-bit sums (see InWords)
     std::pair<int, int> dirty_{0, 0};  // the lines of the profile that may not be 0
     std::int64_t last_ = 0;            // the score of the profile held
     std::vector<int> edgeSteps_;       // per line, the change EdgesGoingOn makes to its step; 0 between calls
     std::vector<int> touched_;         // the lines whose step EdgesGoingOn changes
+    // Of the columns with rows made white that TakeRows takes, left to right: the offset of each, once, and
+    // its first line at the slope being taken.
+    std::vector<double> whiteOffsets_;
+    std::vector<int> whiteStarts_;
+    int whiteColumn_ = 0;
 };
 
 }  // namespace lumi::skew

@@ -87,7 +87,7 @@ double ParabolaPeak(std::span<const double> v) {
     return c < 0 ? std::clamp(-b / (2 * c), -static_cast<double>(n), static_cast<double>(n)) : 0.0;
 }
 
-TSearched SearchSlopes(const TColumnCounts& counts, double maxAngle, bool edgesCut) {
+TSearched SearchSlopes(const TColumnCounts& counts, double maxAngle, bool edgesCut, TRowLines* rows) {
     const int w = counts.Width();
     const TSearchGrid grid(w, maxAngle);
     const double limit = grid.Limit, coarse = grid.Coarse, fine = grid.Fine;
@@ -97,7 +97,7 @@ TSearched SearchSlopes(const TColumnCounts& counts, double maxAngle, bool edgesC
     // Nothing is searched where the steepest slope is no slope (a MaxAngle of 90 degrees or more).
     const double maxDrop = grid.MaxDrop;
     if (!(maxDrop >= 1 && maxDrop < w)) return {};
-    TSlopeScore score(counts, static_cast<int>(maxDrop), edgesCut);
+    TSlopeScore score(counts, static_cast<int>(maxDrop), edgesCut, rows);
 
     // Coarse: the columns counted in bands of rows where the page is wide enough, else in rows (see
     // BandedSweep). The smaller slope wins a tie and, at one slope, the falling lines. The slope of

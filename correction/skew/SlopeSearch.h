@@ -7,6 +7,7 @@
 
 #include "correction/DeskewTransform.h"
 #include "correction/skew/ColumnCounts.h"
+#include "correction/skew/SlopeScore.h"
 
 namespace lumi::skew {
 
@@ -40,8 +41,9 @@ struct TSearched {
 };
 
 // The search of TDeskewTransform::Estimate on the ink Counts, its peak not yet judged by the strips (the
-// estimate's Fitted, Spread and Strips as for a page whose strips tell nothing).
-TSearched SearchSlopes(const TColumnCounts& counts, double maxAngle, bool edgesCut);
+// estimate's Fitted, Spread and Strips as for a page whose strips tell nothing). The lines it scores per
+// row are kept in Rows, or taken from it, where given (see TRowLines).
+TSearched SearchSlopes(const TColumnCounts& counts, double maxAngle, bool edgesCut, TRowLines* rows = nullptr);
 
 // The peak that SearchSlopes found on Counts judged by the page's strips: the estimate's Fitted, Spread and
 // Strips. Nothing where the search found no peak.

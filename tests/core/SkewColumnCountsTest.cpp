@@ -19,6 +19,7 @@
 
 using namespace lumi;
 using lumi::skew::TColumnCounts;
+using lumi::skew::TFieldWords;
 
 namespace {
 
@@ -91,6 +92,12 @@ std::vector<TColumnCase> Cases() {
                 if (from > 0) between[static_cast<std::size_t>(from - 1)] = 3;
                 if (from + rows < height) between[static_cast<std::size_t>(from + rows)] = 5;
                 cases.push_back({"white between fields, " + at, between});
+                // A field on white edged by four rows of one dark pixel either side, which are not all
+                // the field's nor all its margins'.
+                std::vector<int> edged = Stretch(height, 0, from, rows, 8);
+                for (int y = std::max(0, from - 4); y < std::min(height, from + rows + 4); ++y)
+                    if (y < from || y >= from + rows) edged[static_cast<std::size_t>(y)] = 1;
+                cases.push_back({"edged field of " + at, edged});
             }
     std::mt19937 rng(7);
     for (int k = 0; k < 40; ++k) {
@@ -104,6 +111,16 @@ std::vector<TColumnCase> Cases() {
                 column.push_back(dark == 7 && rng() % 4 == 0 ? 8 : dark);
         }
         cases.push_back({"random " + std::to_string(k), column});
+    }
+    // Columns of many loads of bands, read eight loads at a time: fields and white runs in every load
+    // of the last eight, which the column's last band cuts anywhere.
+    for (int height = 1780; height < 1808; height += 3) {
+        std::vector<int> column(static_cast<std::size_t>(height), 3);
+        for (int y = 0; y < height; y += 37) {
+            for (int r = y; r < std::min(height, y + kDepth + 2); ++r) column[static_cast<std::size_t>(r)] = 8;
+            for (int r = y + kDepth + 6; r < std::min(height, y + 2 * kDepth + 8); ++r) column[static_cast<std::size_t>(r)] = 0;
+        }
+        cases.push_back({"long of " + std::to_string(height), column});
     }
     return cases;
 }
@@ -226,6 +243,14 @@ TEST(SkewColumnCounts, WithoutFieldsWhitensTheFieldsAndTheirMargins) {
         EXPECT_EQ(std::vector<int>(wholeLeft.Column(false, 0), wholeLeft.Column(false, 0) + h),
                   std::vector<int>(left.Column(false, 0), left.Column(false, 0) + h));
         EXPECT_EQ(std::vector<int>(sharedLeft.Column(false, 0), sharedLeft.Column(false, 0) + h),
+                  std::vector<int>(left.Column(false, 0), left.Column(false, 0) + h));
+        // The fields' starts kept where the runs beside them were read, taken for those read anew.
+        TFieldWords kept(whole.Columns());
+        std::vector<int> marked;
+        std::vector<std::pair<int, int>> runs;
+        for (int column = 0; column < whole.Columns(); ++column) whole.RunsBesideFields(column, marked, runs, &kept);
+        const TColumnCounts keptLeft = TColumnCounts(page, true).WithoutFields(kMargin, &kept);
+        EXPECT_EQ(std::vector<int>(keptLeft.Column(false, 0), keptLeft.Column(false, 0) + h),
                   std::vector<int>(left.Column(false, 0), left.Column(false, 0) + h));
         ExpectZeroPadding(whole);
         ExpectZeroPadding(left);

@@ -68,8 +68,8 @@ std::vector<std::pair<double, bool>> Sequence() {
     return slopes;
 }
 
-TEST(SkewSlopeScore, AScoreIsTheSameWhateverWasScoredBefore) {
-    const std::vector<TPageCase> cases = {
+const std::vector<TPageCase>& Cases() {
+    static const std::vector<TPageCase> cases = {
         {"sparse text", 1200, 900, 20, 0.01, 40, false},
         {"dense text leaning the other way", 1000, 700, 12, -0.02, 250, false},
         {"solid stripes", 640, 480, 6, 0.004, 256, false},
@@ -78,8 +78,12 @@ TEST(SkewSlopeScore, AScoreIsTheSameWhateverWasScoredBefore) {
         {"a page wider than the 16-bit sums take", 9000, 160, 3, 0.002, 256, false},
         {"ink on whole blocks of lines, per row and per band", 1200, 200, 40, 0.0, 256, false, 32, 160},
     };
+    return cases;
+}
+
+TEST(SkewSlopeScore, AScoreIsTheSameWhateverWasScoredBefore) {
     const std::vector<std::pair<double, bool>> slopes = Sequence();
-    for (const TPageCase& c : cases)
+    for (const TPageCase& c : Cases())
         for (const bool edgesCut : {false, true}) {
             SCOPED_TRACE(c.Name + (edgesCut ? ", edges cut" : ""));
             TDibGraphic page;
@@ -94,6 +98,37 @@ TEST(SkewSlopeScore, AScoreIsTheSameWhateverWasScoredBefore) {
                 ASSERT_EQ(inTurn(slope, banded), expected) << "slope " << slope << (banded ? " per band" : " per row");
                 if (!banded) {
                     EXPECT_EQ(inTurn.Bands(slope), anew.Bands(slope)) << "slope " << slope;
+                }
+            }
+        }
+}
+
+// The lines per row of a page's slopes kept as they are scored, and taken for the same page with its fields
+// made white, less the rows made white: the scores and bands of those slopes are those summed anew, and so
+// are the others'.
+TEST(SkewSlopeScore, LinesTakenLessTheRowsMadeWhiteAreThoseSummed) {
+    const std::vector<std::pair<double, bool>> slopes = Sequence();
+    for (const TPageCase& c : Cases())
+        for (const bool edgesCut : {false, true}) {
+            SCOPED_TRACE(c.Name + (edgesCut ? ", edges cut" : ""));
+            TDibGraphic page;
+            MakePage(c, page);
+            const TColumnCounts counts = TColumnCounts::Ink(page);
+            const int maxDrop = static_cast<int>(std::ceil(std::tan(6 * std::numbers::pi / 180) * c.Width / 2.0)) + 1;
+            lumi::skew::TRowLines rows;
+            TSlopeScore kept(counts, maxDrop, edgesCut, &rows);
+            // Every other slope of the sequence kept, so that those taken meet those summed.
+            for (std::size_t i = 0; i < slopes.size(); i += 2) kept(slopes[i].first, slopes[i].second);
+            lumi::skew::TWhiteRows white;
+            const TColumnCounts left = counts.WithoutFields(2, nullptr, &white);
+            rows.Whitened(std::move(white));
+            TSlopeScore taken(left, maxDrop, edgesCut, &rows);
+            for (const auto& [slope, banded] : slopes) {
+                TSlopeScore anew(left, maxDrop, edgesCut);
+                const std::int64_t expected = anew(slope, banded);
+                ASSERT_EQ(taken(slope, banded), expected) << "slope " << slope << (banded ? " per band" : " per row");
+                if (!banded) {
+                    EXPECT_EQ(taken.Bands(slope), anew.Bands(slope)) << "slope " << slope;
                 }
             }
         }

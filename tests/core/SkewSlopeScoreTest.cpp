@@ -81,8 +81,9 @@ const std::vector<TPageCase>& Cases() {
     return cases;
 }
 
-TEST(SkewSlopeScore, AScoreIsTheSameWhateverWasScoredBefore) {
-    const std::vector<std::pair<double, bool>> slopes = Sequence();
+// Test(Counts, MaxDrop, EdgesCut) on each page of Cases, with its edges cut and not.
+template <class Test>
+void OnEveryPage(const Test& test) {
     for (const TPageCase& c : Cases())
         for (const bool edgesCut : {false, true}) {
             SCOPED_TRACE(c.Name + (edgesCut ? ", edges cut" : ""));
@@ -90,17 +91,31 @@ TEST(SkewSlopeScore, AScoreIsTheSameWhateverWasScoredBefore) {
             MakePage(c, page);
             const TColumnCounts counts = TColumnCounts::Ink(page);
             const int maxDrop = static_cast<int>(std::ceil(std::tan(6 * std::numbers::pi / 180) * c.Width / 2.0)) + 1;
-            TSlopeScore inTurn(counts, maxDrop, edgesCut);
-            for (const auto& [slope, banded] : slopes) {
-                TSlopeScore anew(counts, maxDrop, edgesCut);
-                const std::int64_t expected = anew(slope, banded);
-                ASSERT_GT(expected, 0);
-                ASSERT_EQ(inTurn(slope, banded), expected) << "slope " << slope << (banded ? " per band" : " per row");
-                if (!banded) {
-                    EXPECT_EQ(inTurn.Bands(slope), anew.Bands(slope)) << "slope " << slope;
-                }
-            }
+            test(counts, maxDrop, edgesCut);
         }
+}
+
+// Each slope of Slopes scored by Score in turn scores, and bands, as it does summed anew on Counts (which
+// score above 0 where Inked).
+void ExpectScoredAsAnew(TSlopeScore& score, const TColumnCounts& counts, int maxDrop, bool edgesCut,
+                        const std::vector<std::pair<double, bool>>& slopes, bool inked) {
+    for (const auto& [slope, banded] : slopes) {
+        TSlopeScore anew(counts, maxDrop, edgesCut);
+        const std::int64_t expected = anew(slope, banded);
+        if (inked) ASSERT_GT(expected, 0);
+        ASSERT_EQ(score(slope, banded), expected) << "slope " << slope << (banded ? " per band" : " per row");
+        if (!banded) {
+            EXPECT_EQ(score.Bands(slope), anew.Bands(slope)) << "slope " << slope;
+        }
+    }
+}
+
+TEST(SkewSlopeScore, AScoreIsTheSameWhateverWasScoredBefore) {
+    const std::vector<std::pair<double, bool>> slopes = Sequence();
+    OnEveryPage([&](const TColumnCounts& counts, int maxDrop, bool edgesCut) {
+        TSlopeScore inTurn(counts, maxDrop, edgesCut);
+        ExpectScoredAsAnew(inTurn, counts, maxDrop, edgesCut, slopes, true);
+    });
 }
 
 // The lines per row of a page's slopes kept as they are scored, and taken for the same page with its fields
@@ -108,30 +123,17 @@ TEST(SkewSlopeScore, AScoreIsTheSameWhateverWasScoredBefore) {
 // are the others'.
 TEST(SkewSlopeScore, LinesTakenLessTheRowsMadeWhiteAreThoseSummed) {
     const std::vector<std::pair<double, bool>> slopes = Sequence();
-    for (const TPageCase& c : Cases())
-        for (const bool edgesCut : {false, true}) {
-            SCOPED_TRACE(c.Name + (edgesCut ? ", edges cut" : ""));
-            TDibGraphic page;
-            MakePage(c, page);
-            const TColumnCounts counts = TColumnCounts::Ink(page);
-            const int maxDrop = static_cast<int>(std::ceil(std::tan(6 * std::numbers::pi / 180) * c.Width / 2.0)) + 1;
-            lumi::skew::TRowLines rows;
-            TSlopeScore kept(counts, maxDrop, edgesCut, &rows);
-            // Every other slope of the sequence kept, so that those taken meet those summed.
-            for (std::size_t i = 0; i < slopes.size(); i += 2) kept(slopes[i].first, slopes[i].second);
-            lumi::skew::TWhiteRows white;
-            const TColumnCounts left = counts.WithoutFields(2, nullptr, &white);
-            rows.Whitened(std::move(white));
-            TSlopeScore taken(left, maxDrop, edgesCut, &rows);
-            for (const auto& [slope, banded] : slopes) {
-                TSlopeScore anew(left, maxDrop, edgesCut);
-                const std::int64_t expected = anew(slope, banded);
-                ASSERT_EQ(taken(slope, banded), expected) << "slope " << slope << (banded ? " per band" : " per row");
-                if (!banded) {
-                    EXPECT_EQ(taken.Bands(slope), anew.Bands(slope)) << "slope " << slope;
-                }
-            }
-        }
+    OnEveryPage([&](const TColumnCounts& counts, int maxDrop, bool edgesCut) {
+        lumi::skew::TRowLines rows;
+        TSlopeScore kept(counts, maxDrop, edgesCut, &rows);
+        // Every other slope of the sequence kept, so that those taken meet those summed.
+        for (std::size_t i = 0; i < slopes.size(); i += 2) kept(slopes[i].first, slopes[i].second);
+        lumi::skew::TWhiteRows white;
+        const TColumnCounts left = counts.WithoutFields(2, nullptr, &white);
+        rows.Whitened(std::move(white));
+        TSlopeScore taken(left, maxDrop, edgesCut, &rows);
+        ExpectScoredAsAnew(taken, left, maxDrop, edgesCut, slopes, false);
+    });
 }
 
 }  // namespace

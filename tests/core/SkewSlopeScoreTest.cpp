@@ -102,7 +102,9 @@ void ExpectScoredAsAnew(TSlopeScore& score, const TColumnCounts& counts, int max
     for (const auto& [slope, banded] : slopes) {
         TSlopeScore anew(counts, maxDrop, edgesCut);
         const std::int64_t expected = anew(slope, banded);
-        if (inked) ASSERT_GT(expected, 0);
+        if (inked) {
+            ASSERT_GT(expected, 0);
+        }
         ASSERT_EQ(score(slope, banded), expected) << "slope " << slope << (banded ? " per band" : " per row");
         if (!banded) {
             EXPECT_EQ(score.Bands(slope), anew.Bands(slope)) << "slope " << slope;

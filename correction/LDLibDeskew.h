@@ -35,9 +35,9 @@ TRegionReading ReadRegionSkew(const TDibGraphic& Graphic, TDibGraphic* Work);
 
 // The answer to a region's reading, held to the region's road. On a cut region of a single line of text,
 // strips that fit it doubt the peak by twice their spread, or by as far as their slope lies from it where
-// that is more; where none fit it, a rival slope near the peak's leaves it unanswered. A whole line's outline that disagrees with the peak doubts
-// it by as much; an outline wide enough to pin the line's slope bounds the doubt of a peak that agrees
-// with it, and answers itself where the peak does not. The peak of a word or two (one band that no strips
+// that is more; where none fit it, a rival slope near the peak's leaves it unanswered. A whole line's
+// outline that disagrees with the peak doubts it by as much; an outline wide enough to pin the line's slope
+// bounds the doubt of a peak that agrees with it, and answers itself where the peak does not. The peak of a word or two (one band that no strips
 // fit and no outline pins) is held to a doubt many times the road's. 0 where nothing was searched.
 double RegionAnswer(const TRegionReading& reading);
 

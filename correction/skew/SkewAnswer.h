@@ -21,7 +21,9 @@ double PeakDoubt(const TSkewEstimate& estimate, const TSkewRoad& road);
 // came beyond doubt, else 0 (the page left as it came). A page whose skew may be smaller than the peak's
 // doubt may be left more crooked by it: the peak is answered only where it lies at least twice its doubt,
 // less a third of the tolerance, from level; on a road that reads them, strips that pin the slope may
-// lower that doubt (see TSkewRoad::PinnedSpreads). 0 for what does not read as text (see TSkewRoad).
+// lower that doubt (see TSkewRoad::PinnedSpreads). 0 for what does not read as text (see TSkewRoad). On a
+// road that weighs the strips, the peak that stands is answered weighed against their slope (see
+// TSkewRoad::WeighsStrips).
 double SkewAnswer(const TSkewEstimate& estimate, const TSkewRoad& road);
 
 // Whether SkewAnswer of Estimate on Road (with any disagreement) reads the strips' judgement of its peak
